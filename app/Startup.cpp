@@ -1,0 +1,85 @@
+#include "app/Startup.h"
+
+#include "app/TerminationSignals.h"
+#include "app/platform/KeepAwake.h"
+#include "app/platform/NumericLocale.h"
+#include "core/settings/PersistantData.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+namespace {
+
+const char* const kSettingsName = "veltrope";
+const char* const kMainWindowUrl = "qrc:/main.qml";
+
+void AddApplicationFonts()
+{
+    for (const char* font : {":/Roboto-Regular.ttf", ":/Roboto-Bold.ttf", ":/Roboto-Italic.ttf"})
+        QFontDatabase::addApplicationFont(QString::fromLatin1(font));
+}
+
+// Runs once the main window exists, inside the event loop.
+void OnRootObjectCreated(QObject* object, const QUrl& url, const QUrl& mainWindowUrl)
+{
+    if (!object && url == mainWindowUrl) {
+        qCritical("The main window could not be created");
+        QCoreApplication::exit(-1);
+        return;
+    }
+    UpdateKeepAwake();
+}
+
+bool SaveUserData()
+{
+    return PersistantData::SaveAll();
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments)
+{
+    CommandLine commandLine;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("-profile")) {
+            if (++i < arguments.size())
+                commandLine.profile = arguments[i].toStdString();
+            continue;
+        }
+        commandLine.keptArguments.push_back(arguments[i].toStdString());
+    }
+    return commandLine;
+}
+
+int RunMainWindow(const CommandLine&)
+{
+    QQmlApplicationEngine engine;
+    AddApplicationFonts();
+    PersistantData::LoadAll(kSettingsName);
+
+    const QUrl mainWindowUrl(QString::fromLatin1(kMainWindowUrl));
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreated, &engine,
+        [mainWindowUrl](QObject* object, const QUrl& url) { OnRootObjectCreated(object, url, mainWindowUrl); },
+        Qt::QueuedConnection);
+    engine.load(mainWindowUrl);
+
+    const TerminationSignals terminationSignals;
+    const int result = QCoreApplication::exec();
+    SaveUserData();
+    return result;
+}
+
+int RunApplication(int argc, char** argv)
+{
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QGuiApplication application(argc, argv);
+    UseCNumericLocale();
+
+    const CommandLine commandLine = ParseCommandLine(QCoreApplication::arguments());
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltrope"));
+    QCoreApplication::setApplicationName(QString::fromStdString(commandLine.profile));
+    return RunMainWindow(commandLine);
+}

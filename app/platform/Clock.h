@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Wall clock in seconds since 1970-01-01 UTC, with millisecond resolution.
+double NowSeconds();
+
+// The local calendar date of a moment (seconds since the epoch) as text,
+// for example "Sat Dec 12 2026".
+std::string FormatDate(double seconds);
+
+// Seconds since the epoch at 00:00 UTC of the given day; NaN when the
+// year, month and day do not name a real date.
+double DateToSeconds(int year, int month, int day);

@@ -1,0 +1,8 @@
+#include "app/platform/NumericLocale.h"
+
+#include <clocale>
+
+void UseCNumericLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Writes a file through "<path>.tmp" and renames it over the old file only
+// once the new one is complete and on disk, so a crash at any moment leaves
+// either the old file or the new one, whole. The old file is never deleted
+// first. A writer that is destroyed without a successful Commit removes the
+// temporary file and leaves the old file untouched.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::string path);
+    ~AtomicFileWriter();
+
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Creates the temporary file; false when it cannot be created.
+    bool Open();
+
+    // The open temporary file, for writers that need a FILE*.
+    std::FILE* File() const { return m_file; }
+
+    bool Write(const void* data, std::size_t size);
+    bool Write(const std::string& text) { return Write(text.data(), text.size()); }
+
+    // Flushes, syncs and closes the temporary file, then renames it over the
+    // target. False when any step failed; the target is then unchanged.
+    bool Commit();
+
+    const std::string& TemporaryPath() const { return m_temporaryPath; }
+
+private:
+    void Discard();
+
+    const std::string m_path;
+    const std::string m_temporaryPath;
+    std::FILE* m_file = nullptr;
+    bool m_failed = false;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class QColor;
+
+// "#AARRGGBB" in upper-case hexadecimal.
+std::string FormatColourText(const QColor& colour);
+
+// Reads "#RGB" (each digit times 16), "#RRGGBB" or "#AARRGGBB" (alpha 255
+// when not given) into the colour; any other text leaves it unchanged.
+void ParseColourText(std::string_view text, QColor& colour);

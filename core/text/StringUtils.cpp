@@ -1,0 +1,87 @@
+#include "core/text/StringUtils.h"
+
+#include "core/shell/MessageBoxes.h"
+
+#include <algorithm>
+#include <cstdio>
+
+std::string FormatStringV(const char* format, va_list args)
+{
+    char buffer[kMaxFormattedLength + 1];
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+    if (length < 0)
+        return {};
+    return std::string(buffer, std::min<std::size_t>(static_cast<std::size_t>(length), kMaxFormattedLength));
+}
+
+std::string FormatString(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatStringV(format, args);
+    va_end(args);
+    return text;
+}
+
+void AppendFormat(std::string& text, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    text += FormatStringV(format, args);
+    va_end(args);
+}
+
+int FormatMessageBox(VT_HWND window, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatStringV(format, args);
+    va_end(args);
+    MessageBoxInfoStr(window, "Message", text);
+    return 0;
+}
+
+std::string ChangeExtension(std::string_view path, std::string_view extension)
+{
+    const auto dot = path.find_last_of('.');
+    const auto separator = path.find_last_of("/\\");
+    const bool hasExtension = dot != std::string_view::npos && (separator == std::string_view::npos || dot > separator);
+
+    std::string result{hasExtension ? path.substr(0, dot) : path};
+    if (extension.empty() || extension.front() != '.')
+        result += '.';
+    result += extension;
+    return result;
+}
+
+void ClearString(std::string& text)
+{
+    text.clear();
+}
+
+void MakeUpper(std::string& text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
+void TrimWhitespace(std::string& text)
+{
+    constexpr std::string_view kWhitespace = " \t\n\r";
+    const auto last = text.find_last_not_of(kWhitespace);
+    text.erase(last == std::string::npos ? 0 : last + 1);
+    text.erase(0, text.find_first_not_of(kWhitespace));
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 0;
+}

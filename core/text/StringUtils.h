@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/shell/VtHwnd.h"
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+
+#define OSTREL_PRINTF(formatIndex, firstArg) __attribute__((format(printf, formatIndex, firstArg)))
+
+// printf-style formatting into 8-bit strings. One call produces at most
+// kMaxFormattedLength characters; longer output is cut there.
+inline constexpr std::size_t kMaxFormattedLength = 999;
+
+std::string FormatString(const char* format, ...) OSTREL_PRINTF(1, 2);
+std::string FormatStringV(const char* format, va_list args) OSTREL_PRINTF(1, 0);
+void AppendFormat(std::string& text, const char* format, ...) OSTREL_PRINTF(2, 3);
+
+// Formats a text and shows it in an information message box titled
+// "Message". Returns 0.
+int FormatMessageBox(VT_HWND window, const char* format, ...) OSTREL_PRINTF(2, 3);
+
+// The path with its extension replaced. The extension starts at the last
+// '.' after the last folder separator; a path without one is taken whole.
+std::string ChangeExtension(std::string_view path, std::string_view extension);
+
+void ClearString(std::string& text);
+
+// Upper-cases the ASCII letters in place.
+void MakeUpper(std::string& text);
+
+// Removes spaces, tabs, LF and CR from both ends, in place.
+void TrimWhitespace(std::string& text);
+
+// The value of a hexadecimal digit of either case; 0 for any other character.
+int HexDigitValue(char c);

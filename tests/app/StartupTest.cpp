@@ -1,0 +1,108 @@
+#include "app/Startup.h"
+
+#include "app/platform/Folders.h"
+#include "core/settings/KeyValueFile.h"
+#include "core/settings/PersistantData.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+TEST(ParseCommandLine, TakesTheProfileAndKeepsEveryOtherArgument)
+{
+    struct Case {
+        QStringList arguments;
+        std::string profile;
+        Arguments kept;
+    };
+    const Case cases[] = {
+        {{"ostrel"}, "default", {"ostrel"}},
+        {{"ostrel", "-profile", "boat", "chart.vtc"}, "boat", {"ostrel", "chart.vtc"}},
+        {{"ostrel", "a.gpx", "-profile"}, "default", {"ostrel", "a.gpx"}},
+        {{"ostrel", "-profile", "one", "-profile", "two"}, "two", {"ostrel"}},
+        {{"ostrel", "-Profile", "x"}, "default", {"ostrel", "-Profile", "x"}},
+        {{"ostrel", "veltrope://view?lat=1", "-profile", "hike"}, "hike", {"ostrel", "veltrope://view?lat=1"}},
+    };
+    for (const Case& c : cases) {
+        const CommandLine commandLine = ParseCommandLine(c.arguments);
+        EXPECT_EQ(commandLine.profile, c.profile) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(commandLine.keptArguments, c.kept) << c.arguments.join(' ').toStdString();
+    }
+}
+
+class WindowSizeSection : public PersistantData {
+public:
+    WindowSizeSection()
+        : PersistantData("CStartupTestSection")
+    {
+    }
+    void Transfer() override { TransferInt("opened", opened); }
+    std::int32_t opened = 0;
+};
+
+// Runs the program's main window and hands it to `onShown` once it exists;
+// `onShown` ends the run.
+int RunMainWindowWith(const std::function<void(QQuickWindow*)>& onShown)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, onShown] {
+        const auto windows = QGuiApplication::topLevelWindows();
+        if (windows.isEmpty())
+            return;
+        poll->deleteLater();
+        onShown(qobject_cast<QQuickWindow*>(windows.first()));
+    });
+    poll->start(10);
+    return RunMainWindow(CommandLine{});
+}
+
+TEST(Startup, OpensTheMaterialMainWindowAndSavesSettingsOnClose)
+{
+    WindowSizeSection section;
+    const std::string settingsFile = GetAppDataPath() + "/veltrope.ini";
+    ostrel::test::WriteFile(settingsFile, "CStartupTestSection:opened=0x4\nOther:key=kept\n");
+
+    QString title;
+    const int result = RunMainWindowWith([&](QQuickWindow* window) {
+        title = window->title();
+        EXPECT_NE(window->findChild<QObject*>("dlgParent"), nullptr);
+        EXPECT_EQ(section.opened, 4) << "settings are loaded before the window";
+        ++section.opened;
+        section.MarkChanged();
+        window->close();
+    });
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(title, "Ostrel");
+    EXPECT_EQ(QQuickStyle::name(), "Material");
+    KeyValueFile saved;
+    ASSERT_TRUE(saved.Load(settingsFile));
+    EXPECT_EQ(saved.GetString("CStartupTestSection:opened"), "0x5");
+    EXPECT_EQ(saved.GetString("Other:key"), "kept");
+}
+
+TEST(Startup, ATerminationSignalEndsTheLoopAndSavesSettings)
+{
+    WindowSizeSection section;
+    const int result = RunMainWindowWith([&](QQuickWindow*) {
+        section.opened = 7;
+        section.MarkChanged();
+        raise(SIGTERM);
+    });
+    EXPECT_EQ(result, 0);
+    KeyValueFile saved;
+    ASSERT_TRUE(saved.Load(GetAppDataPath() + "/veltrope.ini"));
+    EXPECT_EQ(saved.GetString("CStartupTestSection:opened"), "0x7");
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "core/shell/MessageBoxes.h"
+#include "core/text/StringUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FormatString, FormatsLikePrintf)
+{
+    EXPECT_EQ(FormatString("%s[%d]", "units", 3), "units[3]");
+    EXPECT_EQ(FormatString("%.2f|%5s|%x", 2.5, "ab", 255), "2.50|   ab|ff");
+    EXPECT_EQ(FormatString("%s", ""), "");
+}
+
+TEST(FormatString, CutsOutputAt999Characters)
+{
+    const std::string long1500(1500, 'x');
+    const std::string formatted = FormatString("%s", long1500.c_str());
+    EXPECT_EQ(formatted, long1500.substr(0, 999));
+}
+
+TEST(AppendFormat, AppendsAtMost999CharactersPerCall)
+{
+    std::string text = "start:";
+    AppendFormat(text, "%d-%s", 7, "seven");
+    EXPECT_EQ(text, "start:7-seven");
+
+    const std::string long1500(1500, 'y');
+    AppendFormat(text, "%s", long1500.c_str());
+    EXPECT_EQ(text.size(), 13u + 999u);
+}
+
+TEST(FormatMessageBox, ShowsTheFormattedTextTitledMessage)
+{
+    std::string shownTitle;
+    std::string shownText;
+    SetMessageBoxInfoHandler([&](VT_HWND, const std::string& title, const std::string& text) {
+        shownTitle = title;
+        shownText = text;
+    });
+    EXPECT_EQ(FormatMessageBox(VT_HWND{}, "%d maps", 3), 0);
+    SetMessageBoxInfoHandler({});
+    EXPECT_EQ(shownTitle, "Message");
+    EXPECT_EQ(shownText, "3 maps");
+}
+
+TEST(ChangeExtension, ReplacesOnlyAnExtensionOfTheFileName)
+{
+    struct Case {
+        const char* path;
+        const char* extension;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C:/maps/chart.vtc", "png", "C:/maps/chart.png"},
+        {"C:/maps/chart.vtc", ".png", "C:/maps/chart.png"},
+        {"C:/my.maps/chart", "png", "C:/my.maps/chart.png"},
+        {"C:\\my.maps\\chart", "png", "C:\\my.maps\\chart.png"},
+        {"notes", "txt", "notes.txt"},
+        {"archive.tar.gz", "zip", "archive.tar.zip"},
+        {"/data/.hidden", "txt", "/data/.txt"},
+        {"", "txt", ".txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChangeExtension(c.path, c.extension), c.expected) << c.path << " + " << c.extension;
+}
+
+TEST(MakeUpper, ChangesOnlyAsciiLetters)
+{
+    std::string text = "Abc-1 \xc3\xa9z";
+    MakeUpper(text);
+    EXPECT_EQ(text, "ABC-1 \xc3\xa9Z");
+}
+
+TEST(TrimWhitespace, RemovesSpaceTabCrLfFromBothEnds)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"  a b \t\r\n", "a b"}, {"\t\n", ""}, {"", ""}, {"x", "x"}, {"\v x \f", "\v x \f"},
+    };
+    for (const auto& [input, expected] : cases) {
+        std::string text = input;
+        TrimWhitespace(text);
+        EXPECT_EQ(text, expected) << '"' << input << '"';
+    }
+}
+
+TEST(HexDigitValue, GivesZeroForNonDigits)
+{
+    EXPECT_EQ(HexDigitValue('0'), 0);
+    EXPECT_EQ(HexDigitValue('9'), 9);
+    EXPECT_EQ(HexDigitValue('a'), 10);
+    EXPECT_EQ(HexDigitValue('F'), 15);
+    EXPECT_EQ(HexDigitValue('g'), 0);
+    EXPECT_EQ(HexDigitValue('\xff'), 0);
+}
+
+TEST(ClearString, Empties)
+{
+    std::string text = "abc";
+    ClearString(text);
+    EXPECT_TRUE(text.empty());
+}
+
+} // namespace

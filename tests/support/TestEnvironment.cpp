@@ -1,0 +1,57 @@
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace ostrel::test {
+
+namespace {
+
+std::string g_testHome;
+
+} // namespace
+
+const std::string& TestHome()
+{
+    return g_testHome;
+}
+
+const std::string& CreateTestHome()
+{
+    std::string pattern = "/tmp/ostrel-test-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        perror("mkdtemp");
+        std::exit(2);
+    }
+    g_testHome = pattern;
+    return g_testHome;
+}
+
+void WriteFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(file) << "cannot create " << path;
+    file << contents;
+    ASSERT_TRUE(file.good()) << "cannot write " << path;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+} // namespace ostrel::test

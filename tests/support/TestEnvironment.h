@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace ostrel::test {
+
+// The home folder of this test process: a fresh temporary folder, removed
+// when the process ends. The program's data, documents and cache folders
+// all lie inside it.
+const std::string& TestHome();
+
+// Creates the home folder; called once by the test main.
+const std::string& CreateTestHome();
+
+// Writes a whole file; fails the test when it cannot.
+void WriteFile(const std::string& path, const std::string& contents);
+
+// The whole contents of a file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+bool FileExists(const std::string& path);
+
+} // namespace ostrel::test

@@ -1,0 +1,46 @@
+// Shared main of every test program: the offscreen platform, a home folder
+// of its own for each process, and Qt's test mode for standard paths, so
+// that tests never touch the user's files and never share any.
+
+#include "app/platform/FileSystem.h"
+#include "app/platform/NumericLocale.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void IsolateEnvironment(const std::string& home)
+{
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                                 "TEMP", "DBUS_SESSION_BUS_ADDRESS"})
+        unsetenv(variable);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string& home = ostrel::test::CreateTestHome();
+    IsolateEnvironment(home);
+    QStandardPaths::setTestModeEnabled(true);
+
+    QGuiApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltrope"));
+    QCoreApplication::setApplicationName(QStringLiteral("ostrel-tests"));
+    UseCNumericLocale();
+
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    DeleteRecursive(home);
+    return result;
+}
