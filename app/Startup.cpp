@@ -3,6 +3,7 @@
 #include "app/TerminationSignals.h"
 #include "app/platform/KeepAwake.h"
 #include "app/platform/NumericLocale.h"
+#include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
 
 #include <QFontDatabase>
@@ -67,7 +68,11 @@ int RunMainWindow(const CommandLine&)
     engine.load(mainWindowUrl);
 
     const TerminationSignals terminationSignals;
-    const int result = QCoreApplication::exec();
+    int result = 0;
+    {
+        const RunHeartbeatUntilShutdown heartbeat;
+        result = QCoreApplication::exec();
+    }
     SaveUserData();
     return result;
 }
