@@ -5,6 +5,7 @@
 #include "app/platform/NumericLocale.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
+#include "core/web/ActiveDownloads.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -33,6 +34,13 @@ void OnRootObjectCreated(QObject* object, const QUrl& url, const QUrl& mainWindo
     UpdateKeepAwake();
 }
 
+KeepAwakeInputs CurrentKeepAwakeInputs()
+{
+    KeepAwakeInputs inputs;
+    inputs.downloadRunning = !ActiveDownloadNames().empty();
+    return inputs;
+}
+
 bool SaveUserData()
 {
     return PersistantData::SaveAll();
@@ -59,6 +67,7 @@ int RunMainWindow(const CommandLine&)
     QQmlApplicationEngine engine;
     AddApplicationFonts();
     PersistantData::LoadAll(kSettingsName);
+    SetKeepAwakeInputSource(CurrentKeepAwakeInputs);
 
     const QUrl mainWindowUrl(QString::fromLatin1(kMainWindowUrl));
     QObject::connect(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace ostrel::test {
@@ -19,5 +20,9 @@ void WriteFile(const std::string& path, const std::string& contents);
 std::string ReadFile(const std::string& path);
 
 bool FileExists(const std::string& path);
+
+// Runs the event loop until the condition holds or the time is up; returns
+// the condition's last value.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 
 } // namespace ostrel::test

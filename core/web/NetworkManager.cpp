@@ -1,0 +1,26 @@
+#include "core/web/NetworkManager.h"
+
+#include <QNetworkAccessManager>
+
+namespace {
+
+int g_transferTimeoutMs = kDefaultTransferTimeoutMs;
+QNetworkAccessManager* g_manager = nullptr;
+
+} // namespace
+
+QNetworkAccessManager& SharedNetworkManager()
+{
+    if (!g_manager) {
+        g_manager = new QNetworkAccessManager;
+        g_manager->setTransferTimeout(g_transferTimeoutMs);
+    }
+    return *g_manager;
+}
+
+void SetNetworkTransferTimeout(int milliseconds)
+{
+    g_transferTimeoutMs = milliseconds;
+    if (g_manager)
+        g_manager->setTransferTimeout(milliseconds);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/shell/VtHwnd.h"
+#include "core/web/ProgressDialogData.h"
+#include "core/web/WebServer.h"
+
+#include <functional>
+#include <string>
+
+// One file download and the progress record its dialog shows: progress
+// goes into the record, the dialog's Cancel aborts the download, and the
+// outcome reaches the caller's completion.
+class CWebProgressDialogData : public QObject, public CProgressDialogData {
+    Q_OBJECT
+public:
+    CWebProgressDialogData(const std::string& host, const std::string& path, const std::string& target, bool https,
+                           int port, std::function<void(bool)> completion);
+
+    void Start();
+    // Without a dialog to close it, the record deletes itself when finished.
+    void DeleteWhenFinished() { m_deleteWhenFinished = true; }
+
+private:
+    CWebServer_NB m_client;
+    std::string m_path;
+    std::string m_target;
+    std::function<void(bool)> m_done;
+    bool m_deleteWhenFinished = false;
+};
+
+// Downloads host + path to target while a progress dialog titled `title`
+// shows; the title stands in ActiveDownloadNames while the dialog shows.
+// done gets true on success, on the user-interface thread.
+void GetFileProgressDlg(VT_HWND owner, const std::string& host, const std::string& path, const std::string& target,
+                        const std::string& title, const std::function<void(bool)>& completion, bool https, int port);

@@ -1,0 +1,256 @@
+#include "core/web/WebServer.h"
+
+#include "core/files/AtomicFileWriter.h"
+#include "core/text/StringUtils.h"
+#include "core/web/NetworkManager.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <cerrno>
+
+namespace {
+
+constexpr std::size_t kReadBufferSize = 8192;
+
+// "bytes <first>-<last>/<size>": the first byte of a Content-Range header.
+bool ContentRangeStartsAt(const QByteArray& header, std::int32_t start)
+{
+    if (!header.startsWith("bytes "))
+        return false;
+    const qsizetype dash = header.indexOf('-');
+    bool ok = false;
+    const qlonglong first = header.mid(6, dash - 6).trimmed().toLongLong(&ok);
+    return ok && dash > 6 && first == start;
+}
+
+} // namespace
+
+CWebServer_NB::CWebServer_NB(const std::string& host, bool https, int port)
+{
+    SetServer(host, https, port);
+}
+
+CWebServer_NB::~CWebServer_NB()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void CWebServer_NB::SetServer(const std::string& host, bool https, int port)
+{
+    m_server = QUrl();
+    m_server.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
+    m_server.setHost(QString::fromStdString(host));
+    if (port != 0)
+        m_server.setPort(port);
+}
+
+QUrl CWebServer_NB::UrlFor(const std::string& path) const
+{
+    QUrl url = m_server;
+    url.setPath(QString::fromStdString(path));
+    return url;
+}
+
+bool CWebServer_NB::BeginRequest(Completion& completion)
+{
+    if (m_reply) {
+        // The running request keeps its own state; this one is refused.
+        if (completion)
+            completion(-1);
+        return false;
+    }
+    m_error.clear();
+    m_failed = false;
+    m_aborted = false;
+    m_writeFailed = false;
+    m_completion = std::move(completion);
+    return true;
+}
+
+QNetworkReply* CWebServer_NB::Send(const std::string& path, Method method, const QByteArray& range)
+{
+    QNetworkRequest request(UrlFor(path));
+    request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
+    if (!range.isEmpty())
+        request.setRawHeader("Range", range);
+    QNetworkAccessManager& manager = SharedNetworkManager();
+    m_reply = method == Method::Head ? manager.head(request) : manager.get(request);
+    if (!m_reply) {
+        m_error = "Request failed";
+        m_failed = true;
+    }
+    return m_reply;
+}
+
+void CWebServer_NB::GetToFile(const std::string& path, const std::string& target, Completion completion)
+{
+    if (!BeginRequest(completion))
+        return;
+    m_file = std::make_unique<AtomicFileWriter>(target);
+    if (!m_file->Open()) {
+        m_error = "Could not open tmp file for writing: " + m_file->TemporaryPath();
+        m_file.reset();
+        Finish(-1);
+        return;
+    }
+    if (!Send(path, Method::Get)) {
+        m_file.reset();
+        Finish(-1);
+        return;
+    }
+    m_buffer.resize(kReadBufferSize);
+    connect(m_reply, &QNetworkReply::readyRead, this, &CWebServer_NB::OnFileReadyRead);
+    if (m_progress) {
+        connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            if (!m_progress(received, total))
+                Abort();
+        });
+    }
+    connect(m_reply, &QNetworkReply::finished, this, &CWebServer_NB::OnFileFinished);
+}
+
+void CWebServer_NB::OnFileReadyRead()
+{
+    while (m_reply && m_reply->bytesAvailable() > 0 && !m_writeFailed) {
+        const qint64 count = m_reply->read(m_buffer.data(), static_cast<qint64>(m_buffer.size()));
+        if (count <= 0)
+            return;
+        if (!m_file->Write(m_buffer.data(), static_cast<std::size_t>(count))) {
+            m_error = FormatString("Write error: errno %d", errno);
+            m_writeFailed = true;
+            m_reply->abort();
+        }
+    }
+}
+
+void CWebServer_NB::OnFileFinished()
+{
+    OnFileReadyRead();
+    bool ok = m_reply->error() == QNetworkReply::NoError && !m_writeFailed;
+    if (m_reply->error() != QNetworkReply::NoError)
+        RecordReplyError();
+    if (ok && !m_file->Commit()) {
+        m_error = "Could not write " + m_file->TemporaryPath() + " or move it onto its target";
+        ok = false;
+    }
+    m_file.reset(); // removes the temporary file when it was not committed
+    ForgetReply();
+    Finish(ok ? 1 : 0);
+}
+
+void CWebServer_NB::Head(const std::string& path, std::function<void(std::int64_t)> done)
+{
+    Completion none;
+    if (!BeginRequest(none)) {
+        done(-1);
+        return;
+    }
+    if (!Send(path, Method::Head)) {
+        done(-1);
+        return;
+    }
+    connect(m_reply, &QNetworkReply::finished, this, [this, done = std::move(done)] {
+        std::int64_t size = -1;
+        if (m_reply->error() != QNetworkReply::NoError)
+            RecordReplyError();
+        else
+            size = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        ForgetReply();
+        done(size);
+    });
+}
+
+void CWebServer_NB::GetRange(const std::string& path, std::int32_t start, std::int32_t length, char* dest,
+                             Completion completion)
+{
+    if (!BeginRequest(completion))
+        return;
+    m_rangeDest = dest;
+    m_rangeStart = start;
+    m_rangeLength = length;
+    m_rangeLeft = length;
+    m_rangeChecked = false;
+    m_rangeRefused = false;
+    const QByteArray range = "bytes=" + QByteArray::number(start) + "-" +
+                             QByteArray::number(static_cast<std::int64_t>(start) + length - 1);
+    if (!Send(path, Method::Get, range)) {
+        Finish(-1);
+        return;
+    }
+    connect(m_reply, &QNetworkReply::readyRead, this, &CWebServer_NB::OnRangeReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &CWebServer_NB::OnRangeFinished);
+}
+
+void CWebServer_NB::OnRangeReadyRead()
+{
+    if (!m_rangeChecked) {
+        m_rangeChecked = true;
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 206 || !ContentRangeStartsAt(m_reply->rawHeader("Content-Range"), m_rangeStart)) {
+            m_rangeRefused = true;
+            m_error = "The server did not answer with the requested byte range";
+            m_reply->abort();
+            return;
+        }
+    }
+    while (!m_rangeRefused && m_rangeLeft > 0 && m_reply->bytesAvailable() > 0) {
+        const qint64 count = m_reply->read(m_rangeDest, m_rangeLeft);
+        if (count <= 0)
+            break;
+        m_rangeDest += count;
+        m_rangeLeft -= static_cast<std::int32_t>(count);
+    }
+}
+
+void CWebServer_NB::OnRangeFinished()
+{
+    if (m_reply->error() == QNetworkReply::NoError)
+        OnRangeReadyRead();
+    int result = m_rangeLength - m_rangeLeft;
+    if (m_reply->error() != QNetworkReply::NoError || m_rangeRefused) {
+        if (m_reply->error() != QNetworkReply::NoError && !m_rangeRefused)
+            RecordReplyError();
+        m_failed = true;
+        result = -1;
+    }
+    ForgetReply();
+    Finish(result);
+}
+
+void CWebServer_NB::Abort()
+{
+    if (!m_reply)
+        return;
+    m_aborted = true;
+    m_reply->abort();
+}
+
+void CWebServer_NB::RecordReplyError()
+{
+    m_failed = true;
+    if (m_reply->error() != QNetworkReply::OperationCanceledError)
+        m_error = m_reply->errorString().toStdString();
+    else if (m_error.empty() && !m_aborted)
+        m_error = "The transfer timed out";
+}
+
+void CWebServer_NB::ForgetReply()
+{
+    m_reply->disconnect(this);
+    m_reply->deleteLater();
+    m_reply = nullptr;
+}
+
+void CWebServer_NB::Finish(int result)
+{
+    Completion completion = std::move(m_completion);
+    m_completion = nullptr;
+    if (completion)
+        completion(result);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AtomicFileWriter;
+class QNetworkReply;
+
+// Asynchronous HTTP client for one web server: downloads a file through a
+// temporary file, asks a file's size, reads a byte range into memory. One
+// request at a time; every completion arrives on the user-interface thread,
+// once, and may start the next request. Nothing retries: callers decide.
+class CWebServer_NB : public QObject {
+    Q_OBJECT
+public:
+    // Results: 1 (or a byte count) success, 0 failure, -1 not started.
+    using Completion = std::function<void(int result)>;
+    // Download progress; returning false aborts the download.
+    using Progress = std::function<bool(std::int64_t received, std::int64_t total)>;
+
+    CWebServer_NB(const std::string& host = {}, bool https = true, int port = 0);
+    ~CWebServer_NB() override;
+
+    // Scheme "https" or "http"; a port of 0 keeps the scheme's default.
+    void SetServer(const std::string& host, bool https, int port);
+
+    // Downloads server + path into "<target>.tmp" and renames it onto the
+    // target on success; a failed download leaves the target untouched.
+    void GetToFile(const std::string& path, const std::string& target, Completion completion);
+
+    // Asks the size of a file: done gets the Content-Length (0 when the
+    // answer has none) or -1 on failure.
+    void Head(const std::string& path, std::function<void(std::int64_t size)> done);
+
+    // Reads `length` bytes from `start` into dest; the completion gets the
+    // count received, or -1. Only a 206 answer for exactly that range counts.
+    void GetRange(const std::string& path, std::int32_t start, std::int32_t length, char* dest,
+                  Completion completion);
+
+    // Aborts the running request; its completion then reports failure.
+    void Abort();
+
+    bool IsBusy() const { return m_reply != nullptr; }
+    const std::string& ErrorText() const { return m_error; }
+    bool Failed() const { return m_failed; }
+    bool Aborted() const { return m_aborted; }
+    QUrl UrlFor(const std::string& path) const;
+
+    void SetProgress(Progress progress) { m_progress = std::move(progress); }
+
+private:
+    enum class Method { Get, Head };
+
+    bool BeginRequest(Completion& completion);
+    QNetworkReply* Send(const std::string& path, Method method, const QByteArray& range = {});
+    void RecordReplyError();
+    void ForgetReply();
+    void Finish(int result);
+
+    void OnFileReadyRead();
+    void OnFileFinished();
+    void OnRangeReadyRead();
+    void OnRangeFinished();
+
+    Progress m_progress;
+    std::string m_error;
+    QUrl m_server;
+    std::unique_ptr<AtomicFileWriter> m_file;
+    std::vector<char> m_buffer;
+    char* m_rangeDest = nullptr;
+    std::int32_t m_rangeStart = 0;
+    std::int32_t m_rangeLength = 0;
+    std::int32_t m_rangeLeft = 0;
+    bool m_rangeChecked = false;
+    QNetworkReply* m_reply = nullptr;
+    bool m_aborted = false;
+    bool m_failed = false;
+    bool m_writeFailed = false;
+    bool m_rangeRefused = false;
+    Completion m_completion;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/web/WebServer.h"
+
+// Reads a byte range of a remote file that the server keeps as slices of
+// 2 GiB: slice 0 under the file's name, slice k under the name followed by
+// "." and k. A range that crosses a slice boundary becomes one request per
+// slice.
+class CWebServer_NB_sliced : public CWebServer_NB {
+    Q_OBJECT
+public:
+    static constexpr std::int64_t kSliceSize = std::int64_t{1} << 31;
+
+    using CWebServer_NB::CWebServer_NB;
+
+    // Reads `length` bytes at `offset` of the whole remote file into dest.
+    // The completion gets the bytes read (fewer when an answer fell short)
+    // or -1 when a request failed.
+    void ReadSlices(const std::string& remoteName, std::int64_t offset, std::int32_t length, char* dest,
+                    Completion completion);
+
+    static std::string SliceName(const std::string& remoteName, std::int64_t sliceIndex);
+
+private:
+    void RequestNextSlice();
+
+    std::string m_remoteName;
+    std::int64_t m_offset = 0;
+    std::int32_t m_remaining = 0;
+    std::int32_t m_done = 0;
+    char* m_destination = nullptr;
+    Completion m_slicesCompletion;
+};

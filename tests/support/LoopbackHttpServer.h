@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace ostrel::test {
+
+// An HTTP/1.1 server on 127.0.0.1 with an ephemeral port, running in the
+// test's own event loop. It stands in for every remote service: it serves
+// files from a folder, "virtual" files whose bytes are computed from their
+// offset (so a file can be larger than 2 GiB without using disk), POST
+// handlers registered by the test, and faults injected per path. Every
+// request is logged.
+class LoopbackHttpServer : public QObject {
+    Q_OBJECT
+public:
+    enum class Fault {
+        None,
+        NotFound,      // 404
+        ServerError,   // 500
+        IgnoreRange,   // 200 with the whole file whatever the Range header says
+        CutShort,      // announces the whole body but sends half and closes
+        Stall,         // reads the request and never answers
+        Reset,         // resets the connection instead of answering
+        NoContentLength, // HEAD and GET answers without Content-Length
+    };
+
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string range;     // the Range header, empty when absent
+        std::string userAgent; // the User-Agent header, empty when absent
+        std::string contentType;
+        QByteArray body;
+    };
+
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        std::string contentType = "application/octet-stream";
+    };
+
+    using ByteAt = std::function<char(std::int64_t offset)>;
+    using PostHandler = std::function<Response(const Request&)>;
+
+    LoopbackHttpServer();
+    ~LoopbackHttpServer() override;
+
+    // Files under this folder are served by their path relative to it.
+    void ServeFolder(const std::string& folder);
+    void AddFile(const std::string& path, QByteArray contents);
+    void AddVirtualFile(const std::string& path, std::int64_t size, ByteAt byteAt);
+    void AddPostHandler(const std::string& path, PostHandler handler);
+    void SetFault(const std::string& path, Fault fault);
+
+    quint16 Port() const;
+    // "127.0.0.1"
+    static const char* Host() { return "127.0.0.1"; }
+    // "http://127.0.0.1:<port>"
+    std::string BaseUrl() const;
+
+    const std::vector<Request>& Requests() const { return m_requests; }
+    std::vector<Request> RequestsFor(const std::string& path) const;
+
+private:
+    struct Connection;
+    struct Content;
+
+    void OnNewConnection();
+    void OnReadyRead(QTcpSocket* socket);
+    void Answer(QTcpSocket* socket, const Request& request);
+    static Content BytesContent(QByteArray bytes);
+    bool FindContent(const std::string& path, Content& content) const;
+    int Resolve(const Request& request, Fault fault, Content& content) const;
+    void SendContent(QTcpSocket* socket, const Request& request, const Content& content, Fault fault);
+    void StreamBody(QTcpSocket* socket);
+
+    QTcpServer* m_server;
+    std::string m_folder;
+    std::map<std::string, QByteArray> m_files;
+    std::map<std::string, std::pair<std::int64_t, ByteAt>> m_virtualFiles;
+    std::map<std::string, PostHandler> m_postHandlers;
+    std::map<std::string, Fault> m_faults;
+    std::map<QTcpSocket*, std::unique_ptr<Connection>> m_connections;
+    std::vector<Request> m_requests;
+};
+
+} // namespace ostrel::test
