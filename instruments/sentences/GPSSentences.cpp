@@ -42,8 +42,8 @@ double DateSeconds(const char* field)
         return cachedSeconds;
 
     double seconds = 0.0;
-    bool wellFormed
-        = IsNMEADigit(field[0]) && IsNMEADigit(field[1]) && IsNMEADigit(field[2]) && IsNMEADigit(field[3]) && IsNMEADigit(field[4]);
+    bool wellFormed = IsNMEADigit(field[0]) && IsNMEADigit(field[1]) && IsNMEADigit(field[2]) && IsNMEADigit(field[3])
+        && IsNMEADigit(field[4]);
     if (wellFormed) {
         int year = NMEAFieldInt(field + 4);
         if (year < 100)
