@@ -107,11 +107,11 @@ bool DSE::Parse(char* text)
             break;
         }
         case 2:
-            speed = static_cast<float>(NMEAFieldDouble(data) / 10.0);
+            speed = ClampToFloat(NMEAFieldDouble(data) / 10.0);
             present |= kSpeed;
             break;
         case 3:
-            course = static_cast<float>(NMEAFieldDouble(data) / 10.0);
+            course = ClampToFloat(NMEAFieldDouble(data) / 10.0);
             present |= kCourse;
             break;
         default:

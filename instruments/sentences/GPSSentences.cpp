@@ -69,9 +69,9 @@ bool RMC::Parse(char* text)
     latitude = ParseNMEALatitude(f[3], f[4]);
     longitude = ParseNMEALongitude(f[5], f[6]);
     time = DateSeconds(f[9]) + TimeOfDaySeconds(f[1]);
-    speedOverGround = static_cast<float>(NMEAFieldDouble(f[7]));
-    courseOverGround = static_cast<float>(NMEAFieldDouble(f[8]));
-    const auto variation = static_cast<float>(NMEAFieldDouble(f[10]));
+    speedOverGround = NMEAFieldFloat(f[7]);
+    courseOverGround = NMEAFieldFloat(f[8]);
+    const auto variation = NMEAFieldFloat(f[10]);
     magneticVariation = f[11][0] == 'W' ? -variation : variation;
     talker = text[2];
     return true;
@@ -85,8 +85,8 @@ bool GGA::Parse(char* text)
     longitude = ParseNMEALongitude(f[4], f[5]);
     fixQuality = NMEAFieldInt(f[6]);
     satellitesUsed = NMEAFieldInt(f[7]);
-    horizontalDilution = static_cast<float>(NMEAFieldDouble(f[8]));
-    altitude = static_cast<float>(NMEAFieldDouble(f[9]));
+    horizontalDilution = NMEAFieldFloat(f[8]);
+    altitude = NMEAFieldFloat(f[9]);
     talker = text[2];
     return true;
 }
@@ -95,8 +95,8 @@ bool VTG::Parse(char* text)
 {
     char* f[6];
     SplitNMEAFields(text, 6, f);
-    courseOverGround = static_cast<float>(NMEAFieldDouble(f[1]));
-    speedOverGround = static_cast<float>(NMEAFieldDouble(f[5]));
+    courseOverGround = NMEAFieldFloat(f[1]);
+    speedOverGround = NMEAFieldFloat(f[5]);
     talker = text[2];
     return true;
 }
@@ -109,9 +109,9 @@ bool GSA::Parse(char* text)
     fixType = static_cast<std::uint8_t>(NMEAFieldInt(f[2]));
     for (int i = 0; i < kSatellites; ++i)
         satellitesUsed[i] = static_cast<std::uint8_t>(NMEAFieldInt(f[3 + i]));
-    positionDilution = static_cast<float>(NMEAFieldDouble(f[15]));
-    horizontalDilution = static_cast<float>(NMEAFieldDouble(f[16]));
-    verticalDilution = static_cast<float>(NMEAFieldDouble(f[17]));
+    positionDilution = NMEAFieldFloat(f[15]);
+    horizontalDilution = NMEAFieldFloat(f[16]);
+    verticalDilution = NMEAFieldFloat(f[17]);
     talker = text[2];
     return true;
 }

@@ -33,11 +33,6 @@ struct RudderState {
     float smoothed = 0.0f;
 } g_rudder;
 
-float Float(const char* field)
-{
-    return static_cast<float>(NMEAFieldDouble(field));
-}
-
 // A value with its east/west letter, east positive.
 double EastPositive(const char* value, const char* hemisphere)
 {
@@ -62,7 +57,7 @@ double SpeedInKnots(double speed, char unit)
 void ReadTransducer(XDR::Transducer& transducer, char** group)
 {
     transducer.type = group[0][0];
-    transducer.value = Float(group[1]);
+    transducer.value = NMEAFieldFloat(group[1]);
     transducer.name.assign(group[3]);
 }
 
@@ -83,7 +78,7 @@ bool DPT::Parse(char* text)
     char* f[3];
     SplitNMEAFields(text, 3, f);
     depth = NMEAFieldDouble(f[1]);
-    const float offset = Float(f[2]);
+    const float offset = NMEAFieldFloat(f[2]);
     waterlineOffset = offset >= 0.0f ? offset : 0.0f;
     keelOffset = offset < 0.0f ? -offset : 0.0f;
     return true;
@@ -95,7 +90,7 @@ bool HDG::Parse(char* text)
     SplitNMEAFields(text, 6, f);
     heading = NMEAFieldDouble(f[1]);
     deviation = EastPositive(f[2], f[3]);
-    magneticVariation = static_cast<float>(EastPositive(f[4], f[5]));
+    magneticVariation = ClampToFloat(EastPositive(f[4], f[5]));
     return true;
 }
 
@@ -113,8 +108,8 @@ bool MWD::Parse(char* text)
     SplitNMEAFields(text, 8, f);
     if (f[2][0] != 'T' || f[6][0] != 'N')
         return false;
-    windDirection = Float(f[1]);
-    windSpeed = Float(f[5]);
+    windDirection = NMEAFieldFloat(f[1]);
+    windSpeed = NMEAFieldFloat(f[5]);
     return true;
 }
 
@@ -124,8 +119,8 @@ bool MWV::Parse(char* text)
     SplitNMEAFields(text, 6, f);
     if (f[5][0] != 'A')
         return false;
-    windAngle = Float(f[1]);
-    windSpeed = static_cast<float>(SpeedInKnots(NMEAFieldDouble(f[3]), f[4][0]));
+    windAngle = NMEAFieldFloat(f[1]);
+    windSpeed = ClampToFloat(SpeedInKnots(NMEAFieldDouble(f[3]), f[4][0]));
     switch (f[2][0]) {
     case 'R':
         reference = kRelative;
@@ -143,7 +138,7 @@ bool RPM::Parse(char* text)
     char* f[6];
     SplitNMEAFields(text, 6, f);
     const std::int32_t engine = NMEAFieldInt(f[2]);
-    const float value = Float(f[3]);
+    const float value = NMEAFieldFloat(f[3]);
     if (engine < 2)
         g_engines.engine1 = value;
     else if (engine == 2)
@@ -159,7 +154,7 @@ bool RSA::Parse(char* text)
     SplitNMEAFields(text, 3, f);
     if (f[2][0] != 'A')
         return false;
-    rudderAngle = Float(f[1]);
+    rudderAngle = NMEAFieldFloat(f[1]);
     g_rudder.smoothed = (1.0f - g_rudder.weight) * rudderAngle + g_rudder.weight * g_rudder.smoothed;
     g_rudder.weight = kRudderSmoothingWeight;
     smoothedRudderAngle = g_rudder.smoothed;

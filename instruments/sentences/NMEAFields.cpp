@@ -1,5 +1,7 @@
 #include "instruments/sentences/NMEAFields.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -57,28 +59,38 @@ double NMEAFieldDouble(const char* field)
 {
     const char* start = SkipBlanks(field);
     const char* p = start;
+    const bool negative = *p == '-';
     if (*p == '+')
         start = ++p;
-    else if (*p == '-')
+    else if (negative)
         ++p;
     const char* digits = p;
-    p = SkipDigits(p);
-    if (*p == '.')
-        p = SkipDigits(p + 1);
+    const char* point = SkipDigits(p);
+    p = *point == '.' ? SkipDigits(point + 1) : point;
     if (p == digits || (p == digits + 1 && *digits == '.'))
         return 0.0;
-    if (*p == 'e' || *p == 'E') {
-        const char* exponent = p + 1;
-        if (*exponent == '+' || *exponent == '-')
-            ++exponent;
-        if (IsNMEADigit(*exponent))
-            p = SkipDigits(exponent);
-    }
     double value = 0.0;
-    const auto result = std::from_chars(start, p, value);
-    if (result.ec == std::errc::result_out_of_range)
-        return *start == '-' ? -HUGE_VAL : HUGE_VAL;
+    if (std::from_chars(start, p, value).ec == std::errc::result_out_of_range) {
+        // Too many digits for a double: too large when a whole digit is not 0.
+        const bool large = std::any_of(digits, point, [](char c) { return c != '0'; });
+        value = large ? HUGE_VAL : 0.0;
+        return negative ? -value : value;
+    }
     return value;
+}
+
+float NMEAFieldFloat(const char* field)
+{
+    return ClampToFloat(NMEAFieldDouble(field));
+}
+
+float ClampToFloat(double value)
+{
+    if (value > FLT_MAX)
+        return HUGE_VALF;
+    if (value < -FLT_MAX)
+        return -HUGE_VALF;
+    return static_cast<float>(value);
 }
 
 std::int32_t NMEAFieldInt(const char* field)

@@ -18,9 +18,14 @@ void SplitNMEAFields(char* text, int count, char** fields);
 
 // The number at the start of a field, as atof and atoi read it (leading
 // blanks and trailing characters ignored, an empty field reads as 0), but
-// independent of the locale. NMEAFieldInt saturates at the 32-bit limits.
+// independent of the locale and without exponents, which NMEA fields never
+// carry. Values beyond the type's range saturate (to infinity for floats).
 double NMEAFieldDouble(const char* field);
+float NMEAFieldFloat(const char* field);
 std::int32_t NMEAFieldInt(const char* field);
+
+// The value as a float, infinite beyond the float range.
+float ClampToFloat(double value);
 
 // Latitude "ddmm.mmm" with hemisphere 'N' or 'S', longitude "dddmm.mmm"
 // with 'E' or 'W', in degrees, south and west negative. A value that is
