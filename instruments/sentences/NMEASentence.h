@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 class CDataConnection;
 class CNMEASentenceType;
@@ -103,7 +104,7 @@ public:
         : CNMEASentenceType(&Listener<Sentence>::Channel(), idOffset, id)
     { }
 
-    CNMEASentence* Create() override { return new Sentence(this); }
+    CNMEASentence* Create() override { return new (std::nothrow) Sentence(this); }
 
     bool Publish(CNMEASentence& sentence) override
     {

@@ -61,9 +61,20 @@ TEST(NMEAFieldsTest, NumbersReadLikeAtofAndAtoiWhateverTheLocale)
     const std::string huge(400, '9');
     const std::string tiny = "-0." + std::string(400, '0') + "1";
     const std::pair<std::string, double> doubles[] = {
-        {"", 0.0},    {"12.5", 12.5}, {"-0.5", -0.5},       {"+3", 3.0},  {".25", 0.25},
-        {"7.5M", 7.5}, {" 4", 4.0},    {"abc", 0.0},         {"-", 0.0},   {".", 0.0},
-        {"1e3", 1.0}, {huge, HUGE_VAL}, {"-" + huge, -HUGE_VAL}, {tiny, -0.0},
+        { "", 0.0 },
+        { "12.5", 12.5 },
+        { "-0.5", -0.5 },
+        { "+3", 3.0 },
+        { ".25", 0.25 },
+        { "7.5M", 7.5 },
+        { " 4", 4.0 },
+        { "abc", 0.0 },
+        { "-", 0.0 },
+        { ".", 0.0 },
+        { "1e3", 1.0 },
+        { huge, HUGE_VAL },
+        { "-" + huge, -HUGE_VAL },
+        { tiny, -0.0 },
     };
     for (const auto& [text, value] : doubles)
         EXPECT_EQ(NMEAFieldDouble(text.c_str()), value) << text;
@@ -73,7 +84,13 @@ TEST(NMEAFieldsTest, NumbersReadLikeAtofAndAtoiWhateverTheLocale)
     EXPECT_EQ(NMEAFieldFloat(("-" + std::string(40, '9')).c_str()), -HUGE_VALF);
 
     const std::pair<const char*, int> ints[] = {
-        {"", 0}, {"42", 42}, {"-7", -7}, {"12.9", 12}, {"x1", 0}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+        { "", 0 },
+        { "42", 42 },
+        { "-7", -7 },
+        { "12.9", 12 },
+        { "x1", 0 },
+        { "99999999999", INT_MAX },
+        { "-99999999999", INT_MIN },
     };
     for (const auto& [text, value] : ints)
         EXPECT_EQ(NMEAFieldInt(text), value) << text;
