@@ -116,18 +116,21 @@ bool ProcessNMEASentence(char* text, CDataConnection* source)
     if (!*start)
         return false;
 
+    // `length` counts up to the '*'; the scan stops where the line with its
+    // two checksum digits would be too long, whatever follows.
+    constexpr std::size_t kMaxLength = kMaxNMEALineLength - 3;
     unsigned checksum = 0;
-    const char* marker = start + 1;
-    for (; *marker && *marker != '*'; ++marker)
-        checksum ^= static_cast<unsigned char>(*marker);
-    if (*marker != '*' || !marker[1] || !marker[2])
+    std::size_t length = 1;
+    for (; length <= kMaxLength && start[length] && start[length] != '*'; ++length)
+        checksum ^= static_cast<unsigned char>(start[length]);
+    if (length > kMaxLength || start[length] != '*')
+        return false;
+    const char* marker = start + length;
+    if (!marker[1] || !marker[2])
         return false;
     if (ChecksumDigitValue(marker[1]) * 16 + ChecksumDigitValue(marker[2]) != checksum)
         return false;
-    const auto length = static_cast<std::size_t>(marker - start);
     const std::size_t lineLength = length + 3;
-    if (lineLength > kMaxNMEALineLength)
-        return false;
 
     if (source && !source->inputFilter.empty()) {
         bool accept = true;
