@@ -1,0 +1,124 @@
+#include "instruments/sentences/DSCSentences.h"
+
+#include "instruments/sentences/NMEAFields.h"
+
+namespace CNMEA_DSC {
+namespace {
+
+const TNMEASentenceType<DSC> g_dscType(3, "DSC");
+const TNMEASentenceType<DSE> g_dseType(3, "DSE");
+
+// The value of `count` digits; -1 when one of them is not a digit.
+std::int32_t Digits(const char* p, int count)
+{
+    std::int32_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!IsNMEADigit(p[i]))
+            return -1;
+        value = value * 10 + (p[i] - '0');
+    }
+    return value;
+}
+
+// A ten-digit DSC address carries the nine-digit MMSI followed by a
+// filler digit; only the leading digits, at most nine, are read.
+std::int32_t AddressMMSI(const char* field)
+{
+    std::int32_t mmsi = 0;
+    for (int i = 0; i < 9 && IsNMEADigit(field[i]); ++i)
+        mmsi = mmsi * 10 + (field[i] - '0');
+    return mmsi;
+}
+
+// Position "qddmmdddmm": quadrant, latitude degrees and minutes, longitude
+// degrees and minutes. Leaves the position "not available" for anything
+// else, including the "no position" value of ten 9s.
+void ParsePosition(DSC& call, const char* field)
+{
+    call.latitude = kPositionNotAvailable;
+    call.longitude = kPositionNotAvailable;
+    call.quadrant = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (!IsNMEADigit(field[i]))
+            return;
+    }
+    if (field[10] != '\0')
+        return;
+    const std::int32_t quadrant = field[0] - '0';
+    const std::int32_t latitudeDegrees = Digits(field + 1, 2);
+    const std::int32_t latitudeMinutes = Digits(field + 3, 2);
+    const std::int32_t longitudeDegrees = Digits(field + 5, 3);
+    const std::int32_t longitudeMinutes = Digits(field + 8, 2);
+    if (quadrant > 3 || latitudeMinutes > 59 || longitudeMinutes > 59)
+        return;
+    const double latitude = latitudeDegrees + latitudeMinutes / 60.0;
+    const double longitude = longitudeDegrees + longitudeMinutes / 60.0;
+    if (latitude > 90.0 || longitude > 180.0)
+        return;
+    call.quadrant = static_cast<std::uint8_t>(quadrant);
+    call.latitude = (quadrant & 2) ? -latitude : latitude;
+    call.longitude = (quadrant & 1) ? -longitude : longitude;
+}
+
+} // namespace
+
+bool DSC::Parse(char* text)
+{
+    char* f[12];
+    SplitNMEAFields(text, 12, f);
+    formatSpecifier = NMEAFieldInt(f[1]);
+    mmsi = AddressMMSI(f[2]);
+    category = static_cast<std::uint8_t>(NMEAFieldInt(f[3]));
+    firstTelecommand = static_cast<std::uint8_t>(NMEAFieldInt(f[4]));
+    secondTelecommand = static_cast<std::uint8_t>(NMEAFieldInt(f[5]));
+    ParsePosition(*this, f[6]);
+    natureOfDistress = static_cast<std::uint8_t>(NMEAFieldInt(f[9]));
+    acknowledgement = f[10][0];
+    expansionFollows = f[11][0] == 'E';
+    return true;
+}
+
+bool DSE::Parse(char* text)
+{
+    char* f[13];
+    SplitNMEAFields(text, 13, f);
+    totalSentences = static_cast<std::uint8_t>(NMEAFieldInt(f[1]));
+    sentenceNumber = static_cast<std::uint8_t>(NMEAFieldInt(f[2]));
+    mmsi = AddressMMSI(f[4]);
+    present = 0;
+    latitudeExtension = 0;
+    longitudeExtension = 0;
+    course = 0.0f;
+    speed = 0.0f;
+    for (int pair = 0; pair < 4; ++pair) {
+        const char* code = f[5 + 2 * pair];
+        const char* data = f[6 + 2 * pair];
+        if (code[0] == '\0')
+            break;
+        switch (NMEAFieldInt(code)) {
+        case 0: {
+            const std::int32_t latitude = Digits(data, 4);
+            const std::int32_t longitude = latitude < 0 ? -1 : Digits(data + 4, 4);
+            if (longitude >= 0) {
+                latitudeExtension = static_cast<std::uint16_t>(latitude);
+                longitudeExtension = static_cast<std::uint16_t>(longitude);
+                present |= kEnhancedPosition;
+            }
+            break;
+        }
+        case 2:
+            speed = ClampToFloat(NMEAFieldDouble(data) / 10.0);
+            present |= kSpeed;
+            break;
+        case 3:
+            course = ClampToFloat(NMEAFieldDouble(data) / 10.0);
+            present |= kCourse;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace CNMEA_DSC

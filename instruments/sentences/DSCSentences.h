@@ -1,0 +1,59 @@
+#pragma once
+
+#include "instruments/sentences/NMEASentence.h"
+
+#include <cstdint>
+
+// Digital selective calling: calls received by a VHF radio (DSC) and their
+// expansions with a finer position, course and speed (DSE).
+namespace CNMEA_DSC {
+
+// Latitude and longitude of a call without a usable position.
+inline constexpr double kPositionNotAvailable = -999.0;
+
+// $--DSC,format,address,category,telecommand 1/distress,telecommand 2/communication,
+//        position,time,distress MMSI,nature of distress,acknowledgement,expansion*hh
+class DSC final : public CNMEASentence {
+public:
+    using CNMEASentence::CNMEASentence;
+    bool Parse(char* text) override;
+
+    // Whether the call carries a position; a distress mark may only be put
+    // at a call's position when this holds.
+    bool HasPosition() const { return latitude != kPositionNotAvailable && longitude != kPositionNotAvailable; }
+
+    std::int32_t formatSpecifier = 0; // for example 12 distress, 16 all ships
+    std::int32_t mmsi = 0;
+    std::uint8_t category = 0;
+    std::uint8_t firstTelecommand = 0; // or nature of distress
+    std::uint8_t secondTelecommand = 0; // or type of communication
+    double latitude = kPositionNotAvailable; // degrees
+    double longitude = kPositionNotAvailable; // degrees
+    std::uint8_t quadrant = 0; // bit 0 west, bit 1 south
+    std::uint8_t natureOfDistress = 0;
+    char acknowledgement = 0;
+    bool expansionFollows = false;
+};
+
+// $--DSE,total,number,query/reply,address,code,data,code,data,...*hh
+// Fields whose code the sentence does not carry are 0 and their flag clear.
+class DSE final : public CNMEASentence {
+public:
+    static constexpr std::uint8_t kEnhancedPosition = 1;
+    static constexpr std::uint8_t kCourse = 2;
+    static constexpr std::uint8_t kSpeed = 4;
+
+    using CNMEASentence::CNMEASentence;
+    bool Parse(char* text) override;
+
+    std::uint8_t totalSentences = 0;
+    std::uint8_t sentenceNumber = 0;
+    std::int32_t mmsi = 0;
+    std::uint8_t present = 0; // kEnhancedPosition, kCourse, kSpeed
+    std::uint16_t latitudeExtension = 0; // ten-thousandths of a minute
+    std::uint16_t longitudeExtension = 0;
+    float course = 0.0f; // degrees
+    float speed = 0.0f; // knots
+};
+
+} // namespace CNMEA_DSC

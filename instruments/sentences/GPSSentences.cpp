@@ -1,0 +1,138 @@
+#include "instruments/sentences/GPSSentences.h"
+
+#include "app/platform/Clock.h"
+#include "instruments/sentences/NMEAFields.h"
+
+#include <cmath>
+
+namespace CNMEA_GPS {
+namespace {
+
+const TNMEASentenceType<RMC> g_rmcType(3, "RMC");
+const TNMEASentenceType<GGA> g_ggaType(3, "GGA");
+const TNMEASentenceType<VTG> g_vtgType(3, "VTG");
+const TNMEASentenceType<GSA> g_gsaType(3, "GSA");
+const TNMEASentenceType<GSV> g_gsvType(3, "GSV");
+
+int TwoDigits(const char* p)
+{
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+// "hhmmss" with an optional fraction, which is dropped; 0 unless the field
+// starts with six digits.
+double TimeOfDaySeconds(const char* field)
+{
+    for (int i = 0; i < 6; ++i) {
+        if (!IsNMEADigit(field[i]))
+            return 0.0;
+    }
+    return TwoDigits(field) * 3600.0 + TwoDigits(field + 2) * 60.0 + TwoDigits(field + 4);
+}
+
+// "ddmmyy" (or a longer year) at midnight UTC in seconds since 1970; 0 for
+// an empty, malformed or impossible date. The last date is cached, since
+// every RMC of a day carries the same one.
+double DateSeconds(const char* field)
+{
+    static std::int32_t cachedKey = 0;
+    static double cachedSeconds = 0.0;
+    const std::int32_t key = NMEAFieldInt(field);
+    if (key == cachedKey)
+        return cachedSeconds;
+
+    double seconds = 0.0;
+    bool wellFormed = IsNMEADigit(field[0]) && IsNMEADigit(field[1]) && IsNMEADigit(field[2]) && IsNMEADigit(field[3])
+        && IsNMEADigit(field[4]);
+    if (wellFormed) {
+        int year = NMEAFieldInt(field + 4);
+        if (year < 100)
+            year += 2000;
+        else if (year < 200)
+            year += 1900;
+        seconds = DateToSeconds(year, TwoDigits(field + 2), TwoDigits(field));
+        if (std::isnan(seconds))
+            seconds = 0.0;
+    }
+    cachedKey = key;
+    cachedSeconds = seconds;
+    return seconds;
+}
+
+} // namespace
+
+bool RMC::Parse(char* text)
+{
+    char* f[13];
+    SplitNMEAFields(text, 13, f);
+    valid = f[2][0] == 'A' || (f[12][0] != '\0' && f[12][0] != 'N');
+    latitude = ParseNMEALatitude(f[3], f[4]);
+    longitude = ParseNMEALongitude(f[5], f[6]);
+    time = DateSeconds(f[9]) + TimeOfDaySeconds(f[1]);
+    speedOverGround = NMEAFieldFloat(f[7]);
+    courseOverGround = NMEAFieldFloat(f[8]);
+    const auto variation = NMEAFieldFloat(f[10]);
+    magneticVariation = f[11][0] == 'W' ? -variation : variation;
+    talker = text[2];
+    return true;
+}
+
+bool GGA::Parse(char* text)
+{
+    char* f[10];
+    SplitNMEAFields(text, 10, f);
+    latitude = ParseNMEALatitude(f[2], f[3]);
+    longitude = ParseNMEALongitude(f[4], f[5]);
+    fixQuality = NMEAFieldInt(f[6]);
+    satellitesUsed = NMEAFieldInt(f[7]);
+    horizontalDilution = NMEAFieldFloat(f[8]);
+    altitude = NMEAFieldFloat(f[9]);
+    talker = text[2];
+    return true;
+}
+
+bool VTG::Parse(char* text)
+{
+    char* f[6];
+    SplitNMEAFields(text, 6, f);
+    courseOverGround = NMEAFieldFloat(f[1]);
+    speedOverGround = NMEAFieldFloat(f[5]);
+    talker = text[2];
+    return true;
+}
+
+bool GSA::Parse(char* text)
+{
+    char* f[18];
+    SplitNMEAFields(text, 18, f);
+    selectionMode = f[1][0];
+    fixType = static_cast<std::uint8_t>(NMEAFieldInt(f[2]));
+    for (int i = 0; i < kSatellites; ++i)
+        satellitesUsed[i] = static_cast<std::uint8_t>(NMEAFieldInt(f[3 + i]));
+    positionDilution = NMEAFieldFloat(f[15]);
+    horizontalDilution = NMEAFieldFloat(f[16]);
+    verticalDilution = NMEAFieldFloat(f[17]);
+    talker = text[2];
+    return true;
+}
+
+bool GSV::Parse(char* text)
+{
+    char* f[20];
+    SplitNMEAFields(text, 20, f);
+    numberOfMessages = NMEAFieldInt(f[1]);
+    messageNumber = NMEAFieldInt(f[2]);
+    satellitesInView = NMEAFieldInt(f[3]);
+    for (int i = 0; i < kSatellitesPerMessage; ++i) {
+        char** group = f + 4 + 4 * i;
+        Satellite& satellite = satellites[i];
+        satellite.id = static_cast<std::uint8_t>(NMEAFieldInt(group[0]));
+        satellite.elevation = static_cast<std::uint8_t>(NMEAFieldInt(group[1]));
+        satellite.azimuth = static_cast<std::uint16_t>(NMEAFieldInt(group[2]));
+        satellite.signalToNoise = static_cast<std::uint16_t>(NMEAFieldInt(group[3]));
+    }
+    talker = text[2];
+    return true;
+}
+
+} // namespace CNMEA_GPS

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "instruments/sentences/NMEASentence.h"
+
+#include <cstdint>
+
+// Sentences of a GPS receiver. Each Parse fills every field and returns
+// true; apart from RMC's validity the classes copy what the fields hold.
+// `talker` is the second letter of the talker ('P' for GP, 'N' for GN, 'L'
+// for GL), by which the GPS feed prefers one receiver.
+namespace CNMEA_GPS {
+
+// $--RMC,time,status,lat,N/S,lon,E/W,sog,cog,date,variation,E/W,mode*hh
+class RMC final : public CNMEASentence {
+public:
+    using CNMEASentence::CNMEASentence;
+    bool Parse(char* text) override;
+
+    bool valid = false;
+    double latitude = 0.0; // degrees, 0.0 when absent
+    double longitude = 0.0; // degrees, 0.0 when absent
+    double time = 0.0; // seconds since 1970 UTC; the time of day alone without a date
+    float speedOverGround = 0.0f; // knots
+    float courseOverGround = 0.0f; // degrees true
+    float magneticVariation = 0.0f; // degrees, east positive
+    char talker = 0;
+};
+
+// $--GGA,time,lat,N/S,lon,E/W,quality,satellites,hdop,altitude,M,...*hh
+class GGA final : public CNMEASentence {
+public:
+    using CNMEASentence::CNMEASentence;
+    bool Parse(char* text) override;
+
+    double latitude = 0.0;
+    double longitude = 0.0;
+    float altitude = 0.0f; // metres above mean sea level
+    float horizontalDilution = 0.0f;
+    std::int32_t satellitesUsed = 0;
+    std::int32_t fixQuality = 0; // 0 no fix
+    char talker = 0;
+};
+
+// $--VTG,cog true,T,cog magnetic,M,sog knots,N,sog km/h,K,mode*hh
+class VTG final : public CNMEASentence {
+public:
+    using CNMEASentence::CNMEASentence;
+    bool Parse(char* text) override;
+
+    float speedOverGround = 0.0f; // knots
+    float courseOverGround = 0.0f; // degrees true
+    char talker = 0;
+};
+
+// $--GSA,mode,fix,sat1,...,sat12,pdop,hdop,vdop*hh
+class GSA final : public CNMEASentence {
+public:
+    static constexpr int kSatellites = 12;
+
+    using CNMEASentence::CNMEASentence;
+    bool Parse(char* text) override;
+
+    char selectionMode = 0; // 'M' or 'A'
+    std::uint8_t fixType = 0; // 1 none, 2 two-dimensional, 3 three-dimensional
+    std::uint8_t satellitesUsed[kSatellites] = {}; // satellite numbers, 0 for none
+    float positionDilution = 0.0f;
+    float horizontalDilution = 0.0f;
+    float verticalDilution = 0.0f;
+    char talker = 0;
+};
+
+// $--GSV,messages,number,in view,{id,elevation,azimuth,snr}x4*hh
+class GSV final : public CNMEASentence {
+public:
+    static constexpr int kSatellitesPerMessage = 4;
+
+    struct Satellite {
+        std::uint8_t id = 0; // 0 when the group is empty
+        std::uint8_t elevation = 0; // degrees
+        std::uint16_t azimuth = 0; // degrees
+        std::uint16_t signalToNoise = 0; // dB, 0 when not tracked
+    };
+
+    using CNMEASentence::CNMEASentence;
+    bool Parse(char* text) override;
+
+    std::int32_t numberOfMessages = 0;
+    std::int32_t messageNumber = 0; // 1 for the first message of a cycle
+    std::int32_t satellitesInView = 0;
+    Satellite satellites[kSatellitesPerMessage];
+    char talker = 0;
+};
+
+} // namespace CNMEA_GPS

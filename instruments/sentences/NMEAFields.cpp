@@ -1,0 +1,124 @@
+#include "instruments/sentences/NMEAFields.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+const char* SkipBlanks(const char* p)
+{
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return p;
+}
+
+const char* SkipDigits(const char* p)
+{
+    while (IsNMEADigit(*p))
+        ++p;
+    return p;
+}
+
+// Degrees of `degreeDigits` digits followed by minutes with a decimal
+// point right after their two whole digits.
+double ParseDegreesMinutes(const char* value, int degreeDigits, bool negative)
+{
+    int degrees = 0;
+    for (int i = 0; i < degreeDigits; ++i) {
+        if (!IsNMEADigit(value[i]))
+            return 0.0;
+        degrees = degrees * 10 + (value[i] - '0');
+    }
+    const char* minutes = value + degreeDigits;
+    if (!IsNMEADigit(minutes[0]) || !IsNMEADigit(minutes[1]) || minutes[2] != '.')
+        return 0.0;
+    const double result = degrees + NMEAFieldDouble(minutes) * 0.016666666666666666;
+    return negative ? -result : result;
+}
+
+} // namespace
+
+void SplitNMEAFields(char* text, int count, char** fields)
+{
+    char* p = text;
+    for (int i = 0; i < count; ++i) {
+        fields[i] = p;
+        while (*p && *p != ',' && *p != '*')
+            ++p;
+        if (*p == ',')
+            *p++ = '\0';
+        else if (*p == '*')
+            *p = '\0';
+    }
+}
+
+double NMEAFieldDouble(const char* field)
+{
+    const char* start = SkipBlanks(field);
+    const char* p = start;
+    const bool negative = *p == '-';
+    if (*p == '+')
+        start = ++p;
+    else if (negative)
+        ++p;
+    const char* digits = p;
+    const char* point = SkipDigits(p);
+    p = *point == '.' ? SkipDigits(point + 1) : point;
+    if (p == digits || (p == digits + 1 && *digits == '.'))
+        return 0.0;
+    double value = 0.0;
+    if (std::from_chars(start, p, value).ec == std::errc::result_out_of_range) {
+        // Too many digits for a double: too large when a whole digit is not 0.
+        const bool large = std::any_of(digits, point, [](char c) { return c != '0'; });
+        value = large ? HUGE_VAL : 0.0;
+        return negative ? -value : value;
+    }
+    return value;
+}
+
+float NMEAFieldFloat(const char* field)
+{
+    return ClampToFloat(NMEAFieldDouble(field));
+}
+
+float ClampToFloat(double value)
+{
+    if (value > FLT_MAX)
+        return HUGE_VALF;
+    if (value < -FLT_MAX)
+        return -HUGE_VALF;
+    return static_cast<float>(value);
+}
+
+std::int32_t NMEAFieldInt(const char* field)
+{
+    const char* p = SkipBlanks(field);
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    std::int64_t value = 0;
+    for (; IsNMEADigit(*p); ++p) {
+        if (value <= INT32_MAX)
+            value = value * 10 + (*p - '0');
+    }
+    if (negative)
+        value = -value;
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(value);
+}
+
+double ParseNMEALatitude(const char* value, const char* hemisphere)
+{
+    return ParseDegreesMinutes(value, 2, hemisphere[0] == 'S');
+}
+
+double ParseNMEALongitude(const char* value, const char* hemisphere)
+{
+    return ParseDegreesMinutes(value, 3, hemisphere[0] == 'W');
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// Field-level helpers shared by every sentence class. Sentences are parsed
+// in place: SplitNMEAFields cuts the text into NUL-terminated fields, and
+// the readers below never look past a field's terminating NUL.
+
+inline bool IsNMEADigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Cuts `text` into `count` fields at commas. Field 0 is the address field
+// with its start character. A '*' ends the last real field; every field
+// after it, or after the end of the text, is the empty string.
+void SplitNMEAFields(char* text, int count, char** fields);
+
+// The number at the start of a field, as atof and atoi read it (leading
+// blanks and trailing characters ignored, an empty field reads as 0), but
+// independent of the locale and without exponents, which NMEA fields never
+// carry. Values beyond the type's range saturate (to infinity for floats).
+double NMEAFieldDouble(const char* field);
+float NMEAFieldFloat(const char* field);
+std::int32_t NMEAFieldInt(const char* field);
+
+// The value as a float, infinite beyond the float range.
+float ClampToFloat(double value);
+
+// Latitude "ddmm.mmm" with hemisphere 'N' or 'S', longitude "dddmm.mmm"
+// with 'E' or 'W', in degrees, south and west negative. A value that is
+// empty, too short or not in that form reads as 0.0, so a position exactly
+// on the equator or the prime meridian cannot be told from a missing one.
+double ParseNMEALatitude(const char* value, const char* hemisphere);
+double ParseNMEALongitude(const char* value, const char* hemisphere);

@@ -1,0 +1,121 @@
+// Arbitrary bytes as NMEA input: every line of the input goes through the
+// dispatcher, from a connection and without one, with a subscriber on
+// every sentence channel and on the raw channel. Nothing may crash or read
+// outside a buffer, and what subscribers receive must hold together.
+
+#include "instruments/connections/DataConnection.h"
+#include "instruments/sentences/AISSentences.h"
+#include "instruments/sentences/DSCSentences.h"
+#include "instruments/sentences/GPSSentences.h"
+#include "instruments/sentences/InstrumentSentences.h"
+#include "instruments/sentences/PVTQSentences.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+template <std::size_t N> void RequireTerminated(const char (&text)[N])
+{
+    Require(strnlen(text, N) < N);
+}
+
+template <typename T> class Check final : public Listener<T> {
+public:
+    void OnUpdate(T& sentence) override { Inspect(sentence); }
+
+private:
+    static void Inspect(CNEMA_AIS::CAIS_Sentence& m)
+    {
+        RequireTerminated(m.shipTypeText);
+        RequireTerminated(m.callSign);
+        RequireTerminated(m.vendorId);
+        RequireTerminated(m.name);
+        RequireTerminated(m.destination);
+        Require(m.messageType <= 63);
+        Require(m.mmsi < (1u << 30));
+        // 27 and 28 signed bits of 1/600000 degree.
+        Require(std::fabs(m.latitude) < 112.0 && std::fabs(m.longitude) < 224.0);
+    }
+    static void Inspect(CNMEA_DSC::DSC& call)
+    {
+        if (call.HasPosition())
+            Require(std::fabs(call.latitude) <= 90.0 && std::fabs(call.longitude) <= 180.0);
+        Require(call.mmsi >= 0 && call.mmsi <= 999999999);
+    }
+    static void Inspect(CNMEA_DSC::DSE& expansion) { Require(expansion.mmsi >= 0 && expansion.mmsi <= 999999999); }
+    static void Inspect(CNMEA_Raw& raw)
+    {
+        const std::size_t length = strnlen(raw.text, sizeof raw.text);
+        Require(length < sizeof raw.text);
+        Require(length >= 2 && raw.text[length - 2] == '\r' && raw.text[length - 1] == '\n');
+    }
+    static void Inspect(CNMEASentence&) { }
+};
+
+struct Subscribers {
+    Check<CNMEA_Raw> raw;
+    Check<CNMEA_GPS::RMC> rmc;
+    Check<CNMEA_GPS::GGA> gga;
+    Check<CNMEA_GPS::VTG> vtg;
+    Check<CNMEA_GPS::GSA> gsa;
+    Check<CNMEA_GPS::GSV> gsv;
+    Check<CNEMA_AIS::VDM> vdm;
+    Check<CNEMA_AIS::VDO> vdo;
+    Check<CNMEA_DSC::DSC> dsc;
+    Check<CNMEA_DSC::DSE> dse;
+    Check<CNMEA_Instruments::DBT> dbt;
+    Check<CNMEA_Instruments::DPT> dpt;
+    Check<CNMEA_Instruments::HDG> hdg;
+    Check<CNMEA_Instruments::MTW> mtw;
+    Check<CNMEA_Instruments::MWD> mwd;
+    Check<CNMEA_Instruments::MWV> mwv;
+    Check<CNMEA_Instruments::RPM> rpm;
+    Check<CNMEA_Instruments::RSA> rsa;
+    Check<CNMEA_Instruments::VHW> vhw;
+    Check<CNMEA_Instruments::XDR> xdr;
+    Check<NMEA_PVTQ::SetStartTimer> startTimer;
+    Check<NMEA_PVTQ::SetStartLine> startLine;
+    Check<NMEA_PVTQ::AcknowledgeNotifications> acknowledge;
+};
+
+void FeedLine(const std::uint8_t* data, std::size_t size, CDataConnection* source)
+{
+    // Exactly the bytes of the line and a NUL, so that any read past the
+    // end is caught.
+    std::vector<char> line(data, data + size);
+    line.push_back('\0');
+    ProcessNMEASentence(line.data(), source);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static Subscribers subscribers;
+    static CDataConnection connection;
+
+    std::size_t start = 0;
+    int index = 0;
+    for (std::size_t i = 0; i <= size; ++i) {
+        if (i == size || data[i] == '\n') {
+            FeedLine(data + start, i - start, (index++ % 2) ? &connection : nullptr);
+            start = i + 1;
+        }
+    }
+
+    CNMEA_Raw composed;
+    const std::size_t length = size < sizeof composed.text ? size : sizeof composed.text;
+    std::memcpy(composed.text, data, length);
+    SendNMEASentence(composed);
+    return 0;
+}

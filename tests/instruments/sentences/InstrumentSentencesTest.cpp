@@ -1,0 +1,178 @@
+#include "instruments/sentences/InstrumentSentences.h"
+#include "tests/instruments/sentences/SentenceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace CNMEA_Instruments;
+using ostrel::test::Feed;
+using ostrel::test::LastSentence;
+using ostrel::test::WithChecksum;
+
+bool FeedBody(const std::string& body)
+{
+    return Feed(WithChecksum(body));
+}
+
+TEST(InstrumentSentencesTest, DepthSentences)
+{
+    LastSentence<DBT> dbt;
+    EXPECT_TRUE(FeedBody("$SDDBT,44.3,f,13.5,M,7.4,F"));
+    EXPECT_DOUBLE_EQ(dbt->depth, 13.5);
+    EXPECT_FALSE(FeedBody("$SDDBT,44.3,f,,,7.4,F"));
+    EXPECT_EQ(dbt.received, 1);
+
+    const struct {
+        const char* body;
+        double depth;
+        float waterline;
+        float keel;
+    } cases[] = {
+        { "$SDDPT,4.1,-0.5", 4.1, 0.0f, 0.5f },
+        { "$SDDPT,4.1,0.3,100", 4.1, 0.3f, 0.0f },
+        { "$SDDPT,4.1,", 4.1, 0.0f, 0.0f },
+        { "$SDDPT,,", 0.0, 0.0f, 0.0f },
+    };
+    LastSentence<DPT> dpt;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        ASSERT_TRUE(FeedBody(c.body));
+        EXPECT_DOUBLE_EQ(dpt->depth, c.depth);
+        EXPECT_FLOAT_EQ(dpt->waterlineOffset, c.waterline);
+        EXPECT_FLOAT_EQ(dpt->keelOffset, c.keel);
+    }
+}
+
+TEST(InstrumentSentencesTest, HeadingTemperatureAndWindDirection)
+{
+    LastSentence<HDG> hdg;
+    ASSERT_TRUE(FeedBody("$HCHDG,123.4,2.0,W,3.5,E"));
+    EXPECT_DOUBLE_EQ(hdg->heading, 123.4);
+    EXPECT_DOUBLE_EQ(hdg->deviation, -2.0);
+    EXPECT_FLOAT_EQ(hdg->magneticVariation, 3.5f);
+    ASSERT_TRUE(FeedBody("$HCHDG,5.0,,,1.5,W"));
+    EXPECT_DOUBLE_EQ(hdg->deviation, 0.0);
+    EXPECT_FLOAT_EQ(hdg->magneticVariation, -1.5f);
+
+    LastSentence<MTW> mtw;
+    EXPECT_TRUE(FeedBody("$YXMTW,14.5,C"));
+    EXPECT_DOUBLE_EQ(mtw->temperature, 14.5);
+    EXPECT_FALSE(FeedBody("$YXMTW,58.1,F"));
+    EXPECT_EQ(mtw.received, 1);
+
+    LastSentence<MWD> mwd;
+    EXPECT_TRUE(FeedBody("$WIMWD,270.0,T,268.0,M,12.5,N,6.4,M"));
+    EXPECT_FLOAT_EQ(mwd->windDirection, 270.0f);
+    EXPECT_FLOAT_EQ(mwd->windSpeed, 12.5f);
+    EXPECT_FALSE(FeedBody("$WIMWD,,,268.0,M,12.5,N,6.4,M"));
+    EXPECT_FALSE(FeedBody("$WIMWD,270.0,T,268.0,M,,,6.4,M"));
+    EXPECT_EQ(mwd.received, 1);
+}
+
+TEST(InstrumentSentencesTest, WindSpeedAndAngle)
+{
+    const struct {
+        const char* body;
+        bool accepted;
+        std::uint8_t reference;
+        float speed;
+        float angle;
+    } cases[] = {
+        { "$WIMWV,045,R,10,M,A", true, MWV::kRelative, 19.4384449f, 45.0f },
+        { "$WIMWV,045,T,36,K,A", true, MWV::kTrue, 19.4384448f, 45.0f },
+        { "$WIMWV,310.5,R,11.5,S,A", true, MWV::kRelative, 9.99322f, 310.5f },
+        { "$WIMWV,310.5,R,11.5,N,A", true, MWV::kRelative, 11.5f, 310.5f },
+        { "$WIMWV,045,R,10,M,V", false, 0, 0.0f, 0.0f },
+        { "$WIMWV,045,X,10,M,A", false, 0, 0.0f, 0.0f },
+        { "$WIMWV,045,R,10,M", false, 0, 0.0f, 0.0f },
+    };
+    LastSentence<MWV> mwv;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const int before = mwv.received;
+        EXPECT_EQ(FeedBody(c.body), c.accepted);
+        EXPECT_EQ(mwv.received, before + (c.accepted ? 1 : 0));
+        if (c.accepted) {
+            EXPECT_EQ(mwv->reference, c.reference);
+            EXPECT_NEAR(mwv->windSpeed, c.speed, 1e-4);
+            EXPECT_FLOAT_EQ(mwv->windAngle, c.angle);
+        }
+    }
+}
+
+TEST(InstrumentSentencesTest, EnginesAndRudder)
+{
+    LastSentence<RPM> rpm;
+    ASSERT_TRUE(FeedBody("$ERRPM,E,1,1800.0,,A"));
+    EXPECT_FLOAT_EQ(rpm->engine1, 1800.0f);
+    ASSERT_TRUE(FeedBody("$ERRPM,E,2,1750.0,,A"));
+    EXPECT_FLOAT_EQ(rpm->engine2, 1750.0f);
+    EXPECT_FLOAT_EQ(rpm->engine1, 1800.0f);
+    ASSERT_TRUE(FeedBody("$ERRPM,E,3,900.0,,A"));
+    EXPECT_FLOAT_EQ(rpm->engine1, 1800.0f);
+    EXPECT_FLOAT_EQ(rpm->engine2, 1750.0f);
+    EXPECT_FALSE(FeedBody("$ERRPM,E,0,1200.0,,V"));
+
+    // The smoothing carries over whichever pooled object takes the sentence.
+    LastSentence<RSA> rsa;
+    ASSERT_TRUE(FeedBody("$AGRSA,10,A,,"));
+    EXPECT_FLOAT_EQ(rsa->smoothedRudderAngle, 10.0f);
+    ASSERT_TRUE(FeedBody("$AGRSA,0,A,,"));
+    EXPECT_FLOAT_EQ(rsa->rudderAngle, 0.0f);
+    EXPECT_NEAR(rsa->smoothedRudderAngle, 9.885f, 1e-5);
+    EXPECT_FALSE(FeedBody("$AGRSA,30,V,,"));
+}
+
+TEST(InstrumentSentencesTest, SpeedThroughWater)
+{
+    const struct {
+        const char* body;
+        bool accepted;
+        bool speedValid;
+        bool headingValid;
+        double speed;
+        double heading;
+    } cases[] = {
+        { "$VWVHW,245.1,T,243.9,M,5.7,N,10.6,K", true, true, true, 5.7, 243.9 },
+        { "$VWVHW,,T,,M,5.7,N,10.6,K", true, true, true, 5.7, 0.0 },
+        { "$VWVHW,,,,,5.7,N,10.6,K", true, true, false, 5.7, 0.0 },
+        { "$VWVHW,,,243.9,M,,,,", true, false, true, 0.0, 243.9 },
+        { "$VWVHW,,,,,,,,", false, false, false, 0.0, 0.0 },
+    };
+    LastSentence<VHW> vhw;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(FeedBody(c.body), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(vhw->speedValid, c.speedValid);
+            EXPECT_EQ(vhw->headingValid, c.headingValid);
+            EXPECT_DOUBLE_EQ(vhw->speedThroughWater, c.speed);
+            EXPECT_DOUBLE_EQ(vhw->magneticHeading, c.heading);
+        }
+    }
+}
+
+TEST(InstrumentSentencesTest, Transducers)
+{
+    LastSentence<XDR> xdr;
+    ASSERT_TRUE(FeedBody("$YXXDR,P,1.0132,B,Barometer,C,21.5,C,AirTemperature,H,60,P,Humidity"));
+    EXPECT_EQ(xdr->first.type, 'P');
+    EXPECT_FLOAT_EQ(xdr->first.value, 1.0132f);
+    EXPECT_EQ(xdr->first.name, "Barometer");
+    EXPECT_EQ(xdr->second.type, 'C');
+    EXPECT_FLOAT_EQ(xdr->second.value, 21.5f);
+    EXPECT_EQ(xdr->second.name, "AirTemperature");
+    xdr.Drop();
+    // The pooled object must not keep the second group of the last sentence.
+    ASSERT_TRUE(FeedBody("$YXXDR,A,-3.5,D,Heel"));
+    EXPECT_EQ(xdr->first.name, "Heel");
+    EXPECT_FLOAT_EQ(xdr->first.value, -3.5f);
+    EXPECT_EQ(xdr->second.type, '\0');
+    EXPECT_FLOAT_EQ(xdr->second.value, 0.0f);
+    EXPECT_EQ(xdr->second.name, "");
+}
+
+} // namespace

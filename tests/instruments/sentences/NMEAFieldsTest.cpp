@@ -1,0 +1,156 @@
+#include "instruments/sentences/NMEAFields.h"
+#include "instruments/sentences/NMEAFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Split(std::string text, int count)
+{
+    std::vector<char*> fields(static_cast<std::size_t>(count));
+    SplitNMEAFields(text.data(), count, fields.data());
+    return { fields.begin(), fields.end() };
+}
+
+TEST(NMEAFieldsTest, SplitCutsAtCommasAndStopsAtTheChecksum)
+{
+    EXPECT_EQ(Split("$GPDPT,4.1,-0.5*6A", 5), (std::vector<std::string> { "$GPDPT", "4.1", "-0.5", "", "" }));
+    EXPECT_EQ(Split("$GPDPT,4.1,,", 5), (std::vector<std::string> { "$GPDPT", "4.1", "", "", "" }));
+    EXPECT_EQ(Split("$GPDPT", 3), (std::vector<std::string> { "$GPDPT", "", "" }));
+    EXPECT_EQ(Split("$A,b,c,d*00", 2), (std::vector<std::string> { "$A", "b" }));
+}
+
+struct PositionCase {
+    const char* value;
+    const char* hemisphere;
+    double latitude;
+    double longitude;
+};
+
+TEST(NMEAFieldsTest, LatitudeAndLongitudeTexts)
+{
+    const PositionCase cases[] = {
+        { "5130.5000", "S", -51.508333333333333, 0.0 },
+        { "5130.5000", "N", 51.508333333333333, 0.0 },
+        { "530.5", "N", 0.0, 0.0 },
+        { "", "N", 0.0, 0.0 },
+        { "51", "N", 0.0, 0.0 },
+        { "5130", "N", 0.0, 0.0 },
+        { "5130.", "N", 51.5, 0.0 },
+        { "00000.000", "E", 0.0, 0.0 },
+        { "01230.600", "W", 0.0, -12.51 },
+        { "17959.999", "E", 0.0, 179.99998333333333 },
+        { "9000.000", "S", -90.0, 0.0 },
+        { "ab30.500", "N", 0.0, 0.0 },
+        { "5a30.500", "N", 0.0, 0.0 },
+    };
+    for (const PositionCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_NEAR(ParseNMEALatitude(c.value, c.hemisphere), c.latitude, 1e-9);
+        EXPECT_NEAR(ParseNMEALongitude(c.value, c.hemisphere), c.longitude, 1e-9);
+    }
+}
+
+TEST(NMEAFieldsTest, NumbersReadLikeAtofAndAtoiWhateverTheLocale)
+{
+    const std::string huge(400, '9');
+    const std::string tiny = "-0." + std::string(400, '0') + "1";
+    const std::pair<std::string, double> doubles[] = {
+        { "", 0.0 },
+        { "12.5", 12.5 },
+        { "-0.5", -0.5 },
+        { "+3", 3.0 },
+        { ".25", 0.25 },
+        { "7.5M", 7.5 },
+        { " 4", 4.0 },
+        { "abc", 0.0 },
+        { "-", 0.0 },
+        { ".", 0.0 },
+        { "1e3", 1.0 },
+        { huge, HUGE_VAL },
+        { "-" + huge, -HUGE_VAL },
+        { tiny, -0.0 },
+    };
+    for (const auto& [text, value] : doubles)
+        EXPECT_EQ(NMEAFieldDouble(text.c_str()), value) << text;
+
+    EXPECT_EQ(NMEAFieldFloat("0.1"), 0.1f);
+    EXPECT_EQ(NMEAFieldFloat(std::string(40, '9').c_str()), HUGE_VALF);
+    EXPECT_EQ(NMEAFieldFloat(("-" + std::string(40, '9')).c_str()), -HUGE_VALF);
+
+    const std::pair<const char*, int> ints[] = {
+        { "", 0 },
+        { "42", 42 },
+        { "-7", -7 },
+        { "12.9", 12 },
+        { "x1", 0 },
+        { "99999999999", INT_MAX },
+        { "-99999999999", INT_MIN },
+    };
+    for (const auto& [text, value] : ints)
+        EXPECT_EQ(NMEAFieldInt(text), value) << text;
+}
+
+TEST(NMEAFilterTest, ConfigurationLinesMakeEntries)
+{
+    struct Case {
+        const char* line;
+        bool accept;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        { "Accept GPRMC", true, "GPRMC" },
+        { "allow ??RMC", true, "??RMC" },
+        { "Reject GP", false, "GP" },
+        { "A VD*", true, "VD" },
+        { "  Accept", true, "" },
+        { "deny GPGSVXYZ", false, "GPGSVX" },
+        { "Accept GPGGA\r\n", true, "GPGGA" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        NMEAFilter filter;
+        AddNMEAFilter(filter, c.line);
+        ASSERT_EQ(filter.size(), 1u);
+        EXPECT_EQ(filter[0].accept != 0, c.accept);
+        EXPECT_STREQ(filter[0].pattern, c.pattern);
+    }
+}
+
+TEST(NMEAFilterTest, TheLastMatchingEntryDecides)
+{
+    struct Case {
+        std::vector<const char*> lines;
+        const char* sentence;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { { "Reject ??GSV", "Accept GPGSV" }, "$GPGSV,3,1", true },
+        { { "Reject ??GSV", "Accept GPGSV" }, "$GLGSV,3,1", false },
+        { { "Accept GPGSV", "Reject ??GSV" }, "$GPGSV,3,1", false },
+        { { "Accept GPGSV", "Reject ??GSV" }, "$GLGSV,3,1", false },
+        { { "allow ??RMC" }, "$GNRMC,1", true },
+        { { "A VD*" }, "!AIVDM,1", false },
+        { { "A AIVD*" }, "!AIVDO,1", true },
+        { { "Accept" }, "$IIMWV,1", true },
+        { {}, "$GPRMC,1", false },
+        { { "Accept GPRMC" }, "$GPRM", false },
+        { { "Accept ??????" }, "$", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        NMEAFilter filter;
+        for (const char* line : c.lines)
+            AddNMEAFilter(filter, line);
+        bool verdict = false;
+        ApplyNMEAFilter(filter, c.sentence, verdict);
+        EXPECT_EQ(verdict, c.accepted);
+    }
+}
+
+} // namespace
