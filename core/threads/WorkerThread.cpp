@@ -2,8 +2,26 @@
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
+#include <QtCore/qtsan_impl.h>
 
 #include <algorithm>
+
+namespace {
+
+// Waits on the condition with the mutex held. The Qt library unlocks and
+// relocks the mutex inside wait() without telling ThreadSanitizer (only the
+// inline mutex operations in Qt's headers do), so the release and the
+// acquire are announced here; without ThreadSanitizer these calls are empty.
+void WaitLocked(QWaitCondition& condition, QMutex& mutex)
+{
+    QtTsan::mutexPreUnlock(&mutex, 0);
+    QtTsan::mutexPostUnlock(&mutex, 0);
+    condition.wait(&mutex);
+    QtTsan::mutexPreLock(&mutex, 0);
+    QtTsan::mutexPostLock(&mutex, 0, 0);
+}
+
+} // namespace
 
 QThread_created::QThread_created(std::function<void()> function)
     : m_function(std::move(function))
@@ -14,6 +32,16 @@ QThread_created::~QThread_created() = default;
 void QThread_created::run()
 {
     m_function();
+    m_returned.store(true, std::memory_order_release);
+}
+
+void QThread_created::Join()
+{
+    wait(QDeadlineTimer(QDeadlineTimer::Forever));
+    // Pairs with the store at the end of run(): wait() has already ordered
+    // it, but through a mutex inside the Qt library that sanitizers cannot
+    // see.
+    m_returned.load(std::memory_order_acquire);
 }
 
 CWorkerThread::CWorkerThread(int priorityClass, int threadCount)
@@ -24,7 +52,7 @@ CWorkerThread::CWorkerThread(int priorityClass, int threadCount)
 CWorkerThread::~CWorkerThread()
 {
     Stop();
-    for (QThread* thread : m_threads)
+    for (QThread_created* thread : m_threads)
         delete thread;
 }
 
@@ -72,7 +100,7 @@ void CWorkerThread::RunJobLoop(JobData* job)
         {
             QMutexLocker lock(&pool->m_mutex);
             while (!pool->IsStopping() && !job->GetJob())
-                pool->m_wake.wait(&pool->m_mutex);
+                WaitLocked(pool->m_wake, pool->m_mutex);
         }
         if (pool->IsStopping())
             break;
@@ -88,10 +116,8 @@ void CWorkerThread::Stop()
         m_wake.wakeAll();
     }
     // Thread 0 starts the others; once it has ended, the list is complete.
-    if (m_threads[0])
-        m_threads[0]->wait(QDeadlineTimer(QDeadlineTimer::Forever));
-    for (std::size_t i = 1; i < m_threads.size(); ++i) {
-        if (m_threads[i])
-            m_threads[i]->wait(QDeadlineTimer(QDeadlineTimer::Forever));
+    for (QThread_created* thread : m_threads) {
+        if (thread)
+            thread->Join();
     }
 }

@@ -14,11 +14,18 @@ public:
     explicit QThread_created(std::function<void()> function);
     ~QThread_created() override;
 
+    // Waits without a time-out until the function has returned; everything
+    // the function did is then visible to the caller.
+    void Join();
+
 protected:
     void run() override;
 
 private:
     std::function<void()> m_function;
+    // Set last thing on the thread; makes the end of the function visible
+    // to tools that cannot see inside QThread::wait.
+    std::atomic<bool> m_returned { false };
 };
 
 // A pool of N worker threads that share one job queue (kept by the
@@ -92,6 +99,6 @@ private:
     QWaitCondition m_wake;
     // Entry i runs job object i. Thread 0 fills entries 1 to N-1 under the
     // mutex; Stop reads them only after thread 0 has ended.
-    std::vector<QThread*> m_threads;
+    std::vector<QThread_created*> m_threads;
     QThread::Priority m_priority;
 };

@@ -28,8 +28,9 @@ bool XmlNamesEqual(std::string_view a, std::string_view b)
 
 XmlNode* XmlNode::FreshCursor()
 {
-    static XmlNode fresh;
-    return &fresh;
+    // A marker address, never dereferenced.
+    alignas(XmlNode) static char marker;
+    return reinterpret_cast<XmlNode*>(&marker);
 }
 
 const char* XmlNode::GetAttribute(std::string_view name) const
