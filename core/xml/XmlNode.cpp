@@ -33,6 +33,13 @@ XmlNode* XmlNode::FreshCursor()
     return reinterpret_cast<XmlNode*>(&marker);
 }
 
+std::span<const XmlAttribute> XmlNode::Attributes() const
+{
+    const XmlAttribute* first = m_isDocument ? static_cast<const XmlDocument*>(this)->m_rootAttributes
+                                             : reinterpret_cast<const XmlAttribute*>(this + 1);
+    return { first, m_attributeCount };
+}
+
 const char* XmlNode::GetAttribute(std::string_view name) const
 {
     for (const XmlAttribute& attribute : Attributes()) {
@@ -137,7 +144,6 @@ void XmlNode::Clear()
     m_text = "";
     m_textLength = 0;
     m_firstChild = nullptr;
-    m_attributes = nullptr;
     m_attributeCount = 0;
     m_cursor = FreshCursor();
 }

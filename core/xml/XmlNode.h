@@ -49,7 +49,7 @@ public:
 
     XmlNode* FirstChild() const { return m_firstChild; }
     XmlNode* NextSibling() const { return m_nextSibling; }
-    std::span<const XmlAttribute> Attributes() const { return { m_attributes, m_attributeCount }; }
+    std::span<const XmlAttribute> Attributes() const;
 
     // The value of the first attribute with the name, or null.
     const char* GetAttribute(std::string_view name) const;
@@ -82,6 +82,7 @@ public:
     void Clear();
 
 private:
+    friend class XmlDocument;
     friend class XmlParser;
 
     static XmlNode* FreshCursor();
@@ -92,10 +93,12 @@ private:
     // Where FindDescendant resumes: FreshCursor() before the walk, a child
     // during it, null when the children are done.
     XmlNode* m_cursor = FreshCursor();
-    const XmlAttribute* m_attributes = nullptr;
     std::uint32_t m_textLength = 0;
-    std::uint32_t m_attributeCount = 0;
+    // The attributes follow the node in the document's memory, except for
+    // the document node itself, which keeps a pointer to them.
+    std::uint16_t m_attributeCount = 0;
     bool m_element = false;
+    bool m_isDocument = false;
 };
 
 // A parsed document: the root node (the first node of the file) and the
@@ -109,9 +112,11 @@ public:
     std::size_t MemoryUsed() const;
 
 private:
+    friend class XmlNode;
     friend class XmlParser;
     class Arena;
     std::unique_ptr<Arena> m_arena;
+    const XmlAttribute* m_rootAttributes = nullptr;
 };
 
 // True when two names are equal ignoring the case of ASCII letters.

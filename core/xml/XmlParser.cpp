@@ -18,8 +18,9 @@ public:
     {
         m_used = (m_used + alignment - 1) & ~(alignment - 1);
         if (m_blocks.empty() || m_used + size > m_blockSize) {
-            const std::size_t blockSize = std::max(kBlockBytes, size);
-            m_blocks.push_back(std::make_unique<char[]>(blockSize));
+            // Blocks grow from small (most documents are small) to 1 MB.
+            const std::size_t blockSize = std::max(std::min(kFirstBlockBytes << m_blocks.size(), kBlockBytes), size);
+            m_blocks.push_back(std::unique_ptr<char[]>(new char[blockSize]));
             m_blockSize = blockSize;
             m_used = 0;
             m_total += blockSize;
@@ -38,19 +39,40 @@ public:
         return copy;
     }
 
+    // A copy of a short name, shared with earlier copies of the same name
+    // (element and attribute names repeat throughout a document).
+    const char* CopyName(std::string_view name)
+    {
+        if (name.size() > kMaxSharedName)
+            return Copy(name);
+        std::size_t hash = name.size();
+        for (const char c : name)
+            hash = hash * 31 + static_cast<unsigned char>(c);
+        std::string_view& shared = m_sharedNames[hash % kSharedNames];
+        if (shared != name)
+            shared = std::string_view(Copy(name), name.size());
+        return shared.data();
+    }
+
     std::size_t Total() const { return m_total; }
 
 private:
+    static constexpr std::size_t kFirstBlockBytes = 4096;
     static constexpr std::size_t kBlockBytes = 1 << 20;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::size_t m_blockSize = 0;
     std::size_t m_used = 0;
     std::size_t m_total = 0;
+    static constexpr std::size_t kMaxSharedName = 32;
+    static constexpr std::size_t kSharedNames = 64;
+    std::string_view m_sharedNames[kSharedNames];
 };
 
 XmlDocument::XmlDocument()
     : m_arena(std::make_unique<Arena>())
-{ }
+{
+    m_isDocument = true;
+}
 
 XmlDocument::~XmlDocument() = default;
 
@@ -62,6 +84,8 @@ std::size_t XmlDocument::MemoryUsed() const
 namespace {
 
 constexpr int kEnd = -1;
+// Attributes kept per element; a real element has a handful.
+constexpr std::size_t kMaxAttributes = 0xFFFF;
 constexpr std::size_t kMaxLeadingSkip = 100'000;
 
 bool IsWhite(int c)
@@ -256,20 +280,26 @@ public:
         , m_source(source)
     { }
 
-    // Fills the root from the source; false when the nesting is too deep.
-    bool ParseRoot(XmlNode& root)
+    // Fills the document node from the source; false when the nesting is
+    // too deep.
+    bool ParseRoot(XmlDocument& document)
     {
-        ParseResult result;
-        ParseNode(root, 0, result);
-        return !m_tooDeep;
+        bool closingTag = false;
+        XmlNode* root = ParseNode(0, closingTag);
+        if (m_tooDeep)
+            return false;
+        if (root) {
+            document.m_text = root->m_text;
+            document.m_textLength = root->m_textLength;
+            document.m_element = root->m_element;
+            document.m_firstChild = root->m_firstChild;
+            document.m_attributeCount = root->m_attributeCount;
+            document.m_rootAttributes = root->Attributes().data();
+        }
+        return true;
     }
 
 private:
-    struct ParseResult {
-        bool empty = true;
-        bool closingTag = false;
-    };
-
     void SkipWhite()
     {
         int c;
@@ -314,18 +344,26 @@ private:
             text.clear();
     }
 
-    void SetText(XmlNode& node, std::string_view text, bool element)
+    // A node followed by room for its attributes.
+    XmlNode* NewNode(std::size_t attributeCount)
     {
-        node.m_text = m_arena.Copy(text);
-        node.m_textLength = static_cast<std::uint32_t>(text.size());
-        node.m_element = element;
+        void* memory = m_arena.Allocate(sizeof(XmlNode) + attributeCount * sizeof(XmlAttribute), alignof(XmlNode));
+        auto* node = new (memory) XmlNode;
+        node->m_attributeCount = static_cast<std::uint16_t>(attributeCount);
+        return node;
     }
 
-    XmlNode* NewNode() { return new (m_arena.Allocate(sizeof(XmlNode), alignof(XmlNode))) XmlNode; }
+    XmlNode* NewTextNode(std::string_view text)
+    {
+        XmlNode* node = NewNode(0);
+        node->m_text = m_arena.Copy(text);
+        node->m_textLength = static_cast<std::uint32_t>(text.size());
+        return node;
+    }
 
-    // The text of a CDATA section after "<!"; false (position unchanged)
-    // when no "[CDATA[" follows.
-    bool ReadCdata(XmlNode& node)
+    // Reads the text of a CDATA section after "<!" into m_text; false
+    // (position unchanged) when no "[CDATA[" follows.
+    bool ReadCdata()
     {
         const std::int64_t start = m_source.Position();
         SkipWhite();
@@ -350,7 +388,6 @@ private:
                 }
                 if (overlong)
                     m_text.clear();
-                SetText(node, m_text, false);
                 return true;
             }
         }
@@ -382,8 +419,8 @@ private:
     }
 
     // Splits the attribute text into tokens at blanks and '=', quoted runs
-    // being single tokens, and pairs "name = value" into attributes.
-    void SetAttributes(XmlNode& node, const std::string& text)
+    // being single tokens, and pairs "name = value" into m_pairs.
+    void PairAttributes(const std::string& text)
     {
         m_tokens.clear();
         std::size_t i = 0;
@@ -409,58 +446,58 @@ private:
         }
 
         m_pairs.clear();
-        for (std::size_t t = 0; t + 2 < m_tokens.size(); ++t) {
+        for (std::size_t t = 0; t + 2 < m_tokens.size() && m_pairs.size() < kMaxAttributes; ++t) {
             if (m_tokens[t + 1] == "=") {
                 m_pairs.emplace_back(m_tokens[t], m_tokens[t + 2]);
                 t += 2;
             }
         }
-        if (m_pairs.empty())
-            return;
-        auto* attributes = static_cast<XmlAttribute*>(
-            m_arena.Allocate(sizeof(XmlAttribute) * m_pairs.size(), alignof(XmlAttribute)));
+    }
+
+    // An element node with the name and the attributes in m_pairs.
+    XmlNode* NewElement(std::string_view name)
+    {
+        XmlNode* node = NewNode(m_pairs.size());
+        node->m_text = m_arena.CopyName(name);
+        node->m_textLength = static_cast<std::uint32_t>(name.size());
+        node->m_element = true;
+        auto* attributes = reinterpret_cast<XmlAttribute*>(node + 1);
         for (std::size_t k = 0; k < m_pairs.size(); ++k) {
             m_value.assign(m_pairs[k].second);
             DecodeEntities(m_value);
-            attributes[k] = XmlAttribute { m_arena.Copy(m_pairs[k].first), m_arena.Copy(m_value),
+            attributes[k] = XmlAttribute { m_arena.CopyName(m_pairs[k].first), m_arena.Copy(m_value),
                 static_cast<std::uint32_t>(m_pairs[k].first.size()), static_cast<std::uint32_t>(m_value.size()) };
         }
-        node.m_attributes = attributes;
-        node.m_attributeCount = static_cast<std::uint32_t>(m_pairs.size());
+        return node;
     }
 
-    // Parses one node into `node`. `depth` is the number of elements
-    // around it.
-    void ParseNode(XmlNode& node, int depth, ParseResult& result)
+    // Parses one node. `depth` is the number of elements around it. Null
+    // for an empty node and for a closing tag (then `closingTag` is set and
+    // m_name holds its name).
+    XmlNode* ParseNode(int depth, bool& closingTag)
     {
-        result = ParseResult {};
+        closingTag = false;
         SkipWhite();
         const int first = m_source.Get();
         if (first == kEnd)
-            return;
+            return nullptr;
         if (first != '<') {
             m_source.Unget();
             Collect(m_text, [](int c) { return c == '<'; });
             DecodeEntities(m_text);
-            if (!m_text.empty()) {
-                SetText(node, m_text, false);
-                result.empty = false;
-            }
-            return;
+            return m_text.empty() ? nullptr : NewTextNode(m_text);
         }
         if (SkipComment())
-            return;
+            return nullptr;
 
         SkipWhite();
         std::string& name = m_name;
         Collect(name, EndsName);
-        if (name == "!" && ReadCdata(node)) {
-            result.empty = node.m_textLength == 0;
-            return;
-        }
+        if (name == "!" && ReadCdata())
+            return m_text.empty() ? nullptr : NewTextNode(m_text);
         if (name.empty()) {
             m_source.Get();
-            return;
+            return nullptr;
         }
 
         m_attributeText.clear();
@@ -479,42 +516,38 @@ private:
             selfClosing = true;
         }
 
-        result.empty = false;
         if (name[0] == '/') {
             // A closing tag: only its name matters to the caller.
-            result.closingTag = true;
+            closingTag = true;
             m_source.Get();
-            return;
+            return nullptr;
         }
         if (depth + 1 > XmlNode::kMaxDepth) {
             m_tooDeep = true;
-            return;
+            return nullptr;
         }
-        SetText(node, name, true);
-        SetAttributes(node, m_attributeText);
+        PairAttributes(m_attributeText);
+        XmlNode* node = NewElement(name);
         if (m_source.Get() != '>' || selfClosing)
-            return;
+            return node;
 
-        const std::string_view elementName = node.Text();
+        const std::string_view elementName = node->Text();
         XmlNode* last = nullptr;
-        XmlNode* child = nullptr;
         while (!m_tooDeep && !m_source.AtEnd()) {
             const std::int64_t mark = m_source.Position();
-            if (!child)
-                child = NewNode();
-            ParseResult childResult;
-            ParseNode(*child, depth + 1, childResult);
-            if (childResult.empty)
-                continue;
-            if (childResult.closingTag) {
+            bool childClosing = false;
+            XmlNode* child = ParseNode(depth + 1, childClosing);
+            if (childClosing) {
                 if (!XmlNamesEqual(std::string_view(m_name).substr(1), elementName))
                     m_source.SetPosition(mark);
-                return;
+                break;
             }
-            (last ? last->m_nextSibling : node.m_firstChild) = child;
-            last = child;
-            child = nullptr;
+            if (child) {
+                (last ? last->m_nextSibling : node->m_firstChild) = child;
+                last = child;
+            }
         }
+        return node;
     }
 
     XmlDocument::Arena& m_arena;
