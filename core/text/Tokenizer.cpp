@@ -11,33 +11,41 @@ void SplitString(std::string_view text, char separator, std::vector<std::string>
     }
 }
 
-void TokenizeText(std::string_view text, std::string_view separators, std::string_view punctuation,
-    std::vector<std::string>& tokens, std::string_view quotes)
+void TokenizeTextViews(std::string_view text, std::string_view separators, std::string_view punctuation,
+    std::vector<std::string_view>& tokens, std::string_view quotes)
 {
-    std::string current;
-    const auto flush = [&] {
-        if (!current.empty())
-            tokens.push_back(std::move(current));
-        current.clear();
+    std::size_t start = 0; // of the current token
+    const auto flush = [&](std::size_t end) {
+        if (end > start)
+            tokens.push_back(text.substr(start, end - start));
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (separators.find(c) != std::string_view::npos) {
-            flush();
+            flush(i);
+            start = i + 1;
         } else if (punctuation.find(c) != std::string_view::npos) {
-            flush();
-            tokens.emplace_back(1, c);
+            flush(i);
+            tokens.push_back(text.substr(i, 1));
+            start = i + 1;
         } else if (quotes.find(c) != std::string_view::npos) {
-            flush();
+            flush(i);
             const auto close = text.find(c, i + 1);
-            tokens.emplace_back(
+            tokens.push_back(
                 text.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
             if (close == std::string_view::npos)
                 return;
             i = close;
-        } else {
-            current += c;
+            start = i + 1;
         }
     }
-    flush();
+    flush(text.size());
+}
+
+void TokenizeText(std::string_view text, std::string_view separators, std::string_view punctuation,
+    std::vector<std::string>& tokens, std::string_view quotes)
+{
+    std::vector<std::string_view> views;
+    TokenizeTextViews(text, separators, punctuation, views, quotes);
+    tokens.insert(tokens.end(), views.begin(), views.end());
 }

@@ -17,3 +17,7 @@ void SplitString(std::string_view text, char separator, std::vector<std::string>
 // empty. Any other character extends the current token.
 void TokenizeText(std::string_view text, std::string_view separators, std::string_view punctuation,
     std::vector<std::string>& tokens, std::string_view quotes);
+
+// The same, with tokens that are views into the text.
+void TokenizeTextViews(std::string_view text, std::string_view separators, std::string_view punctuation,
+    std::vector<std::string_view>& tokens, std::string_view quotes);

@@ -6,6 +6,8 @@
 
 #include "core/xml/XmlNode.h"
 
+#include "core/text/Tokenizer.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -423,27 +425,7 @@ private:
     void PairAttributes(const std::string& text)
     {
         m_tokens.clear();
-        std::size_t i = 0;
-        while (i < text.size()) {
-            const char c = text[i];
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-                ++i;
-            } else if (c == '=') {
-                m_tokens.emplace_back(text.data() + i, 1);
-                ++i;
-            } else if (c == '"' || c == '\'') {
-                const auto close = text.find(c, i + 1);
-                const std::size_t end = close == std::string::npos ? text.size() : close;
-                m_tokens.emplace_back(text.data() + i + 1, end - i - 1);
-                i = end + 1;
-            } else {
-                const std::size_t start = i;
-                while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n'
-                    && text[i] != '=' && text[i] != '"' && text[i] != '\'')
-                    ++i;
-                m_tokens.emplace_back(text.data() + start, i - start);
-            }
-        }
+        TokenizeTextViews(text, " \t\r\n", "=", m_tokens, "\"'");
 
         m_pairs.clear();
         for (std::size_t t = 0; t + 2 < m_tokens.size() && m_pairs.size() < kMaxAttributes; ++t) {
