@@ -13,7 +13,8 @@ KeyValueFile FullStore()
 {
     KeyValueFile store;
     for (int i = 0; i < 2000; ++i)
-        store.SetString("CSection" + std::to_string(i % 20) + ":key" + std::to_string(i), "value with spaces & marks " + std::to_string(i));
+        store.SetString("CSection" + std::to_string(i % 20) + ":key" + std::to_string(i),
+            "value with spaces & marks " + std::to_string(i));
     return store;
 }
 

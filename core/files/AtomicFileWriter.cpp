@@ -7,6 +7,14 @@
 
 namespace {
 
+AtomicFileWriter::StepObserver g_stepObserver = nullptr;
+
+void Reached(AtomicFileWriter::Step step)
+{
+    if (g_stepObserver)
+        g_stepObserver(step);
+}
+
 // Makes a rename durable by syncing the folder that holds the file.
 void SyncFolderOf(const std::string& path)
 {
@@ -24,8 +32,7 @@ void SyncFolderOf(const std::string& path)
 AtomicFileWriter::AtomicFileWriter(std::string path)
     : m_path(std::move(path))
     , m_temporaryPath(m_path + ".tmp")
-{
-}
+{ }
 
 AtomicFileWriter::~AtomicFileWriter()
 {
@@ -36,8 +43,12 @@ bool AtomicFileWriter::Open()
 {
     Discard();
     m_failed = false;
+    m_size = 0;
     m_file = std::fopen(m_temporaryPath.c_str(), "wbe");
-    return m_file != nullptr;
+    if (!m_file)
+        return false;
+    Reached(Step::Opened);
+    return true;
 }
 
 bool AtomicFileWriter::Write(const void* data, std::size_t size)
@@ -46,7 +57,24 @@ bool AtomicFileWriter::Write(const void* data, std::size_t size)
         return false;
     if (size > 0 && std::fwrite(data, 1, size, m_file) != size)
         m_failed = true;
+    m_size += static_cast<std::int64_t>(size);
+    Reached(Step::Written);
     return !m_failed;
+}
+
+bool AtomicFileWriter::WriteAt(std::int64_t offset, const void* data, std::size_t size)
+{
+    if (!m_file || m_failed)
+        return false;
+    if (offset < 0 || offset + static_cast<std::int64_t>(size) > m_size || fseeko(m_file, offset, SEEK_SET) != 0
+        || std::fwrite(data, 1, size, m_file) != size || fseeko(m_file, m_size, SEEK_SET) != 0)
+        m_failed = true;
+    return !m_failed;
+}
+
+void AtomicFileWriter::SetStepObserver(StepObserver observer)
+{
+    g_stepObserver = observer;
 }
 
 bool AtomicFileWriter::Commit()
@@ -54,13 +82,20 @@ bool AtomicFileWriter::Commit()
     if (!m_file)
         return false;
     bool ok = !m_failed && std::fflush(m_file) == 0 && !std::ferror(m_file);
+    if (ok)
+        Reached(Step::Flushed);
     ok = ok && fsync(fileno(m_file)) == 0;
+    if (ok)
+        Reached(Step::Synced);
     ok = (std::fclose(m_file) == 0) && ok;
     m_file = nullptr;
+    if (ok)
+        Reached(Step::Closed);
     if (!ok || std::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
         std::remove(m_temporaryPath.c_str());
         return false;
     }
+    Reached(Step::Renamed);
     SyncFolderOf(m_path);
     return true;
 }

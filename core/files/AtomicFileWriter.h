@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -26,11 +27,25 @@ public:
     bool Write(const void* data, std::size_t size);
     bool Write(const std::string& text) { return Write(text.data(), text.size()); }
 
+    // Overwrites bytes already written at an offset of the temporary file
+    // (a length field patched once its content is known), then goes on
+    // writing at the end.
+    bool WriteAt(std::int64_t offset, const void* data, std::size_t size);
+
+    // Bytes written so far.
+    std::int64_t Size() const { return m_size; }
+
     // Flushes, syncs and closes the temporary file, then renames it over the
     // target. False when any step failed; the target is then unchanged.
     bool Commit();
 
     const std::string& TemporaryPath() const { return m_temporaryPath; }
+
+    // The steps of a save, in order. Tests observe them to interrupt a save
+    // at each one.
+    enum class Step { Opened, Written, Flushed, Synced, Closed, Renamed };
+    using StepObserver = void (*)(Step);
+    static void SetStepObserver(StepObserver observer);
 
 private:
     void Discard();
@@ -38,5 +53,6 @@ private:
     const std::string m_path;
     const std::string m_temporaryPath;
     std::FILE* m_file = nullptr;
+    std::int64_t m_size = 0;
     bool m_failed = false;
 };

@@ -16,7 +16,7 @@ locale_t CNumericLocale()
 
 bool ParseInt32(std::string_view text, std::int32_t& value)
 {
-    const std::string copy{text};
+    const std::string copy { text };
     char* end = nullptr;
     const long long parsed = std::strtoll(copy.c_str(), &end, 0);
     if (end == copy.c_str())
@@ -27,7 +27,7 @@ bool ParseInt32(std::string_view text, std::int32_t& value)
 
 bool ParseDouble(std::string_view text, double& value)
 {
-    const std::string copy{text};
+    const std::string copy { text };
     char* end = nullptr;
     const double parsed = strtod_l(copy.c_str(), &end, CNumericLocale());
     if (end == copy.c_str())

@@ -47,7 +47,7 @@ std::string ChangeExtension(std::string_view path, std::string_view extension)
     const auto separator = path.find_last_of("/\\");
     const bool hasExtension = dot != std::string_view::npos && (separator == std::string_view::npos || dot > separator);
 
-    std::string result{hasExtension ? path.substr(0, dot) : path};
+    std::string result { hasExtension ? path.substr(0, dot) : path };
     if (extension.empty() || extension.front() != '.')
         result += '.';
     result += extension;
@@ -65,6 +65,40 @@ void MakeUpper(std::string& text)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     }
+}
+
+void MakeLower(std::string& text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+}
+
+std::string ToLowerCopy(std::string_view text)
+{
+    std::string copy(text);
+    MakeLower(copy);
+    return copy;
+}
+
+std::string TrimmedCopy(std::string_view text)
+{
+    std::string copy(text);
+    TrimWhitespace(copy);
+    return copy;
+}
+
+std::string AppendChar(std::string_view text, char c)
+{
+    std::string copy(text);
+    copy += c;
+    return copy;
+}
+
+const char* PluralSuffix(long long count)
+{
+    return count == 1 ? "" : "s";
 }
 
 void TrimWhitespace(std::string& text)

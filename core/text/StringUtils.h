@@ -29,8 +29,21 @@ void ClearString(std::string& text);
 // Upper-cases the ASCII letters in place.
 void MakeUpper(std::string& text);
 
+// Lower-cases the ASCII letters in place, or in a copy.
+void MakeLower(std::string& text);
+std::string ToLowerCopy(std::string_view text);
+
 // Removes spaces, tabs, LF and CR from both ends, in place.
 void TrimWhitespace(std::string& text);
+
+// A copy without spaces, tabs, LF and CR at either end.
+std::string TrimmedCopy(std::string_view text);
+
+// A copy of the text with one character appended.
+std::string AppendChar(std::string_view text, char c);
+
+// "" for one, "s" for any other count.
+const char* PluralSuffix(long long count);
 
 // The value of a hexadecimal digit of either case; 0 for any other character.
 int HexDigitValue(char c);

@@ -6,8 +6,8 @@
 #include "core/settings/KeyValueFile.h"
 
 #include <cstdio>
-#include <map>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <unistd.h>
 

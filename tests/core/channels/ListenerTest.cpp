@@ -23,8 +23,7 @@ public:
     explicit Recorder(std::string name, int priority = 0)
         : Listener<Message>(priority)
         , m_name(std::move(name))
-    {
-    }
+    { }
     ~Recorder() = default;
 
     void OnUpdate(Message&) override
@@ -61,7 +60,7 @@ TEST_F(ListenerTest, PublishesInPriorityThenSubscriptionOrder)
     Recorder high("high", 5);
     Recorder low("low", -1);
     EXPECT_FALSE(Publish());
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"high", "first", "second", "third", "low"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string> { "high", "first", "second", "third", "low" }));
 }
 
 TEST_F(ListenerTest, TheStopFlagSkipsLaterSubscribersAndStaysSet)
@@ -72,7 +71,7 @@ TEST_F(ListenerTest, TheStopFlagSkipsLaterSubscribersAndStaysSet)
     second.action = [] { Listener<Message>::Channel()->stop = true; };
     EXPECT_TRUE(Publish());
     EXPECT_TRUE(Listener<Message>::Channel()->stop);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string> { "first", "second" }));
 
     second.action = nullptr;
     g_calls.clear();
@@ -101,7 +100,7 @@ TEST_F(ListenerTest, PublishTimeIsFixedForOnePublication)
     third.action = [&] { times.push_back(Listener<Message>::Channel()->PublishTime()); };
     Publish();
     Publish();
-    EXPECT_EQ(times, (std::vector<double>{1000.0, 1000.0, 1001.0, 1001.0}));
+    EXPECT_EQ(times, (std::vector<double> { 1000.0, 1000.0, 1001.0, 1001.0 }));
 }
 
 TEST_F(ListenerTest, TheChannelLivesAsLongAsItsSubscribers)
@@ -120,7 +119,7 @@ TEST_F(ListenerTest, TheChannelLivesAsLongAsItsSubscribers)
     Recorder again("again");
     EXPECT_NE(Listener<Message>::Channel(), nullptr);
     Publish();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"again"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string> { "again" }));
 }
 
 // Changes made to the subscriptions from inside OnUpdate, and the order of
@@ -133,37 +132,34 @@ TEST_F(ListenerTest, SurvivesChangesMadeDuringAPublication)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"a subscriber destroys itself",
-         [](std::unique_ptr<Recorder>* r) { r[1]->action = [r] { r[1].reset(); }; },
-         {"a", "b", "c"}},
-        {"a subscriber destroys the next one",
-         [](std::unique_ptr<Recorder>* r) { r[0]->action = [r] { r[1].reset(); }; },
-         {"a", "c"}},
-        {"a subscriber destroys an earlier one",
-         [](std::unique_ptr<Recorder>* r) { r[2]->action = [r] { r[0].reset(); }; },
-         {"a", "b", "c"}},
-        {"a subscriber destroys every subscriber, itself included",
-         [](std::unique_ptr<Recorder>* r) {
-             r[0]->action = [r] {
-                 r[2].reset();
-                 r[1].reset();
-                 r[0].reset();
-             };
-         },
-         {"a"}},
-        {"a subscriber adds a new one at the end",
-         [](std::unique_ptr<Recorder>* r) { r[0]->action = [r] { r[3] = std::make_unique<Recorder>("d"); }; },
-         {"a", "b", "c", "d"}},
-        {"a nested publication on the same channel",
-         [](std::unique_ptr<Recorder>* r) {
-             r[1]->action = [r] {
-                 r[1]->action = nullptr;
-                 r[2].reset();
-                 Message inner;
-                 Listener<Message>::Publish(inner);
-             };
-         },
-         {"a", "b", "a", "b"}},
+        { "a subscriber destroys itself", [](std::unique_ptr<Recorder>* r) { r[1]->action = [r] { r[1].reset(); }; },
+            { "a", "b", "c" } },
+        { "a subscriber destroys the next one",
+            [](std::unique_ptr<Recorder>* r) { r[0]->action = [r] { r[1].reset(); }; }, { "a", "c" } },
+        { "a subscriber destroys an earlier one",
+            [](std::unique_ptr<Recorder>* r) { r[2]->action = [r] { r[0].reset(); }; }, { "a", "b", "c" } },
+        { "a subscriber destroys every subscriber, itself included",
+            [](std::unique_ptr<Recorder>* r) {
+                r[0]->action = [r] {
+                    r[2].reset();
+                    r[1].reset();
+                    r[0].reset();
+                };
+            },
+            { "a" } },
+        { "a subscriber adds a new one at the end",
+            [](std::unique_ptr<Recorder>* r) { r[0]->action = [r] { r[3] = std::make_unique<Recorder>("d"); }; },
+            { "a", "b", "c", "d" } },
+        { "a nested publication on the same channel",
+            [](std::unique_ptr<Recorder>* r) {
+                r[1]->action = [r] {
+                    r[1]->action = nullptr;
+                    r[2].reset();
+                    Message inner;
+                    Listener<Message>::Publish(inner);
+                };
+            },
+            { "a", "b", "a", "b" } },
     };
     for (const Case& c : cases) {
         g_calls.clear();
@@ -190,9 +186,9 @@ TEST_F(ListenerTest, ANewSubscriberAfterTheChannelEmptiedMidPublicationGetsAFres
         successor = std::make_unique<Recorder>("successor");
     };
     Publish();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"only"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string> { "only" }));
     Publish();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"only", "successor"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string> { "only", "successor" }));
 }
 
 TEST(PriorityList, PushBackAndPopBackServeAsAQueue)

@@ -19,8 +19,7 @@ class CountingCounter final : public CHeartbeat::Counter {
 public:
     explicit CountingCounter(std::int32_t periodTicks)
         : Counter(periodTicks)
-    {
-    }
+    { }
     ~CountingCounter() = default;
 
     void OnHeartbeat() override
@@ -80,7 +79,7 @@ TEST_F(HeartbeatTest, PeriodsOfOneAndBelowRunOnEveryTick)
     CountingCounter zero(0);
     CountingCounter negative(-3);
     Ticks(5);
-    const std::vector<int> everyTick{1, 2, 3, 4, 5};
+    const std::vector<int> everyTick { 1, 2, 3, 4, 5 };
     EXPECT_EQ(one.runs, everyTick);
     EXPECT_EQ(zero.runs, everyTick);
     EXPECT_EQ(negative.runs, everyTick);
@@ -123,7 +122,7 @@ TEST_F(HeartbeatTest, SyncToClockPhasesTheCountdownToWholeSeconds)
         int rate;
         int countdown;
     };
-    const Case cases[] = {{0.37, 1, 3}, {0.0, 1, 0}, {0.99, 1, 9}, {0.25, 2, 2}, {0.5, 0, 77}};
+    const Case cases[] = { { 0.37, 1, 3 }, { 0.0, 1, 0 }, { 0.99, 1, 9 }, { 0.25, 2, 2 }, { 0.5, 0, 77 } };
     for (const Case& c : cases) {
         g_wallClock = 1700000000.0 + c.fraction;
         CountingCounter counter(10);
@@ -138,7 +137,7 @@ TEST_F(HeartbeatTest, ACounterSyncedAtAWholeSecondRunsOnTheNextTick)
     CountingCounter counter(10);
     counter.SyncToClock(1);
     Ticks(1);
-    EXPECT_EQ(counter.runs, (std::vector<int>{1}));
+    EXPECT_EQ(counter.runs, (std::vector<int> { 1 }));
 }
 
 TEST_F(HeartbeatTest, CountersMayComeAndGoDuringATick)
@@ -154,8 +153,8 @@ TEST_F(HeartbeatTest, CountersMayComeAndGoDuringATick)
     };
     third->action = [&] { third.reset(); };
     Ticks(2);
-    EXPECT_EQ(first->runs, (std::vector<int>{1, 2}));
-    EXPECT_EQ(added->runs, (std::vector<int>{1, 2}));
+    EXPECT_EQ(first->runs, (std::vector<int> { 1, 2 }));
+    EXPECT_EQ(added->runs, (std::vector<int> { 1, 2 }));
 
     first.reset();
     added->action = [&] { added.reset(); };

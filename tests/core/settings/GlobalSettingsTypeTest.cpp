@@ -25,9 +25,10 @@ TEST(CGlobalSettingsType, KeepsPagesInAscendingOrderLaterFirstOnTies)
         const CGlobalSettingsType sameAsUnits("Other 60", 60);
         const CGlobalSettingsType gps("GPS Setup", 20);
 
-        const std::vector<std::string> expected{"Map Options", "GPS Setup", "Other 60", "Units", "About"};
+        const std::vector<std::string> expected { "Map Options", "GPS Setup", "Other 60", "Units", "About" };
         std::vector<std::string> titles = PageTitles();
-        std::erase_if(titles, [&](const std::string& t) { return std::find(before.begin(), before.end(), t) != before.end(); });
+        std::erase_if(
+            titles, [&](const std::string& t) { return std::find(before.begin(), before.end(), t) != before.end(); });
         EXPECT_EQ(titles, expected);
     }
     EXPECT_EQ(PageTitles(), before);
@@ -36,7 +37,7 @@ TEST(CGlobalSettingsType, KeepsPagesInAscendingOrderLaterFirstOnTies)
 TEST(CGlobalSettingsType, BasePageAddsNoMenuEntries)
 {
     CGlobalSettingsType page("Plain", 5);
-    EXPECT_FALSE(page.addMenu(nullptr, "Settings:", VT_HWND{}));
+    EXPECT_FALSE(page.addMenu(nullptr, "Settings:", VT_HWND {}));
     EXPECT_EQ(page.Number(), 5);
 }
 

@@ -39,17 +39,17 @@ TEST(KeyValueFileParseLine, SplitsPairsAtAmpersandsAndTrims)
         Entries expected;
     };
     const Case cases[] = {
-        {"a=1", {{"a", "1"}}},
-        {"a=1 # b", {{"a", "1 # b"}}},
-        {"key=", {}},
-        {"=value", {}},
-        {"key = va+lue ", {{"key", "va lue"}}},
-        {"a=1&b=2", {{"a", "1"}, {"b", "2"}}},
-        {"a&b=2", {{"b", "2"}}},
-        {"a=1&&b=x=y", {{"a", "1"}, {"b", "x=y"}}},
-        {"a=%4", {{"a", ""}}},
-        {"&", {}},
-        {"", {}},
+        { "a=1", { { "a", "1" } } },
+        { "a=1 # b", { { "a", "1 # b" } } },
+        { "key=", {} },
+        { "=value", {} },
+        { "key = va+lue ", { { "key", "va lue" } } },
+        { "a=1&b=2", { { "a", "1" }, { "b", "2" } } },
+        { "a&b=2", { { "b", "2" } } },
+        { "a=1&&b=x=y", { { "a", "1" }, { "b", "x=y" } } },
+        { "a=%4", { { "a", "" } } },
+        { "&", {} },
+        { "", {} },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Parsed(c.line).Entries(), c.expected) << c.line;
@@ -58,9 +58,17 @@ TEST(KeyValueFileParseLine, SplitsPairsAtAmpersandsAndTrims)
 TEST(KeyValueFileEscaping, UnescapesTheDocumentedForms)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"50%", "50"},     {"%zz", "%zz"},     {"%41%62", "Ab"}, {"%4", ""},
-        {"a+b", "a b"},    {"%2B", "+"},       {"%c3%A9", "\xc3\xa9"}, {"%g1x", "%g1x"},
-        {"100%25", "100%"}, {"%", ""},         {"ab%4", "ab"},
+        { "50%", "50" },
+        { "%zz", "%zz" },
+        { "%41%62", "Ab" },
+        { "%4", "" },
+        { "a+b", "a b" },
+        { "%2B", "+" },
+        { "%c3%A9", "\xc3\xa9" },
+        { "%g1x", "%g1x" },
+        { "100%25", "100%" },
+        { "%", "" },
+        { "ab%4", "ab" },
     };
     for (const auto& [escaped, plain] : cases)
         EXPECT_EQ(KeyValueFile::UnescapeValue(escaped), plain) << escaped;
@@ -114,7 +122,7 @@ TEST(KeyValueFileFile, WritesKeysInByteOrderAndSkipsEmptyValues)
 
 TEST(KeyValueFileFile, ReadsCrLfLikeLf)
 {
-    const Entries expected{{"a", "1"}, {"b", "two words"}};
+    const Entries expected { { "a", "1" }, { "b", "two words" } };
     EXPECT_EQ(LoadedFrom("a=1\r\nb=two+words\r\n").Entries(), expected);
     EXPECT_EQ(LoadedFrom("a=1\nb=two+words\n").Entries(), expected);
     EXPECT_EQ(LoadedFrom("a=1\nb=two+words").Entries(), expected);
@@ -123,14 +131,17 @@ TEST(KeyValueFileFile, ReadsCrLfLikeLf)
 TEST(KeyValueFileFile, SkipsCommentsBlankLinesAndDropsNulBytes)
 {
     const std::string contents = std::string("  # a=1\n\t\n   \nb=2\n#c=3\nd=4#x\ne=5") + '\0' + "6\n";
-    const Entries expected{{"b", "2"}, {"d", "4#x"}, {"e", "56"}};
+    const Entries expected { { "b", "2" }, { "d", "4#x" }, { "e", "56" } };
     EXPECT_EQ(LoadedFrom(contents).Entries(), expected);
 }
 
 TEST(KeyValueFileFile, TreatsByte255AsALineEnd)
 {
-    const Entries expected{{"a", "1"}, {"b", "2"}};
-    EXPECT_EQ(LoadedFrom("a=1\xff" "b=2\n").Entries(), expected);
+    const Entries expected { { "a", "1" }, { "b", "2" } };
+    EXPECT_EQ(LoadedFrom("a=1\xff"
+                         "b=2\n")
+                  .Entries(),
+        expected);
 }
 
 TEST(KeyValueFileFile, SkipsAnOverlongLineAndReadsTheRest)
@@ -154,7 +165,7 @@ TEST(KeyValueFileFile, LaterValuesWinWithinAFileAndAcrossFiles)
     KeyValueFile store;
     ASSERT_TRUE(store.Load(first));
     ASSERT_TRUE(store.Load(second));
-    EXPECT_EQ(store.Entries(), (Entries{{"a", "2"}, {"b", "3"}, {"c", "3"}}));
+    EXPECT_EQ(store.Entries(), (Entries { { "a", "2" }, { "b", "3" }, { "c", "3" } }));
 }
 
 TEST(KeyValueFileFile, FailsWithoutChangesWhenTheFileCannotBeOpened)
@@ -162,7 +173,7 @@ TEST(KeyValueFileFile, FailsWithoutChangesWhenTheFileCannotBeOpened)
     KeyValueFile store;
     store.SetString("kept", "1");
     EXPECT_FALSE(store.Load(TestHome() + "/missing.ini"));
-    EXPECT_EQ(store.Entries(), (Entries{{"kept", "1"}}));
+    EXPECT_EQ(store.Entries(), (Entries { { "kept", "1" } }));
     EXPECT_FALSE(store.Save(TestHome() + "/no-such-folder/settings.ini"));
 }
 
@@ -214,7 +225,7 @@ TEST(KeyValueFileValues, WritesIntsInDecimalAndLowerCaseHex)
 TEST(KeyValueFileValues, DecodesBytesUpToTheRoomGiven)
 {
     KeyValueFile store = Parsed("odd=0a1&bad=zz&long=0102030405");
-    std::uint8_t buffer[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    std::uint8_t buffer[4] = { 0xEE, 0xEE, 0xEE, 0xEE };
     EXPECT_EQ(store.GetBytes("odd", buffer, 4), 1);
     EXPECT_EQ(buffer[0], 0x0A);
     EXPECT_EQ(buffer[1], 0xEE);
@@ -229,7 +240,7 @@ TEST(KeyValueFileValues, DecodesBytesUpToTheRoomGiven)
 TEST(KeyValueFileValues, EncodesBytesAsLowerCaseHexPairs)
 {
     KeyValueFile store;
-    const std::uint8_t bytes[] = {0x00, 0xAB, 0x7F};
+    const std::uint8_t bytes[] = { 0x00, 0xAB, 0x7F };
     store.SetBytes("b", bytes, 3);
     store.SetBytes("none", bytes, 0);
     EXPECT_EQ(store.GetString("b"), "00ab7f");

@@ -37,15 +37,16 @@ protected:
 
 TEST_F(PersistantDataTest, LoadsEveryKindOfValue)
 {
-    WriteFile(AppDataFile(), "Alpha:count=0x2a\n"
-                             "Alpha:enabled=1\n"
-                             "Alpha:ratio=0000003f\n"
-                             "Alpha:scale=000000000000f03f\n"
-                             "Alpha:name=North+Sea\n"
-                             "Alpha:list=3\nAlpha:list[0]=a\nAlpha:list[1]=b\nAlpha:list[2]=c\n"
-                             "Alpha:set=2\nAlpha:set[0]=z\nAlpha:set[1]=y\n"
-                             "Alpha:colour=#80FF0000\n"
-                             "Alpha:bytes=0a0b\n");
+    WriteFile(AppDataFile(),
+        "Alpha:count=0x2a\n"
+        "Alpha:enabled=1\n"
+        "Alpha:ratio=0000003f\n"
+        "Alpha:scale=000000000000f03f\n"
+        "Alpha:name=North+Sea\n"
+        "Alpha:list=3\nAlpha:list[0]=a\nAlpha:list[1]=b\nAlpha:list[2]=c\n"
+        "Alpha:set=2\nAlpha:set[0]=z\nAlpha:set[1]=y\n"
+        "Alpha:colour=#80FF0000\n"
+        "Alpha:bytes=0a0b\n");
     TestSection section("Alpha");
     PersistantData::LoadAll("veltrope");
 
@@ -54,8 +55,8 @@ TEST_F(PersistantDataTest, LoadsEveryKindOfValue)
     EXPECT_FLOAT_EQ(section.ratio, 0.5f);
     EXPECT_DOUBLE_EQ(section.scale, 1.0);
     EXPECT_EQ(section.name, "North Sea");
-    EXPECT_EQ(section.list, (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(section.set, (std::set<std::string>{"y", "z"}));
+    EXPECT_EQ(section.list, (std::vector<std::string> { "a", "b", "c" }));
+    EXPECT_EQ(section.set, (std::set<std::string> { "y", "z" }));
     EXPECT_EQ(section.colour, QColor(255, 0, 0, 128));
     EXPECT_EQ(section.bytes[0], 0x0a);
     EXPECT_EQ(section.bytes[1], 0x0b);
@@ -67,7 +68,7 @@ TEST_F(PersistantDataTest, AbsentKeysKeepTheDefaults)
 {
     WriteFile(AppDataFile(), "Other:count=5\nAlpha:colour=red\n");
     TestSection section("Alpha");
-    section.list = {"kept?"};
+    section.list = { "kept?" };
     PersistantData::LoadAll("veltrope");
     EXPECT_EQ(section.count, 1);
     EXPECT_EQ(section.name, "default");
@@ -84,21 +85,22 @@ TEST_F(PersistantDataTest, WritesEveryKindOfValueInItsTextForm)
     section.ratio = 1.0f;
     section.scale = 1.0;
     section.name = "a b";
-    section.list = {"x", "y", "z"};
-    section.set = {"b", "a"};
+    section.list = { "x", "y", "z" };
+    section.set = { "b", "a" };
     section.colour = QColor(255, 0, 0, 128);
     section.MarkChanged();
     ASSERT_TRUE(PersistantData::SaveAll());
 
-    EXPECT_EQ(ReadFile(AppDataFile()), "Alpha:bytes=010203\n"
-                                       "Alpha:colour=%2380FF0000\n"
-                                       "Alpha:count=0xffffffff\n"
-                                       "Alpha:enabled=1\n"
-                                       "Alpha:list=3\nAlpha:list[0]=x\nAlpha:list[1]=y\nAlpha:list[2]=z\n"
-                                       "Alpha:name=a+b\n"
-                                       "Alpha:ratio=0000803f\n"
-                                       "Alpha:scale=000000000000f03f\n"
-                                       "Alpha:set=2\nAlpha:set[0]=a\nAlpha:set[1]=b\n");
+    EXPECT_EQ(ReadFile(AppDataFile()),
+        "Alpha:bytes=010203\n"
+        "Alpha:colour=%2380FF0000\n"
+        "Alpha:count=0xffffffff\n"
+        "Alpha:enabled=1\n"
+        "Alpha:list=3\nAlpha:list[0]=x\nAlpha:list[1]=y\nAlpha:list[2]=z\n"
+        "Alpha:name=a+b\n"
+        "Alpha:ratio=0000803f\n"
+        "Alpha:scale=000000000000f03f\n"
+        "Alpha:set=2\nAlpha:set[0]=a\nAlpha:set[1]=b\n");
     EXPECT_FALSE(section.IsChanged());
 }
 
@@ -123,7 +125,7 @@ TEST_F(PersistantDataTest, ShortHexRealsReplaceOnlyTheLeadingBytes)
     section.ratio = 1.0f; // 00 00 80 3f
     PersistantData::LoadAll("veltrope");
     const float expected = [] {
-        const unsigned char bytes[4] = {0xff, 0x00, 0x80, 0x3f};
+        const unsigned char bytes[4] = { 0xff, 0x00, 0x80, 0x3f };
         float value;
         std::memcpy(&value, bytes, 4);
         return value;
@@ -137,7 +139,7 @@ TEST_F(PersistantDataTest, ListCountWithMissingItemsGivesEmptyItems)
     WriteFile(AppDataFile(), "Alpha:list=2\nAlpha:list[0]=first\n");
     TestSection section("Alpha");
     PersistantData::LoadAll("veltrope");
-    EXPECT_EQ(section.list, (std::vector<std::string>{"first", ""}));
+    EXPECT_EQ(section.list, (std::vector<std::string> { "first", "" }));
 }
 
 TEST_F(PersistantDataTest, AHugeListCountIsBounded)

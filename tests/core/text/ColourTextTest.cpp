@@ -19,9 +19,9 @@ TEST(ColourText, ParsesTheThreeHashForms)
         QColor expected;
     };
     const Case cases[] = {
-        {"#80FF0000", QColor(255, 0, 0, 128)},
-        {"#12abcd", QColor(0x12, 0xab, 0xcd, 255)},
-        {"#F08", QColor(0xF0, 0x00, 0x80, 255)},
+        { "#80FF0000", QColor(255, 0, 0, 128) },
+        { "#12abcd", QColor(0x12, 0xab, 0xcd, 255) },
+        { "#F08", QColor(0xF0, 0x00, 0x80, 255) },
     };
     for (const Case& c : cases) {
         QColor colour(Qt::green);
@@ -32,7 +32,7 @@ TEST(ColourText, ParsesTheThreeHashForms)
 
 TEST(ColourText, LeavesTheColourForOtherTexts)
 {
-    for (const char* text : {"", "red", "FF0000", "#", "#12345", "#1234567890", "80FF0000"}) {
+    for (const char* text : { "", "red", "FF0000", "#", "#12345", "#1234567890", "80FF0000" }) {
         QColor colour(Qt::green);
         ParseColourText(text, colour);
         EXPECT_EQ(colour, QColor(Qt::green)) << text;

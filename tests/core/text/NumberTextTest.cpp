@@ -14,10 +14,18 @@ TEST(ParseInt32, ReadsLikeScanfPercentI)
         std::int32_t value;
     };
     const Case cases[] = {
-        {"42", true, 42},         {"  -17", true, -17},         {"0x1f", true, 31},
-        {"0X1F", true, 31},       {"017", true, 15},            {"12abc", true, 12},
-        {"0xffffffff", true, -1}, {"0x80000000", true, INT32_MIN}, {"4294967296", true, 0},
-        {"", false, 0},           {"abc", false, 0},            {"-", false, 0},
+        { "42", true, 42 },
+        { "  -17", true, -17 },
+        { "0x1f", true, 31 },
+        { "0X1F", true, 31 },
+        { "017", true, 15 },
+        { "12abc", true, 12 },
+        { "0xffffffff", true, -1 },
+        { "0x80000000", true, INT32_MIN },
+        { "4294967296", true, 0 },
+        { "", false, 0 },
+        { "abc", false, 0 },
+        { "-", false, 0 },
     };
     for (const Case& c : cases) {
         std::int32_t value = 99;
@@ -34,8 +42,13 @@ TEST(ParseDouble, ReadsLikeScanfPercentLf)
         double value;
     };
     const Case cases[] = {
-        {"0.5", true, 0.5}, {" -1.25e2", true, -125.0}, {"3", true, 3.0},
-        {"2.5,7", true, 2.5}, {"", false, 0}, {"x1", false, 0}, {".", false, 0},
+        { "0.5", true, 0.5 },
+        { " -1.25e2", true, -125.0 },
+        { "3", true, 3.0 },
+        { "2.5,7", true, 2.5 },
+        { "", false, 0 },
+        { "x1", false, 0 },
+        { ".", false, 0 },
     };
     for (const Case& c : cases) {
         double value = 99;

@@ -1,5 +1,5 @@
-#include "core/shell/MessageBoxes.h"
 #include "core/text/StringUtils.h"
+#include "core/shell/MessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(FormatMessageBox, ShowsTheFormattedTextTitledMessage)
         shownTitle = title;
         shownText = text;
     });
-    EXPECT_EQ(FormatMessageBox(VT_HWND{}, "%d maps", 3), 0);
+    EXPECT_EQ(FormatMessageBox(VT_HWND {}, "%d maps", 3), 0);
     SetMessageBoxInfoHandler({});
     EXPECT_EQ(shownTitle, "Message");
     EXPECT_EQ(shownText, "3 maps");
@@ -52,14 +52,14 @@ TEST(ChangeExtension, ReplacesOnlyAnExtensionOfTheFileName)
         const char* expected;
     };
     const Case cases[] = {
-        {"C:/maps/chart.vtc", "png", "C:/maps/chart.png"},
-        {"C:/maps/chart.vtc", ".png", "C:/maps/chart.png"},
-        {"C:/my.maps/chart", "png", "C:/my.maps/chart.png"},
-        {"C:\\my.maps\\chart", "png", "C:\\my.maps\\chart.png"},
-        {"notes", "txt", "notes.txt"},
-        {"archive.tar.gz", "zip", "archive.tar.zip"},
-        {"/data/.hidden", "txt", "/data/.txt"},
-        {"", "txt", ".txt"},
+        { "C:/maps/chart.vtc", "png", "C:/maps/chart.png" },
+        { "C:/maps/chart.vtc", ".png", "C:/maps/chart.png" },
+        { "C:/my.maps/chart", "png", "C:/my.maps/chart.png" },
+        { "C:\\my.maps\\chart", "png", "C:\\my.maps\\chart.png" },
+        { "notes", "txt", "notes.txt" },
+        { "archive.tar.gz", "zip", "archive.tar.zip" },
+        { "/data/.hidden", "txt", "/data/.txt" },
+        { "", "txt", ".txt" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChangeExtension(c.path, c.extension), c.expected) << c.path << " + " << c.extension;
@@ -75,7 +75,11 @@ TEST(MakeUpper, ChangesOnlyAsciiLetters)
 TEST(TrimWhitespace, RemovesSpaceTabCrLfFromBothEnds)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"  a b \t\r\n", "a b"}, {"\t\n", ""}, {"", ""}, {"x", "x"}, {"\v x \f", "\v x \f"},
+        { "  a b \t\r\n", "a b" },
+        { "\t\n", "" },
+        { "", "" },
+        { "x", "x" },
+        { "\v x \f", "\v x \f" },
     };
     for (const auto& [input, expected] : cases) {
         std::string text = input;

@@ -1,0 +1,205 @@
+#include "core/serialization/SerializableStream.h"
+
+#include "core/files/AtomicFileWriter.h"
+#include "core/files/PathUtils.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Written bytes are handed to the file in blocks of about this size.
+constexpr std::size_t kWriteBufferBytes = 1 << 20;
+constexpr std::size_t kReadBufferBytes = 1 << 16;
+
+} // namespace
+
+CSerializable::IOStream::IOStream() = default;
+
+CSerializable::IOStream::IOStream(VT_HWND window)
+    : m_window(window)
+{ }
+
+CSerializable::IOStream::~IOStream()
+{
+    Close();
+}
+
+bool CSerializable::IOStream::OpenRead(const std::string& path)
+{
+    Close();
+    m_skipped = false;
+    m_folder = GetFolder(path) + "/";
+    m_readFile = std::fopen(path.c_str(), "rbe");
+    if (!m_readFile)
+        return false;
+    std::setvbuf(m_readFile, nullptr, _IOFBF, kReadBufferBytes);
+    struct stat info { };
+    m_offset = 0;
+    m_fileSize = fstat(fileno(m_readFile), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
+    std::uint32_t magic = 0;
+    if (!Read(&magic, sizeof magic) || magic != kFileMagic) {
+        CloseRead();
+        return false;
+    }
+    return true;
+}
+
+bool CSerializable::IOStream::OpenWrite(const std::string& path)
+{
+    Close();
+    m_folder = GetFolder(path) + "/";
+    m_writer = std::make_unique<AtomicFileWriter>(path);
+    m_writeFailed = false;
+    m_offset = 0;
+    m_bufferStart = 0;
+    m_buffer.clear();
+    if (!m_writer->Open()) {
+        m_writer.reset();
+        return false;
+    }
+    const std::uint32_t magic = kFileMagic;
+    return Write(&magic, sizeof magic);
+}
+
+bool CSerializable::IOStream::Close()
+{
+    CloseRead();
+    if (!m_writer)
+        return true;
+    const bool written = !m_writeFailed && FlushWriteBuffer() && m_writer->Commit();
+    m_writer.reset();
+    m_buffer.clear();
+    return written;
+}
+
+void CSerializable::IOStream::Discard()
+{
+    CloseRead();
+    m_writer.reset();
+    m_buffer.clear();
+}
+
+void CSerializable::IOStream::CloseRead()
+{
+    if (m_readFile) {
+        std::fclose(m_readFile);
+        m_readFile = nullptr;
+    }
+}
+
+bool CSerializable::IOStream::TransferBytes(void* data, std::size_t size)
+{
+    if (IsReading())
+        return Read(data, size);
+    return Write(data, size);
+}
+
+bool CSerializable::IOStream::Read(void* data, std::size_t size)
+{
+    if (!m_readFile)
+        return false;
+    if (static_cast<std::uint64_t>(size) > static_cast<std::uint64_t>(std::max<std::int64_t>(BytesLeftInFile(), 0))
+        || std::fread(data, 1, size, m_readFile) != size) {
+        CloseRead();
+        return false;
+    }
+    m_offset += static_cast<std::int64_t>(size);
+    return true;
+}
+
+bool CSerializable::IOStream::Write(const void* data, std::size_t size)
+{
+    if (!IsWriting())
+        return false;
+    m_buffer.append(static_cast<const char*>(data), size);
+    m_offset += static_cast<std::int64_t>(size);
+    return m_buffer.size() < kWriteBufferBytes || FlushWriteBuffer();
+}
+
+bool CSerializable::IOStream::FlushWriteBuffer()
+{
+    if (!m_writer->Write(m_buffer.data(), m_buffer.size())) {
+        m_writeFailed = true;
+        return false;
+    }
+    m_buffer.clear();
+    m_bufferStart = m_offset;
+    return true;
+}
+
+bool CSerializable::IOStream::SeekRead(std::int64_t offset)
+{
+    if (!m_readFile)
+        return false;
+    if (offset < 0 || fseeko(m_readFile, offset, SEEK_SET) != 0) {
+        CloseRead();
+        return false;
+    }
+    m_offset = offset;
+    return true;
+}
+
+bool CSerializable::IOStream::Patch(std::int64_t offset, const void* data, std::size_t size)
+{
+    if (!IsWriting() || offset < 0 || offset + static_cast<std::int64_t>(size) > m_offset)
+        return false;
+    if (offset >= m_bufferStart) {
+        std::memcpy(m_buffer.data() + (offset - m_bufferStart), data, size);
+        return true;
+    }
+    if (!FlushWriteBuffer() || !m_writer->WriteAt(offset, data, size)) {
+        m_writeFailed = true;
+        return false;
+    }
+    return true;
+}
+
+void CSerializable::IOStream::Fail()
+{
+    CloseRead();
+    if (m_writer)
+        m_writeFailed = true;
+}
+
+CSerializable* CSerializable::IOStream::ReadObject()
+{
+    std::uint32_t typeId = 0;
+    std::int32_t length = 0;
+    if (!IsReading() || !Read(&typeId, sizeof typeId) || !Read(&length, sizeof length) || length <= 0)
+        return nullptr;
+    if (length > BytesLeftInFile()) {
+        Fail();
+        return nullptr;
+    }
+    const std::int64_t end = m_offset + length;
+    std::unique_ptr<CSerializable> object(Type::Create(typeId));
+    if (object && !object->Serialize(*this))
+        object.reset();
+    if (IsReading() && m_offset != end) {
+        SeekRead(end);
+        SetSkipped();
+    }
+    return object.release();
+}
+
+bool CSerializable::IOStream::WriteObject(CSerializable& object)
+{
+    if (!IsWriting())
+        return false;
+    const std::int64_t head = m_offset;
+    std::uint32_t typeId = object.GetTypeId();
+    std::int32_t length = 0;
+    if (!Write(&typeId, sizeof typeId) || !Write(&length, sizeof length))
+        return false;
+    const bool serialized = object.Serialize(*this);
+    const std::int64_t written = m_offset - head - 8;
+    if (written > std::numeric_limits<std::int32_t>::max()) {
+        Fail();
+        return false;
+    }
+    length = static_cast<std::int32_t>(written);
+    return Patch(head + sizeof typeId, &length, sizeof length) && serialized;
+}

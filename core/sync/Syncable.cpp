@@ -1,0 +1,189 @@
+#include "core/sync/Syncable.h"
+
+#include "app/platform/Clock.h"
+#include "core/heartbeat/Heartbeat.h"
+#include "core/serialization/SerializableChunk.h"
+#include "core/text/StringUtils.h"
+#include "core/text/TextMatch.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSysInfo>
+
+#include <cmath>
+
+namespace {
+
+constexpr char kSyncIdTag[] = "vtid:";
+constexpr char kCategorySeparator = ':';
+
+// A number for this installation; lowers the chance that two devices make
+// the same id in the same millisecond.
+std::uint32_t DeviceNumber()
+{
+    static const std::uint32_t number = [] {
+        const QByteArray id = QSysInfo::machineUniqueId() + QSysInfo::machineHostName().toUtf8();
+        return id.isEmpty() ? QRandomGenerator::global()->generate() : static_cast<std::uint32_t>(qHash(id));
+    }();
+    return number;
+}
+
+bool TransferFlag(CSerializable::Chunk& chunk, bool& flag)
+{
+    std::uint8_t byte = flag ? 1 : 0;
+    if (!chunk.Transfer(byte))
+        return false;
+    flag = byte != 0;
+    return true;
+}
+
+} // namespace
+
+CSyncable::CSyncable()
+    : modified(HeartbeatNow())
+    , created(modified)
+{ }
+
+bool CSyncable::GrowBounds(CBounds&) const
+{
+    return false;
+}
+
+std::string CSyncable::GetDescription(const CLocalFrame&) const
+{
+    return {};
+}
+
+bool CSyncable::WriteGpxElement(std::FILE* file) const
+{
+    return std::fputs("<!-- Don't know how to write object -->\n", file) >= 0;
+}
+
+void CSyncable::Touch()
+{
+    modified = HeartbeatNow();
+}
+
+void CSyncable::MarkDeleted()
+{
+    deleted = true;
+    visible = false;
+    Touch();
+    if (syncId == 0)
+        doNotSync = true;
+}
+
+void CSyncable::Undelete()
+{
+    deleted = false;
+    visible = true;
+    Touch();
+}
+
+bool CSyncable::IsModifiedSince(double time) const
+{
+    return !doNotSync && modified > time;
+}
+
+std::uint64_t CSyncable::NewSyncId()
+{
+    const auto milliseconds = static_cast<std::uint64_t>(std::llround(NowSeconds() * 1000.0));
+    const std::uint64_t random = QRandomGenerator::global()->generate64() & 0xFFFFFFFFu;
+    const std::uint64_t device = DeviceNumber();
+    return milliseconds ^ (((device << 16) ^ random) << 16);
+}
+
+std::uint64_t CSyncable::GetSyncId()
+{
+    while (syncId == 0)
+        syncId = NewSyncId();
+    return syncId;
+}
+
+std::string CSyncable::SyncIdText()
+{
+    return FormatString("%s%llX", kSyncIdTag, static_cast<unsigned long long>(GetSyncId()));
+}
+
+std::uint64_t CSyncable::ParseSyncId(const std::string& text)
+{
+    const auto tag = text.find(kSyncIdTag);
+    if (tag == std::string::npos)
+        return 0;
+    std::uint64_t id = 0;
+    for (std::size_t i = tag + sizeof kSyncIdTag - 1; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex)
+            break;
+        if (id >> 60)
+            return UINT64_MAX;
+        id = (id << 4) | static_cast<std::uint64_t>(HexDigitValue(c));
+    }
+    return id;
+}
+
+void CSyncable::SetCategory(const std::string& path)
+{
+    category = path;
+    Touch();
+}
+
+bool CSyncable::RenameCategoryPrefix(const std::string& newPath, const std::string& oldPath)
+{
+    if (oldPath.empty() || !category.starts_with(oldPath))
+        return false;
+    if (category.size() > oldPath.size() && category[oldPath.size()] != kCategorySeparator)
+        return false;
+    // The levels below the renamed one, with their leading separator.
+    std::string below = category.substr(oldPath.size());
+    if (newPath.empty() && !below.empty())
+        below.erase(0, 1);
+    category = newPath + below;
+    Touch();
+    return true;
+}
+
+void CSyncable::SetVisible(bool flag)
+{
+    if (flag != visible && !deleted)
+        visible = flag;
+}
+
+void CSyncable::SetLocked(bool flag)
+{
+    if (flag != locked && !deleted) {
+        locked = flag;
+        Touch();
+    }
+}
+
+void CSyncable::SetDoNotSync(bool flag)
+{
+    if (flag != doNotSync && !deleted) {
+        doNotSync = flag;
+        Touch();
+    }
+}
+
+bool CSyncable::MatchesText(const std::string& upperText) const
+{
+    return ContainsNoCase(name, upperText) || ContainsNoCase(comment, upperText);
+}
+
+bool CSyncable::SerializeSync(IOStream& stream)
+{
+    const bool reading = stream.IsReading();
+    if (deleted)
+        visible = false;
+    Chunk chunk(stream);
+    const bool first = chunk.Transfer(syncId) && TransferFlag(chunk, doNotSync) && chunk.Transfer(modified)
+        && TransferFlag(chunk, deleted);
+    const bool second = chunk.Transfer(created) && TransferFlag(chunk, visible) && TransferFlag(chunk, locked);
+    if (reading && created > modified)
+        created = modified;
+    if (deleted)
+        visible = false;
+    return first && second;
+}

@@ -1,0 +1,259 @@
+#include "core/files/FileUtils.h"
+
+#include "app/platform/Clock.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+using ostrel::test::FileExists;
+using ostrel::test::ReadFile;
+using ostrel::test::TestHome;
+using ostrel::test::WriteFile;
+
+void SetModificationTime(const std::string& path, time_t seconds)
+{
+    const timeval times[2] = { { seconds, 0 }, { seconds, 0 } };
+    ASSERT_EQ(utimes(path.c_str(), times), 0) << path;
+}
+
+TEST(FileUtils, SizesAndKinds)
+{
+    const std::string file = TestHome() + "/size.bin";
+    WriteFile(file, std::string(1234, 'x'));
+    EXPECT_EQ(GetFileSize(file), 1234u);
+    EXPECT_EQ(GetFileSize(TestHome() + "/missing"), 0u);
+    EXPECT_TRUE(IsDirectory(TestHome()));
+    EXPECT_FALSE(IsDirectory(file));
+    EXPECT_FALSE(IsDirectory(TestHome() + "/missing"));
+}
+
+TEST(FileUtils, LargeFileSizesAre64Bit)
+{
+    const std::string file = TestHome() + "/sparse.bin";
+    WriteFile(file, "");
+    constexpr off_t kSize = 5LL * 1024 * 1024 * 1024;
+    if (truncate(file.c_str(), kSize) != 0)
+        GTEST_SKIP() << "the file system holds no 5 GiB sparse file";
+    EXPECT_EQ(GetFileSize(file), static_cast<std::uint64_t>(kSize));
+}
+
+TEST(FileUtils, ModificationTimesAndAges)
+{
+    const std::string older = TestHome() + "/older.txt";
+    const std::string newer = TestHome() + "/newer.txt";
+    WriteFile(older, "a");
+    WriteFile(newer, "b");
+    SetModificationTime(older, 1'000'000'000);
+    SetModificationTime(newer, 1'500'000'000);
+
+    double modified = 0;
+    double created = 0;
+    ASSERT_TRUE(GetFileModificationTime(older, modified));
+    EXPECT_EQ(modified, 1'000'000'000);
+    ASSERT_TRUE(GetFileTimes(newer, modified, created));
+    EXPECT_EQ(modified, 1'500'000'000);
+    EXPECT_GT(created, 0);
+    EXPECT_FALSE(GetFileTimes(TestHome() + "/missing", modified, created));
+
+    EXPECT_TRUE(IsFileOlder(older, newer));
+    EXPECT_FALSE(IsFileOlder(newer, older));
+    EXPECT_FALSE(IsFileOlder(older, TestHome() + "/missing"));
+    EXPECT_FALSE(IsFileOlder(TestHome() + "/missing", newer));
+
+    WriteFile(TestHome() + "/fresh.txt", "c");
+    EXPECT_TRUE(IsFileYoungerThan(TestHome() + "/fresh.txt", 60));
+    EXPECT_FALSE(IsFileYoungerThan(older, 60));
+    EXPECT_FALSE(IsFileYoungerThan(TestHome() + "/missing", 1e12));
+}
+
+TEST(FileUtils, NewestModificationTimeLooksAtFoldersOnly)
+{
+    const std::string root = TestHome() + "/tree";
+    ASSERT_EQ(mkdir(root.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((root + "/a").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((root + "/a/deep").c_str(), 0777), 0);
+    WriteFile(root + "/a/deep/file.txt", "x");
+    ASSERT_EQ(symlink(root.c_str(), (root + "/a/loop").c_str()), 0);
+    SetModificationTime(root + "/a/deep/file.txt", 1'900'000'000);
+    SetModificationTime(root + "/a/deep", 1'200'000'000);
+    SetModificationTime(root + "/a", 1'100'000'000);
+    SetModificationTime(root, 1'000'000'000);
+
+    double newest = -1;
+    ASSERT_TRUE(GetNewestModificationTime(root, newest));
+    EXPECT_EQ(newest, 1'200'000'000);
+    EXPECT_FALSE(GetNewestModificationTime(TestHome() + "/missing", newest));
+    EXPECT_EQ(newest, 0);
+}
+
+TEST(FileUtils, FreeDiskSpace)
+{
+    const std::int64_t free = GetFreeDiskSpace(TestHome() + "/not-yet-there.bin");
+    EXPECT_TRUE(IsFreeDiskSpaceKnown(free));
+    EXPECT_GT(free, 0);
+    EXPECT_EQ(GetFreeDiskSpace(TestHome()), free);
+    EXPECT_EQ(GetFreeDiskSpace("/no/such/folder/file"), kFreeDiskSpaceUnknown);
+}
+
+TEST(FileUtils, FileIdentityFollowsTheFileNotTheName)
+{
+    const std::string file = TestHome() + "/identity.txt";
+    const std::string link = TestHome() + "/identity-link.txt";
+    WriteFile(file, "x");
+    ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+    EXPECT_EQ(GetFileIdentity(file), GetFileIdentity(link));
+    WriteFile(TestHome() + "/other.txt", "y");
+    EXPECT_NE(GetFileIdentity(file), GetFileIdentity(TestHome() + "/other.txt"));
+
+    // A missing file gets the hash of its path: h = rotl4(h + c).
+    EXPECT_EQ(GetFileIdentity("ab"), ((std::uint64_t { 'a' } << 4) + 'b') << 4);
+    EXPECT_EQ(GetFileIdentity("\xff"), std::uint64_t { 0xFFFFFFFFFFFFFFFF } << 4 | 0xF);
+}
+
+TEST(FileUtils, ListFilesByPattern)
+{
+    const std::string folder = TestHome() + "/list";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    for (const char* name : { "a.vtc", "B.VTC", "c.png", ".hidden.vtc" })
+        WriteFile(folder + "/" + name, "x");
+    std::vector<std::string> names;
+    ASSERT_TRUE(ListFiles(folder, "*.vtc", names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "B.VTC", "a.vtc" }));
+    EXPECT_FALSE(ListFiles(TestHome() + "/missing", "*", names));
+}
+
+TEST(FileUtils, WritableChecks)
+{
+    EXPECT_TRUE(IsFileWritable(TestHome() + "/new.txt"));
+    EXPECT_TRUE(FileExists(TestHome() + "/new.txt"));
+    EXPECT_FALSE(IsFileWritable(TestHome() + "/missing/new.txt"));
+}
+
+TEST(FileUtils, CopyReplacesTheTargetWhole)
+{
+    const std::string from = TestHome() + "/from.bin";
+    const std::string to = TestHome() + "/to.bin";
+    std::string contents(300'000, '\0');
+    for (std::size_t i = 0; i < contents.size(); ++i)
+        contents[i] = static_cast<char>(i * 7);
+    WriteFile(from, contents);
+    WriteFile(to, "old");
+    ASSERT_TRUE(CopyFileBytes(from, to));
+    EXPECT_EQ(ReadFile(to), contents);
+    EXPECT_EQ(ReadFile(from), contents);
+    EXPECT_FALSE(FileExists(to + ".tmp"));
+
+    WriteFile(TestHome() + "/empty", "");
+    ASSERT_TRUE(CopyFileBytes(TestHome() + "/empty", TestHome() + "/empty-copy"));
+    EXPECT_EQ(ReadFile(TestHome() + "/empty-copy"), "");
+}
+
+TEST(FileUtils, FailedCopiesLeaveTheTargetAlone)
+{
+    const std::string to = TestHome() + "/kept.bin";
+    WriteFile(to, "kept");
+    EXPECT_FALSE(CopyFileBytes(TestHome() + "/missing", to));
+    // A folder opens for reading but every read fails.
+    EXPECT_FALSE(CopyFileBytes(TestHome(), to));
+    EXPECT_EQ(ReadFile(to), "kept");
+    EXPECT_FALSE(FileExists(to + ".tmp"));
+}
+
+TEST(FileUtils, CopyReportsAFullDisk)
+{
+    if (!FileExists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const std::string from = TestHome() + "/big.bin";
+    WriteFile(from, std::string(200'000, 'x'));
+    // Writing into /dev/full fails at the first flush; the copy must say so.
+    const std::string folder = TestHome() + "/full";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(symlink("/dev/full", (folder + "/out.bin.tmp").c_str()), 0);
+    EXPECT_FALSE(CopyFileBytes(from, folder + "/out.bin"));
+    EXPECT_FALSE(FileExists(folder + "/out.bin"));
+}
+
+TEST(FileUtils, MoveRenamesAndAFailedMoveKeepsTheSource)
+{
+    const std::string from = TestHome() + "/move-from.txt";
+    const std::string to = TestHome() + "/move-to.txt";
+    WriteFile(from, "payload");
+    ASSERT_TRUE(MoveFileOrCopy(from, to));
+    EXPECT_FALSE(FileExists(from));
+    EXPECT_EQ(ReadFile(to), "payload");
+
+    WriteFile(from, "again");
+    EXPECT_FALSE(MoveFileOrCopy(from, TestHome() + "/missing/folder/to.txt"));
+    EXPECT_EQ(ReadFile(from), "again");
+}
+
+TEST(FileUtils, MoveAcrossVolumesCopiesThenDeletes)
+{
+    const std::string shm = "/dev/shm";
+    if (!IsDirectory(shm) || access(shm.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no second volume to move to";
+    const std::string from = TestHome() + "/cross.txt";
+    const std::string to = shm + "/ostrel-move-" + std::to_string(getpid()) + ".txt";
+    WriteFile(from, "across");
+    ASSERT_TRUE(MoveFileOrCopy(from, to));
+    EXPECT_FALSE(FileExists(from));
+    EXPECT_EQ(ReadFile(to), "across");
+    unlink(to.c_str());
+}
+
+TEST(FileUtils, ReadFileBytes)
+{
+    const std::string file = TestHome() + "/bytes.bin";
+    WriteFile(file, std::string("a\0b", 3));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(ReadFileBytes(file, bytes));
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t> { 'a', 0, 'b' }));
+    EXPECT_FALSE(ReadFileBytes(TestHome() + "/missing", bytes));
+    EXPECT_FALSE(ReadFileBytes(TestHome(), bytes));
+
+    const std::string huge = TestHome() + "/huge.bin";
+    WriteFile(huge, "");
+    ASSERT_EQ(truncate(huge.c_str(), kMaxReadFileBytes + 1), 0);
+    EXPECT_FALSE(ReadFileBytes(huge, bytes));
+}
+
+TEST(FileUtils, ReadFirstLineSkipsEmptyLines)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "\r\n\nversion 3\r\nnext\n", "version 3" },
+        { "only", "only" },
+        { "", "" },
+        { "\n\n", "" },
+    };
+    const std::string file = TestHome() + "/lines.txt";
+    for (const auto& [contents, line] : cases) {
+        WriteFile(file, contents);
+        EXPECT_EQ(ReadFirstLine(file), line);
+    }
+    EXPECT_EQ(ReadFirstLine(TestHome() + "/missing"), "");
+}
+
+TEST(FileUtils, WriteTextFileCreatesFoldersAndReplacesTheFile)
+{
+    const std::string file = TestHome() + "/new/sub/folder/text.txt";
+    ASSERT_TRUE(WriteTextFile(file, "line 1\nline 2\n"));
+    EXPECT_EQ(ReadFile(file), "line 1\nline 2\n");
+    ASSERT_TRUE(WriteTextFile(file, "short"));
+    EXPECT_EQ(ReadFile(file), "short");
+    EXPECT_FALSE(FileExists(file + ".tmp"));
+
+    WriteFile(TestHome() + "/plain", "x");
+    EXPECT_FALSE(WriteTextFile(TestHome() + "/plain/below.txt", "y"));
+}
+
+} // namespace

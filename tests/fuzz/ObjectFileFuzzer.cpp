@@ -1,0 +1,123 @@
+// Arbitrary bytes as an object file: loading must neither crash, nor read
+// outside its buffers, nor allocate more than the file could hold; an
+// object that loads must save and load back to the same values.
+
+#include "core/serialization/SerializableChunk.h"
+
+#include <QColor>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Point {
+    double lat;
+    double lon;
+    float elevation;
+    float speed;
+    double time;
+};
+
+class Leaf : public CSerializable {
+public:
+    static constexpr std::uint32_t kTypeId = 20;
+    static inline const CSerializable::TypeFor<Leaf> cType { kTypeId };
+    std::uint32_t GetTypeId() const override { return kTypeId; }
+    bool Serialize(IOStream& stream) override
+    {
+        Chunk chunk(stream);
+        return chunk.TransferString(name) && chunk.Transfer(value);
+    }
+    bool operator==(const Leaf& other) const { return name == other.name && value == other.value; }
+
+    std::string name;
+    std::int32_t value = 0;
+};
+
+class Everything : public CSerializable {
+public:
+    bool Serialize(IOStream& stream) override
+    {
+        {
+            Chunk outer(stream);
+            if (!outer.Transfer(number) || !outer.TransferString(text) || !outer.TransferColor(colour))
+                return false;
+            {
+                Chunk inner(stream);
+                if (!inner.TransferVector(points) || !inner.TransferRelativePath(path))
+                    return false;
+            }
+            std::uint16_t raw[3] = {};
+            if (!outer.TransferArray(raw, sizeof raw[0], 3))
+                return false;
+        }
+        std::uint32_t count = static_cast<std::uint32_t>(leaves.size());
+        Chunk list(stream);
+        if (!list.Transfer(count))
+            return false;
+        if (stream.IsWriting()) {
+            for (Leaf& leaf : leaves) {
+                if (!stream.WriteObject(leaf))
+                    return false;
+            }
+            return true;
+        }
+        if (!list.CanHold(count, 8))
+            return false;
+        leaves.clear();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::unique_ptr<CSerializable> object(stream.ReadObject());
+            if (!stream.IsReading())
+                return false;
+            if (object && object->IsType(Leaf::kTypeId))
+                leaves.push_back(static_cast<Leaf&>(*object));
+        }
+        return true;
+    }
+
+    bool operator==(const Everything& other) const
+    {
+        return number == other.number && text == other.text && colour == other.colour && path == other.path
+            && leaves == other.leaves && points.size() == other.points.size()
+            && std::memcmp(points.data(), other.points.data(), points.size() * sizeof(Point)) == 0;
+    }
+
+    std::uint64_t number = 0;
+    std::string text;
+    QColor colour = Qt::black;
+    std::vector<Point> points;
+    std::string path;
+    std::vector<Leaf> leaves;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/ostrel-fuzz-XXXXXX";
+        return std::string(mkdtemp(pattern));
+    }();
+    const std::string input = folder + "/input.vttf";
+    const std::string output = folder + "/output.vttf";
+    if (std::FILE* file = std::fopen(input.c_str(), "wb")) {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+
+    CSerializable::ReadFileTypeId(input);
+    Everything loaded;
+    if (!loaded.LoadPath(input, {}, 0x0A2089E8))
+        return 0;
+    if (!loaded.SavePath(output, {}, 0x0A2089E8))
+        std::abort();
+    Everything reloaded;
+    if (!reloaded.LoadPath(output, {}, 0x0A2089E8) || !(reloaded == loaded))
+        std::abort();
+    return 0;
+}
