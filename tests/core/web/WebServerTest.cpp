@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -109,6 +110,18 @@ TEST_F(WebServerTest, ATemporaryFileThatCannotBeCreatedSendsNothing)
     EXPECT_EQ(Download("/file", target), -1);
     EXPECT_EQ(Client().ErrorText(), "Could not open tmp file for writing: " + target + ".tmp");
     EXPECT_TRUE(m_server.Requests().empty());
+}
+
+TEST_F(WebServerTest, ADownloadThatCannotReplaceItsTargetFails)
+{
+    m_server.AddFile("/file", "new");
+    const std::string target = TestHome() + "/occupied";
+    ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+    WriteFile(target + "/inside", "kept");
+    EXPECT_EQ(Download("/file", target), 0);
+    EXPECT_EQ(ReadFile(target + "/inside"), "kept");
+    EXPECT_FALSE(FileExists(target + ".tmp"));
+    EXPECT_FALSE(Client().ErrorText().empty());
 }
 
 TEST_F(WebServerTest, AProgressCallbackCanCancelTheDownload)

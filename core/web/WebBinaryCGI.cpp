@@ -1,0 +1,97 @@
+#include "core/web/WebBinaryCGI.h"
+
+#include "core/files/AtomicFileWriter.h"
+#include "core/files/FileUtils.h"
+#include "core/web/NetworkManager.h"
+#include "core/web/UserAgent.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <cstring>
+#include <vector>
+
+CWebBinaryCGI_NB::CWebBinaryCGI_NB(const std::string& host, const std::string& path, bool https, int port)
+    : CTypeSerializer(kWrite, true)
+{
+    m_url.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
+    m_url.setHost(QString::fromStdString(host));
+    if (port != 0)
+        m_url.setPort(port);
+    m_url.setPath(QString::fromStdString(path));
+}
+
+void CWebBinaryCGI_NB::Send(Completion completion)
+{
+    if (m_reply) {
+        if (completion)
+            completion(this, false);
+        return;
+    }
+    m_completion = std::move(completion);
+    QNetworkRequest request(m_url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(MakeUserAgent()));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/binary"));
+    m_reply = SharedNetworkManager().post(request, m_body);
+    connect(m_reply, &QNetworkReply::finished, this, &CWebBinaryCGI_NB::httpFinished);
+}
+
+void CWebBinaryCGI_NB::httpFinished()
+{
+    m_body.clear();
+    m_readPos = 0;
+    SetMode(kRead);
+    SetOk(true);
+
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    m_success = reply->error() == QNetworkReply::NoError;
+    m_body = reply->readAll();
+    if (!m_success)
+        m_body.append('\0');
+    reply->disconnect(this);
+    reply->deleteLater();
+
+    const Completion completion = std::move(m_completion);
+    m_completion = nullptr;
+    if (completion)
+        completion(this, m_success);
+    if (!m_reply)
+        deleteLater();
+}
+
+void CWebBinaryCGI_NB::SendFile(const std::string& path, std::function<void(bool)> done)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes)) {
+        done(false);
+        deleteLater();
+        return;
+    }
+    m_body = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    Send([path, done = std::move(done)](CWebBinaryCGI_NB* request, bool success) {
+        const QByteArray& answer = request->Body();
+        if (!success || answer.isEmpty()) {
+            done(false);
+            return;
+        }
+        AtomicFileWriter writer(path);
+        done(writer.Open() && writer.Write(answer.constData(), static_cast<std::size_t>(answer.size())) &&
+             writer.Commit());
+    });
+}
+
+void CWebBinaryCGI_NB::write(const void* data, std::size_t size)
+{
+    m_body.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+bool CWebBinaryCGI_NB::read(void* data, std::size_t size)
+{
+    if (static_cast<std::size_t>(m_body.size() - m_readPos) < size)
+        return false;
+    std::memcpy(data, m_body.constData() + m_readPos, size);
+    m_readPos += static_cast<qsizetype>(size);
+    return true;
+}

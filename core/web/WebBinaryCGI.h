@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/serialization/TypeSerializer.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <string>
+
+class QNetworkReply;
+
+// One asynchronous request to a server program of the maker's services.
+// The caller writes the request body through the serializer, Send posts it
+// as "application/binary", and when the answer arrives the same object
+// reads the answer through the same serializer calls in the completion.
+// The object deletes itself after its completion unless the completion
+// started another request with it. Create it with new; never delete it.
+class CWebBinaryCGI_NB : public QObject, public CTypeSerializer {
+    Q_OBJECT
+public:
+    using Completion = std::function<void(CWebBinaryCGI_NB* request, bool success)>;
+
+    // A port of 0 keeps the scheme's default port. Starts in write mode
+    // with 16-bit string characters.
+    CWebBinaryCGI_NB(const std::string& host, const std::string& path, bool https, int port);
+
+    // Posts the body written so far; the completion runs once, with the
+    // object switched to reading the answer. A request while one is running
+    // is refused: its completion gets false at once.
+    void Send(Completion completion);
+
+    // Posts the whole file and, when the server answers with a non-empty
+    // body, replaces the file with the answer (through a temporary file).
+    // done gets false and the file stays as it was in every other case; an
+    // unreadable file is not sent at all.
+    void SendFile(const std::string& path, std::function<void(bool)> done);
+
+    const QUrl& Url() const { return m_url; }
+    // The answer; after a network error, the server's text and a NUL.
+    const QByteArray& Body() const { return m_body; }
+    bool Succeeded() const { return m_success; }
+
+protected:
+    void write(const void* data, std::size_t size) override;
+    bool read(void* data, std::size_t size) override;
+
+private:
+    void httpFinished();
+
+    QNetworkReply* m_reply = nullptr;
+    QUrl m_url;
+    QByteArray m_body;
+    qsizetype m_readPos = 0;
+    Completion m_completion;
+    bool m_success = false;
+};

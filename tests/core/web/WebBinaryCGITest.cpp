@@ -1,0 +1,180 @@
+#include "core/web/UserAgent.h"
+#include "core/web/WebBinaryCGI.h"
+
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QPointer>
+#include <QSysInfo>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using ostrel::test::FileExists;
+using ostrel::test::LoopbackHttpServer;
+using ostrel::test::ReadFile;
+using ostrel::test::TestHome;
+using ostrel::test::WaitUntil;
+using ostrel::test::WriteFile;
+
+QByteArray Int32s(std::initializer_list<std::int32_t> values)
+{
+    QByteArray bytes;
+    for (const std::int32_t value : values)
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return bytes;
+}
+
+CWebBinaryCGI_NB* NewRequest(const LoopbackHttpServer& server, const std::string& path)
+{
+    return new CWebBinaryCGI_NB(LoopbackHttpServer::Host(), path, false, server.Port());
+}
+
+TEST(WebBinaryCGI, PostsTheBodyAndReadsTheAnswerThroughTheSerializer)
+{
+    LoopbackHttpServer server;
+    server.AddPostHandler("/cgi-bin/licapp.cgi", [](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response{200, Int32s({7, -2})};
+    });
+    auto* request = NewRequest(server, "/cgi-bin/licapp.cgi");
+    std::int32_t code = 65559;
+    std::int32_t answer = 1;
+    request->Transfer(code);
+    request->Transfer(answer);
+    std::string text = "hé";
+    request->TransferString(text);
+
+    std::vector<std::int32_t> received;
+    bool readPastEnd = true;
+    bool okAfterwards = true;
+    std::optional<bool> success;
+    QPointer<CWebBinaryCGI_NB> watch(request);
+    request->Send([&](CWebBinaryCGI_NB* reply, bool ok) {
+        success = ok;
+        for (std::int32_t value = 0; received.size() < 2 && reply->Transfer(value);)
+            received.push_back(value);
+        std::int32_t beyond = 0;
+        readPastEnd = reply->Transfer(beyond);
+        okAfterwards = reply->IsOk();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return success.has_value(); }));
+    EXPECT_TRUE(*success);
+    EXPECT_EQ(received, (std::vector<std::int32_t>{7, -2}));
+    EXPECT_FALSE(readPastEnd);
+    EXPECT_FALSE(okAfterwards) << "a read past the end clears the ok flag";
+
+    const LoopbackHttpServer::Request& sent = server.Requests().at(0);
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.contentType, "application/binary");
+    EXPECT_EQ(sent.userAgent, MakeUserAgent());
+    const QByteArray wideText("\x03\x00\x00\x00h\x00\xc3\xff\xa9\xff", 10);
+    EXPECT_EQ(sent.body, Int32s({65559, 1}) + wideText);
+
+    EXPECT_TRUE(WaitUntil([&] { return watch.isNull(); })) << "the request deletes itself after its completion";
+}
+
+TEST(WebBinaryCGI, UserAgentNamesProgramVersionAndSystem)
+{
+    EXPECT_EQ(MakeUserAgent(), "Ostrel/1.2.1-" + QSysInfo::productType().toStdString() + "/" +
+                                   QSysInfo::productVersion().toStdString());
+}
+
+TEST(WebBinaryCGI, AFailureKeepsTheServersTextReadable)
+{
+    LoopbackHttpServer server;
+    server.AddPostHandler("/cgi", [](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response{500, "no such map"};
+    });
+    std::optional<bool> success;
+    QByteArray body;
+    NewRequest(server, "/cgi")->Send([&](CWebBinaryCGI_NB* reply, bool ok) {
+        success = ok;
+        body = reply->Body();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return success.has_value(); }));
+    EXPECT_FALSE(*success);
+    EXPECT_EQ(body, QByteArray("no such map", 12));
+}
+
+TEST(WebBinaryCGI, ACompletionMaySendAgainWithTheSameObject)
+{
+    LoopbackHttpServer server;
+    int calls = 0;
+    server.AddPostHandler("/cgi", [&](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response{200, Int32s({++calls})};
+    });
+    auto* request = NewRequest(server, "/cgi");
+    QPointer<CWebBinaryCGI_NB> watch(request);
+    std::vector<std::int32_t> answers;
+    request->Send([&](CWebBinaryCGI_NB* first, bool) {
+        std::int32_t value = 0;
+        first->Transfer(value);
+        answers.push_back(value);
+        first->SetMode(CTypeSerializer::kWrite);
+        first->Send([&](CWebBinaryCGI_NB* second, bool) {
+            std::int32_t next = 0;
+            second->Transfer(next);
+            answers.push_back(next);
+        });
+    });
+    ASSERT_TRUE(WaitUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_TRUE(WaitUntil([&] { return watch.isNull(); }));
+}
+
+TEST(WebBinaryCGI, APortOfZeroIsLeftOutOfTheUrl)
+{
+    auto* request = new CWebBinaryCGI_NB("store.example", "/cgi-bin/mapstore3.cgi", true, 0);
+    EXPECT_EQ(request->Url().toString().toStdString(), "https://store.example/cgi-bin/mapstore3.cgi");
+    delete request;
+}
+
+TEST(WebBinaryCGI, SendFileReplacesTheFileOnlyWithANonEmptyAnswer)
+{
+    LoopbackHttpServer server;
+    server.AddPostHandler("/sync", [](const LoopbackHttpServer::Request& request) {
+        return LoopbackHttpServer::Response{200, "answer to " + request.body};
+    });
+    server.AddPostHandler("/empty", [](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response{200, {}};
+    });
+    server.AddPostHandler("/broken", [](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response{500, "server trouble"};
+    });
+    struct Case {
+        const char* path;
+        bool ok;
+        std::string contents;
+    };
+    const Case cases[] = {
+        {"/sync", true, "answer to local data"},
+        {"/empty", false, "local data"},
+        {"/broken", false, "local data"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = TestHome() + "/file.vtsync";
+        WriteFile(file, "local data");
+        std::optional<bool> result;
+        NewRequest(server, c.path)->SendFile(file, [&](bool ok) { result = ok; });
+        ASSERT_TRUE(WaitUntil([&] { return result.has_value(); })) << c.path;
+        EXPECT_EQ(*result, c.ok) << c.path;
+        EXPECT_EQ(ReadFile(file), c.contents) << c.path;
+        EXPECT_FALSE(FileExists(file + ".tmp")) << c.path;
+    }
+}
+
+TEST(WebBinaryCGI, AnUnreadableFileIsNotSent)
+{
+    LoopbackHttpServer server;
+    std::optional<bool> result;
+    NewRequest(server, "/sync")->SendFile(TestHome() + "/missing.vtsync", [&](bool ok) { result = ok; });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(*result);
+    WaitUntil([] { return false; }, 100);
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+} // namespace
