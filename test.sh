@@ -8,22 +8,20 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
 jobs=$(nproc)
-# run_suite <build dir> [cmake options...] [-L <ctest label>]
+# run_suite <build dir> [cmake options...] [-L <ctest label>] [--target <build target>]
 run_suite() {
   local dir=$1
   shift
-  local options=() ctest_options=()
+  local options=() ctest_options=() build_options=()
   while (($#)); do
-    if [ "$1" = -L ]; then
-      ctest_options+=(-L "$2")
-      shift 2
-    else
-      options+=("$1")
-      shift
-    fi
+    case "$1" in
+      -L) ctest_options+=(-L "$2"); shift 2 ;;
+      --target) build_options+=(--target "$2"); shift 2 ;;
+      *) options+=("$1"); shift ;;
+    esac
   done
   cmake -S . -B "$dir" -G Ninja -DOSTREL_WERROR=ON "${options[@]}" >/dev/null
-  cmake --build "$dir" --parallel "$jobs"
+  cmake --build "$dir" --parallel "$jobs" "${build_options[@]}"
   ctest --test-dir "$dir" --parallel "$jobs" --output-on-failure --timeout 300 "${ctest_options[@]}"
 }
 
@@ -36,4 +34,5 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print
 
 echo "== build and test the worker threads with ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp \
-  run_suite build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=thread -DOSTREL_BUILD_BENCHMARKS=OFF -L threads
+  run_suite build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=thread -DOSTREL_BUILD_BENCHMARKS=OFF \
+  -L threads --target ostrel_thread_tests
