@@ -1,0 +1,28 @@
+#include "core/geo/PositionFormat.h"
+
+namespace {
+
+CUnits::PositionFormatType* g_firstFormat = nullptr;
+
+} // namespace
+
+CUnits::PositionFormatType::PositionFormatType(const char* formatName)
+    : m_next(g_firstFormat)
+    , m_name(formatName)
+{
+    g_firstFormat = this;
+}
+
+CUnits::PositionFormatType* CUnits::PositionFormatType::First()
+{
+    return g_firstFormat;
+}
+
+CUnits::PositionFormatType* FindPositionFormat(const std::string& name)
+{
+    for (CUnits::PositionFormatType* format = g_firstFormat; format; format = format->Next()) {
+        if (format->Name() == name)
+            return format;
+    }
+    return CUnits::DefaultPositionFormat();
+}
