@@ -13,6 +13,16 @@ CUnits::PositionFormatType::PositionFormatType(const char* formatName)
     g_firstFormat = this;
 }
 
+CUnits::PositionFormatType::~PositionFormatType()
+{
+    for (PositionFormatType** link = &g_firstFormat; *link; link = &(*link)->m_next) {
+        if (*link == this) {
+            *link = m_next;
+            break;
+        }
+    }
+}
+
 CUnits::PositionFormatType* CUnits::PositionFormatType::First()
 {
     return g_firstFormat;

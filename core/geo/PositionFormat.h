@@ -11,7 +11,8 @@
 class CUnits::PositionFormatType {
 public:
     explicit PositionFormatType(const char* formatName);
-    virtual ~PositionFormatType() = default;
+    // Leaves the list, so that a format made for a while never dangles there.
+    virtual ~PositionFormatType();
 
     PositionFormatType(const PositionFormatType&) = delete;
     PositionFormatType& operator=(const PositionFormatType&) = delete;

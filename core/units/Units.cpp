@@ -234,8 +234,10 @@ void CUnits::FormatDurationNoSeconds(double s, std::string& text)
         return;
     }
     DurationParts parts = SplitDays(s);
-    // Rounded as printf rounds, never below 0.
-    const double minutes = std::max(std::nearbyint(parts.seconds / 60), 0.0);
+    // Rounded as printf rounds; never "-0" for a moment before the hour.
+    double minutes = std::nearbyint(parts.seconds / 60);
+    if (minutes <= 0)
+        minutes = 0;
     FormatDaysHoursMinutes(parts.days, parts.hours, minutes, text);
 }
 
