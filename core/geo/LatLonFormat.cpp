@@ -93,7 +93,7 @@ bool ParseAngle(const std::string& part, double& degrees, char& letter)
     letter = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-        if (!spans.inNumber[i] && std::strchr("NSEW", c) && c) {
+        if (c && !spans.inNumber[i] && std::strchr("NSEW", c)) {
             letter = c;
             break;
         }

@@ -13,7 +13,7 @@ constexpr double kFalseNorthingSouth = 10000000.0;
 
 void SetCentralMeridian(TMProjection& projection, int zone)
 {
-    projection.lambda0 = (zone * 6 - 183) * kRadiansPerDegree;
+    projection.lambda0 = (zone * 6.0 - 183) * kRadiansPerDegree;
 }
 
 } // namespace

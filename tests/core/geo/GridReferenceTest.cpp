@@ -278,6 +278,7 @@ TEST(UtmFormatTest, ParsingRules)
     EXPECT_FALSE(Format("UTM on WGS84").Parse("61N 500000E 0N", lat, lon));
     EXPECT_TRUE(Format("UTM/WGS84 bands").Parse("0N 500000E 0N", lat, lon)) << "zones are not checked";
     EXPECT_TRUE(Format("UTM/WGS84 bands").Parse("61N 500000E 0N", lat, lon));
+    EXPECT_TRUE(Format("UTM/WGS84 bands").Parse("414111411N 500000E 0N", lat, lon)) << "no overflow";
 
     ASSERT_TRUE(Format("UTM on WGS84").Parse(" 31s 500000 E 9000000", lat, lon));
     EXPECT_LT(lat, 0);
