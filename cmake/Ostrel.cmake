@@ -16,6 +16,12 @@ if(OSTREL_SANITIZE)
   add_link_options(-fsanitize=${OSTREL_SANITIZE})
 endif()
 
+# Fuzz targets need coverage feedback from the code they drive, not only
+# from their own source file.
+if(OSTREL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Subsystem libraries in build order; each may use those before it.
 set_property(GLOBAL PROPERTY OSTREL_SUBSYSTEMS "")
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -15,9 +16,24 @@ std::vector<std::string> PageTitles()
     return titles;
 }
 
+// The titles of the pages made by the test, leaving out the program's own
+// pages (which may share a title, such as "Units").
+std::vector<std::string> PageTitlesExcept(const std::vector<const CGlobalSettingsType*>& programPages)
+{
+    std::vector<std::string> titles;
+    for (const CGlobalSettingsType* page = CGlobalSettingsType::First(); page; page = page->Next()) {
+        if (std::find(programPages.begin(), programPages.end(), page) == programPages.end())
+            titles.push_back(page->Title());
+    }
+    return titles;
+}
+
 TEST(CGlobalSettingsType, KeepsPagesInAscendingOrderLaterFirstOnTies)
 {
     const std::vector<std::string> before = PageTitles();
+    std::vector<const CGlobalSettingsType*> programPages;
+    for (const CGlobalSettingsType* page = CGlobalSettingsType::First(); page; page = page->Next())
+        programPages.push_back(page);
     {
         const CGlobalSettingsType units("Units", 60);
         const CGlobalSettingsType map("Map Options", 10);
@@ -26,10 +42,7 @@ TEST(CGlobalSettingsType, KeepsPagesInAscendingOrderLaterFirstOnTies)
         const CGlobalSettingsType gps("GPS Setup", 20);
 
         const std::vector<std::string> expected { "Map Options", "GPS Setup", "Other 60", "Units", "About" };
-        std::vector<std::string> titles = PageTitles();
-        std::erase_if(
-            titles, [&](const std::string& t) { return std::find(before.begin(), before.end(), t) != before.end(); });
-        EXPECT_EQ(titles, expected);
+        EXPECT_EQ(PageTitlesExcept(programPages), expected);
     }
     EXPECT_EQ(PageTitles(), before);
 }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <array>
+
+// Constant tables of the local frame and of the table trigonometry, one row
+// per whole degree of latitude or angle, 0 to 90.
+
+// Nautical miles per degree of longitude on the WGS84 ellipsoid.
+extern const std::array<double, 91> kNmPerDegreeLongitude;
+
+// Nautical miles per degree of latitude (rows 89 and 90 are equal).
+extern const std::array<double, 91> kNmPerDegreeLatitude;
+
+// sin(i degrees) in single precision.
+extern const std::array<float, 91> kSineTable;

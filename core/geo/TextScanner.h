@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// A cursor over text for the position parsers, reading numbers the way
+// scanf's "%d", "%lf" and "%c" do, but without the locale and without
+// undefined results on overflow.
+class TextScanner {
+public:
+    explicit TextScanner(std::string_view text)
+        : m_text(text)
+    { }
+
+    void SkipBlanks();
+    // Blanks, an optional sign, then a decimal integer that fits 32 bits.
+    bool ReadInt(int& value);
+    // Blanks, an optional sign, then a floating-point number.
+    bool ReadDouble(double& value);
+    // Any one character, blanks included.
+    bool ReadChar(char& c);
+    // Blanks, then exactly the character c.
+    bool Expect(char c);
+
+    std::size_t Position() const { return m_position; }
+    bool AtEnd() const { return m_position >= m_text.size(); }
+
+private:
+    std::string_view m_text;
+    std::size_t m_position = 0;
+};
