@@ -24,6 +24,7 @@ for target in "${targets[@]}"; do
   artifacts=build/fuzz/artifacts/$target/
   mkdir -p "$corpus" "$artifacts"
   echo "== $target for ${seconds}s"
-  "build/fuzz/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "build/fuzz/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$artifacts" "$corpus" 2>&1 | tail -n 12
 done
