@@ -41,15 +41,16 @@ void CCacheServerChunkOffset::OnBlock(std::uint64_t block, std::int64_t received
         answered.push_back(std::move(it->second));
     m_waiters.erase(range.first, range.second);
 
+    // A whole block is cached. A shorter reply (the last index block of a
+    // server file may be short) answers the entries it holds and is not kept.
     const bool complete = received == static_cast<std::int64_t>(kBlockSize);
+    const std::int64_t usable = received > 0 && received <= static_cast<std::int64_t>(kBlockSize) ? received : 0;
     std::array<std::uint64_t, kBlockSize / 8> entries {};
-    if (complete) {
-        std::memcpy(entries.data(), m_blocks[block].data(), kBlockSize);
-    } else {
+    std::memcpy(entries.data(), m_blocks[block].data(), static_cast<std::size_t>(usable) / 8 * 8);
+    if (!complete)
         m_blocks.erase(block);
-    }
     for (Waiter& waiter : answered)
-        waiter.answer(complete ? static_cast<std::int64_t>(entries[static_cast<std::size_t>(waiter.entry)]) : 0);
+        waiter.answer(static_cast<std::int64_t>(entries[static_cast<std::size_t>(waiter.entry)]));
 
     if (!m_clearRequests.empty() && m_waiters.empty()) {
         Clear();

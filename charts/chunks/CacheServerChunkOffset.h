@@ -16,7 +16,7 @@ public:
 
     using Block = std::array<std::uint8_t, kBlockSize>;
     // Receives the remote index entry: the chunk's offset in the server
-    // file, or 0 when the block could not be fetched.
+    // file, or 0 when the block could not be fetched or does not hold it.
     using Answer = std::function<void(std::int64_t remoteOffset)>;
     // Receives the number of bytes that arrived (negative on failure).
     using RangeDone = std::function<void(std::int64_t received)>;

@@ -71,8 +71,12 @@ bool CChartGeoref::LatLongToPixel(double lat, double lon, double point[2]) const
         point[1] = -1;
         return false;
     }
-    point[0] = static_cast<float>(x);
-    point[1] = static_cast<float>(y);
+    // Through volatile floats: GCC 12 at -O2 drops a plain double-float-double
+    // round trip when it vectorises the two stores.
+    const volatile float singleX = static_cast<float>(x);
+    const volatile float singleY = static_cast<float>(y);
+    point[0] = singleX;
+    point[1] = singleY;
     return true;
 }
 
