@@ -99,8 +99,11 @@ const std::uint32_t* DecodeChunkTiles(
 
     std::size_t written = 0;
     while (written < pixelCount) {
-        if (reader.Available() < kTableBits)
+        if (reader.Available() < kTableBits) {
+            if (reader.Overran())
+                return nullptr;
             reader.Refill();
+        }
         std::uint32_t entry = tree.Lookup(reader.Peek(kTableBits));
         if (entry & kEntryLeaf) {
             reader.Consume(static_cast<int>((entry >> 16) & 0xFF));

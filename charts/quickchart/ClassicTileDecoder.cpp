@@ -5,6 +5,7 @@
 #include "charts/quickchart/QuickChart1.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -121,11 +122,25 @@ private:
     std::uint32_t m_entries[1 << kMaxTableBits];
 };
 
-int TableBits(int pixelCount)
+// Depth of the tree's deepest leaf, up to `limit` (children lie after
+// their parent, so this ends; a broken tree counts as deep).
+int TreeDepth(const std::uint8_t* tree, std::size_t size, std::size_t position, int depth, int limit)
 {
-    if (pixelCount >= 2048)
-        return kMaxTableBits;
-    return pixelCount >= 1024 ? 9 : 8;
+    const Node node = ReadNode(tree, size, position);
+    if (node.kind == NodeKind::Leaf || depth >= limit)
+        return depth;
+    if (node.kind == NodeKind::Invalid)
+        return limit;
+    const int zero = TreeDepth(tree, size, node.child0, depth + 1, limit);
+    return zero >= limit ? limit : std::max(zero, TreeDepth(tree, size, node.child1, depth + 1, limit));
+}
+
+// Table bits: every code when the tree is shallow, else a size worth
+// building for the pixels to decode.
+int TableBits(const std::uint8_t* tree, std::size_t size, int pixelCount)
+{
+    const int cap = pixelCount >= 2048 ? kMaxTableBits : (pixelCount >= 1024 ? 9 : 8);
+    return std::max(1, TreeDepth(tree, size, 0, 0, cap));
 }
 
 // ---- Bit-packed words: 32 / b indices per little-endian word ---------------
@@ -182,15 +197,55 @@ const std::uint8_t* DecodeClassicTile(
         return stream;
     }
 
-    const int tableBits = TableBits(pixelCount);
+    const int tableBits = TableBits(data, size, pixelCount);
     const HuffmanTable table(data, size, tableBits);
     LsbBitReader reader(stream, end);
-    for (int i = 0; i < pixelCount; ++i) {
-        if (reader.Available() < tableBits)
+
+    // Charts are mostly flat colour: when one child of the root is a leaf,
+    // a run of its one-bit code is counted in one step.
+    int runBit = -1;
+    std::uint8_t runValue = 0;
+    for (int bit = 0; bit < 2 && runBit < 0; ++bit) {
+        const Node child = ReadNode(data, size, bit ? root.child1 : root.child0);
+        if (child.kind == NodeKind::Leaf) {
+            runBit = bit;
+            runValue = child.value & kIndexMask;
+        }
+    }
+
+    const std::uint64_t runPattern = runValue * 0x0101010101010101ull;
+    const std::uint64_t runFlip = runBit == 1 ? ~std::uint64_t { 0 } : 0;
+    const bool runs = runBit >= 0;
+    int i = 0;
+    while (i < pixelCount) {
+        if (reader.Available() < 32) {
+            if (reader.Overran())
+                return nullptr;
             reader.Refill();
+        }
+        // Each round: a run of the one-bit code (perhaps empty), then a code.
+        if (runs) {
+            const int run = std::min({ std::countr_zero(reader.Bits() ^ runFlip), reader.Available(), pixelCount - i });
+            if (run > 0) {
+                if (pixelCount - i >= 64) {
+                    // A run is at most 63 pixels: fill 8 or 64, later pixels overwrite the rest.
+                    std::memcpy(out + i, &runPattern, 8);
+                    if (run > 8) {
+                        for (int k = 8; k < 64; k += 8)
+                            std::memcpy(out + i + k, &runPattern, 8);
+                    }
+                } else {
+                    std::memset(out + i, runValue, static_cast<std::size_t>(run));
+                }
+                i += run;
+                reader.Consume(run);
+                if (i == pixelCount || reader.Available() < tableBits)
+                    continue;
+            }
+        }
         const std::uint32_t entry = table.Lookup(reader.Peek(tableBits));
         if (entry & kEntryLeaf) {
-            out[i] = static_cast<std::uint8_t>(entry & kIndexMask);
+            out[i++] = static_cast<std::uint8_t>(entry & kIndexMask);
             reader.Consume(static_cast<int>((entry >> 8) & 0xFF));
             continue;
         }
@@ -201,15 +256,18 @@ const std::uint8_t* DecodeClassicTile(
         // record and takes one bit, so a broken tree cannot loop.
         node = ReadNode(data, size, entry & kEntryPositionMask);
         while (node.kind == NodeKind::Branch) {
-            if (reader.Available() == 0)
+            if (reader.Available() == 0) {
+                if (reader.Overran())
+                    return nullptr;
                 reader.Refill();
+            }
             const std::uint32_t bit = reader.PeekBit();
             reader.Consume(1);
             node = ReadNode(data, size, bit ? node.child1 : node.child0);
         }
-        if (node.kind == NodeKind::Invalid || reader.Overran())
+        if (node.kind == NodeKind::Invalid)
             return nullptr;
-        out[i] = node.value & kIndexMask;
+        out[i++] = node.value & kIndexMask;
     }
     if (reader.Overran())
         return nullptr;

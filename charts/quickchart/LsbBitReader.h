@@ -46,6 +46,8 @@ public:
     }
     std::uint32_t PeekBit() const { return static_cast<std::uint32_t>(m_bits & 1); }
     int Available() const { return m_count; }
+    // The buffered bits, next bit lowest; bits above Available() are 0.
+    std::uint64_t Bits() const { return m_bits; }
 
     void Consume(int count)
     {
@@ -60,7 +62,7 @@ public:
     }
 
     // True when bits beyond `end` were consumed.
-    bool Overran() const { return ConsumedBits() > static_cast<std::uint64_t>(m_end - m_begin) * 8; }
+    bool Overran() const { return m_padding > 0 && ConsumedBits() > static_cast<std::uint64_t>(m_end - m_begin) * 8; }
 
 private:
     const std::uint8_t* m_begin;
