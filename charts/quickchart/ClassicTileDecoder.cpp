@@ -5,6 +5,7 @@
 #include "charts/quickchart/QuickChart1.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -122,6 +123,28 @@ private:
     std::uint32_t m_entries[1 << kMaxTableBits];
 };
 
+// kRepeatedCode[l] times an l-bit code is that code repeated over 64 bits.
+constexpr std::array<std::uint64_t, kMaxTableBits + 1> kRepeatedCode = [] {
+    std::array<std::uint64_t, kMaxTableBits + 1> repeated {};
+    for (int length = 1; length <= kMaxTableBits; ++length)
+        for (int shift = 0; shift < 64; shift += length)
+            repeated[static_cast<std::size_t>(length)] |= std::uint64_t { 1 } << shift;
+    return repeated;
+}();
+
+// Whole repeats of an l-bit code in `bits` matching bits (bits < 64):
+// bits / l by a multiplication.
+inline int RepeatsIn(int bits, int length)
+{
+    static constexpr std::array<std::uint32_t, kMaxTableBits + 1> kInverse = [] {
+        std::array<std::uint32_t, kMaxTableBits + 1> inverse {};
+        for (std::uint32_t divisor = 1; divisor <= kMaxTableBits; ++divisor)
+            inverse[divisor] = (65536 + divisor - 1) / divisor;
+        return inverse;
+    }();
+    return static_cast<int>((static_cast<std::uint32_t>(bits) * kInverse[static_cast<std::size_t>(length)]) >> 16);
+}
+
 // Depth of the tree's deepest leaf, up to `limit` (children lie after
 // their parent, so this ends; a broken tree counts as deep).
 int TreeDepth(const std::uint8_t* tree, std::size_t size, std::size_t position, int depth, int limit)
@@ -201,21 +224,7 @@ const std::uint8_t* DecodeClassicTile(
     const HuffmanTable table(data, size, tableBits);
     LsbBitReader reader(stream, end);
 
-    // Charts are mostly flat colour: when one child of the root is a leaf,
-    // a run of its one-bit code is counted in one step.
-    int runBit = -1;
-    std::uint8_t runValue = 0;
-    for (int bit = 0; bit < 2 && runBit < 0; ++bit) {
-        const Node child = ReadNode(data, size, bit ? root.child1 : root.child0);
-        if (child.kind == NodeKind::Leaf) {
-            runBit = bit;
-            runValue = child.value & kIndexMask;
-        }
-    }
-
-    const std::uint64_t runPattern = runValue * 0x0101010101010101ull;
-    const std::uint64_t runFlip = runBit == 1 ? ~std::uint64_t { 0 } : 0;
-    const bool runs = runBit >= 0;
+    const std::uint64_t tableMask = (std::uint64_t { 1 } << tableBits) - 1;
     int i = 0;
     while (i < pixelCount) {
         if (reader.Available() < 32) {
@@ -223,30 +232,31 @@ const std::uint8_t* DecodeClassicTile(
                 return nullptr;
             reader.Refill();
         }
-        // Each round: a run of the one-bit code (perhaps empty), then a code.
-        if (runs) {
-            const int run = std::min({ std::countr_zero(reader.Bits() ^ runFlip), reader.Available(), pixelCount - i });
-            if (run > 0) {
-                if (pixelCount - i >= 64) {
-                    // A run is at most 63 pixels: fill 8 or 64, later pixels overwrite the rest.
-                    std::memcpy(out + i, &runPattern, 8);
-                    if (run > 8) {
-                        for (int k = 8; k < 64; k += 8)
-                            std::memcpy(out + i + k, &runPattern, 8);
-                    }
-                } else {
-                    std::memset(out + i, runValue, static_cast<std::size_t>(run));
-                }
-                i += run;
-                reader.Consume(run);
-                if (i == pixelCount || reader.Available() < tableBits)
-                    continue;
-            }
-        }
-        const std::uint32_t entry = table.Lookup(reader.Peek(tableBits));
+        // Charts are mostly areas of flat colour: a code and its repeats
+        // in the buffer are counted in one step, by comparing the bits that
+        // follow with the code repeated.
+        const std::uint64_t bits = reader.Bits();
+        const std::uint32_t entry = table.Lookup(static_cast<std::uint32_t>(bits & tableMask));
         if (entry & kEntryLeaf) {
-            out[i++] = static_cast<std::uint8_t>(entry & kIndexMask);
-            reader.Consume(static_cast<int>((entry >> 8) & 0xFF));
+            const int length = static_cast<int>((entry >> 8) & 0xFF);
+            const std::uint8_t value = static_cast<std::uint8_t>(entry & kIndexMask);
+            const std::uint64_t code = bits & ((std::uint64_t { 1 } << length) - 1);
+            const int matching = std::min(
+                std::countr_zero((bits >> length) ^ (code * kRepeatedCode[length])), reader.Available() - length);
+            const int count = std::min(1 + RepeatsIn(matching, length), pixelCount - i);
+            if (pixelCount - i >= 64) {
+                // A count is at most 63: fill 8 or 64 pixels, later ones overwrite the rest.
+                const std::uint64_t pattern = value * 0x0101010101010101ull;
+                std::memcpy(out + i, &pattern, 8);
+                if (count > 8) {
+                    for (int k = 8; k < 64; k += 8)
+                        std::memcpy(out + i + k, &pattern, 8);
+                }
+            } else {
+                std::memset(out + i, value, static_cast<std::size_t>(count));
+            }
+            i += count;
+            reader.Consume(length * count);
             continue;
         }
         if (!(entry & kEntryBranch))

@@ -20,7 +20,7 @@ public:
         Refill();
     }
 
-    // At least 56 bits are available after a refill.
+    // At least 56 (and at most 63) bits are available after a refill.
     void Refill()
     {
         if (m_end - m_next >= 8) {
@@ -31,7 +31,7 @@ public:
             m_count |= 56;
             return;
         }
-        while (m_count <= 56) {
+        while (m_count < 56) { // at most 63 bits: a shift by 64 is undefined
             if (m_next < m_end)
                 m_bits |= static_cast<std::uint64_t>(*m_next++) << m_count;
             else
@@ -46,7 +46,7 @@ public:
     }
     std::uint32_t PeekBit() const { return static_cast<std::uint32_t>(m_bits & 1); }
     int Available() const { return m_count; }
-    // The buffered bits, next bit lowest; bits above Available() are 0.
+    // The buffered bits, next bit lowest; only the lowest Available() count.
     std::uint64_t Bits() const { return m_bits; }
 
     void Consume(int count)

@@ -206,6 +206,35 @@ TEST(ClassicTile, RecordsDecodeWhenTheyEndExactlyAtTheFileEnd)
     }
 }
 
+// A chart cut inside its tile records: tiles wholly before the cut decode
+// as written; the others read as index 0 or, when their data happen to
+// suffice, as written; tiles whose record starts past the end have none.
+TEST(ClassicTile, TruncatedChartsDecodeWhatTheyHold)
+{
+    const QuantisedImage image = charttest::MakeTestImage(256, 128, 9);
+    ClassicChartLayout layout;
+    const Bytes whole = ClassicChartBytes(image, {}, &layout);
+    const std::size_t firstRecord = layout.recordOffsets.front();
+    for (std::size_t cut : { firstRecord, firstRecord + 1, (firstRecord + whole.size()) / 2, whole.size() - 3 }) {
+        const Bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        const CChartHeader header(file.data(), file.size());
+        ASSERT_EQ(header.Check(), ChartProblem::None) << cut;
+        for (int y = 0; y < image.heightTiles; ++y) {
+            for (int x = 0; x < image.widthTiles; ++x) {
+                const std::size_t tile = static_cast<std::size_t>(y * image.widthTiles + x);
+                const std::uint32_t offset = header.TileRecordOffset(x, y);
+                const Bytes record = offset < file.size() ? Bytes(file.begin() + offset, file.end()) : Bytes();
+                const Bytes decoded = Decode(record, 0);
+                if (layout.recordOffsets[tile] + layout.recordSizes[tile] <= cut) {
+                    EXPECT_EQ(decoded, ExpectedClassicTile(image, x, y, 0)) << cut << " " << tile;
+                } else if (decoded != ExpectedClassicTile(image, x, y, 0)) {
+                    EXPECT_EQ(decoded, Repeat(4096, 0)) << cut << " " << tile;
+                }
+            }
+        }
+    }
+}
+
 TEST(ClassicTile, EncipheredTilesOfAWrittenChart)
 {
     const QuantisedImage image = charttest::MakeTestImage(128, 64, 5);
