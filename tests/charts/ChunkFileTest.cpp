@@ -101,6 +101,31 @@ TEST(ChunkFile, ChunksRoundTripFromPartsWithRecordsInALaterPart)
     ExpectRoundTrip(file);
 }
 
+// The server's chunk file has the same layout with whole records at plain
+// offsets; read in place it gives the same pixels.
+TEST(ChunkFile, ServerFormHoldsWholeRecords)
+{
+    ChunkFileOptions options;
+    options.stateOf = [](int row, int column) {
+        return row == 1 && column == 1 ? ChunkState::Absent : (row == 1 ? ChunkState::Empty : ChunkState::Partial);
+    };
+    const Bytes server = ServerChunkFileBytes(TestImage(), options);
+    const std::string path = TestHome() + "/server.vc3";
+    ostrel::test::WriteFile(path, std::string(server.begin(), server.end()));
+    ChunkFile file(path, 0, SplitFile::kRead);
+    ASSERT_TRUE(file.HasHeader());
+    EXPECT_TRUE(file.IsChunkPresent(0, 0)); // partial chunks are whole on the server
+    EXPECT_TRUE(file.IsChunkPresent(1, 0));
+    EXPECT_FALSE(file.IsChunkPresent(1, 1));
+    EXPECT_LT(file.ReadIndexEntry(0, 1), server.size());
+    for (int level : { 0, 3, 9 }) {
+        const ReadResult result = Read(file, 0, 1, level);
+        ASSERT_TRUE(result.ok);
+        EXPECT_EQ(result.present, static_cast<std::uint32_t>(level));
+        EXPECT_TRUE(result.pixels == ExpectedChunk(TestImage(), 0, 1, level, level)) << level;
+    }
+}
+
 TEST(ChunkFile, ChunkStates)
 {
     const std::string path = TestHome() + "/states.vc3";
