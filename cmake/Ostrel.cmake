@@ -11,15 +11,14 @@ add_library(ostrel_warnings INTERFACE)
 target_compile_options(ostrel_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
   -Wnon-virtual-dtor -Wformat=2 $<$<BOOL:${OSTREL_WERROR}>:-Werror>)
 
+# Fuzz builds trace coverage in every library, not only in the fuzz targets.
+if(OSTREL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(OSTREL_SANITIZE)
   add_compile_options(-fsanitize=${OSTREL_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${OSTREL_SANITIZE})
-endif()
-
-# Fuzz targets need coverage feedback from the code they drive, not only
-# from their own source file.
-if(OSTREL_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Subsystem libraries in build order; each may use those before it.

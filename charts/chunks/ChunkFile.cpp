@@ -1,0 +1,250 @@
+#include "charts/chunks/ChunkFile.h"
+
+#include "charts/chunks/ChunkDecoder.h"
+
+#include "app/platform/FileSystem.h"
+#include "core/text/StringUtils.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t kBlankIndex = 1; // absent or empty chunks
+constexpr std::uint8_t kEdgeIndex = 0; // edge lines of an absent chunk
+constexpr std::size_t kReadBufferStep = 1024; // words
+
+std::size_t LevelBytes(int level)
+{
+    return kChunkPixels >> level;
+}
+
+// An absent chunk: index 1 with a line along its top and left edges.
+void FillAbsent(std::uint8_t* out, int level)
+{
+    std::memset(out, kBlankIndex, LevelBytes(level));
+    std::memset(out, kEdgeIndex, kChunkSize);
+    for (int row = 0; row < (kChunkSize >> level); ++row)
+        out[static_cast<std::size_t>(row) * kChunkSize] = kEdgeIndex;
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat info { };
+    return stat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+CQuickChart::CChunkFile::CChunkFile(const std::string& localPath, std::uint32_t baseChunk)
+    : m_localPath(localPath)
+    , m_baseChunk(baseChunk)
+{
+    if (!m_file.Open(localPath, SplitFile::kReadWrite))
+        m_file.Open(localPath, SplitFile::kRead);
+    ReadHeader();
+}
+
+CQuickChart::CChunkFile::CChunkFile(const std::string& localPath, std::uint32_t baseChunk, SplitFile::Mode mode)
+    : m_localPath(localPath)
+    , m_baseChunk(baseChunk)
+{
+    m_file.Open(localPath, mode);
+    ReadHeader();
+}
+
+void CQuickChart::CChunkFile::ReadHeader()
+{
+    if (m_file.GetMode() == SplitFile::kClosed)
+        return;
+    ChunkFileHeader header;
+    const std::int64_t got = m_file.Read(0, header.bytes.data(), header.bytes.size());
+    if (got != static_cast<std::int64_t>(kChunkFileHeaderSize))
+        return; // new or empty: the header is downloaded later
+    if (!header.IsUsable()) {
+        m_file.Close();
+        return;
+    }
+    m_header = header;
+    m_hasHeader.store(true, std::memory_order_release);
+}
+
+bool CQuickChart::CChunkFile::InGrid(int row, int column) const
+{
+    return HasHeader() && row >= 0 && column >= 0 && static_cast<std::uint32_t>(row) < m_header.Rows()
+        && static_cast<std::uint32_t>(column) < m_header.Columns();
+}
+
+std::uint64_t CQuickChart::CChunkFile::IndexEntryPosition(int row, int column) const
+{
+    return kChunkIndexOffset
+        + (std::uint64_t { static_cast<std::uint32_t>(row) } * m_header.Columns() + static_cast<std::uint32_t>(column))
+        * 8;
+}
+
+std::uint64_t CQuickChart::CChunkFile::ReadIndexEntry(int row, int column)
+{
+    if (!InGrid(row, column))
+        return kAbsentChunk;
+    std::uint64_t entry = 0;
+    if (m_file.Read(IndexEntryPosition(row, column), &entry, sizeof entry) != static_cast<std::int64_t>(sizeof entry))
+        return kAbsentChunk;
+    return entry;
+}
+
+bool CQuickChart::CChunkFile::WriteIndexEntry(int row, int column, std::uint64_t entry)
+{
+    return InGrid(row, column) && m_file.Write(IndexEntryPosition(row, column), &entry, sizeof entry);
+}
+
+bool CQuickChart::CChunkFile::IsChunkPresent(int row, int column)
+{
+    const std::uint64_t entry = ReadIndexEntry(row, column);
+    if (entry == kAbsentChunk)
+        return false;
+    if (entry == kEmptyChunk)
+        return true;
+    ChunkRecordHeader header;
+    if (m_file.Read(entry, header.words.data(), kChunkRecordHeaderSize)
+        != static_cast<std::int64_t>(kChunkRecordHeaderSize))
+        return false;
+    return header.IsValid() && header.WordsPresent() >= header.WordsForLevel(0);
+}
+
+bool CQuickChart::CChunkFile::ReadChunk(int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel,
+    std::vector<std::uint32_t>& readBuffer)
+{
+    if (level < 0 || level >= kChunkLevels)
+        return false;
+    if (!HasHeader()) {
+        FillAbsent(out, level);
+        presentLevel = kNoChunkLevel;
+        return true;
+    }
+    if (!InGrid(row, column))
+        return false;
+    const std::uint64_t entry = ReadIndexEntry(row, column);
+    if (entry == kAbsentChunk) {
+        FillAbsent(out, level);
+        presentLevel = kNoChunkLevel;
+        return true;
+    }
+    if (entry == kEmptyChunk) {
+        std::memset(out, kBlankIndex, LevelBytes(level));
+        presentLevel = static_cast<std::uint32_t>(level);
+        return true;
+    }
+    ChunkRecordHeader header;
+    if (m_file.Read(entry, header.words.data(), kChunkRecordHeaderSize)
+        != static_cast<std::int64_t>(kChunkRecordHeaderSize))
+        return false;
+
+    // Enciphered levels stay unread: serve the next coarser plain level.
+    int first = level;
+    const std::int32_t enciphered = m_header.CoarsestEncipheredLevel();
+    if (enciphered >= 0 && level <= enciphered) {
+        if (enciphered + 1 >= kChunkLevels) {
+            std::memset(out, 0, LevelBytes(level));
+            presentLevel = 0;
+            return true;
+        }
+        first = enciphered + 1;
+    }
+    int present = -1;
+    for (int candidate = first; candidate < kChunkLevels; ++candidate) {
+        if (header.WordsForLevel(candidate) <= header.WordsPresent()) {
+            present = candidate;
+            break;
+        }
+    }
+    if (present < 0) {
+        FillAbsent(out, level);
+        presentLevel = kNoChunkLevel;
+        return true;
+    }
+    if (!header.IsValid())
+        return false;
+    const std::uint32_t words = header.WordsForLevel(present);
+    if (readBuffer.size() < words)
+        readBuffer.resize((words + kReadBufferStep - 1) / kReadBufferStep * kReadBufferStep);
+    const std::int64_t bytes = std::int64_t { words } * 4;
+    if (m_file.Read(entry + kChunkRecordHeaderSize, readBuffer.data(), static_cast<std::size_t>(bytes)) != bytes)
+        return false;
+    if (!DecodeChunkTiles(readBuffer.data(), words, out, LevelBytes(present))) {
+        WriteIndexEntry(row, column, kAbsentChunk); // fetched again from scratch
+        return false;
+    }
+    // Each missing image row repeats the image row above it.
+    for (int coarse = present; coarse > level; --coarse) {
+        const std::size_t rows = static_cast<std::size_t>(kChunkSize >> coarse);
+        std::memcpy(out + rows * kChunkSize, out, rows * kChunkSize);
+    }
+    presentLevel = static_cast<std::uint32_t>(present);
+    return true;
+}
+
+bool CQuickChart::CChunkFile::WriteHeader(const ChunkFileHeader& header)
+{
+    if (!m_file.IsWritable() || !header.IsUsable())
+        return false;
+    if (!m_file.Write(0, header.bytes.data(), header.bytes.size())) {
+        m_file.Close();
+        return false;
+    }
+    const std::vector<std::uint8_t> zeroRow(std::size_t { header.Columns() } * 8, 0);
+    for (std::uint32_t row = 0; row < header.Rows() && !zeroRow.empty(); ++row)
+        m_file.Write(kChunkIndexOffset + std::uint64_t { row } * zeroRow.size(), zeroRow.data(), zeroRow.size());
+    if (m_file.LastError() != 0)
+        return false;
+    m_header = header;
+    m_hasHeader.store(true, std::memory_order_release);
+    return true;
+}
+
+bool CQuickChart::CChunkFile::IsComplete()
+{
+    if (!HasHeader())
+        return false;
+    const std::uint32_t rows = m_header.Rows();
+    const std::uint32_t columns = m_header.Columns();
+    const std::uint32_t margin = (rows + columns) / 32;
+    if (columns < 2 * margin)
+        return true;
+    std::vector<std::uint64_t> entries(columns - 2 * margin);
+    for (std::uint32_t row = margin; row < rows; row += rows / 16 + 1) {
+        const std::int64_t bytes = static_cast<std::int64_t>(entries.size() * 8);
+        if (m_file.Read(IndexEntryPosition(static_cast<int>(row), static_cast<int>(margin)), entries.data(),
+                static_cast<std::size_t>(bytes))
+            != bytes)
+            return false;
+        if (std::find(entries.begin(), entries.end(), kAbsentChunk) != entries.end())
+            return false;
+    }
+    return true;
+}
+
+std::string ChunkFilePathForChart(const std::string& chartPath)
+{
+    const std::string upper = ChangeExtension(chartPath, "VC3");
+    return PathExists(upper) ? upper : ChangeExtension(chartPath, "vc3");
+}
+
+bool IsChunkFileComplete(const std::string& chartPath)
+{
+    for (const char* extension : { "vc3", "VC3" }) {
+        const std::string path = ChangeExtension(chartPath, extension);
+        if (PathExists(path))
+            return CQuickChart::CChunkFile(path, 0, SplitFile::kRead).IsComplete();
+    }
+    return false;
+}
+
+std::uint64_t GetChartSizeOnDisk(const std::string& chartPath)
+{
+    std::uint64_t companion = GetDirectorySize(ChangeExtension(chartPath, "VC3"));
+    if (companion == 0)
+        companion = GetDirectorySize(ChangeExtension(chartPath, "vc3"));
+    return GetDirectorySize(chartPath) + companion;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "charts/chunks/CacheServerChunkOffset.h"
+#include "charts/chunks/ChunkFormat.h"
+#include "charts/chunks/SplitFile.h"
+#include "charts/quickchart/QuickChart.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The companion file of a chunked chart, kept as a SplitFile beside the
+// chart and filled chunk by chunk from the same file on a server. Tile
+// workers read chunks while the user-interface thread writes downloads; the
+// SplitFile's lock serialises their file accesses.
+class CQuickChart::CChunkFile {
+public:
+    // Opens (creating when missing) the chunk file for reading and writing,
+    // else for reading only; reads its header. A file with a wrong magic is
+    // closed; a new or empty one stays open without a header.
+    CChunkFile(const std::string& localPath, std::uint32_t baseChunk);
+    // Opens an existing chunk file in `mode` only (nothing is created in kRead).
+    CChunkFile(const std::string& localPath, std::uint32_t baseChunk, SplitFile::Mode mode);
+    CChunkFile(const CChunkFile&) = delete;
+    CChunkFile& operator=(const CChunkFile&) = delete;
+
+    bool HasHeader() const { return m_hasHeader.load(std::memory_order_acquire); }
+    // The header; all zero until read or written.
+    const ChunkFileHeader& Header() const { return m_header; }
+    std::uint32_t Columns() const { return HasHeader() ? m_header.Columns() : 0; }
+    std::uint32_t Rows() const { return HasHeader() ? m_header.Rows() : 0; }
+    std::uint32_t BaseChunk() const { return m_baseChunk; }
+    const std::string& LocalPath() const { return m_localPath; }
+    SplitFile& File() { return m_file; }
+
+    // Byte position of the index entry of a chunk.
+    std::uint64_t IndexEntryPosition(int row, int column) const;
+    // The u64 index entry; 0 when it cannot be read.
+    std::uint64_t ReadIndexEntry(int row, int column);
+    bool WriteIndexEntry(int row, int column, std::uint64_t entry);
+
+    // Present: every level of the chunk is stored (or the chunk is empty).
+    bool IsChunkPresent(int row, int column);
+
+    // Reads and decodes chunk (row, column) at `level` (0..9) into `out`
+    // (0x100000 >> level bytes of a 1 MB chunk image). `presentLevel` gets
+    // the finest level that the stored data could give (10 for none); finer
+    // rows are filled from coarser ones. `readBuffer` is the caller's
+    // scratch space for the coded words. False on a read failure, a chunk
+    // outside the grid or data that does not decode (which marks the chunk
+    // absent so that it is fetched again).
+    bool ReadChunk(int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel,
+        std::vector<std::uint32_t>& readBuffer);
+
+    // Stores a downloaded header with an all-absent index; only when writable.
+    bool WriteHeader(const ChunkFileHeader& header);
+
+    // Sampled test of whether the whole chart is downloaded.
+    bool IsComplete();
+
+    // Path of the chunk file on the server, set by the fetching side.
+    std::string remotePath;
+    CCacheServerChunkOffset serverOffsets;
+
+private:
+    void ReadHeader();
+    bool InGrid(int row, int column) const;
+
+    SplitFile m_file;
+    std::string m_localPath;
+    ChunkFileHeader m_header;
+    std::atomic<bool> m_hasHeader { false };
+    std::uint32_t m_baseChunk = 0;
+};
+
+// Chart files and their companions.
+
+// Path of a chart's chunk file: ".VC3" when such a file exists, else ".vc3".
+std::string ChunkFilePathForChart(const std::string& chartPath);
+// Whether the chunk file of a chunked chart is (sampled) complete; never creates it.
+bool IsChunkFileComplete(const std::string& chartPath);
+// Bytes used by a chart file and its chunk file (a file or a folder of parts).
+std::uint64_t GetChartSizeOnDisk(const std::string& chartPath);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QMutex>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One logical file kept either as one plain file or as a folder of numbered
+// parts "0" .. "99", each below 4 GiB. In folder mode a position holds the
+// part number in its high 32 bits and the offset in the part in its low 32
+// bits; in single-file mode it is the offset in the one file. Every public
+// operation holds the lock, so worker threads and the user-interface thread
+// may share one object.
+class SplitFile {
+public:
+    enum Mode : std::int32_t {
+        kRead = 0,
+        kCreate = 1, // truncates existing parts
+        kReadWrite = 2, // creates missing parts
+        kClosed = 3,
+    };
+
+    static constexpr int kMaxParts = 100;
+    static constexpr int kNotOpen = -1; // descriptor of a part not opened
+
+    SplitFile() = default;
+    ~SplitFile();
+    SplitFile(const SplitFile&) = delete;
+    SplitFile& operator=(const SplitFile&) = delete;
+
+    // Opens a plain file as part 0, or a folder of parts, creating the
+    // folder in the writing modes. Clears the last error.
+    bool Open(const std::string& path, Mode mode);
+    void Close();
+
+    // Bytes read (fewer at the end of a part), or -1.
+    std::int64_t Read(std::uint64_t position, void* buffer, std::size_t length);
+    // True when every byte was written.
+    bool Write(std::uint64_t position, const void* buffer, std::size_t length);
+    // Position of a new region of `size` bytes at the end of the file, its
+    // start rounded up to `alignment` (a power of two); a region never
+    // crosses a part boundary. -1 on failure or when not writable.
+    std::int64_t Allocate(std::int64_t size, std::uint32_t alignment);
+    // Descriptor of part `n`, opened on first use; kNotOpen on failure.
+    int GetPart(int n);
+
+    Mode GetMode() const;
+    bool IsWritable() const;
+    bool IsSingleFile() const;
+    bool IsDirty() const;
+    // errno of the last failed operation, 0 when none since opening.
+    int LastError() const;
+
+private:
+    bool OpenLocked(const std::string& path, Mode mode);
+    void CloseLocked();
+    int GetPartLocked(int n);
+    int OpenFlags() const;
+    // Part and offset of a position; false (and last error EINVAL) when the
+    // part is out of range.
+    bool Locate(std::uint64_t position, int& part, std::uint64_t& offset);
+    bool FindLastPart();
+
+    mutable QMutex m_lock;
+    std::vector<int> m_parts;
+    Mode m_mode = kClosed;
+    int m_lastError = 0;
+    std::string m_path; // base path; in folder mode followed by '/'
+    std::uint32_t m_numberPosition = 0;
+    std::int32_t m_lastPart = -1;
+    bool m_single = false;
+    bool m_dirty = false;
+};

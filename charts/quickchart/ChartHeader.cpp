@@ -1,0 +1,192 @@
+#include "charts/quickchart/ChartHeader.h"
+
+#include "core/text/StringUtils.h"
+
+#include <cstring>
+
+namespace {
+
+// Largest chart side in tiles whose pixel size still fits an int.
+constexpr std::uint32_t kMaxSideTiles = 0x7FFFFFFF / kTileSize;
+
+// A classic chart must hold its tile offset table and 8 bytes beyond it.
+constexpr std::uint64_t kClassicTailBytes = 0x45A8;
+
+} // namespace
+
+CChartHeader::CChartHeader(const std::uint8_t* file, std::uint64_t fileSize)
+    : m_file(file)
+    , m_size(file ? fileSize : 0)
+{ }
+
+std::uint32_t CChartHeader::U32At(std::uint64_t offset) const
+{
+    if (!Fits(offset, 4))
+        return 0;
+    std::uint32_t value;
+    std::memcpy(&value, m_file + offset, 4);
+    return value;
+}
+
+double CChartHeader::F64At(std::uint64_t offset) const
+{
+    if (!Fits(offset, 8))
+        return 0;
+    double value;
+    std::memcpy(&value, m_file + offset, 8);
+    return value;
+}
+
+std::uint32_t CChartHeader::Word(int index) const
+{
+    return index < 0 ? 0 : U32At(static_cast<std::uint64_t>(index) * 4);
+}
+
+ChartProblem CChartHeader::Check() const
+{
+    if (!Fits(0, 8) || (Word(kWordMagic) | 1) != kChartMagic)
+        return ChartProblem::NotAChart;
+    if (Version() > kMaxChartVersion)
+        return ChartProblem::NewerVersion;
+    if (!IsClassic() && !IsChunked())
+        return ChartProblem::NotAChart;
+    if (!Fits(0, kHeaderTablesEnd) || WidthTiles() > kMaxSideTiles || HeightTiles() > kMaxSideTiles)
+        return ChartProblem::Incomplete;
+    if (IsClassic()) {
+        const std::uint64_t tiles = std::uint64_t { WidthTiles() } * HeightTiles(); // below 2^50
+        if (!Fits(0, tiles * 4 + kClassicTailBytes))
+            return ChartProblem::Incomplete;
+    }
+    if (Word(kWordVersion) <= 3 && (Word(kWordFlags) & kFlagCatalogHeader))
+        return ChartProblem::CatalogHeader;
+    return ChartProblem::None;
+}
+
+std::string CChartHeader::ProblemText(ChartProblem problem, const std::string& fileName) const
+{
+    switch (problem) {
+    case ChartProblem::None:
+        return {};
+    case ChartProblem::NotAChart:
+        return FormatString("Not a QuickChart: \"%s\"", fileName.c_str());
+    case ChartProblem::NewerVersion:
+        return FormatString("To open this map you need a newer version of your software.\n\n%s is version %x.",
+            fileName.c_str(), Word(kWordVersion));
+    case ChartProblem::Incomplete:
+        return FormatString("The map file \"%s\" is incomplete or damaged.", fileName.c_str());
+    case ChartProblem::CatalogHeader:
+        return "This map is a catalog header and has not been completely converted.";
+    }
+    return {};
+}
+
+std::array<double, kPolynomialCoefficients> CChartHeader::Polynomials() const
+{
+    std::array<double, kPolynomialCoefficients> coefficients {};
+    for (int i = 0; i < kPolynomialCoefficients; ++i)
+        coefficients[static_cast<std::size_t>(i)] = F64At(kPolynomialsOffset + static_cast<std::uint64_t>(i) * 8);
+    return coefficients;
+}
+
+std::uint32_t CChartHeader::PaletteColour(int index) const
+{
+    return U32At(kPaletteOffset + static_cast<std::uint64_t>(index & (kPaletteSize - 1)) * 4) | 0xFF000000u;
+}
+
+std::array<std::uint32_t, kPaletteSize> CChartHeader::Palette() const
+{
+    std::array<std::uint32_t, kPaletteSize> palette {};
+    for (int i = 0; i < kPaletteSize; ++i)
+        palette[static_cast<std::size_t>(i)] = PaletteColour(i);
+    return palette;
+}
+
+const std::uint8_t* CChartHeader::MixingTable() const
+{
+    return Fits(kMixingTableOffset, kPaletteSize * kPaletteSize) ? m_file + kMixingTableOffset : nullptr;
+}
+
+std::string CChartHeader::String(std::uint64_t offset) const
+{
+    if (offset == 0 || offset >= m_size)
+        return {};
+    const char* begin = reinterpret_cast<const char*>(m_file + offset);
+    const std::size_t available = static_cast<std::size_t>(m_size - offset);
+    const void* nul = std::memchr(begin, 0, available);
+    return std::string(begin, nul ? static_cast<const char*>(nul) - begin : available);
+}
+
+std::array<std::uint32_t, kExtensionBlockSize / 4> CChartHeader::ExtensionBlock() const
+{
+    std::array<std::uint32_t, kExtensionBlockSize / 4> block {};
+    const std::uint32_t offset = Word(kWordExtension);
+    if (offset == 0 || !Fits(offset, kExtensionBlockSize))
+        return block;
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = U32At(offset + i * 4);
+    return block;
+}
+
+std::string CChartHeader::MapType() const
+{
+    return String(ExtensionBlock()[kExtensionMapType / 4]);
+}
+
+std::string CChartHeader::ExtensionString() const
+{
+    return String(ExtensionBlock()[kExtensionString / 4]);
+}
+
+ChartDatumShift CChartHeader::DatumShift() const
+{
+    ChartDatumShift shift;
+    const std::uint32_t offset = ExtensionBlock()[kExtensionDatumShift / 4];
+    if (offset == 0 || !Fits(offset, 16))
+        return shift;
+    shift.latitude = F64At(offset);
+    shift.longitude = F64At(offset + 8);
+    shift.present = true;
+    return shift;
+}
+
+ChartServerBlockHead CChartHeader::ServerBlockHead() const
+{
+    ChartServerBlockHead head;
+    const std::uint32_t offset = ExtensionBlock()[kExtensionServerBlock / 4];
+    if (offset == 0 || !Fits(offset, 8))
+        return head;
+    head.length = U32At(offset);
+    head.urlOffset = U32At(offset + 4);
+    return head;
+}
+
+std::string CChartHeader::ServerUrl() const
+{
+    const ChartServerBlockHead head = ServerBlockHead();
+    return head.length >= 8 ? String(head.urlOffset) : std::string();
+}
+
+std::vector<ChartLatLon> CChartHeader::OutlinePoints() const
+{
+    std::vector<ChartLatLon> points;
+    const std::uint32_t count = Word(kWordOutlineCount);
+    const std::uint32_t offset = Word(kWordOutlineOffset);
+    if (count == 0 || !Fits(offset, std::uint64_t { count } * 16))
+        return points;
+    points.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        points[i].latitude = F64At(offset + std::uint64_t { i } * 16);
+        points[i].longitude = F64At(offset + std::uint64_t { i } * 16 + 8);
+    }
+    return points;
+}
+
+std::uint32_t CChartHeader::TileRecordOffset(int x, int y) const
+{
+    if (x < 0 || y < 0 || static_cast<std::uint32_t>(x) >= WidthTiles()
+        || static_cast<std::uint32_t>(y) >= HeightTiles())
+        return 0;
+    const std::uint64_t entry
+        = std::uint64_t { static_cast<std::uint32_t>(y) } * WidthTiles() + static_cast<std::uint32_t>(x);
+    return U32At(kTileTableOffset + entry * 4);
+}
