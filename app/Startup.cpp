@@ -1,8 +1,10 @@
 #include "app/Startup.h"
 
+#include "app/PaintedItemRepaint.h"
 #include "app/TerminationSignals.h"
 #include "app/platform/KeepAwake.h"
 #include "app/platform/NumericLocale.h"
+#include "charts/drawing/DrawingHelpers.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/ActiveDownloads.h"
@@ -31,6 +33,8 @@ void OnRootObjectCreated(QObject* object, const QUrl& url, const QUrl& mainWindo
         QCoreApplication::exit(-1);
         return;
     }
+    if (const auto* window = qobject_cast<QQuickWindow*>(object))
+        SetDevicePixelRatio(window->devicePixelRatio());
     UpdateKeepAwake();
 }
 
@@ -68,6 +72,7 @@ int RunMainWindow(const CommandLine&)
     AddApplicationFonts();
     PersistantData::LoadAll(kSettingsName);
     SetKeepAwakeInputSource(CurrentKeepAwakeInputs);
+    SetPaintedItemRepaintHandler(RepaintPaintedItem);
 
     const QUrl mainWindowUrl(QString::fromLatin1(kMainWindowUrl));
     QObject::connect(

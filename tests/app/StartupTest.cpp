@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/platform/Folders.h"
+#include "charts/drawing/DrawingHelpers.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
 #include "tests/support/TestEnvironment.h"
@@ -89,6 +90,18 @@ TEST(Startup, OpensTheMaterialMainWindowAndSavesSettingsOnClose)
     ASSERT_TRUE(saved.Load(settingsFile));
     EXPECT_EQ(saved.GetString("CStartupTestSection:opened"), "0x5");
     EXPECT_EQ(saved.GetString("Other:key"), "kept");
+}
+
+TEST(Startup, TheMainWindowsPixelRatioBecomesTheProgramsRatio)
+{
+    SetDevicePixelRatio(0.5);
+    double windowRatio = 0.0;
+    RunMainWindowWith([&](QQuickWindow* window) {
+        windowRatio = window->devicePixelRatio();
+        window->close();
+    });
+    EXPECT_GT(windowRatio, 0.0);
+    EXPECT_EQ(DevicePixelRatio(), windowRatio);
 }
 
 TEST(Startup, ATerminationSignalEndsTheLoopAndSavesSettings)
