@@ -58,6 +58,16 @@ int CCachedQuickChart::WorkerThreads() const
     return m_worker ? m_worker->ThreadCount() : 0;
 }
 
+bool CCachedQuickChart::IsRendering() const
+{
+    return m_worker && m_worker->IsBusy();
+}
+
+std::size_t CCachedQuickChart::WantedChunks() const
+{
+    return m_worker ? m_worker->Web().WantedCount() : 0;
+}
+
 int CCachedQuickChart::Open(VT_HWND window, const char* path, const std::function<void(bool)>& done)
 {
     Close();
@@ -191,7 +201,13 @@ bool CCachedQuickChart::Paint(QPainter* painter, const double rect[4], const dou
     if (!m_worker)
         m_worker = std::make_unique<CWorker>(m_chart);
 
-    m_tiles.splice(m_tiles.begin(), m_worker->TakeDone());
+    std::list<CachedTile*> done = m_worker->TakeDone();
+    for (CachedTile* tile : done) {
+        // A chunk that arrived while the tile was out was not yet in its data.
+        if (tile->state == CachedTile::kWaiting && tile->arrivalsSeen != m_arrivals && tile->level == level)
+            tile->state = CachedTile::kArrived;
+    }
+    m_tiles.splice(m_tiles.begin(), done);
     m_worker->ForEachQueuedTile([this, level](const CachedTile* tile) {
         if (tile->level == level) {
             if (std::uint8_t* queued = m_grid.Queued(tile->Column(), tile->Row()))
@@ -220,6 +236,7 @@ void CCachedQuickChart::ProcessArrivedChunks()
     const std::map<std::uint32_t, int> arrived = m_worker->Web().TakeArrived();
     if (arrived.empty())
         return;
+    ++m_arrivals;
     long long left = 0, top = 0, right = 0, bottom = 0;
     bool first = true;
     for (const auto& [key, fetched] : arrived) {
@@ -377,6 +394,7 @@ void CCachedQuickChart::QueueMissing()
             tile->y = static_cast<double>(row) * kCell;
             tile->level = level;
             tile->state = CachedTile::kReady;
+            tile->arrivalsSeen = m_arrivals;
             *m_grid.Queued(column, row) = 1;
             m_worker->Queue(tile);
         }

@@ -55,6 +55,10 @@ public:
     std::size_t CachedTileCount() const { return m_tiles.size(); }
     // Threads of the worker pool; 0 before the first paint.
     int WorkerThreads() const;
+    // Tiles queued or being rendered.
+    bool IsRendering() const;
+    // Chunks still to be downloaded for the tiles shown.
+    std::size_t WantedChunks() const;
 
     // The map setting "automatic_download" of the chart view, program-wide.
     static void SetAutomaticDownload(bool enabled);
@@ -82,4 +86,5 @@ private:
     std::list<CachedTile*> m_tiles; // most recently useful first
     std::unique_ptr<CWorker> m_worker;
     unsigned m_openGeneration = 0;
+    unsigned m_arrivals = 0; // arrival batches processed
 };

@@ -2,6 +2,8 @@
 
 #include "charts/quickchart/ChunkCache.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kLowPriority = 2;
@@ -69,6 +71,14 @@ bool CCachedQuickChart::CWorker::HasDone()
 {
     QMutexLocker locker(&m_doneMutex);
     return !m_done.empty();
+}
+
+bool CCachedQuickChart::CWorker::IsBusy()
+{
+    QMutexLocker locker(&Mutex());
+    if (!m_jobMap.empty())
+        return true;
+    return std::any_of(m_jobs.begin(), m_jobs.end(), [](const Job& job) { return job.tile != nullptr; });
 }
 
 bool CCachedQuickChart::CWorker::Job::GetJob()

@@ -93,6 +93,8 @@ public:
     void Queue(CachedTile* tile);
     std::list<CachedTile*> TakeDone();
     bool HasDone();
+    // Tiles queued or being rendered.
+    bool IsBusy();
 
     // Under the pool mutex: every tile queued or being rendered.
     template <typename Function> void ForEachQueuedTile(Function function)

@@ -27,6 +27,8 @@ struct CachedTile {
     QImage image; // 256 x 256 RGB32, made on first render
     QPixmap pixmap; // made from the image at first draw
     bool converted = false;
+    // The cache's count of processed chunk arrivals when the tile was queued.
+    unsigned arrivalsSeen = 0;
 
     bool IsFree() const { return level == kFreeLevel; }
     void Free()

@@ -1,0 +1,232 @@
+#include "ChartFixtures.h"
+
+#include "charts/cache/CachedQuickChart.h"
+#include "charts/quickchart/QuickChart.h"
+#include "core/shell/StatusText.h"
+#include "core/web/Endpoints.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace charttest;
+using ostrel::test::LoopbackHttpServer;
+using ostrel::test::WaitUntil;
+
+namespace {
+
+constexpr int kViewWidth = 320;
+constexpr int kViewHeight = 256;
+constexpr QRgb kBackground = 0xFFFF00FF;
+
+struct View {
+    explicit View(int width = kViewWidth, int height = kViewHeight)
+        : image(width, height, QImage::Format_RGB32)
+    {
+        image.fill(kBackground);
+    }
+
+    bool Paint(CCachedQuickChart& chart, double originX, double originY, int level)
+    {
+        QPainter painter(&image);
+        const double rect[4] = { 0, 0, static_cast<double>(image.width()), static_cast<double>(image.height()) };
+        const double origin[2] = { originX, originY };
+        return chart.Paint(&painter, rect, origin, level);
+    }
+
+    // Pixels that differ from the expectation, for (origin, level).
+    int Differences(const std::vector<std::uint32_t>& expected) const
+    {
+        int differences = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                differences += image.pixel(x, y) != expected[static_cast<std::size_t>(y * image.width() + x)];
+        return differences;
+    }
+
+    QImage image;
+};
+
+// The chart pixel shown at the view's top-left corner for a level: whole
+// display pixels, not on a tile boundary.
+void OriginFor(int level, double& x, double& y)
+{
+    x = level > 0 ? 24 << level : 100;
+    y = level > 0 ? 8 << level : 60;
+}
+
+std::vector<std::uint32_t> Expected(const chartwriter::QuantisedImage& image, double x, double y, int level)
+{
+    return chartwriter::ExpectedRender(
+        image, AsymmetricMixingTable(), static_cast<int>(x), static_cast<int>(y), kViewWidth, kViewHeight, level);
+}
+
+// Paints until every tile of the view is rendered and nothing new arrives,
+// as the heartbeat does; true when the view then shows `expected`.
+bool PaintUntilSettled(CCachedQuickChart& chart, View& view, double x, double y, int level,
+    const std::vector<std::uint32_t>& expected, int timeoutMs = 20000)
+{
+    return WaitUntil(
+        [&] {
+            const bool fresh = chart.HasNewTiles();
+            view.Paint(chart, x, y, level);
+            return !fresh && !chart.IsRendering() && chart.WantedChunks() == 0 && view.Differences(expected) == 0;
+        },
+        timeoutMs);
+}
+
+bool OpenChart(CCachedQuickChart& chart, const std::string& path)
+{
+    bool opened = false;
+    return chart.Open({}, path.c_str(), [&opened](bool ok) { opened = ok; }) == 0 && opened;
+}
+
+} // namespace
+
+TEST(CachedQuickChart, WithoutAChartThePaintIsWhite)
+{
+    CCachedQuickChart chart;
+    View view;
+    EXPECT_FALSE(view.Paint(chart, 0, 0, 0));
+    EXPECT_EQ(view.image.pixel(10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(chart.Open({}, HomePath("missing.vqc").c_str(), [](bool) {}), -1);
+}
+
+TEST(CachedQuickChart, TheFirstPaintQueuesOneJobPerCellAndTheNextPaintDrawsThem)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(1024, 768, 2);
+    WriteClassicChart(HomePath("first.vqc"), image);
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("first.vqc")));
+
+    View view(512, 512); // 2 x 2 cells at origin 0
+    ASSERT_TRUE(view.Paint(chart, 0, 0, 0));
+    EXPECT_EQ(chart.WorkerThreads(), 1); // a classic chart
+    EXPECT_EQ(chart.CachedTileCount(), 2u * 2u * 3u - 4u); // four tiles left the list as jobs
+    EXPECT_EQ(view.image.pixel(100, 100), kBackground); // nothing drawn yet
+
+    ASSERT_TRUE(WaitUntil([&] { return !chart.IsRendering(); }));
+    EXPECT_TRUE(chart.HasNewTiles());
+    view.image.fill(kBackground);
+    view.Paint(chart, 0, 0, 0);
+    EXPECT_EQ(chart.CachedTileCount(), 12u);
+    EXPECT_FALSE(chart.IsRendering()); // nothing queued again
+    EXPECT_FALSE(chart.HasNewTiles());
+    const auto expected = chartwriter::ExpectedRender(image, AsymmetricMixingTable(), 0, 0, 512, 512, 0);
+    EXPECT_EQ(view.Differences(expected), 0);
+}
+
+TEST(CachedQuickChart, EveryLevelOfAClassicChartPaintsTheExpectedImage)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(1280, 1152, 7);
+    WriteClassicChart(HomePath("levels.vqc"), image);
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("levels.vqc")));
+    View view;
+    for (int level = -2; level <= 3; ++level) {
+        double x = 0;
+        double y = 0;
+        OriginFor(level, x, y);
+        EXPECT_TRUE(PaintUntilSettled(chart, view, x, y, level, Expected(image, x, y, level))) << level;
+    }
+}
+
+TEST(CachedQuickChart, CoarserAndFinerTilesStandInUntilTheirOwnAreRendered)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(1024, 1024, 4);
+    WriteClassicChart(HomePath("standin.vqc"), image);
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("standin.vqc")));
+    const auto mixing = AsymmetricMixingTable();
+
+    // Zooming in: each level-0 cell shows its level-1 tile at twice the size.
+    View view;
+    ASSERT_TRUE(PaintUntilSettled(chart, view, 0, 0, 1, Expected(image, 0, 0, 1)));
+    view.image.fill(kBackground);
+    view.Paint(chart, 0, 0, 0);
+    const auto coarse = chartwriter::ExpectedRender(image, mixing, 0, 0, kViewWidth, kViewHeight, 1);
+    for (int y = 0; y < kViewHeight; y += 7)
+        for (int x = 0; x < kViewWidth; x += 5)
+            ASSERT_EQ(view.image.pixel(x, y), coarse[static_cast<std::size_t>((y / 2) * kViewWidth + x / 2)])
+                << x << "," << y;
+    EXPECT_TRUE(chart.IsRendering() || chart.HasNewTiles()); // its own tiles were queued
+
+    // Zooming out: each level-1 cell shows four level-0 tiles at half size.
+    chart.FlushTiles();
+    ASSERT_TRUE(PaintUntilSettled(chart, view, 0, 0, 0, Expected(image, 0, 0, 0)));
+    view.image.fill(kBackground);
+    view.Paint(chart, 0, 0, 1);
+    int matched = 0;
+    for (int y = 0; y < kViewHeight; y += 3) {
+        for (int x = 0; x < kViewWidth; x += 3) {
+            if (2 * x >= kViewWidth || 2 * y >= kViewHeight)
+                continue; // the level-0 tiles cover only the view they were made for
+            bool found = false;
+            for (int dy = 0; dy < 2 && !found; ++dy)
+                for (int dx = 0; dx < 2 && !found; ++dx)
+                    found = view.image.pixel(x, y) == (image.palette[image.At(2 * x + dx, 2 * y + dy)] | 0xFF000000u);
+            matched += found;
+            EXPECT_TRUE(found) << x << "," << y;
+        }
+    }
+    EXPECT_GT(matched, 0);
+}
+
+TEST(CachedQuickChart, AChunkedChartFetchedOverLoopbackPaintsTheExpectedImageAtEveryLevel)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 9);
+    WriteChunkedChart(HomePath("remote.vqc"), image, false);
+    const std::vector<std::uint8_t> server = chartwriter::ServerChunkFileBytes(image, {});
+    LoopbackHttpServer loopback;
+    loopback.AddFile("/mapchunks/remote.vc3",
+        QByteArray(reinterpret_cast<const char*>(server.data()), static_cast<qsizetype>(server.size())));
+    loopback.AddFile("/mapchunks/remote.vc3.redir.txt", "127.0.0.1\r\n");
+    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), loopback.Port() });
+
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("remote.vqc")));
+    View view;
+    for (int level = 3; level >= -2; --level) {
+        double x = 0;
+        double y = 0;
+        OriginFor(level, x, y);
+        EXPECT_TRUE(PaintUntilSettled(chart, view, x, y, level, Expected(image, x, y, level))) << level;
+        if (level == 3) {
+            EXPECT_EQ(chart.WorkerThreads(), 4);
+        }
+    }
+    EXPECT_FALSE(loopback.RequestsFor("/mapchunks/remote.vc3").empty());
+    EXPECT_EQ(loopback.RequestsFor("/mapchunks/remote.vc3.redir.txt").size(), 1u);
+}
+
+TEST(CachedQuickChart, WithAutomaticDownloadOffTheMessageIsShownOnceUntilAnotherChartOpens)
+{
+    WriteChunkedChart(HomePath("offline.vqc"), MakeTestImage(1024, 1024), false);
+    WriteClassicChart(HomePath("classic.vqc"), MakeTestImage(128, 128));
+    std::vector<std::string> shown;
+    SetStatusTextHandler([&shown](const std::string& text) { shown.push_back(text); });
+    CCachedQuickChart::SetAutomaticDownload(false);
+
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("offline.vqc")));
+    View view;
+    for (int i = 0; i < 3; ++i) {
+        view.Paint(chart, 0, 0, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !chart.IsRendering(); }));
+        chart.HasNewTiles();
+    }
+    WaitUntil([&] { return !shown.empty(); }, 2000);
+    EXPECT_EQ(shown, std::vector<std::string> { "Automatic download of map data is disabled in the Map Settings" });
+    EXPECT_EQ(chart.WantedChunks(), 0u);
+
+    ASSERT_TRUE(OpenChart(chart, HomePath("classic.vqc")));
+    WaitUntil([&] { return shown.size() == 2; }, 2000);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "");
+    CCachedQuickChart::SetAutomaticDownload(true);
+    SetStatusTextHandler({});
+    chart.Close();
+    EXPECT_EQ(CQuickChart::OpenChartCount(), 0u);
+}
