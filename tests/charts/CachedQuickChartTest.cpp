@@ -1,6 +1,7 @@
 #include "ChartFixtures.h"
 
 #include "charts/cache/CachedQuickChart.h"
+#include "charts/cache/TileGrid.h"
 #include "charts/quickchart/QuickChart.h"
 #include "core/shell/StatusText.h"
 #include "core/web/Endpoints.h"
@@ -229,4 +230,27 @@ TEST(CachedQuickChart, WithAutomaticDownloadOffTheMessageIsShownOnceUntilAnother
     SetStatusTextHandler({});
     chart.Close();
     EXPECT_EQ(CQuickChart::OpenChartCount(), 0u);
+}
+
+// Odd and negative first cells: every visible cell finds its coarser cell
+// and its four finer ones inside the arrays.
+TEST(TileGrid, EveryCellHasItsCoarserAndFinerCells)
+{
+    for (const int first : { -3, -2, 0, 1, 5 }) {
+        for (const int count : { 1, 2, 3, 8 }) {
+            TileGrid grid;
+            grid.Reset(first, first + 1, count, count + 1, 0);
+            for (int row = grid.FirstRow(); row < grid.FirstRow() + grid.Rows(); ++row) {
+                for (int column = grid.FirstColumn(); column < grid.FirstColumn() + grid.Columns(); ++column) {
+                    ASSERT_NE(grid.Cell(column, row), nullptr);
+                    ASSERT_NE(grid.Coarser(TileGrid::Half(column), TileGrid::Half(row)), nullptr)
+                        << first << " " << count << " " << column << "," << row;
+                    for (int i = 0; i < 4; ++i)
+                        ASSERT_NE(grid.Finer(2 * column + i % 2, 2 * row + i / 2), nullptr);
+                }
+            }
+            EXPECT_EQ(grid.Cell(first - 1, first + 1), nullptr);
+            EXPECT_EQ(grid.Coarser(TileGrid::Half(first) - 1, TileGrid::Half(first + 1)), nullptr);
+        }
+    }
 }

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 using namespace charttest;
 using ChunkFile = CQuickChart::CChunkFile;
 using ostrel::test::LoopbackHttpServer;
+using ostrel::test::WaitUntil;
 
 namespace {
 
@@ -164,4 +167,46 @@ TEST_F(ChunkDownload, EveryServerFaultFailsCleanlyAndALaterDownloadCompletes)
         }
         ExpectSameAsServer(local, 0, 1);
     }
+}
+
+// A server file larger than 2 GiB is kept as slices: records beyond 2^31
+// are read from the slice named with ".1".
+TEST_F(ChunkDownload, RecordsBeyondTwoGibibytesComeFromTheNextSlice)
+{
+    constexpr std::int64_t kSlice = std::int64_t { 1 } << 31;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(serverBytes.constData());
+    const std::size_t entries = 2; // 2 x 1 chunks
+    std::uint64_t recordsStart = serverBytes.size();
+    for (std::size_t i = 0; i < entries; ++i) {
+        std::uint64_t entry = 0;
+        std::memcpy(&entry, bytes + kChunkIndexOffset + i * 8, 8);
+        if (entry != kAbsentChunk && entry != kEmptyChunk)
+            recordsStart = std::min<std::uint64_t>(recordsStart, entry);
+    }
+    QByteArray head = serverBytes.left(static_cast<qsizetype>(kChunkIndexOffset + entries * 8));
+    for (std::size_t i = 0; i < entries; ++i) {
+        std::uint64_t entry = 0;
+        std::memcpy(&entry, head.constData() + kChunkIndexOffset + i * 8, 8);
+        entry = entry - recordsStart + static_cast<std::uint64_t>(kSlice);
+        std::memcpy(head.data() + kChunkIndexOffset + i * 8, &entry, 8);
+    }
+    const QByteArray records = serverBytes.mid(static_cast<qsizetype>(recordsStart));
+    server.AddVirtualFile("/mapchunks/big.vc3", kSlice,
+        [head](std::int64_t offset) { return offset < head.size() ? head[static_cast<qsizetype>(offset)] : '\0'; });
+    server.AddVirtualFile("/mapchunks/big.vc3.1", records.size(),
+        [records](std::int64_t offset) { return records[static_cast<qsizetype>(offset)]; });
+
+    ChunkFile local(HomePath("big.vc3"), 0);
+    local.remotePath = "/mapchunks/big.vc3";
+    std::optional<bool> header;
+    local.EnsureHeader(client, [&header](bool ok) { header = ok; });
+    ASSERT_TRUE(WaitUntil([&header] { return header.has_value(); }));
+    ASSERT_TRUE(*header);
+    for (int column = 0; column < 2; ++column) {
+        const Outcome outcome = Download(local, 0, column, 0);
+        ASSERT_TRUE(outcome.ok) << column;
+        EXPECT_EQ(outcome.level, 0);
+        ExpectSameAsServer(local, 0, column);
+    }
+    EXPECT_FALSE(server.RequestsFor("/mapchunks/big.vc3.1").empty());
 }
