@@ -25,10 +25,11 @@ ChunkBuffer* CChunkCache::Lookup(std::uint32_t key)
         // Reuse the least recently used buffer once no reader copies from it.
         m_buffers.splice(m_buffers.begin(), m_buffers, std::prev(m_buffers.end()));
         ChunkBuffer* buffer = m_buffers.front().get();
-        QWriteLocker writer(&buffer->lock);
+        buffer->LockForWrite();
         buffer->key = key;
         buffer->decodedLevel = ChunkBuffer::kNotDecoded;
         buffer->presentLevel = kNoChunkLevel;
+        buffer->Unlock();
         return buffer;
     }
     auto buffer = std::make_unique<ChunkBuffer>();
@@ -43,13 +44,13 @@ ChunkBuffer* CChunkCache::GetCachedChunk(
     const auto wanted = static_cast<std::uint32_t>(level);
     for (;;) {
         ChunkBuffer* buffer = Lookup(key);
-        buffer->lock.lockForRead();
+        buffer->LockForRead();
         // Another thread may have reused the buffer since the lookup.
         if (buffer->key == key && buffer->decodedLevel <= wanted)
             return buffer;
-        buffer->lock.unlock();
+        buffer->Unlock();
 
-        buffer->lock.lockForWrite();
+        buffer->LockForWrite();
         if (buffer->key == key && buffer->decodedLevel > wanted) {
             buffer->decodedLevel = wanted;
             buffer->presentLevel = wanted;
@@ -57,7 +58,7 @@ ChunkBuffer* CChunkCache::GetCachedChunk(
                     readBuffer))
                 std::memset(buffer->image.get(), 0, kChunkPixels >> level);
         }
-        buffer->lock.unlock();
+        buffer->Unlock();
     }
 }
 
@@ -66,8 +67,9 @@ void CChunkCache::InvalidateChunk(std::uint32_t key)
     QMutexLocker locker(&m_mutex);
     for (auto& buffer : m_buffers) {
         if (buffer->key == key) {
-            QWriteLocker writer(&buffer->lock);
+            buffer->LockForWrite();
             buffer->key = ChunkBuffer::kInvalidKey;
+            buffer->Unlock();
         }
     }
 }
@@ -76,8 +78,8 @@ void CChunkCache::Flush()
 {
     QMutexLocker locker(&m_mutex);
     for (auto& buffer : m_buffers) {
-        buffer->lock.lockForWrite();
-        buffer->lock.unlock();
+        buffer->LockForWrite();
+        buffer->Unlock();
     }
     m_buffers.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "charts/chunks/ChunkFile.h"
 #include "charts/chunks/ChunkFormat.h"
+#include "core/threads/TsanAnnotations.h"
 
 #include <QMutex>
 #include <QReadWriteLock>
@@ -16,6 +17,22 @@
 struct ChunkBuffer {
     static constexpr std::uint32_t kInvalidKey = 0xFFFFFFFF;
     static constexpr std::uint32_t kNotDecoded = 999;
+
+    void LockForRead()
+    {
+        lock.lockForRead();
+        TsanAcquire(this);
+    }
+    void LockForWrite()
+    {
+        lock.lockForWrite();
+        TsanAcquire(this);
+    }
+    void Unlock()
+    {
+        TsanRelease(this);
+        lock.unlock();
+    }
 
     QReadWriteLock lock; // not recursive
     std::uint32_t key = kInvalidKey; // (row << 16) + column

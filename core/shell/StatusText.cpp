@@ -2,6 +2,11 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QMutex>
+#include <QObject>
+#include <QThread>
+
+#include <deque>
 
 namespace {
 
@@ -11,6 +16,41 @@ StatusTextHandler& Handler()
     static StatusTextHandler handler;
     return handler;
 }
+
+// Carries texts to the user-interface thread: callers queue them under the
+// mutex and post a call of Deliver, which runs in the relay's thread.
+class StatusTextRelay : public QObject {
+    Q_OBJECT
+public:
+    explicit StatusTextRelay(QThread* userInterface) { moveToThread(userInterface); }
+
+    void Post(const std::string& text)
+    {
+        {
+            QMutexLocker locker(&m_mutex);
+            m_texts.push_back(text);
+        }
+        QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
+    }
+
+public slots:
+    void Deliver()
+    {
+        std::deque<std::string> texts;
+        {
+            QMutexLocker locker(&m_mutex);
+            texts.swap(m_texts);
+        }
+        for (const std::string& text : texts) {
+            if (Handler())
+                Handler()(text);
+        }
+    }
+
+private:
+    QMutex m_mutex;
+    std::deque<std::string> m_texts;
+};
 
 } // namespace
 
@@ -24,16 +64,13 @@ void SetStatusText(const std::string& text)
     QCoreApplication* application = QCoreApplication::instance();
     if (!application)
         return;
-    QMetaObject::invokeMethod(
-        application,
-        [text] {
-            if (Handler())
-                Handler()(text);
-        },
-        Qt::QueuedConnection);
+    static StatusTextRelay relay(application->thread());
+    relay.Post(text);
 }
 
 void ClearStatusText()
 {
     SetStatusText({});
 }
+
+#include "StatusText.moc"

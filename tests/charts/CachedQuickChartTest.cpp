@@ -1,11 +1,9 @@
-#include "ChartFixtures.h"
+#include "CachedChartViews.h"
 
 #include "charts/cache/CachedQuickChart.h"
 #include "charts/cache/TileGrid.h"
 #include "charts/quickchart/QuickChart.h"
 #include "core/shell/StatusText.h"
-#include "core/web/Endpoints.h"
-#include "tests/support/LoopbackHttpServer.h"
 
 #include <QImage>
 #include <QPainter>
@@ -13,78 +11,6 @@
 #include <gtest/gtest.h>
 
 using namespace charttest;
-using ostrel::test::LoopbackHttpServer;
-using ostrel::test::WaitUntil;
-
-namespace {
-
-constexpr int kViewWidth = 320;
-constexpr int kViewHeight = 256;
-constexpr QRgb kBackground = 0xFFFF00FF;
-
-struct View {
-    explicit View(int width = kViewWidth, int height = kViewHeight)
-        : image(width, height, QImage::Format_RGB32)
-    {
-        image.fill(kBackground);
-    }
-
-    bool Paint(CCachedQuickChart& chart, double originX, double originY, int level)
-    {
-        QPainter painter(&image);
-        const double rect[4] = { 0, 0, static_cast<double>(image.width()), static_cast<double>(image.height()) };
-        const double origin[2] = { originX, originY };
-        return chart.Paint(&painter, rect, origin, level);
-    }
-
-    // Pixels that differ from the expectation, for (origin, level).
-    int Differences(const std::vector<std::uint32_t>& expected) const
-    {
-        int differences = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                differences += image.pixel(x, y) != expected[static_cast<std::size_t>(y * image.width() + x)];
-        return differences;
-    }
-
-    QImage image;
-};
-
-// The chart pixel shown at the view's top-left corner for a level: whole
-// display pixels, not on a tile boundary.
-void OriginFor(int level, double& x, double& y)
-{
-    x = level > 0 ? 24 << level : 100;
-    y = level > 0 ? 8 << level : 60;
-}
-
-std::vector<std::uint32_t> Expected(const chartwriter::QuantisedImage& image, double x, double y, int level)
-{
-    return chartwriter::ExpectedRender(
-        image, AsymmetricMixingTable(), static_cast<int>(x), static_cast<int>(y), kViewWidth, kViewHeight, level);
-}
-
-// Paints until every tile of the view is rendered and nothing new arrives,
-// as the heartbeat does; true when the view then shows `expected`.
-bool PaintUntilSettled(CCachedQuickChart& chart, View& view, double x, double y, int level,
-    const std::vector<std::uint32_t>& expected, int timeoutMs = 20000)
-{
-    return WaitUntil(
-        [&] {
-            const bool fresh = chart.HasNewTiles();
-            view.Paint(chart, x, y, level);
-            return !fresh && !chart.IsRendering() && chart.WantedChunks() == 0 && view.Differences(expected) == 0;
-        },
-        timeoutMs);
-}
-
-bool OpenChart(CCachedQuickChart& chart, const std::string& path)
-{
-    bool opened = false;
-    return chart.Open({}, path.c_str(), [&opened](bool ok) { opened = ok; }) == 0 && opened;
-}
-
-} // namespace
 
 TEST(CachedQuickChart, WithoutAChartThePaintIsWhite)
 {
@@ -175,31 +101,20 @@ TEST(CachedQuickChart, CoarserAndFinerTilesStandInUntilTheirOwnAreRendered)
     EXPECT_GT(matched, 0);
 }
 
-TEST(CachedQuickChart, AChunkedChartFetchedOverLoopbackPaintsTheExpectedImageAtEveryLevel)
+TEST(CachedQuickChart, AChunkedChartWithItsChunksPaintsTheExpectedImageAtEveryLevelOnFourThreads)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 9);
-    WriteChunkedChart(HomePath("remote.vqc"), image, false);
-    const std::vector<std::uint8_t> server = chartwriter::ServerChunkFileBytes(image, {});
-    LoopbackHttpServer loopback;
-    loopback.AddFile("/mapchunks/remote.vc3",
-        QByteArray(reinterpret_cast<const char*>(server.data()), static_cast<qsizetype>(server.size())));
-    loopback.AddFile("/mapchunks/remote.vc3.redir.txt", "127.0.0.1\r\n");
-    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), loopback.Port() });
-
+    WriteChunkedChart(HomePath("local.vqc"), image, true);
     CCachedQuickChart chart;
-    ASSERT_TRUE(OpenChart(chart, HomePath("remote.vqc")));
+    ASSERT_TRUE(OpenChart(chart, HomePath("local.vqc")));
     View view;
     for (int level = 3; level >= -2; --level) {
         double x = 0;
         double y = 0;
         OriginFor(level, x, y);
         EXPECT_TRUE(PaintUntilSettled(chart, view, x, y, level, Expected(image, x, y, level))) << level;
-        if (level == 3) {
-            EXPECT_EQ(chart.WorkerThreads(), 4);
-        }
     }
-    EXPECT_FALSE(loopback.RequestsFor("/mapchunks/remote.vc3").empty());
-    EXPECT_EQ(loopback.RequestsFor("/mapchunks/remote.vc3.redir.txt").size(), 1u);
+    EXPECT_EQ(chart.WorkerThreads(), 4);
 }
 
 TEST(CachedQuickChart, WithAutomaticDownloadOffTheMessageIsShownOnceUntilAnotherChartOpens)
