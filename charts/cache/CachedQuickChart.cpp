@@ -92,7 +92,8 @@ int CCachedQuickChart::Open(VT_HWND window, const char* path, const std::functio
                   done(true);
           });
     if (!chart) {
-        if (done)
+        // Unless opening failed already and said so.
+        if (generation == m_openGeneration && done)
             done(false);
         return -1;
     }

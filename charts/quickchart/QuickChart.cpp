@@ -55,23 +55,20 @@ CQuickChart* CQuickChart::Acquire(VT_HWND window, const std::string& fileName, c
             done(chart, chart->IsOpen());
         return chart;
     }
-    // Store the chart before it opens, so that a callback that runs during
-    // opening finds it registered.
-    CQuickChart* chart = CreateNew(window, fileName, [&registry, fileName, done](CQuickChart* opened, bool ok) {
-        auto found = registry.find(fileName);
-        if (found != registry.end() && !found->second.chart)
-            found->second.chart = opened;
-        if (done)
-            done(opened, ok);
-    });
-    auto found = registry.find(fileName);
+    CQuickChart* chart = Construct(fileName);
     if (!chart) {
-        if (found != registry.end())
-            registry.erase(found);
+        registry.erase(it);
         return nullptr;
     }
-    found->second.chart = chart;
-    return chart;
+    // Registered before it opens: the callback may run during opening and
+    // may even release the chart, which deletes it.
+    it->second.chart = chart;
+    chart->Open(window, fileName, [chart, done](bool ok) {
+        if (done)
+            done(chart, ok);
+    });
+    const auto found = registry.find(fileName);
+    return found != registry.end() && found->second.chart == chart ? chart : nullptr;
 }
 
 void CQuickChart::Release(CQuickChart* chart)
@@ -93,7 +90,7 @@ std::size_t CQuickChart::OpenChartCount()
     return Registry().size();
 }
 
-CQuickChart* CQuickChart::CreateNew(VT_HWND window, const std::string& fileName, const OpenCallback& done)
+CQuickChart* CQuickChart::Construct(const std::string& fileName)
 {
     QFile file(QString::fromStdString(fileName));
     if (!file.open(QIODevice::ReadOnly))
@@ -116,10 +113,18 @@ CQuickChart* CQuickChart::CreateNew(VT_HWND window, const std::string& fileName,
         return nullptr;
     }
     chart->m_fileName = fileName;
-    chart->Open(window, fileName, [chart, done](bool ok) {
-        if (done)
-            done(chart, ok);
-    });
+    return chart;
+}
+
+CQuickChart* CQuickChart::CreateNew(VT_HWND window, const std::string& fileName, const OpenCallback& done)
+{
+    CQuickChart* chart = Construct(fileName);
+    if (chart) {
+        chart->Open(window, fileName, [chart, done](bool ok) {
+            if (done)
+                done(chart, ok);
+        });
+    }
     return chart;
 }
 

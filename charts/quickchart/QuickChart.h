@@ -61,14 +61,16 @@ public:
     // exists already is given to the callback at once with its open flag;
     // a new one is opened and given to the callback when opening ends
     // (possibly before Acquire returns). Null, without a callback, when
-    // the file cannot be read or is no chart of a known type.
+    // the file cannot be read or is no chart of a known type; null as well
+    // when the callback released the chart while it opened.
     static CQuickChart* Acquire(VT_HWND window, const std::string& fileName, const OpenCallback& done);
     // Drops one reference; the last one deletes the chart.
     static void Release(CQuickChart* chart);
     // Number of charts in the registry.
     static std::size_t OpenChartCount();
 
-    // A new chart object for the file, opened; null as for Acquire.
+    // A new chart object for the file, opened, outside the registry; null
+    // (without a callback) when the file is no chart of a known type.
     static CQuickChart* CreateNew(VT_HWND window, const std::string& fileName, const OpenCallback& done);
 
     bool IsOpen() const { return m_open; }
@@ -134,6 +136,9 @@ protected:
     const std::uint8_t* MixingTable() const { return m_mixing; }
 
 private:
+    // A chart object of the file's type, not yet opened; null when the file
+    // cannot be read or is no chart of a known type.
+    static CQuickChart* Construct(const std::string& fileName);
     int RenderMagnified(int x0, int y0, int w, int h, int stride, int z, std::uint32_t* out, RenderContext& context);
     int RenderFull(int x0, int y0, int w, int h, int stride, std::uint32_t* out, RenderContext& context);
     int RenderReduced(int x0, int y0, int w, int h, int stride, int z, std::uint32_t* out, RenderContext& context);

@@ -21,6 +21,22 @@ TEST(CachedQuickChart, WithoutAChartThePaintIsWhite)
     EXPECT_EQ(chart.Open({}, HomePath("missing.vqc").c_str(), [](bool) {}), -1);
 }
 
+// The chart that the registry gave is released by the failed open itself.
+TEST(CachedQuickChart, AFailedOpenReleasesTheChartAndAnswersOnce)
+{
+    std::vector<std::uint8_t> newer = chartwriter::ClassicChartBytes(MakeTestImage(64, 64), FixtureOptions());
+    newer[4] = 6; // version 6
+    ASSERT_TRUE(chartwriter::WriteFileBytes(HomePath("newer.vqc"), newer));
+    CCachedQuickChart chart;
+    std::vector<bool> answers;
+    chart.Open({}, HomePath("newer.vqc").c_str(), [&answers](bool ok) { answers.push_back(ok); });
+    EXPECT_EQ(answers, std::vector<bool> { false });
+    EXPECT_EQ(chart.Chart(), nullptr);
+    EXPECT_EQ(CQuickChart::OpenChartCount(), 0u);
+    View view;
+    EXPECT_FALSE(view.Paint(chart, 0, 0, 0));
+}
+
 TEST(CachedQuickChart, TheFirstPaintQueuesOneJobPerCellAndTheNextPaintDrawsThem)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(1024, 768, 2);
