@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QObject>
-#include <QThread>
 
 #include <deque>
 
@@ -18,12 +17,11 @@ StatusTextHandler& Handler()
 }
 
 // Carries texts to the user-interface thread: callers queue them under the
-// mutex and post a call of Deliver, which runs in the relay's thread.
+// mutex and post a call of Deliver, which runs in the relay's thread. The
+// relay is made during static initialisation, on the main thread.
 class StatusTextRelay : public QObject {
     Q_OBJECT
 public:
-    explicit StatusTextRelay(QThread* userInterface) { moveToThread(userInterface); }
-
     void Post(const std::string& text)
     {
         {
@@ -52,6 +50,8 @@ private:
     std::deque<std::string> m_texts;
 };
 
+StatusTextRelay g_relay;
+
 } // namespace
 
 void SetStatusTextHandler(StatusTextHandler handler)
@@ -61,11 +61,8 @@ void SetStatusTextHandler(StatusTextHandler handler)
 
 void SetStatusText(const std::string& text)
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application)
-        return;
-    static StatusTextRelay relay(application->thread());
-    relay.Post(text);
+    if (QCoreApplication::instance())
+        g_relay.Post(text);
 }
 
 void ClearStatusText()
