@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <cstring>
+
 using namespace charttest;
 using ostrel::test::LoopbackHttpServer;
 
@@ -34,4 +38,42 @@ TEST(CachedQuickChart, AChunkedChartFetchedOverLoopbackPaintsTheExpectedImageAtE
     }
     EXPECT_FALSE(loopback.RequestsFor("/mapchunks/remote.vc3").empty());
     EXPECT_EQ(loopback.RequestsFor("/mapchunks/remote.vc3.redir.txt").size(), 1u);
+}
+
+// A server that has the chunk file's header and index but fails every chunk
+// request: once more than three downloads failed in a row, chunks that tiles
+// find lacking later are not asked for again.
+TEST(CachedQuickChart, RepeatedDownloadFailuresStopFurtherRequests)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 5);
+    WriteChunkedChart(HomePath("broken.vqc"), image, false);
+    const std::vector<std::uint8_t> bytes = chartwriter::ServerChunkFileBytes(image, {});
+    QByteArray head(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(40 + 4 * 8));
+    for (int i = 0; i < 4; ++i) {
+        const std::uint64_t beyondTheFile = 1000000; // every record request fails
+        std::memcpy(head.data() + 40 + i * 8, &beyondTheFile, 8);
+    }
+    LoopbackHttpServer loopback;
+    loopback.AddFile("/mapchunks/broken.vc3", head);
+    loopback.AddFile("/mapchunks/broken.vc3.redir.txt", "127.0.0.1");
+    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), loopback.Port() });
+
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("broken.vqc")));
+    View view(1024, 1024); // all four chunks at level 1
+    const auto paintFor = [&](int level, int milliseconds) {
+        QElapsedTimer timer;
+        timer.start();
+        WaitUntil([&] {
+            chart.HasNewTiles();
+            view.Paint(chart, 0, 0, level);
+            return timer.elapsed() > milliseconds;
+        });
+    };
+    paintFor(1, 1500);
+    const std::size_t requests = loopback.RequestsFor("/mapchunks/broken.vc3").size();
+    EXPECT_GE(requests, 3u + 4u); // magic, header, index block, and each chunk once
+    paintFor(2, 1000); // new tiles find the chunks lacking again
+    EXPECT_GT(chart.WantedChunks(), 0u);
+    EXPECT_EQ(loopback.RequestsFor("/mapchunks/broken.vc3").size(), requests);
 }
