@@ -71,6 +71,20 @@ void CCacheServerChunkOffset::ClearWhenIdle(std::function<void()> done)
     done();
 }
 
+void CCacheServerChunkOffset::DropPending()
+{
+    for (auto it = m_waiters.begin(); it != m_waiters.end(); it = m_waiters.upper_bound(it->first))
+        m_blocks.erase(it->first);
+    m_waiters.clear();
+    if (!m_clearRequests.empty()) {
+        Clear();
+        std::list<std::function<void()>> requests;
+        requests.swap(m_clearRequests);
+        for (auto& request : requests)
+            request();
+    }
+}
+
 void CCacheServerChunkOffset::Clear()
 {
     m_blocks.clear();

@@ -33,6 +33,10 @@ public:
     // Clears the cache now, or once no fetch is pending, then calls `done`.
     void ClearWhenIdle(std::function<void()> done);
 
+    // Forgets every pending fetch and its waiters without answering them;
+    // for a fetching side that goes away while its requests run.
+    void DropPending();
+
     // The entry at `indexPosition` when its block is cached and not pending.
     bool CachedEntry(std::uint64_t indexPosition, std::uint64_t& entry) const;
     bool IsBlockPending(std::uint64_t indexPosition) const;

@@ -7,8 +7,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+class CWebServer_NB_sliced;
+struct DownloadChunk_context;
 
 // The companion file of a chunked chart, kept as a SplitFile beside the
 // chart and filled chunk by chunk from the same file on a server. Tile
@@ -59,12 +63,31 @@ public:
     // Sampled test of whether the whole chart is downloaded.
     bool IsComplete();
 
+    // Downloading (user-interface thread; every result arrives from the
+    // event loop, never inside the call that started it).
+
+    // Fetches the 40-byte header of the remote chunk file and stores it.
+    void DownloadHeader(const std::string& remote, CWebServer_NB_sliced& client, std::function<void(bool)> done);
+    // True at once when the header is present, else downloads it.
+    void EnsureHeader(CWebServer_NB_sliced& client, std::function<void(bool)> done);
+    // Brings the chunk's local record up to the context's level, coarse
+    // levels first; reports (ok, finest complete level or -1).
+    void DownloadChunk(DownloadChunk_context& context);
+    // Whether a download of the chunk could start now: the header is
+    // present and its server index block is not being fetched.
+    bool IsOffsetFetchIdle(const DownloadChunk_context& context) const;
+
     // Path of the chunk file on the server, set by the fetching side.
     std::string remotePath;
     CCacheServerChunkOffset serverOffsets;
 
 private:
     void ReadHeader();
+    void ContinueWithRemoteOffset(DownloadChunk_context& context, std::uint64_t remoteOffset);
+    void ReceiveFirstRequest(DownloadChunk_context& context, int received);
+    void DownloadChunk_Extension(DownloadChunk_context& context);
+    void ReceiveChunkData(DownloadChunk_context& context, int received);
+    void Report(DownloadChunk_context& context, bool ok, int level);
     bool InGrid(int row, int column) const;
 
     SplitFile m_file;

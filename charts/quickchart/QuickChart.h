@@ -1,8 +1,162 @@
 #pragma once
 
-// An open chart file. Its companion chunk file (for chunked charts) is the
-// nested CChunkFile, defined in charts/chunks/ChunkFile.h.
+#include "charts/quickchart/ChartGeoref.h"
+#include "charts/quickchart/ChartHeader.h"
+#include "charts/quickchart/ChartLayout.h"
+#include "charts/quickchart/ChartOutline.h"
+#include "core/shell/VtHwnd.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CChartLocationResolver;
+class QFile;
+
+// Where a chart's chunk file lies on a server. An empty host means none.
+struct ChartDownloadLocation {
+    bool secure = false;
+    std::string host;
+    std::string path;
+    int port = 0; // 0: the scheme's default port
+};
+
+// An open chart file: the whole file mapped read-only once, its validated
+// header, palette and georeference, and the rendering of chart pixels from
+// tiles. Charts are shared by file name through a registry with a
+// reference count (Acquire / Release, user-interface thread only).
+// RenderTile and FetchTile run on tile worker threads; the mapping stays in
+// place until the chart is deleted, so they take no lock of their own.
 class CQuickChart {
 public:
     class CChunkFile;
+
+    // Called by a chunked chart's tile fetch when a chunk holds less detail
+    // than wanted (presentLevel greater than wantedLevel); worker thread.
+    using MissingChunk
+        = bool (*)(void* argument, CChunkFile* chunkFile, int row, int column, int presentLevel, int wantedLevel);
+
+    // Per-worker state handed to FetchTile.
+    struct RenderContext {
+        MissingChunk missingChunk = nullptr;
+        void* argument = nullptr;
+        std::uint8_t notDecoded = 0;
+        std::uint32_t largestLevelGap = 0;
+        std::vector<std::uint32_t> readBuffer;
+        std::array<std::uint8_t, kTileBytes> tile {};
+    };
+
+    using OpenCallback = std::function<void(CQuickChart* chart, bool opened)>;
+    using LocationCallback = std::function<void(const ChartDownloadLocation& location)>;
+
+    virtual ~CQuickChart();
+    CQuickChart(const CQuickChart&) = delete;
+    CQuickChart& operator=(const CQuickChart&) = delete;
+
+    // The one chart object of a file, with one more reference. A chart that
+    // exists already is given to the callback at once with its open flag;
+    // a new one is opened and given to the callback when opening ends
+    // (possibly before Acquire returns). Null, without a callback, when
+    // the file cannot be read or is no chart of a known type; null as well
+    // when the callback released the chart while it opened.
+    static CQuickChart* Acquire(VT_HWND window, const std::string& fileName, const OpenCallback& done);
+    // Drops one reference; the last one deletes the chart.
+    static void Release(CQuickChart* chart);
+    // Number of charts in the registry.
+    static std::size_t OpenChartCount();
+
+    // A new chart object for the file, opened, outside the registry; null
+    // (without a callback) when the file is no chart of a known type.
+    static CQuickChart* CreateNew(VT_HWND window, const std::string& fileName, const OpenCallback& done);
+
+    bool IsOpen() const { return m_open; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    const std::string& FileName() const { return m_fileName; }
+    const CChartHeader& Header() const { return m_header; }
+    const CChartGeoref& Georef() const { return m_georef; }
+    std::uint32_t PaletteColour(int index) const { return m_palette[static_cast<std::size_t>(index & 127)]; }
+    const std::string& ExtensionString() const { return m_extensionString; }
+    // The NUL-terminated string at a file offset; empty for 0 or past the end.
+    std::string ReadHeaderString(std::uint32_t offset) const { return m_header.String(offset); }
+
+    void LatLongToPixel(double lat, double lon, double& x, double& y) const
+    {
+        m_georef.LatLongToPixelXY(lat, lon, x, y);
+    }
+    void PixelToLatLong(double x, double y, double& lat, double& lon) const { m_georef.PixelToLatLong(x, y, lat, lon); }
+    double ScaleAt(double x, double y) const { return m_georef.ScaleAt(x, y); }
+    // Whether a position lies inside the chart's outline.
+    bool IsInsideOutline(double lat, double lon);
+
+    virtual void FlushChunkCache() { }
+    virtual void InvalidateChunk(std::uint32_t /*chunkKey*/) { }
+    virtual bool IsChunkFileWritable() const { return false; }
+    // Next run of downloaded chunks after the cursor; see CQuickChart3.
+    virtual bool NextPresentRun(std::int64_t& /*cursor*/, double /*outline*/[8]) { return false; }
+    // Whether a box (two longitudes, then two latitudes) is downloaded.
+    virtual bool IsAreaPresent(const double /*box*/[4]) { return true; }
+    // The companion chunk file of a chunked chart, null for a classic one.
+    virtual CChunkFile* ChunkFile() { return nullptr; }
+
+    // Tile (x, y) at `level` (0..6) into `out` (4096 >> level bytes in
+    // stored row order). 0 on success, 1 when a chunked chart has no chunk file.
+    virtual int FetchTile(int x, int y, int level, std::uint8_t* out, RenderContext& context) = 0;
+
+    // Renders w x h output pixels at zoom z (-2..3; one output pixel covers
+    // 2^z chart pixels) starting at chart pixel (x0, y0) into `out`
+    // (row length `stride` pixels, 0xFFRRGGBB). For z >= 0, x0 and y0 are
+    // multiples of 64 and w, h multiples of 64 >> z. 1 when a fetch failed
+    // (rendering stops there), else 0.
+    int RenderTile(int x0, int y0, int w, int h, int stride, int z, std::uint32_t* out, RenderContext& context);
+
+    // The server location of the chart's chunk file, resolved once (a
+    // failed resolution is tried again on the next call); callers arriving
+    // while it is pending get its answer. The callback runs on the
+    // user-interface thread, never after the chart is deleted.
+    void GetRedirectedDownloadPath(const LocationCallback& done);
+    // Size of the chunk file on its server, or -1 when it has no location
+    // or the server does not answer.
+    void estimate_whole_map_size(const std::function<void(std::int64_t size)>& done);
+
+protected:
+    CQuickChart();
+
+    // Maps and validates the file; problems are shown under "Problem".
+    void Open(VT_HWND window, const std::string& fileName, const std::function<void(bool)>& done);
+    void Close();
+    virtual bool OpenChunkFile() { return true; }
+
+    const std::uint8_t* Data() const { return m_data; }
+    std::uint64_t FileSize() const { return m_fileSize; }
+    const std::uint8_t* MixingTable() const { return m_mixing; }
+
+private:
+    // A chart object of the file's type, not yet opened; null when the file
+    // cannot be read or is no chart of a known type.
+    static CQuickChart* Construct(const std::string& fileName);
+    int RenderMagnified(int x0, int y0, int w, int h, int stride, int z, std::uint32_t* out, RenderContext& context);
+    int RenderFull(int x0, int y0, int w, int h, int stride, std::uint32_t* out, RenderContext& context);
+    int RenderReduced(int x0, int y0, int w, int h, int stride, int z, std::uint32_t* out, RenderContext& context);
+    void Fail(VT_HWND window, const std::string& text, const std::function<void(bool)>& done);
+
+    bool m_open = false;
+    int m_width = 0;
+    int m_height = 0;
+    std::array<std::uint32_t, kPaletteSize> m_palette {};
+    std::string m_extensionString;
+    std::string m_fileName;
+    std::unique_ptr<QFile> m_file;
+    const std::uint8_t* m_data = nullptr;
+    std::uint64_t m_fileSize = 0;
+    CChartHeader m_header;
+    CChartGeoref m_georef;
+    const std::uint8_t* m_mixing = nullptr;
+    std::once_flag m_outlineBuilt;
+    std::vector<ChartOutlinePoint> m_outline;
+    std::unique_ptr<CChartLocationResolver> m_resolver;
 };

@@ -73,7 +73,8 @@ FileImage ChartHeaderImage(const QuantisedImage& image, const ChartOptions& opti
     // Stored without alpha: readers force it opaque.
     for (std::size_t i = 0; i < 128; ++i)
         file.U32(kPaletteOffset + i * 4, image.palette[i] & 0x00FFFFFFu);
-    const std::vector<std::uint8_t> mixing = MakeMixingTable(image.palette, image.colours);
+    const std::vector<std::uint8_t> mixing
+        = options.mixingTable.size() == 128 * 128 ? options.mixingTable : MakeMixingTable(image.palette, image.colours);
     std::memcpy(file.Bytes().data() + kMixingTableOffset, mixing.data(), mixing.size());
 
     if (options.extensionBlock) {
@@ -306,6 +307,33 @@ std::vector<std::uint8_t> ExpectedChunk(
                 = image.AtOrOutside(column * kChunkSide + x, y, outside);
     }
     return pixels;
+}
+
+std::vector<std::uint32_t> ExpectedRender(
+    const QuantisedImage& image, const std::vector<std::uint8_t>& mixing, int x0, int y0, int w, int h, int z)
+{
+    constexpr std::uint8_t kBeyondChart = 1;
+    const auto index = [&](int x, int y) { return image.AtOrOutside(x, y, kBeyondChart); };
+    const auto colour = [&](std::uint8_t i) { return image.palette[i & 127] | 0xFF000000u; };
+    const auto mix = [&](std::uint8_t a, std::uint8_t b) { return mixing[(a & 127) * 128 + (b & 127)]; };
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int k = 0; k < h; ++k) {
+        for (int j = 0; j < w; ++j) {
+            std::uint8_t value = 0;
+            if (z <= 0) {
+                value = index(x0 + (j >> -z), y0 + (k >> -z));
+            } else {
+                const int r0 = y0 + (k << z);
+                const int c0 = x0 + (j << z);
+                const int r1 = r0 + (1 << (z - 1));
+                const int c1 = c0 + (1 << (z - 1));
+                value = mix(mix(index(c0, r0), index(c1, r1)), mix(index(c0, r1), index(c1, r0)));
+            }
+            out[static_cast<std::size_t>(k) * static_cast<std::size_t>(w) + static_cast<std::size_t>(j)]
+                = colour(value);
+        }
+    }
+    return out;
 }
 
 } // namespace chartwriter

@@ -32,6 +32,9 @@ struct ChartOptions {
 
     std::array<double, 40> polynomials {};
 
+    // The 128 x 128 colour-mixing table; empty means MakeMixingTable's.
+    std::vector<std::uint8_t> mixingTable;
+
     // Tile kind of classic charts: `kindOfTile` (x, y) when set, else `kind`.
     TileKind kind = TileKind::Smallest;
     std::function<TileKind(int x, int y)> kindOfTile;
@@ -92,5 +95,13 @@ std::vector<std::uint8_t> ExpectedClassicTile(const QuantisedImage& image, int t
 // row missing at the present level repeating the one above it.
 std::vector<std::uint8_t> ExpectedChunk(const QuantisedImage& image, int row, int column, int level, int presentLevel,
     std::uint8_t outside = kPaddingIndex);
+
+// What rendering w x h output pixels at zoom z from chart pixel (x0, y0)
+// gives (0xFFRRGGBB): z < 0 repeats each chart pixel 2^-z times each way;
+// z > 0 samples rows and columns r0 = k 2^z, r1 = r0 + 2^(z-1) and mixes
+// M[M[P(r0,c0), P(r1,c1)], M[P(r1,c0), P(r0,c1)]]. Pixels beyond the
+// chart's tiles are index 1.
+std::vector<std::uint32_t> ExpectedRender(
+    const QuantisedImage& image, const std::vector<std::uint8_t>& mixing, int x0, int y0, int w, int h, int z);
 
 } // namespace chartwriter

@@ -1,0 +1,195 @@
+// Full-screen repaints of a chart view through the tile cache: warm (every
+// tile cached) and cold (tile cache and decoded chunks dropped first, every
+// tile rendered on the chart's worker threads), for a classic chart (one
+// thread) and a chunked chart with its local chunk file (four threads), at
+// levels 0 and 2. Counters: tiles per second and the memory the view holds
+// (cached tiles plus decoded chunks).
+
+#include "charts/cache/CachedQuickChart.h"
+#include "charts/quickchart/QuickChart3.h"
+
+#include "charts/writer/ChartWriter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+
+using namespace chartwriter;
+
+namespace {
+
+constexpr int kChartWidth = 8192;
+constexpr int kChartHeight = 6144;
+
+// Depth zones with contours, land with roads and relief, scattered soundings.
+QuantisedImage ChartLikeImage()
+{
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(kChartWidth) * kChartHeight);
+    std::uint32_t state = 12345;
+    const auto random = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int y = 0; y < kChartHeight; ++y) {
+        for (int x = 0; x < kChartWidth; ++x) {
+            const double depth = std::sin(x / 197.0) * 40 + std::cos(y / 231.0) * 35 + (x + y) / 60.0;
+            const double next = std::sin((x + 1) / 197.0) * 40 + std::cos((y + 1) / 231.0) * 35 + (x + y + 2) / 60.0;
+            std::uint8_t value = 0;
+            if ((x / 1500 + y / 1300) % 3 == 0) {
+                value = (x % 128 < 3 || y % 200 < 2) ? 60 : 40;
+                if ((x / 300 + y / 300) % 4 == 0)
+                    value = static_cast<std::uint8_t>(70 + static_cast<int>(depth + next) % 20);
+            } else {
+                const int zone = static_cast<int>(depth / 25);
+                value = static_cast<std::uint8_t>(10 + ((zone % 5) + 5) % 5);
+                if (static_cast<int>(depth / 25) != static_cast<int>(next / 25))
+                    value = 2;
+            }
+            indices[static_cast<std::size_t>(y) * kChartWidth + x] = value;
+        }
+    }
+    for (int i = 0; i < 100000; ++i) {
+        const int x0 = static_cast<int>(random() % (kChartWidth - 4));
+        const int y0 = static_cast<int>(random() % (kChartHeight - 6));
+        for (int dy = 0; dy < 5; ++dy)
+            for (int dx = 0; dx < 3; ++dx)
+                if (random() % 3)
+                    indices[static_cast<std::size_t>(y0 + dy) * kChartWidth + x0 + dx] = 1;
+    }
+    return ImageFromIndices(kChartWidth, kChartHeight, indices);
+}
+
+struct Charts {
+    QTemporaryDir folder;
+    std::string classic;
+    std::string chunked;
+
+    Charts()
+    {
+        const QuantisedImage image = ChartLikeImage();
+        const std::string base = folder.path().toStdString();
+        classic = base + "/bench1.vqc";
+        chunked = base + "/bench3.vqc";
+        WriteFileBytes(classic, ClassicChartBytes(image, {}));
+        WriteFileBytes(chunked, ChunkedChartBytes(image, {}));
+        WriteLocalChunkFile(base + "/bench3.vc3", image, {});
+    }
+};
+
+const Charts& BenchCharts()
+{
+    static const Charts charts;
+    return charts;
+}
+
+struct View {
+    QImage image;
+    std::unique_ptr<CCachedQuickChart> chart = std::make_unique<CCachedQuickChart>();
+    int level = 0;
+
+    View(int width, int height, int zoom, const std::string& path)
+        : image(width, height, QImage::Format_RGB32)
+        , level(zoom)
+    {
+        chart->Open({}, path.c_str(), [](bool) {});
+    }
+
+    void Paint()
+    {
+        QPainter painter(&image);
+        const double rect[4] = { 0, 0, static_cast<double>(image.width()), static_cast<double>(image.height()) };
+        const double origin[2] = { 0, 0 };
+        chart->Paint(&painter, rect, origin, level);
+    }
+
+    // First paint queues every tile; paints again once all are rendered.
+    void PaintCold()
+    {
+        Paint();
+        while (chart->IsRendering())
+            std::this_thread::yield();
+        Paint();
+    }
+
+    int Cells() const { return ((image.width() + 255) / 256) * ((image.height() + 255) / 256); }
+
+    double HeldBytes() const
+    {
+        double bytes = static_cast<double>(chart->CachedTileCount()) * 256 * 256 * 4;
+        if (auto* chunked = dynamic_cast<CQuickChart3*>(chart->Chart()))
+            bytes += static_cast<double>(chunked->Cache().BufferCount()) * 0x100000;
+        return bytes;
+    }
+};
+
+void Report(benchmark::State& state, const View& view)
+{
+    state.counters["tiles/s"]
+        = benchmark::Counter(static_cast<double>(view.Cells()) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["view MB"] = view.HeldBytes() / (1024.0 * 1024.0);
+}
+
+void BM_Warm(benchmark::State& state, bool chunked)
+{
+    const Charts& charts = BenchCharts();
+    View view(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
+        chunked ? charts.chunked : charts.classic);
+    view.PaintCold();
+    view.Paint();
+    for (auto _ : state)
+        view.Paint();
+    Report(state, view);
+}
+
+void BM_Cold(benchmark::State& state, bool chunked)
+{
+    const Charts& charts = BenchCharts();
+    View view(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
+        chunked ? charts.chunked : charts.classic);
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.chart->FlushTiles();
+        state.ResumeTiming();
+        view.PaintCold();
+    }
+    Report(state, view);
+}
+
+void ViewSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({ "w", "h", "level" });
+    for (const int level : { 0, 2 }) {
+        benchmark->Args({ 1920, 1080, level });
+        benchmark->Args({ 3840, 2160, level });
+    }
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(BM_Warm, classic, false)->Apply(ViewSizes);
+BENCHMARK_CAPTURE(BM_Warm, chunked, true)->Apply(ViewSizes);
+BENCHMARK_CAPTURE(BM_Cold, classic, false)->Apply(ViewSizes)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Cold, chunked, true)->Apply(ViewSizes)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

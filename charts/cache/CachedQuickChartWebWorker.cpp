@@ -1,0 +1,182 @@
+#include "charts/cache/CachedQuickChartWorker.h"
+
+#include "charts/chunks/ChunkFile.h"
+#include "charts/quickchart/ChunkCache.h"
+#include "core/web/WebServerSliced.h"
+
+CCachedQuickChart::CWebWorker::CWebWorker() = default;
+
+CCachedQuickChart::CWebWorker::~CWebWorker()
+{
+    // Deleting the clients cancels their requests without completions; the
+    // index fetches they carried would otherwise stay pending for good.
+    const bool fetching = !m_slots.empty();
+    m_slots.clear();
+    if (fetching && m_chunkFile)
+        m_chunkFile->serverOffsets.DropPending();
+}
+
+void CCachedQuickChart::CWebWorker::Want(
+    CQuickChart* chart, CQuickChart::CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel)
+{
+    QMutexLocker locker(&m_mutex);
+    // Written once: the user-interface thread reads them without the mutex
+    // after it has seen them under it.
+    if (!m_chunkFile) {
+        m_chart = chart;
+        m_chunkFile = chunkFile;
+    }
+    m_minimumLevel = wantedLevel;
+    m_wanted[ChunkKey(row, column)] = heldLevel;
+}
+
+std::size_t CCachedQuickChart::CWebWorker::WantedCount()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_wanted.size();
+}
+
+std::map<std::uint32_t, int> CCachedQuickChart::CWebWorker::TakeArrived()
+{
+    std::map<std::uint32_t, int> arrived;
+    QMutexLocker locker(&m_mutex);
+    arrived.swap(m_arrived);
+    return arrived;
+}
+
+void CCachedQuickChart::CWebWorker::DropStale(
+    int minimumLevel, int firstRow, int lastRow, int firstColumn, int lastColumn)
+{
+    QMutexLocker locker(&m_mutex);
+    m_minimumLevel = minimumLevel;
+    for (auto it = m_wanted.begin(); it != m_wanted.end();) {
+        const int row = ChunkKeyRow(it->first);
+        const int column = ChunkKeyColumn(it->first);
+        const bool outside = row < firstRow || row > lastRow || column < firstColumn || column > lastColumn;
+        if (outside || it->second <= minimumLevel)
+            it = m_wanted.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool CCachedQuickChart::CWebWorker::StartWorkersIfNeeded()
+{
+    CQuickChart* chart = nullptr;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_chunkFile && m_slots.empty())
+            chart = m_chart;
+    }
+    if (chart) {
+        for (int i = 0; i < kSlots; ++i) {
+            auto slot = std::make_unique<WebChunkSlot>();
+            slot->client = std::make_unique<CWebServer_NB_sliced>();
+            slot->owner = this;
+            m_slots.push_back(std::move(slot));
+        }
+        std::weak_ptr<int> alive = m_alive;
+        chart->GetRedirectedDownloadPath([this, alive](const ChartDownloadLocation& location) {
+            if (!alive.expired())
+                OnLocation(location);
+        });
+    }
+    if (m_ready)
+        FeedIdleSlots();
+    QMutexLocker locker(&m_mutex);
+    return !m_arrived.empty();
+}
+
+void CCachedQuickChart::CWebWorker::OnLocation(const ChartDownloadLocation& location)
+{
+    if (location.host.empty() || location.path.empty()) {
+        m_failures = 1;
+        return;
+    }
+    for (auto& slot : m_slots) {
+        slot->client->SetServer(location.host, location.secure, location.port);
+        WebChunkSlot* target = slot.get();
+        slot->context.client = slot->client.get();
+        slot->context.done = [target](bool ok, int level) { target->owner->OnChunkDone(*target, ok, level); };
+    }
+    m_chunkFile->remotePath = location.path;
+    m_chunkFile->EnsureHeader(*m_slots.front()->client, [this](bool ok) {
+        if (!ok) {
+            ++m_failures;
+            return;
+        }
+        m_ready = true;
+        FeedIdleSlots();
+    });
+}
+
+void CCachedQuickChart::CWebWorker::FeedIdleSlots()
+{
+    for (auto& slot : m_slots) {
+        if (slot->level >= 0)
+            continue;
+        if (!PickChunk(*slot))
+            return;
+        m_chunkFile->DownloadChunk(slot->context);
+    }
+}
+
+bool CCachedQuickChart::CWebWorker::PickChunk(WebChunkSlot& slot)
+{
+    slot.level = -1;
+    if (m_failures > kMaxFailures)
+        return false;
+    QMutexLocker locker(&m_mutex);
+    auto chosen = m_wanted.end();
+    for (auto it = m_wanted.begin(); it != m_wanted.end();) {
+        bool fetching = false;
+        for (const auto& other : m_slots)
+            fetching = fetching || (other.get() != &slot && other->level >= 0 && other->key == it->first);
+        if (it->second <= m_minimumLevel || fetching) {
+            it = m_wanted.erase(it);
+            continue;
+        }
+        if (chosen == m_wanted.end() || it->second > chosen->second) {
+            DownloadChunk_context probe;
+            probe.row = ChunkKeyRow(it->first);
+            probe.column = ChunkKeyColumn(it->first);
+            if (m_chunkFile->IsOffsetFetchIdle(probe))
+                chosen = it;
+        }
+        ++it;
+    }
+    if (chosen == m_wanted.end())
+        return false;
+    slot.key = chosen->first;
+    slot.level = chosen->second - 1;
+    slot.context.row = ChunkKeyRow(slot.key);
+    slot.context.column = ChunkKeyColumn(slot.key);
+    slot.context.level = slot.level;
+    return true;
+}
+
+void CCachedQuickChart::CWebWorker::OnChunkDone(WebChunkSlot& slot, bool ok, int level)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        if (!ok) {
+            if (slot.client->Failed())
+                ++m_failures;
+            else
+                m_wanted.erase(slot.key); // the server has no such chunk: do not ask again and again
+        } else {
+            m_failures = 0;
+            auto wanted = m_wanted.find(slot.key);
+            if (wanted != m_wanted.end()) {
+                // No progress ends the chunk's downloads as well.
+                if (level <= m_minimumLevel || level < 0 || level >= wanted->second)
+                    m_wanted.erase(wanted);
+                else
+                    wanted->second = level;
+            }
+            m_arrived[slot.key] = level;
+        }
+    }
+    slot.level = -1;
+    FeedIdleSlots();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+
+#include <cstdint>
+
+// One cached 256 x 256 display tile. A tile belongs to one thread at a
+// time: the user-interface thread while it is in the tile list, a worker
+// while it is queued or rendering (handed over under the pool and
+// done-list mutexes).
+struct CachedTile {
+    static constexpr int kSize = 256;
+    static constexpr int kFreeLevel = -999;
+
+    enum State : int {
+        kReady = 0, // or free
+        kWaiting = 1, // a chunk it needs is being downloaded
+        kArrived = 2, // that chunk arrived: render again
+    };
+
+    double x = 0; // top-left corner in level-L display pixels: column x 256
+    double y = 0;
+    int level = kFreeLevel;
+    int state = kReady;
+    std::uint32_t missing = 0; // largest detail-level gap met when rendered
+    QImage image; // 256 x 256 RGB32, made on first render
+    QPixmap pixmap; // made from the image at first draw
+    bool converted = false;
+    // The cache's count of processed chunk arrivals when the tile was queued.
+    unsigned arrivalsSeen = 0;
+
+    bool IsFree() const { return level == kFreeLevel; }
+    void Free()
+    {
+        level = kFreeLevel;
+        state = kReady;
+    }
+    int Column() const { return static_cast<int>(x) / kSize; }
+    int Row() const { return static_cast<int>(y) / kSize; }
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "charts/chunks/ChunkFile.h"
+#include "charts/chunks/ChunkFormat.h"
+#include "core/threads/TsanAnnotations.h"
+
+#include <QMutex>
+#include <QReadWriteLock>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+// One decoded chunk. Its contents (key, levels, image) change only under
+// its write lock; the key changes only under the cache mutex as well.
+struct ChunkBuffer {
+    static constexpr std::uint32_t kInvalidKey = 0xFFFFFFFF;
+    static constexpr std::uint32_t kNotDecoded = 999;
+
+    void LockForRead()
+    {
+        lock.lockForRead();
+        TsanAcquire(this);
+    }
+    void LockForWrite()
+    {
+        lock.lockForWrite();
+        TsanAcquire(this);
+    }
+    void Unlock()
+    {
+        TsanRelease(this);
+        lock.unlock();
+    }
+
+    QReadWriteLock lock; // not recursive
+    std::uint32_t key = kInvalidKey; // (row << 16) + column
+    std::uint32_t decodedLevel = kNotDecoded;
+    std::uint32_t presentLevel = kNoChunkLevel;
+    std::unique_ptr<std::uint8_t[]> image { new std::uint8_t[kChunkPixels] }; // rows bit-reversed
+};
+
+// Key of a chunk: its row in the high 16 bits, its column in the low ones.
+inline std::uint32_t ChunkKey(int row, int column)
+{
+    return (static_cast<std::uint32_t>(row) << 16) + static_cast<std::uint32_t>(column & 0xFFFF);
+}
+inline int ChunkKeyRow(std::uint32_t key)
+{
+    return static_cast<int>(key >> 16);
+}
+inline int ChunkKeyColumn(std::uint32_t key)
+{
+    return static_cast<int>(key & 0xFFFF);
+}
+
+// The decoded chunks of a chunked chart, shared by its tile workers: at
+// most `capacity` buffers, the least recently used one reused first. The
+// mutex guards the list only; a buffer's lock guards its contents. No
+// buffer lock is held while the mutex is taken; the mutex is held while
+// waiting for a buffer's write lock only to reuse or invalidate it.
+class CChunkCache {
+public:
+    static constexpr std::size_t kCapacity = 64;
+
+    explicit CChunkCache(std::size_t capacity = kCapacity);
+    ~CChunkCache();
+    CChunkCache(const CChunkCache&) = delete;
+    CChunkCache& operator=(const CChunkCache&) = delete;
+
+    // The buffer of chunk `key`, decoded at `level` or finer, locked for
+    // reading: the caller unlocks it. A chunk that cannot be read shows
+    // index 0.
+    ChunkBuffer* GetCachedChunk(
+        std::uint32_t key, int level, CQuickChart::CChunkFile& file, std::vector<std::uint32_t>& readBuffer);
+
+    // The next request for the chunk decodes it again.
+    void InvalidateChunk(std::uint32_t key);
+    // Frees every buffer, waiting for their readers.
+    void Flush();
+
+    std::size_t BufferCount() const;
+
+private:
+    ChunkBuffer* Lookup(std::uint32_t key);
+
+    mutable QMutex m_mutex;
+    std::list<std::unique_ptr<ChunkBuffer>> m_buffers; // most recently used first
+    std::size_t m_capacity;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "charts/quickchart/ChunkCache.h"
+#include "charts/quickchart/QuickChart.h"
+
+#include <memory>
+
+// A chunked chart: its tiles come from decoded chunks of the companion
+// chunk file, which is filled from a server on demand.
+class CQuickChart3 : public CQuickChart {
+public:
+    CQuickChart3() = default;
+    ~CQuickChart3() override;
+
+    // Frees every chunk buffer; only while no tile worker runs.
+    void FlushChunkCache() override { m_cache.Flush(); }
+    void InvalidateChunk(std::uint32_t chunkKey) override { m_cache.InvalidateChunk(chunkKey); }
+    bool IsChunkFileWritable() const override;
+    // From the chunk after `cursor` (a chunk number, row x columns + column;
+    // -1 before the first), the next run of downloaded chunks in one chunk
+    // row: the cursor ends on its last chunk and `outline` gets its four
+    // corners inset by 50 pixels as (longitude, latitude) pairs. At the end
+    // the cursor becomes -1 and the result is false.
+    bool NextPresentRun(std::int64_t& cursor, double outline[8]) override;
+    // Sampled: the chunks at the corners and at the centre of the box.
+    bool IsAreaPresent(const double box[4]) override;
+    CChunkFile* ChunkFile() override { return m_chunkFile.get(); }
+
+    int FetchTile(int x, int y, int level, std::uint8_t* out, RenderContext& context) override;
+
+    const CChunkCache& Cache() const { return m_cache; }
+
+protected:
+    bool OpenChunkFile() override;
+
+private:
+    std::unique_ptr<CChunkFile> m_chunkFile;
+    CChunkCache m_cache;
+};

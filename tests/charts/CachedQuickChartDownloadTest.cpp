@@ -1,0 +1,79 @@
+#include "CachedChartViews.h"
+
+#include "charts/quickchart/QuickChart.h"
+#include "core/web/Endpoints.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <cstring>
+
+using namespace charttest;
+using ostrel::test::LoopbackHttpServer;
+
+TEST(CachedQuickChart, AChunkedChartFetchedOverLoopbackPaintsTheExpectedImageAtEveryLevel)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 9);
+    WriteChunkedChart(HomePath("remote.vqc"), image, false);
+    const std::vector<std::uint8_t> server = chartwriter::ServerChunkFileBytes(image, {});
+    LoopbackHttpServer loopback;
+    loopback.AddFile("/mapchunks/remote.vc3",
+        QByteArray(reinterpret_cast<const char*>(server.data()), static_cast<qsizetype>(server.size())));
+    loopback.AddFile("/mapchunks/remote.vc3.redir.txt", "127.0.0.1\r\n");
+    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), loopback.Port() });
+
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("remote.vqc")));
+    View view;
+    for (int level = 3; level >= -2; --level) {
+        double x = 0;
+        double y = 0;
+        OriginFor(level, x, y);
+        EXPECT_TRUE(PaintUntilSettled(chart, view, x, y, level, Expected(image, x, y, level))) << level;
+        if (level == 3) {
+            EXPECT_EQ(chart.WorkerThreads(), 4);
+        }
+    }
+    EXPECT_FALSE(loopback.RequestsFor("/mapchunks/remote.vc3").empty());
+    EXPECT_EQ(loopback.RequestsFor("/mapchunks/remote.vc3.redir.txt").size(), 1u);
+}
+
+// A server that has the chunk file's header and index but fails every chunk
+// request: once more than three downloads failed in a row, chunks that tiles
+// find lacking later are not asked for again.
+TEST(CachedQuickChart, RepeatedDownloadFailuresStopFurtherRequests)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 5);
+    WriteChunkedChart(HomePath("broken.vqc"), image, false);
+    const std::vector<std::uint8_t> bytes = chartwriter::ServerChunkFileBytes(image, {});
+    QByteArray head(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(40 + 4 * 8));
+    for (int i = 0; i < 4; ++i) {
+        const std::uint64_t beyondTheFile = 1000000; // every record request fails
+        std::memcpy(head.data() + 40 + i * 8, &beyondTheFile, 8);
+    }
+    LoopbackHttpServer loopback;
+    loopback.AddFile("/mapchunks/broken.vc3", head);
+    loopback.AddFile("/mapchunks/broken.vc3.redir.txt", "127.0.0.1");
+    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), loopback.Port() });
+
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("broken.vqc")));
+    View view(1024, 1024); // all four chunks at level 1
+    const auto paintFor = [&](int level, int milliseconds) {
+        QElapsedTimer timer;
+        timer.start();
+        WaitUntil([&] {
+            chart.HasNewTiles();
+            view.Paint(chart, 0, 0, level);
+            return timer.elapsed() > milliseconds;
+        });
+    };
+    paintFor(1, 1500);
+    const std::size_t requests = loopback.RequestsFor("/mapchunks/broken.vc3").size();
+    EXPECT_GE(requests, 3u + 4u); // magic, header, index block, and each chunk once
+    paintFor(2, 1000); // new tiles find the chunks lacking again
+    EXPECT_GT(chart.WantedChunks(), 0u);
+    EXPECT_EQ(loopback.RequestsFor("/mapchunks/broken.vc3").size(), requests);
+}

@@ -1,0 +1,187 @@
+#include "CachedChartViews.h"
+
+#include "charts/cache/CachedQuickChart.h"
+#include "charts/cache/TileGrid.h"
+#include "charts/quickchart/QuickChart.h"
+#include "core/shell/StatusText.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace charttest;
+
+TEST(CachedQuickChart, WithoutAChartThePaintIsWhite)
+{
+    CCachedQuickChart chart;
+    View view;
+    EXPECT_FALSE(view.Paint(chart, 0, 0, 0));
+    EXPECT_EQ(view.image.pixel(10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(chart.Open({}, HomePath("missing.vqc").c_str(), [](bool) {}), -1);
+}
+
+// The chart that the registry gave is released by the failed open itself.
+TEST(CachedQuickChart, AFailedOpenReleasesTheChartAndAnswersOnce)
+{
+    std::vector<std::uint8_t> newer = chartwriter::ClassicChartBytes(MakeTestImage(64, 64), FixtureOptions());
+    newer[4] = 6; // version 6
+    ASSERT_TRUE(chartwriter::WriteFileBytes(HomePath("newer.vqc"), newer));
+    CCachedQuickChart chart;
+    std::vector<bool> answers;
+    chart.Open({}, HomePath("newer.vqc").c_str(), [&answers](bool ok) { answers.push_back(ok); });
+    EXPECT_EQ(answers, std::vector<bool> { false });
+    EXPECT_EQ(chart.Chart(), nullptr);
+    EXPECT_EQ(CQuickChart::OpenChartCount(), 0u);
+    View view;
+    EXPECT_FALSE(view.Paint(chart, 0, 0, 0));
+}
+
+TEST(CachedQuickChart, TheFirstPaintQueuesOneJobPerCellAndTheNextPaintDrawsThem)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(1024, 768, 2);
+    WriteClassicChart(HomePath("first.vqc"), image);
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("first.vqc")));
+
+    View view(512, 512); // 2 x 2 cells at origin 0
+    ASSERT_TRUE(view.Paint(chart, 0, 0, 0));
+    EXPECT_EQ(chart.WorkerThreads(), 1); // a classic chart
+    EXPECT_EQ(chart.CachedTileCount(), 2u * 2u * 3u - 4u); // four tiles left the list as jobs
+    EXPECT_EQ(view.image.pixel(100, 100), kBackground); // nothing drawn yet
+
+    ASSERT_TRUE(WaitUntil([&] { return !chart.IsRendering(); }));
+    EXPECT_TRUE(chart.HasNewTiles());
+    view.image.fill(kBackground);
+    view.Paint(chart, 0, 0, 0);
+    EXPECT_EQ(chart.CachedTileCount(), 12u);
+    EXPECT_FALSE(chart.IsRendering()); // nothing queued again
+    EXPECT_FALSE(chart.HasNewTiles());
+    const auto expected = chartwriter::ExpectedRender(image, AsymmetricMixingTable(), 0, 0, 512, 512, 0);
+    EXPECT_EQ(view.Differences(expected), 0);
+}
+
+TEST(CachedQuickChart, EveryLevelOfAClassicChartPaintsTheExpectedImage)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(1280, 1152, 7);
+    WriteClassicChart(HomePath("levels.vqc"), image);
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("levels.vqc")));
+    View view;
+    for (int level = -2; level <= 3; ++level) {
+        double x = 0;
+        double y = 0;
+        OriginFor(level, x, y);
+        EXPECT_TRUE(PaintUntilSettled(chart, view, x, y, level, Expected(image, x, y, level))) << level;
+    }
+}
+
+TEST(CachedQuickChart, CoarserAndFinerTilesStandInUntilTheirOwnAreRendered)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(1024, 1024, 4);
+    WriteClassicChart(HomePath("standin.vqc"), image);
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("standin.vqc")));
+    const auto mixing = AsymmetricMixingTable();
+
+    // Zooming in: each level-0 cell shows its level-1 tile at twice the size.
+    View view;
+    ASSERT_TRUE(PaintUntilSettled(chart, view, 0, 0, 1, Expected(image, 0, 0, 1)));
+    view.image.fill(kBackground);
+    view.Paint(chart, 0, 0, 0);
+    const auto coarse = chartwriter::ExpectedRender(image, mixing, 0, 0, kViewWidth, kViewHeight, 1);
+    for (int y = 0; y < kViewHeight; y += 7)
+        for (int x = 0; x < kViewWidth; x += 5)
+            ASSERT_EQ(view.image.pixel(x, y), coarse[static_cast<std::size_t>((y / 2) * kViewWidth + x / 2)])
+                << x << "," << y;
+    EXPECT_TRUE(chart.IsRendering() || chart.HasNewTiles()); // its own tiles were queued
+
+    // Zooming out: each level-1 cell shows four level-0 tiles at half size.
+    chart.FlushTiles();
+    ASSERT_TRUE(PaintUntilSettled(chart, view, 0, 0, 0, Expected(image, 0, 0, 0)));
+    view.image.fill(kBackground);
+    view.Paint(chart, 0, 0, 1);
+    int matched = 0;
+    for (int y = 0; y < kViewHeight; y += 3) {
+        for (int x = 0; x < kViewWidth; x += 3) {
+            if (2 * x >= kViewWidth || 2 * y >= kViewHeight)
+                continue; // the level-0 tiles cover only the view they were made for
+            bool found = false;
+            for (int dy = 0; dy < 2 && !found; ++dy)
+                for (int dx = 0; dx < 2 && !found; ++dx)
+                    found = view.image.pixel(x, y) == (image.palette[image.At(2 * x + dx, 2 * y + dy)] | 0xFF000000u);
+            matched += found;
+            EXPECT_TRUE(found) << x << "," << y;
+        }
+    }
+    EXPECT_GT(matched, 0);
+}
+
+TEST(CachedQuickChart, AChunkedChartWithItsChunksPaintsTheExpectedImageAtEveryLevelOnFourThreads)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 9);
+    WriteChunkedChart(HomePath("local.vqc"), image, true);
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("local.vqc")));
+    View view;
+    for (int level = 3; level >= -2; --level) {
+        double x = 0;
+        double y = 0;
+        OriginFor(level, x, y);
+        EXPECT_TRUE(PaintUntilSettled(chart, view, x, y, level, Expected(image, x, y, level))) << level;
+    }
+    EXPECT_EQ(chart.WorkerThreads(), 4);
+}
+
+TEST(CachedQuickChart, WithAutomaticDownloadOffTheMessageIsShownOnceUntilAnotherChartOpens)
+{
+    WriteChunkedChart(HomePath("offline.vqc"), MakeTestImage(1024, 1024), false);
+    WriteClassicChart(HomePath("classic.vqc"), MakeTestImage(128, 128));
+    std::vector<std::string> shown;
+    SetStatusTextHandler([&shown](const std::string& text) { shown.push_back(text); });
+    CCachedQuickChart::SetAutomaticDownload(false);
+
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("offline.vqc")));
+    View view;
+    for (int i = 0; i < 3; ++i) {
+        view.Paint(chart, 0, 0, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !chart.IsRendering(); }));
+        chart.HasNewTiles();
+    }
+    WaitUntil([&] { return !shown.empty(); }, 2000);
+    EXPECT_EQ(shown, std::vector<std::string> { "Automatic download of map data is disabled in the Map Settings" });
+    EXPECT_EQ(chart.WantedChunks(), 0u);
+
+    ASSERT_TRUE(OpenChart(chart, HomePath("classic.vqc")));
+    WaitUntil([&] { return shown.size() == 2; }, 2000);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "");
+    CCachedQuickChart::SetAutomaticDownload(true);
+    SetStatusTextHandler({});
+    chart.Close();
+    EXPECT_EQ(CQuickChart::OpenChartCount(), 0u);
+}
+
+// Odd and negative first cells: every visible cell finds its coarser cell
+// and its four finer ones inside the arrays.
+TEST(TileGrid, EveryCellHasItsCoarserAndFinerCells)
+{
+    for (const int first : { -3, -2, 0, 1, 5 }) {
+        for (const int count : { 1, 2, 3, 8 }) {
+            TileGrid grid;
+            grid.Reset(first, first + 1, count, count + 1, 0);
+            for (int row = grid.FirstRow(); row < grid.FirstRow() + grid.Rows(); ++row) {
+                for (int column = grid.FirstColumn(); column < grid.FirstColumn() + grid.Columns(); ++column) {
+                    ASSERT_NE(grid.Cell(column, row), nullptr);
+                    ASSERT_NE(grid.Coarser(TileGrid::Half(column), TileGrid::Half(row)), nullptr)
+                        << first << " " << count << " " << column << "," << row;
+                    for (int i = 0; i < 4; ++i)
+                        ASSERT_NE(grid.Finer(2 * column + i % 2, 2 * row + i / 2), nullptr);
+                }
+            }
+            EXPECT_EQ(grid.Cell(first - 1, first + 1), nullptr);
+            EXPECT_EQ(grid.Coarser(TileGrid::Half(first) - 1, TileGrid::Half(first + 1)), nullptr);
+        }
+    }
+}

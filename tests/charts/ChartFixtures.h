@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ChartTestImages.h"
+
+#include "charts/writer/ChartWriter.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace charttest {
+
+// A mixing table where M[a][b] differs from M[b][a], so that a wrong
+// mixing order shows in the rendered pixels.
+inline std::vector<std::uint8_t> AsymmetricMixingTable()
+{
+    std::vector<std::uint8_t> table(128 * 128);
+    for (int a = 0; a < 128; ++a)
+        for (int b = 0; b < 128; ++b)
+            table[static_cast<std::size_t>(a * 128 + b)] = static_cast<std::uint8_t>((a * 7 + b * 3 + 1) % 128);
+    return table;
+}
+
+inline std::string HomePath(const std::string& name)
+{
+    return ostrel::test::TestHome() + "/" + name;
+}
+
+inline chartwriter::ChartOptions FixtureOptions()
+{
+    chartwriter::ChartOptions options;
+    options.mixingTable = AsymmetricMixingTable();
+    return options;
+}
+
+// A classic chart of the image at `path`.
+inline void WriteClassicChart(const std::string& path, const chartwriter::QuantisedImage& image,
+    const chartwriter::ChartOptions& options = FixtureOptions())
+{
+    ASSERT_TRUE(chartwriter::WriteFileBytes(path, chartwriter::ClassicChartBytes(image, options)));
+}
+
+// A chunked chart at `path` ("x.vqc"); with `chunks`, its complete local
+// chunk file beside it ("x.vc3").
+inline void WriteChunkedChart(const std::string& path, const chartwriter::QuantisedImage& image, bool chunks,
+    const chartwriter::ChartOptions& options = FixtureOptions())
+{
+    ASSERT_TRUE(chartwriter::WriteFileBytes(path, chartwriter::ChunkedChartBytes(image, options)));
+    if (chunks) {
+        ASSERT_TRUE(chartwriter::WriteLocalChunkFile(path.substr(0, path.size() - 3) + "vc3", image, {}));
+    }
+}
+
+} // namespace charttest

@@ -1,0 +1,160 @@
+#include "ChartFixtures.h"
+
+#include "charts/quickchart/QuickChart.h"
+#include "core/web/Endpoints.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+using namespace charttest;
+using ostrel::test::LoopbackHttpServer;
+using ostrel::test::WaitUntil;
+
+namespace {
+
+struct Answers {
+    std::vector<ChartDownloadLocation> locations;
+    CQuickChart::LocationCallback Collect()
+    {
+        return [this](const ChartDownloadLocation& location) { locations.push_back(location); };
+    }
+};
+
+class ChartLocation : public ::testing::Test {
+protected:
+    ChartLocation() { SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), server.Port() }); }
+
+    CQuickChart* OpenChart(const std::string& name, const std::string& serverUrl = {})
+    {
+        chartwriter::ChartOptions options = FixtureOptions();
+        options.serverUrl = serverUrl;
+        WriteChunkedChart(HomePath(name), MakeTestImage(128, 128), false, options);
+        bool opened = false;
+        CQuickChart* chart
+            = CQuickChart::Acquire({}, HomePath(name), [&opened](CQuickChart*, bool ok) { opened = ok; });
+        EXPECT_TRUE(chart && opened);
+        return chart;
+    }
+
+    void ServeChunkFile(const std::string& path)
+    {
+        const std::vector<std::uint8_t> bytes = chartwriter::ServerChunkFileBytes(MakeTestImage(128, 128), {});
+        serverSize = static_cast<std::int64_t>(bytes.size());
+        server.AddFile(
+            path, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    }
+
+    LoopbackHttpServer server;
+    std::int64_t serverSize = 0;
+};
+
+void RunEventsFor(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    WaitUntil([&timer, milliseconds] { return timer.elapsed() > milliseconds; });
+}
+
+} // namespace
+
+TEST_F(ChartLocation, AFailedResolutionAnswersEveryWaiterAndIsTriedAgainLater)
+{
+    CQuickChart* chart = OpenChart("sea.vqc");
+    Answers first;
+    chart->GetRedirectedDownloadPath(first.Collect());
+    chart->GetRedirectedDownloadPath(first.Collect()); // arrives while pending
+    ASSERT_TRUE(WaitUntil([&] { return first.locations.size() == 2; }));
+    EXPECT_TRUE(first.locations[0].host.empty());
+    EXPECT_TRUE(first.locations[1].host.empty());
+
+    server.AddFile("/mapchunks/sea.vc3.redir.txt", "127.0.0.1\n");
+    ServeChunkFile("/mapchunks/sea.vc3");
+    Answers second;
+    chart->GetRedirectedDownloadPath(second.Collect());
+    ASSERT_TRUE(WaitUntil([&] { return second.locations.size() == 1; }));
+    EXPECT_EQ(second.locations[0].host, "127.0.0.1");
+    EXPECT_EQ(second.locations[0].path, "/mapchunks/sea.vc3");
+    EXPECT_FALSE(second.locations[0].secure);
+
+    const std::size_t requests = server.Requests().size();
+    Answers third; // kept once found: answered at once
+    chart->GetRedirectedDownloadPath(third.Collect());
+    ASSERT_EQ(third.locations.size(), 1u);
+    EXPECT_EQ(third.locations[0].host, "127.0.0.1");
+    EXPECT_EQ(server.Requests().size(), requests);
+
+    std::int64_t size = 0;
+    chart->estimate_whole_map_size([&size](std::int64_t answer) { size = answer; });
+    ASSERT_TRUE(WaitUntil([&] { return size != 0; }));
+    EXPECT_EQ(size, serverSize);
+    CQuickChart::Release(chart);
+}
+
+TEST_F(ChartLocation, AServerUrlWithAForbiddenCharacterIsRefusedWithoutARequest)
+{
+    CQuickChart* chart = OpenChart("query.vqc", "http://127.0.0.1/mapchunks/query.vc3?x=1");
+    Answers answers;
+    chart->GetRedirectedDownloadPath(answers.Collect());
+    ASSERT_TRUE(WaitUntil([&] { return answers.locations.size() == 1; }));
+    EXPECT_TRUE(answers.locations[0].host.empty());
+    EXPECT_TRUE(server.Requests().empty());
+    std::int64_t size = 0;
+    chart->estimate_whole_map_size([&size](std::int64_t answer) { size = answer; });
+    ASSERT_TRUE(WaitUntil([&] { return size != 0; }));
+    EXPECT_EQ(size, -1);
+    CQuickChart::Release(chart);
+}
+
+TEST_F(ChartLocation, AReleasedChartNeverAnswers)
+{
+    server.AddFile("/mapchunks/gone.vc3.redir.txt", "127.0.0.1\n");
+    ServeChunkFile("/mapchunks/gone.vc3");
+    CQuickChart* chart = OpenChart("gone.vqc");
+    Answers answers;
+    chart->GetRedirectedDownloadPath(answers.Collect());
+    CQuickChart::Release(chart);
+    RunEventsFor(300);
+    EXPECT_TRUE(answers.locations.empty());
+}
+
+TEST(ChartPresence, RunsOfDownloadedChunksAndSampledAreas)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(3072, 2048, 3);
+    chartwriter::ChartOptions options = FixtureOptions();
+    options.polynomials[2] = 1000; // x = 1000 x longitude
+    options.polynomials[11] = 1000; // y = 1000 x latitude
+    options.polynomials[22] = 0.001; // latitude = y / 1000
+    options.polynomials[31] = 0.001; // longitude = x / 1000
+    WriteChunkedChart(HomePath("runs.vqc"), image, false, options);
+    chartwriter::ChunkFileOptions chunks;
+    chunks.stateOf = [](int row, int column) {
+        const bool present = row == 0 ? column < 2 : column > 0;
+        return present ? chartwriter::ChunkState::Complete : chartwriter::ChunkState::Absent;
+    };
+    ASSERT_TRUE(chartwriter::WriteLocalChunkFile(HomePath("runs.vc3"), image, chunks));
+    CQuickChart* chart = CQuickChart::Acquire({}, HomePath("runs.vqc"), {});
+    ASSERT_TRUE(chart && chart->IsOpen());
+
+    std::int64_t cursor = -1;
+    double outline[8] = {};
+    ASSERT_TRUE(chart->NextPresentRun(cursor, outline));
+    EXPECT_EQ(cursor, 1);
+    EXPECT_NEAR(outline[0], 0.050, 1e-9); // top-left longitude
+    EXPECT_NEAR(outline[1], 0.050, 1e-9); // top-left latitude
+    EXPECT_NEAR(outline[2], 1.998, 1e-9); // top-right longitude: column 1 + 974
+    ASSERT_TRUE(chart->NextPresentRun(cursor, outline));
+    EXPECT_EQ(cursor, 5);
+    EXPECT_NEAR(outline[1], 1.074, 1e-9);
+    EXPECT_FALSE(chart->NextPresentRun(cursor, outline));
+    EXPECT_EQ(cursor, -1);
+
+    const double inside[4] = { 0.1, 1.5, 0.1, 0.5 }; // chunks (0, 0) and (0, 1)
+    const double across[4] = { 0.1, 2.5, 0.1, 0.5 }; // reaches the absent chunk (0, 2)
+    const double lower[4] = { 1.1, 2.9, 1.1, 1.9 }; // chunks (1, 1) and (1, 2)
+    EXPECT_TRUE(chart->IsAreaPresent(inside));
+    EXPECT_FALSE(chart->IsAreaPresent(across));
+    EXPECT_TRUE(chart->IsAreaPresent(lower));
+    CQuickChart::Release(chart);
+}

@@ -1,0 +1,212 @@
+#include "ChartFixtures.h"
+
+#include "charts/chunks/ChunkDownload.h"
+#include "charts/chunks/ChunkFile.h"
+#include "core/web/NetworkManager.h"
+#include "core/web/WebServerSliced.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+using namespace charttest;
+using ChunkFile = CQuickChart::CChunkFile;
+using ostrel::test::LoopbackHttpServer;
+using ostrel::test::WaitUntil;
+
+namespace {
+
+constexpr const char* kRemote = "/mapchunks/dl.vc3";
+
+struct Outcome {
+    bool ok = false;
+    int level = -2;
+};
+
+class ChunkDownload : public ::testing::Test {
+protected:
+    ChunkDownload()
+        : image(MakeTestImage(2048, 1024, 11))
+    {
+        chartwriter::ChunkFileOptions options;
+        const std::vector<std::uint8_t> bytes = chartwriter::ServerChunkFileBytes(image, options);
+        serverBytes = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        server.AddFile(kRemote, serverBytes);
+        ostrel::test::WriteFile(HomePath("server.vc3"), serverBytes.toStdString());
+        client.SetServer(LoopbackHttpServer::Host(), false, server.Port());
+    }
+
+    bool DownloadHeader(ChunkFile& file)
+    {
+        std::optional<bool> result;
+        file.remotePath = kRemote;
+        file.EnsureHeader(client, [&result](bool ok) { result = ok; });
+        ostrel::test::WaitUntil([&result] { return result.has_value(); });
+        return result.value_or(false);
+    }
+
+    Outcome Download(ChunkFile& file, int row, int column, int level)
+    {
+        std::optional<Outcome> result;
+        DownloadChunk_context context;
+        context.client = &client;
+        context.row = row;
+        context.column = column;
+        context.level = level;
+        context.done = [&result](bool ok, int reached) { result = Outcome { ok, reached }; };
+        file.DownloadChunk(context);
+        EXPECT_FALSE(result.has_value()); // never inside the call
+        ostrel::test::WaitUntil([&result] { return result.has_value(); });
+        return result.value_or(Outcome {});
+    }
+
+    // The local chunk reads as the server's at every level.
+    void ExpectSameAsServer(ChunkFile& local, int row, int column)
+    {
+        ChunkFile remote(HomePath("server.vc3"), 0, SplitFile::kRead);
+        std::vector<std::uint8_t> mine(kChunkPixels);
+        std::vector<std::uint8_t> theirs(kChunkPixels);
+        std::vector<std::uint32_t> buffer;
+        for (int level = 0; level < kChunkLevels; ++level) {
+            std::uint32_t minePresent = 0;
+            std::uint32_t theirPresent = 0;
+            ASSERT_TRUE(local.ReadChunk(row, column, level, mine.data(), minePresent, buffer));
+            ASSERT_TRUE(remote.ReadChunk(row, column, level, theirs.data(), theirPresent, buffer));
+            EXPECT_EQ(minePresent, theirPresent);
+            EXPECT_TRUE(std::equal(mine.begin(), mine.begin() + (kChunkPixels >> level), theirs.begin()))
+                << "level " << level;
+        }
+        EXPECT_TRUE(local.IsChunkPresent(row, column));
+    }
+
+    chartwriter::QuantisedImage image;
+    QByteArray serverBytes;
+    LoopbackHttpServer server;
+    CWebServer_NB_sliced client;
+};
+
+} // namespace
+
+TEST_F(ChunkDownload, LevelByLevelFromTheServerIntoALocalFileThatReadsTheSame)
+{
+    ChunkFile local(HomePath("local.vc3"), 0);
+    ASSERT_FALSE(local.HasHeader());
+    ASSERT_TRUE(DownloadHeader(local));
+    ASSERT_TRUE(local.HasHeader());
+    EXPECT_EQ(local.Columns(), 2u);
+
+    for (int column = 0; column < 2; ++column) {
+        int held = 10;
+        while (held > 0) {
+            const Outcome outcome = Download(local, 0, column, held - 1);
+            ASSERT_TRUE(outcome.ok);
+            ASSERT_LE(outcome.level, held - 1); // small steps are widened to finer levels
+            ASSERT_GE(outcome.level, 0);
+            held = outcome.level;
+            std::vector<std::uint8_t> pixels(kChunkPixels);
+            std::vector<std::uint32_t> buffer;
+            std::uint32_t present = 0;
+            ASSERT_TRUE(local.ReadChunk(0, column, held, pixels.data(), present, buffer));
+            EXPECT_EQ(present, static_cast<std::uint32_t>(held));
+        }
+        ExpectSameAsServer(local, 0, column);
+    }
+    // A complete chunk is reported without another request.
+    const std::size_t requests = server.Requests().size();
+    const Outcome again = Download(local, 0, 1, 0);
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(again.level, 0);
+    EXPECT_EQ(server.Requests().size(), requests);
+}
+
+TEST_F(ChunkDownload, ChunksOutsideTheGridOrWithoutAHeaderFail)
+{
+    ChunkFile local(HomePath("nohead.vc3"), 0);
+    const Outcome noHeader = Download(local, 0, 0, 0);
+    EXPECT_FALSE(noHeader.ok);
+    EXPECT_EQ(noHeader.level, -1);
+    ASSERT_TRUE(DownloadHeader(local));
+    EXPECT_FALSE(Download(local, 0, 2, 0).ok);
+    EXPECT_FALSE(Download(local, -1, 0, 0).ok);
+}
+
+// Every fault of the server ends the download with a failure that keeps
+// the local file consistent; a later download completes the chunk.
+TEST_F(ChunkDownload, EveryServerFaultFailsCleanlyAndALaterDownloadCompletes)
+{
+    SetNetworkTransferTimeout(500);
+    const struct {
+        LoopbackHttpServer::Fault fault;
+        bool ok;
+        bool clientFailed;
+    } cases[] = {
+        { LoopbackHttpServer::Fault::NotFound, false, true },
+        { LoopbackHttpServer::Fault::ServerError, false, true },
+        { LoopbackHttpServer::Fault::IgnoreRange, false, true },
+        { LoopbackHttpServer::Fault::CutShort, false, true },
+        { LoopbackHttpServer::Fault::Stall, false, true },
+        { LoopbackHttpServer::Fault::Reset, false, true },
+        { LoopbackHttpServer::Fault::NoContentLength, true, false },
+    };
+    int index = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(index);
+        ChunkFile local(HomePath("fault" + std::to_string(index++) + ".vc3"), 0);
+        ASSERT_TRUE(DownloadHeader(local));
+        server.SetFault(kRemote, test.fault);
+        const Outcome outcome = Download(local, 0, 1, 0);
+        EXPECT_EQ(outcome.ok, test.ok);
+        EXPECT_EQ(client.Failed(), test.clientFailed);
+        server.SetFault(kRemote, LoopbackHttpServer::Fault::None);
+        if (!outcome.ok) {
+            EXPECT_FALSE(local.IsChunkPresent(0, 1));
+            EXPECT_TRUE(Download(local, 0, 1, 0).ok);
+        }
+        ExpectSameAsServer(local, 0, 1);
+    }
+}
+
+// A server file larger than 2 GiB is kept as slices: records beyond 2^31
+// are read from the slice named with ".1".
+TEST_F(ChunkDownload, RecordsBeyondTwoGibibytesComeFromTheNextSlice)
+{
+    constexpr std::int64_t kSlice = std::int64_t { 1 } << 31;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(serverBytes.constData());
+    const std::size_t entries = 2; // 2 x 1 chunks
+    std::uint64_t recordsStart = serverBytes.size();
+    for (std::size_t i = 0; i < entries; ++i) {
+        std::uint64_t entry = 0;
+        std::memcpy(&entry, bytes + kChunkIndexOffset + i * 8, 8);
+        if (entry != kAbsentChunk && entry != kEmptyChunk)
+            recordsStart = std::min<std::uint64_t>(recordsStart, entry);
+    }
+    QByteArray head = serverBytes.left(static_cast<qsizetype>(kChunkIndexOffset + entries * 8));
+    for (std::size_t i = 0; i < entries; ++i) {
+        std::uint64_t entry = 0;
+        std::memcpy(&entry, head.constData() + kChunkIndexOffset + i * 8, 8);
+        entry = entry - recordsStart + static_cast<std::uint64_t>(kSlice);
+        std::memcpy(head.data() + kChunkIndexOffset + i * 8, &entry, 8);
+    }
+    const QByteArray records = serverBytes.mid(static_cast<qsizetype>(recordsStart));
+    server.AddVirtualFile("/mapchunks/big.vc3", kSlice,
+        [head](std::int64_t offset) { return offset < head.size() ? head[static_cast<qsizetype>(offset)] : '\0'; });
+    server.AddVirtualFile("/mapchunks/big.vc3.1", records.size(),
+        [records](std::int64_t offset) { return records[static_cast<qsizetype>(offset)]; });
+
+    ChunkFile local(HomePath("big.vc3"), 0);
+    local.remotePath = "/mapchunks/big.vc3";
+    std::optional<bool> header;
+    local.EnsureHeader(client, [&header](bool ok) { header = ok; });
+    ASSERT_TRUE(WaitUntil([&header] { return header.has_value(); }));
+    ASSERT_TRUE(*header);
+    for (int column = 0; column < 2; ++column) {
+        const Outcome outcome = Download(local, 0, column, 0);
+        ASSERT_TRUE(outcome.ok) << column;
+        EXPECT_EQ(outcome.level, 0);
+        ExpectSameAsServer(local, 0, column);
+    }
+    EXPECT_FALSE(server.RequestsFor("/mapchunks/big.vc3.1").empty());
+}

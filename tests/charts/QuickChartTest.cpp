@@ -1,0 +1,214 @@
+#include "ChartFixtures.h"
+
+#include "charts/chunks/ChunkFile.h"
+#include "charts/quickchart/ChartLocationResolver.h"
+#include "charts/quickchart/QuickChart.h"
+#include "charts/quickchart/QuickChart3.h"
+#include "core/shell/MessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+using namespace charttest;
+
+namespace {
+
+struct OpenResult {
+    CQuickChart* chart = nullptr;
+    int calls = 0;
+    bool opened = false;
+};
+
+CQuickChart* AcquireChart(const std::string& path, OpenResult& result)
+{
+    return CQuickChart::Acquire({}, path, [&result](CQuickChart* chart, bool opened) {
+        result.chart = chart;
+        result.opened = opened;
+        ++result.calls;
+    });
+}
+
+} // namespace
+
+TEST(QuickChartRegistry, AcquiringTwiceSharesOneChartAndTheLastReleaseDeletesIt)
+{
+    const std::string path = HomePath("shared.vqc");
+    WriteClassicChart(path, MakeTestImage(128, 128));
+
+    OpenResult first;
+    CQuickChart* chart = AcquireChart(path, first);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_TRUE(first.opened);
+    EXPECT_EQ(first.chart, chart);
+
+    OpenResult second;
+    EXPECT_EQ(AcquireChart(path, second), chart);
+    EXPECT_EQ(second.calls, 1); // called at once with the open flag
+    EXPECT_TRUE(second.opened);
+    EXPECT_EQ(CQuickChart::OpenChartCount(), 1u);
+
+    CQuickChart::Release(chart);
+    EXPECT_EQ(CQuickChart::OpenChartCount(), 1u);
+    CQuickChart::Release(chart);
+    EXPECT_EQ(CQuickChart::OpenChartCount(), 0u);
+
+    OpenResult again; // a fresh object after the last release
+    CQuickChart* reopened = AcquireChart(path, again);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(again.calls, 1);
+    CQuickChart::Release(reopened);
+}
+
+TEST(QuickChartRegistry, RefusedFilesGiveNoChartAndNoCallbackAndStayOnDisk)
+{
+    std::vector<std::uint8_t> wrongType = chartwriter::ClassicChartBytes(MakeTestImage(64, 64), FixtureOptions());
+    wrongType[7] = 0x10;
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        { "short.vqc", { 0xFF, 0xD5, 0x23, 0x14 } },
+        { "type.vqc", wrongType },
+        { "text.vqc", { 'n', 'o', 't', ' ', 'a', ' ', 'c', 'h', 'a', 'r', 't' } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string path = HomePath(test.name);
+        ASSERT_TRUE(chartwriter::WriteFileBytes(path, test.bytes));
+        OpenResult result;
+        EXPECT_EQ(AcquireChart(path, result), nullptr);
+        EXPECT_EQ(result.calls, 0);
+        EXPECT_EQ(CQuickChart::OpenChartCount(), 0u);
+        EXPECT_TRUE(ostrel::test::FileExists(path));
+    }
+    OpenResult missing;
+    EXPECT_EQ(AcquireChart(HomePath("missing.vqc"), missing), nullptr);
+}
+
+TEST(QuickChartRegistry, AFailedValidationShowsTheProblemAndLeavesAClosedChartToRelease)
+{
+    std::vector<std::uint8_t> newer = chartwriter::ClassicChartBytes(MakeTestImage(64, 64), FixtureOptions());
+    newer[4] = 6; // version 6
+    const std::string path = HomePath("newer.vqc");
+    ASSERT_TRUE(chartwriter::WriteFileBytes(path, newer));
+    std::string shown;
+    SetMessageBoxInfoHandler(
+        [&shown](VT_HWND, const std::string& title, const std::string& text) { shown = title + "|" + text; });
+    OpenResult result;
+    CQuickChart* chart = AcquireChart(path, result);
+    SetMessageBoxInfoHandler({});
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_FALSE(result.opened);
+    EXPECT_FALSE(chart->IsOpen());
+    EXPECT_EQ(shown.rfind("Problem|To open this map you need a newer version", 0), 0u) << shown;
+    CQuickChart::Release(chart);
+    EXPECT_EQ(CQuickChart::OpenChartCount(), 0u);
+}
+
+TEST(QuickChartRegistry, AChunkedChartWithoutAWritableOrReadableChunkFileIsNotOpened)
+{
+    const std::string path = HomePath("nochunks.vqc");
+    WriteChunkedChart(path, MakeTestImage(128, 128), false);
+    // A chunk file with a wrong magic cannot serve the chart.
+    std::ofstream(HomePath("nochunks.vc3"), std::ios::binary) << std::string(64, 'x');
+    OpenResult result;
+    CQuickChart* chart = AcquireChart(path, result);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_FALSE(result.opened);
+    CQuickChart::Release(chart);
+}
+
+// Every zoom level of a classic and a chunked chart against the writer's own
+// reading of the image, at an origin inside the chart and one that runs past
+// its right and bottom edges.
+TEST(QuickChartRender, EveryZoomLevelMatchesTheImageWithTheMixingOrder)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(1280, 1152, 7);
+    const std::vector<std::uint8_t> mixing = AsymmetricMixingTable();
+    WriteClassicChart(HomePath("render1.vqc"), image);
+    WriteChunkedChart(HomePath("render3.vqc"), image, true);
+
+    for (const char* name : { "render1.vqc", "render3.vqc" }) {
+        OpenResult result;
+        CQuickChart* chart = AcquireChart(HomePath(name), result);
+        ASSERT_TRUE(chart && result.opened) << name;
+        CQuickChart::RenderContext context;
+        for (int z = -2; z <= 3; ++z) {
+            // Output tiles of 256 display pixels at chart positions a
+            // display tile apart, as the tile cache asks for them.
+            const int span = z >= 0 ? 256 << z : 256 >> -z;
+            for (const int column : { 0, 1, 3 }) {
+                const int x0 = span * column;
+                const int y0 = span * (column == 3 ? 2 : 1);
+                SCOPED_TRACE(std::string(name) + " z=" + std::to_string(z) + " x0=" + std::to_string(x0));
+                std::vector<std::uint32_t> out(256 * 256, 0);
+                ASSERT_EQ(chart->RenderTile(x0, y0, 256, 256, 256, z, out.data(), context), 0);
+                const std::vector<std::uint32_t> expected
+                    = chartwriter::ExpectedRender(image, mixing, x0, y0, 256, 256, z);
+                ASSERT_EQ(out, expected);
+            }
+        }
+        EXPECT_EQ(context.largestLevelGap, 0u);
+        CQuickChart::Release(chart);
+    }
+}
+
+TEST(QuickChartRender, AChunkedChartWithoutItsChunksShowsAbsentChunksAndReportsThem)
+{
+    const std::string path = HomePath("empty.vqc");
+    WriteChunkedChart(path, MakeTestImage(1024, 1024), false);
+    OpenResult result;
+    CQuickChart* chart = AcquireChart(path, result);
+    ASSERT_TRUE(chart && result.opened);
+    struct Report {
+        int calls = 0;
+        int present = -1;
+        int wanted = -1;
+    } report;
+    CQuickChart::RenderContext context;
+    context.argument = &report;
+    context.missingChunk = [](void* argument, CQuickChart::CChunkFile*, int, int, int present, int wanted) {
+        auto* seen = static_cast<Report*>(argument);
+        ++seen->calls;
+        seen->present = present;
+        seen->wanted = wanted;
+        return true;
+    };
+    std::vector<std::uint32_t> out(256 * 256);
+    ASSERT_EQ(chart->RenderTile(0, 0, 256, 256, 256, 1, out.data(), context), 0);
+    EXPECT_GT(report.calls, 0);
+    EXPECT_EQ(report.present, 10);
+    EXPECT_EQ(report.wanted, 0);
+    EXPECT_EQ(context.largestLevelGap, 10u);
+    CQuickChart::Release(chart);
+}
+
+TEST(QuickChartRender, OutsideTheGridIsIndexOne)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(128, 128);
+    WriteClassicChart(HomePath("edge.vqc"), image);
+    OpenResult result;
+    CQuickChart* chart = AcquireChart(HomePath("edge.vqc"), result);
+    ASSERT_TRUE(chart && result.opened);
+    CQuickChart::RenderContext context;
+    std::vector<std::uint32_t> out(256 * 256);
+    ASSERT_EQ(chart->RenderTile(-256, -256, 256, 256, 256, 0, out.data(), context), 0);
+    EXPECT_EQ(out, chartwriter::ExpectedRender(image, AsymmetricMixingTable(), -256, -256, 256, 256, 0));
+    EXPECT_EQ(out.front(), image.palette[1] | 0xFF000000u);
+    CQuickChart::Release(chart);
+}
+
+TEST(ChartLocationResolver, RedirectTextsAndForbiddenCharacters)
+{
+    EXPECT_EQ(CChartLocationResolver::RedirectHost("chunks-2.example.net\r\n"), "chunks-2.example.net");
+    EXPECT_EQ(CChartLocationResolver::RedirectHost("  host7 \t"), "host7");
+    EXPECT_EQ(CChartLocationResolver::RedirectHost("host/path"), "");
+    EXPECT_EQ(CChartLocationResolver::RedirectHost("\n"), "");
+    EXPECT_TRUE(CChartLocationResolver::HasForbiddenCharacter("/mapchunks/a.vc3?x=1"));
+    EXPECT_TRUE(CChartLocationResolver::HasForbiddenCharacter("host:8080"));
+    EXPECT_FALSE(CChartLocationResolver::HasForbiddenCharacter("/mapchunks/Sea_1-2.vc3"));
+}
