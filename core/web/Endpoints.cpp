@@ -14,10 +14,9 @@ struct ServiceEntry {
     const char* defaultUrl;
 };
 
-constexpr std::array<ServiceEntry, 8> kServices{{
+constexpr std::array<ServiceEntry, 7> kServices{{
     {WebService::MapStore, "map_store", "https://store.veltrope.example"},
     {WebService::ChartChunks, "chart_chunks", "https://charts.veltrope.example"},
-    {WebService::MapRedirect, "map_redirect", "https://redirect.veltrope.example"},
     {WebService::RouteDirections, "route_directions", "https://routes.veltrope.example"},
     {WebService::CloudSync, "cloud_sync", "https://sync.veltrope.example"},
     {WebService::TerrainTiles, "terrain_tiles", "https://terrain.veltrope.example"},

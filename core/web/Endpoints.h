@@ -7,8 +7,8 @@
 // test can point them elsewhere.
 enum class WebService {
     MapStore,        // the map-store catalogue and its server programs
-    ChartChunks,     // chart chunk files
-    MapRedirect,     // redirect files naming the chunk host of a chart
+    ChartChunks,     // the default map server: chart chunk files, and the
+                     // redirect files that name the host of a chart's chunks
     RouteDirections, // route optimisation
     CloudSync,       // synchronisation of marks, routes and tracks
     TerrainTiles,    // terrain elevation tiles
