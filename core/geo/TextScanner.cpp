@@ -9,7 +9,8 @@ void TextScanner::SkipBlanks()
         ++m_position;
 }
 
-bool TextScanner::ReadInt(int& value)
+template <typename Number>
+bool TextScanner::ReadNumber(Number& value)
 {
     SkipBlanks();
     std::size_t start = m_position;
@@ -23,18 +24,14 @@ bool TextScanner::ReadInt(int& value)
     return true;
 }
 
+bool TextScanner::ReadInt(int& value)
+{
+    return ReadNumber(value);
+}
+
 bool TextScanner::ReadDouble(double& value)
 {
-    SkipBlanks();
-    std::size_t start = m_position;
-    if (start < m_text.size() && m_text[start] == '+')
-        ++start;
-    const char* end = m_text.data() + m_text.size();
-    const auto [ptr, error] = std::from_chars(m_text.data() + start, end, value);
-    if (error != std::errc())
-        return false;
-    m_position = static_cast<std::size_t>(ptr - m_text.data());
-    return true;
+    return ReadNumber(value);
 }
 
 bool TextScanner::ReadChar(char& c)

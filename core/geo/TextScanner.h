@@ -26,6 +26,10 @@ public:
     bool AtEnd() const { return m_position >= m_text.size(); }
 
 private:
+    // Reads an optional '+' and a number without the locale.
+    template <typename Number>
+    bool ReadNumber(Number& value);
+
     std::string_view m_text;
     std::size_t m_position = 0;
 };
