@@ -195,17 +195,30 @@ const char* CUnits::GetTemperatureUnit() const
                                             "C";
 }
 
-void CUnits::FormatDuration(double s, std::string& text)
+namespace {
+
+// Durations that are not a number, or negative (both forms write a
+// negative one with seconds). False when the duration is an ordinary one.
+bool FormatUnusualDuration(double s, std::string& text)
 {
     if (!std::isfinite(s)) {
         text = "---";
-        return;
+        return true;
     }
     if (s < 0) {
-        FormatDuration(-s, text);
+        CUnits::FormatDuration(-s, text);
         text.insert(0, "Negative ");
-        return;
+        return true;
     }
+    return false;
+}
+
+} // namespace
+
+void CUnits::FormatDuration(double s, std::string& text)
+{
+    if (FormatUnusualDuration(s, text))
+        return;
     DurationParts parts = SplitDays(s);
     double minutes = std::floor((parts.seconds + 0.5) / 60);
     const double seconds = std::max(parts.seconds - minutes * 60, 0.0);
@@ -224,15 +237,8 @@ void CUnits::FormatDuration(double s, std::string& text)
 
 void CUnits::FormatDurationNoSeconds(double s, std::string& text)
 {
-    if (!std::isfinite(s)) {
-        text = "---";
+    if (FormatUnusualDuration(s, text))
         return;
-    }
-    if (s < 0) {
-        FormatDuration(-s, text);
-        text.insert(0, "Negative ");
-        return;
-    }
     DurationParts parts = SplitDays(s);
     // Rounded as printf rounds; never "-0" for a moment before the hour.
     double minutes = std::nearbyint(parts.seconds / 60);

@@ -76,6 +76,17 @@ inline bool PaintUntilSettled(CCachedQuickChart& chart, View& view, double x, do
         timeoutMs);
 }
 
+// Paints the view at a level from the level's origin until it settles; true
+// when it then shows what the writer expects there.
+inline bool PaintsExpectedImageAt(CCachedQuickChart& chart, View& view, const chartwriter::QuantisedImage& image,
+    int level)
+{
+    double x = 0;
+    double y = 0;
+    OriginFor(level, x, y);
+    return PaintUntilSettled(chart, view, x, y, level, Expected(image, x, y, level));
+}
+
 inline bool OpenChart(CCachedQuickChart& chart, const std::string& path)
 {
     bool opened = false;

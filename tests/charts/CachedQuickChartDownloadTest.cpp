@@ -28,10 +28,7 @@ TEST(CachedQuickChart, AChunkedChartFetchedOverLoopbackPaintsTheExpectedImageAtE
     ASSERT_TRUE(OpenChart(chart, HomePath("remote.vqc")));
     View view;
     for (int level = 3; level >= -2; --level) {
-        double x = 0;
-        double y = 0;
-        OriginFor(level, x, y);
-        EXPECT_TRUE(PaintUntilSettled(chart, view, x, y, level, Expected(image, x, y, level))) << level;
+        EXPECT_TRUE(PaintsExpectedImageAt(chart, view, image, level)) << level;
         if (level == 3) {
             EXPECT_EQ(chart.WorkerThreads(), 4);
         }

@@ -69,10 +69,7 @@ TEST(CachedQuickChart, EveryLevelOfAClassicChartPaintsTheExpectedImage)
     ASSERT_TRUE(OpenChart(chart, HomePath("levels.vqc")));
     View view;
     for (int level = -2; level <= 3; ++level) {
-        double x = 0;
-        double y = 0;
-        OriginFor(level, x, y);
-        EXPECT_TRUE(PaintUntilSettled(chart, view, x, y, level, Expected(image, x, y, level))) << level;
+        EXPECT_TRUE(PaintsExpectedImageAt(chart, view, image, level)) << level;
     }
 }
 
@@ -125,10 +122,7 @@ TEST(CachedQuickChart, AChunkedChartWithItsChunksPaintsTheExpectedImageAtEveryLe
     ASSERT_TRUE(OpenChart(chart, HomePath("local.vqc")));
     View view;
     for (int level = 3; level >= -2; --level) {
-        double x = 0;
-        double y = 0;
-        OriginFor(level, x, y);
-        EXPECT_TRUE(PaintUntilSettled(chart, view, x, y, level, Expected(image, x, y, level))) << level;
+        EXPECT_TRUE(PaintsExpectedImageAt(chart, view, image, level)) << level;
     }
     EXPECT_EQ(chart.WorkerThreads(), 4);
 }
