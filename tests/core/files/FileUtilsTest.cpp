@@ -100,7 +100,10 @@ TEST(FileUtils, FreeDiskSpace)
     const std::int64_t free = GetFreeDiskSpace(TestHome() + "/not-yet-there.bin");
     EXPECT_TRUE(IsFreeDiskSpaceKnown(free));
     EXPECT_GT(free, 0);
-    EXPECT_EQ(GetFreeDiskSpace(TestHome()), free);
+    // Tests running beside this one write files, so the two readings may differ a little.
+    constexpr std::int64_t kParallelWriteSlack = std::int64_t{1} << 30;
+    EXPECT_NEAR(static_cast<double>(GetFreeDiskSpace(TestHome())), static_cast<double>(free),
+                static_cast<double>(kParallelWriteSlack));
     EXPECT_EQ(GetFreeDiskSpace("/no/such/folder/file"), kFreeDiskSpaceUnknown);
 }
 
