@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
-# first a regular build, then one with AddressSanitizer and UndefinedBehaviorSanitizer,
+# first a regular build, then one with AddressSanitizer (leak checks included) and UndefinedBehaviorSanitizer,
 # then the tests labelled "threads" in a ThreadSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -29,7 +29,7 @@ echo "== build and test"
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=address,undefined -DOSTREL_BUILD_BENCHMARKS=OFF
 
 echo "== build and test the threaded tests with ThreadSanitizer"

@@ -28,7 +28,8 @@ TEST(RepaintPaintedItem, RepaintsAPaintedItemThroughUpdatePaintedItem)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickWindow window;
     window.resize(40, 40);
-    auto* item = new CountingItem;
+    auto ownedItem = std::make_unique<CountingItem>();
+    CountingItem* item = ownedItem.get();
     item->setSize(QSizeF(20, 20));
     item->setParentItem(window.contentItem());
     QQuickItem plainItem;
