@@ -37,7 +37,8 @@ TEST(Clock, DateToSecondsGivesMidnightUtc)
 
 TEST(Clock, DateToSecondsRejectsDatesThatDoNotExist)
 {
-    const int invalid[][3] = {{2001, 2, 29}, {2020, 13, 1}, {2020, 0, 10}, {2020, 4, 31}, {2020, 1, 0}, {2020, 1, 32}};
+    const int invalid[][3] = {{2001, 2, 29}, {2020, 13, 1}, {2020, 0, 10}, {2020, 4, 31}, {2020, 1, 0}, {2020, 1, 32},
+                              {100000, 1, 1}, {-100000, 1, 1}, {2020, 257, 1}, {2020, 1, 257}};
     for (const auto& date : invalid)
         EXPECT_TRUE(std::isnan(DateToSeconds(date[0], date[1], date[2]))) << date[0] << '-' << date[1] << '-' << date[2];
 }
