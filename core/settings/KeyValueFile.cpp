@@ -50,11 +50,6 @@ bool IsUnreservedByte(unsigned char c)
     return std::string_view("$-_.!*'()").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 } // namespace
 
 bool ReadTextLine(std::FILE* file, std::string& line)

@@ -114,8 +114,7 @@ std::uint64_t CSyncable::ParseSyncId(const std::string& text)
     std::uint64_t id = 0;
     for (std::size_t i = tag + sizeof kSyncIdTag - 1; i < text.size(); ++i) {
         const char c = text[i];
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex)
+        if (!IsHexDigit(c))
             break;
         if (id >> 60)
             return UINT64_MAX;

@@ -109,6 +109,11 @@ void TrimWhitespace(std::string& text)
     text.erase(0, text.find_first_not_of(kWhitespace));
 }
 
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')

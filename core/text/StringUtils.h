@@ -45,5 +45,8 @@ std::string AppendChar(std::string_view text, char c);
 // "" for one, "s" for any other count.
 const char* PluralSuffix(long long count);
 
+// True for a hexadecimal digit of either case.
+bool IsHexDigit(char c);
+
 // The value of a hexadecimal digit of either case; 0 for any other character.
 int HexDigitValue(char c);

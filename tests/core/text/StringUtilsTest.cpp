@@ -88,6 +88,14 @@ TEST(TrimWhitespace, RemovesSpaceTabCrLfFromBothEnds)
     }
 }
 
+TEST(IsHexDigit, AcceptsDigitsAndLettersAToFOfEitherCase)
+{
+    for (const char c : std::string_view("0123456789abcdefABCDEF"))
+        EXPECT_TRUE(IsHexDigit(c)) << c;
+    for (const char c : std::string_view("gG/:@`x \xff"))
+        EXPECT_FALSE(IsHexDigit(c)) << c;
+}
+
 TEST(HexDigitValue, GivesZeroForNonDigits)
 {
     EXPECT_EQ(HexDigitValue('0'), 0);
