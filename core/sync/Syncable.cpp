@@ -146,7 +146,7 @@ bool CSyncable::RenameCategoryPrefix(const std::string& newPath, const std::stri
 
 void CSyncable::SetVisible(bool flag)
 {
-    if (flag != visible && !deleted)
+    if (!deleted)
         visible = flag;
 }
 
@@ -177,12 +177,12 @@ bool CSyncable::SerializeSync(IOStream& stream)
     if (deleted)
         visible = false;
     Chunk chunk(stream);
-    const bool first = chunk.Transfer(syncId) && TransferFlag(chunk, doNotSync) && chunk.Transfer(modified)
-        && TransferFlag(chunk, deleted);
-    const bool second = chunk.Transfer(created) && TransferFlag(chunk, visible) && TransferFlag(chunk, locked);
+    const bool transferred = chunk.Transfer(syncId) && TransferFlag(chunk, doNotSync) && chunk.Transfer(modified)
+        && TransferFlag(chunk, deleted) && chunk.Transfer(created) && TransferFlag(chunk, visible)
+        && TransferFlag(chunk, locked);
     if (reading && created > modified)
         created = modified;
     if (deleted)
         visible = false;
-    return first && second;
+    return transferred;
 }
