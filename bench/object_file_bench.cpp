@@ -1,5 +1,5 @@
 // Saving and loading an object file of 1,000,000 track-point-sized records
-// (32 bytes) transferred with TransferArray. Saving includes syncing the
+// (32 bytes) transferred with TransferVector. Saving includes syncing the
 // file to disk and the rename.
 
 #include "core/serialization/SerializableChunk.h"
@@ -30,15 +30,7 @@ public:
     bool Serialize(IOStream& stream) override
     {
         Chunk chunk(stream);
-        std::uint32_t count = static_cast<std::uint32_t>(points.size());
-        if (!chunk.Transfer(count))
-            return false;
-        if (chunk.IsReading()) {
-            if (!chunk.CanHold(count, sizeof(TrackPoint)))
-                return false;
-            points.resize(count);
-        }
-        return chunk.TransferArray(points.data(), sizeof(TrackPoint), count);
+        return chunk.TransferVector(points);
     }
 
     std::vector<TrackPoint> points;
