@@ -14,11 +14,16 @@ bool CTypeSerializer::ReadBytes(void* data, std::size_t size)
     return m_ok;
 }
 
+void CTypeSerializer::WriteBytes(const void* data, std::size_t size)
+{
+    write(data, size);
+    m_byteCount += size;
+}
+
 bool CTypeSerializer::TransferBytes(void* data, std::size_t size)
 {
     if (m_mode == kWrite) {
-        write(data, size);
-        m_byteCount += size;
+        WriteBytes(data, size);
         return true;
     }
     if (m_mode == kRead)
@@ -29,8 +34,7 @@ bool CTypeSerializer::TransferBytes(void* data, std::size_t size)
 bool CTypeSerializer::TransferCheckInt32(std::int32_t expected)
 {
     if (m_mode == kWrite) {
-        write(&expected, sizeof expected);
-        m_byteCount += sizeof expected;
+        WriteBytes(&expected, sizeof expected);
         return true;
     }
     if (m_mode == kRead) {
@@ -54,18 +58,15 @@ bool CTypeSerializer::TransferString(std::string& text)
 void CTypeSerializer::WriteString(const std::string& text)
 {
     const auto count = static_cast<std::uint32_t>(text.size());
-    write(&count, sizeof count);
-    m_byteCount += sizeof count;
+    WriteBytes(&count, sizeof count);
     if (!m_wide) {
-        write(text.data(), text.size());
-        m_byteCount += text.size();
+        WriteBytes(text.data(), text.size());
         return;
     }
-    std::vector<std::int16_t> units(text.begin(), text.end());
+    std::vector<std::int16_t> units(text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
         units[i] = static_cast<std::int16_t>(static_cast<signed char>(text[i]));
-    write(units.data(), units.size() * sizeof(std::int16_t));
-    m_byteCount += units.size() * sizeof(std::int16_t);
+    WriteBytes(units.data(), units.size() * sizeof(std::int16_t));
 }
 
 bool CTypeSerializer::ReadString(std::string& text)

@@ -66,7 +66,9 @@ protected:
     void SetOk(bool ok) { m_ok = ok; }
 
 private:
+    // The sink or source, counting the bytes.
     bool ReadBytes(void* data, std::size_t size);
+    void WriteBytes(const void* data, std::size_t size);
 
     std::uint32_t m_mode;
     bool m_ok;
