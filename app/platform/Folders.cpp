@@ -100,12 +100,11 @@ std::string GetBuiltinPath(std::string_view name, std::string_view extension)
 
 bool IsBuiltinPath(std::string_view path)
 {
-    return path.size() >= 7 && path.find("builtin") != std::string_view::npos;
+    return path.find("builtin") != std::string_view::npos;
 }
 
 std::string GetDocumentsPath(std::string_view subPath)
 {
-    CreateDirectoryRecursive(DocumentsBase());
     return CreatedFolder(DocumentsBase(), subPath);
 }
 

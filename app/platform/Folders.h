@@ -18,7 +18,8 @@ std::string GetBuiltinDataPath();
 // file is copied from the program's resources (":/<name>.<extension>").
 std::string GetBuiltinPath(std::string_view name, std::string_view extension);
 
-// True for paths inside the "builtin" folder.
+// True for paths inside the "builtin" folder, told by the word "builtin"
+// (lower case) anywhere in the path.
 bool IsBuiltinPath(std::string_view path);
 
 // The "Veltrope" folder in the user's documents, or the sub-path under it.
