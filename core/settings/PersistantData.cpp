@@ -231,13 +231,10 @@ void PersistantData::TransferColor(const char* key, QColor& colour)
     if (!g_store)
         return;
     const std::string keyText = KeyText(key);
-    if (g_writing) {
+    if (g_writing)
         g_store->SetString(keyText, FormatColourText(colour));
-        return;
-    }
-    const std::string text = g_store->GetString(keyText);
-    if (!text.empty() && text.front() == '#')
-        ParseColourText(text, colour);
+    else
+        ParseColourText(g_store->GetString(keyText), colour);
 }
 
 void PersistantData::TransferBytes(const char* key, void* bytes, int count)
