@@ -16,11 +16,11 @@ std::string FormatByteSize(std::int64_t bytes)
         return {};
     const double value = static_cast<double>(bytes);
     if (bytes >= kGiB)
-        return FormatString("%.1f%cB", value / kGiB, 'G');
+        return FormatString("%.1fGB", value / kGiB);
     if (bytes >= kMiB)
-        return FormatString("%.1f%cB", value / kMiB, 'M');
+        return FormatString("%.1fMB", value / kMiB);
     if (bytes >= kKiB)
-        return FormatString("%.1f%cB", value / kKiB, 'K');
+        return FormatString("%.1fKB", value / kKiB);
     return FormatString("%d Bytes", static_cast<int>(bytes));
 }
 
@@ -31,7 +31,7 @@ std::string FormatStorageSize(std::int64_t bytes)
         return FormatString("%.2fGB", value / kGiB);
     if (bytes > kMiB)
         return FormatString("%.1fMB", value / kMiB);
-    if (bytes >= kKiB + 1)
+    if (bytes > kKiB)
         return FormatString("%.1fkB", value / kKiB);
     return FormatString("%.0fBytes", value);
 }
