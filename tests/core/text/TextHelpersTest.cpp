@@ -161,12 +161,12 @@ TEST(TextHelpers, SlashDates)
 TEST(TextHelpers, DateTimeTemplates)
 {
     SetDateTimeTemplateProfileTexts("Ann", "");
-    const double noon = 1700000000; // 2023-11-14 22:13:20 UTC
-    EXPECT_EQ(ExpandDateTimeTemplate("x", noon), "x");
-    EXPECT_EQ(ExpandDateTimeTemplate("100%%", noon), "100%");
-    EXPECT_EQ(ExpandDateTimeTemplate("Track %yyyy%", noon), "Track 2023");
-    EXPECT_EQ(ExpandDateTimeTemplate("%0% %1%", noon), "Ann %1%");
-    EXPECT_EQ(ExpandDateTimeTemplate("50% done", noon), "50% done");
+    const double moment = 1700000000; // 2023-11-14 22:13:20 UTC
+    EXPECT_EQ(ExpandDateTimeTemplate("x", moment), "x");
+    EXPECT_EQ(ExpandDateTimeTemplate("100%%", moment), "100%");
+    EXPECT_EQ(ExpandDateTimeTemplate("Track %yyyy%", moment), "Track 2023");
+    EXPECT_EQ(ExpandDateTimeTemplate("%0% %1%", moment), "Ann %1%");
+    EXPECT_EQ(ExpandDateTimeTemplate("50% done", moment), "50% done");
     SetDateTimeTemplateProfileTexts("", "");
 }
 
