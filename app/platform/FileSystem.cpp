@@ -49,12 +49,6 @@ bool ForEachEntry(const std::string& folder, const std::function<void(const char
     return true;
 }
 
-bool IsFolder(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // A folder without write or search permission for its owner cannot be
 // emptied; grant them, as clearing a read-only attribute would.
 void MakeFolderWritable(const std::string& folder, mode_t mode)
@@ -65,6 +59,12 @@ void MakeFolderWritable(const std::string& folder, mode_t mode)
 }
 
 } // namespace
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 bool CreateDirectoryRecursive(const std::string& rawPath)
 {
@@ -81,7 +81,7 @@ bool CreateDirectoryRecursive(const std::string& rawPath)
 
     if (mkdir(path.c_str(), 0777) == 0)
         return true;
-    return errno == EEXIST && IsFolder(path);
+    return errno == EEXIST && IsDirectory(path);
 }
 
 bool DeleteRecursive(const std::string& rawPath)
@@ -128,7 +128,7 @@ bool ListDirectory(const std::string& folder, std::vector<std::string>& names)
 bool ListSubdirectories(const std::string& folder, std::vector<std::string>& names)
 {
     return ForEachEntry(folder, [&](const char* name) {
-        if (!IsDotName(name) && IsFolder(JoinPath(folder, name)))
+        if (!IsDotName(name) && IsDirectory(JoinPath(folder, name)))
             names.emplace_back(name);
     });
 }

@@ -6,6 +6,9 @@
 
 // Folder and file operations on UTF-8 paths with '/' as separator.
 
+// True when the path names a folder (or a symbolic link to one).
+bool IsDirectory(const std::string& path);
+
 // Creates the folder and its missing parents. True when the folder exists
 // afterwards; false when the path names a file or creation failed. An empty
 // path and "." count as created.

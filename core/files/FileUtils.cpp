@@ -45,12 +45,6 @@ constexpr std::size_t kMaxLineBytes = 1'000'000;
 
 } // namespace
 
-bool IsDirectory(const std::string& path)
-{
-    struct stat info { };
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::uint64_t GetFileSize(const std::string& path)
 {
     struct stat info { };

@@ -5,9 +5,8 @@
 #include <vector>
 
 // Files and folders on 8-bit paths. Sizes and offsets are 64-bit; times are
-// seconds since 1970-01-01 UTC.
-
-bool IsDirectory(const std::string& path);
+// seconds since 1970-01-01 UTC. Folder operations, IsDirectory among them,
+// are in app/platform/FileSystem.h.
 
 // The size in bytes; 0 when the file is missing.
 std::uint64_t GetFileSize(const std::string& path);

@@ -22,20 +22,14 @@ std::vector<std::string> Sorted(std::vector<std::string> names)
     return names;
 }
 
-bool IsFolder(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 TEST(CreateDirectoryRecursive, CreatesMissingParents)
 {
     const std::string path = TestHome() + "/a/b/c";
     EXPECT_TRUE(CreateDirectoryRecursive(path));
-    EXPECT_TRUE(IsFolder(path));
+    EXPECT_TRUE(IsDirectory(path));
     EXPECT_TRUE(CreateDirectoryRecursive(path)) << "an existing folder counts as created";
     EXPECT_TRUE(CreateDirectoryRecursive(TestHome() + "/x/y/"));
-    EXPECT_TRUE(IsFolder(TestHome() + "/x/y"));
+    EXPECT_TRUE(IsDirectory(TestHome() + "/x/y"));
 }
 
 TEST(CreateDirectoryRecursive, EmptyAndDotCountAsCreated)

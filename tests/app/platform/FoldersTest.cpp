@@ -1,5 +1,6 @@
 #include "app/platform/Folders.h"
 
+#include "app/platform/FileSystem.h"
 #include "app/platform/Version.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -17,12 +18,6 @@ using ostrel::test::ReadFile;
 using ostrel::test::TestHome;
 using ostrel::test::WriteFile;
 
-bool IsFolder(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -34,10 +29,10 @@ TEST(Folders, AppDataPathLiesInTheTestHomeAndIsCreated)
     EXPECT_TRUE(StartsWith(base, TestHome() + "/")) << base;
     EXPECT_NE(base.back(), '/');
     EXPECT_EQ(base, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString());
-    EXPECT_TRUE(IsFolder(base));
+    EXPECT_TRUE(IsDirectory(base));
 
     EXPECT_EQ(GetAppDataPath("syncdata"), base + "/syncdata");
-    EXPECT_TRUE(IsFolder(base + "/syncdata"));
+    EXPECT_TRUE(IsDirectory(base + "/syncdata"));
 }
 
 TEST(Folders, DocumentsPathIsTheVeltropeFolder)
@@ -45,9 +40,9 @@ TEST(Folders, DocumentsPathIsTheVeltropeFolder)
     const std::string documents = GetDocumentsPath();
     EXPECT_TRUE(StartsWith(documents, TestHome() + "/")) << documents;
     EXPECT_EQ(documents.substr(documents.size() - 9), "/Veltrope");
-    EXPECT_TRUE(IsFolder(documents));
+    EXPECT_TRUE(IsDirectory(documents));
     EXPECT_EQ(GetDocumentsPath("exports"), documents + "/exports");
-    EXPECT_TRUE(IsFolder(documents + "/exports"));
+    EXPECT_TRUE(IsDirectory(documents + "/exports"));
 }
 
 TEST(Folders, CachePathIsCreated)
@@ -55,19 +50,19 @@ TEST(Folders, CachePathIsCreated)
     const std::string cache = GetCachePath();
     EXPECT_TRUE(StartsWith(cache, TestHome() + "/")) << cache;
     EXPECT_EQ(GetCachePath("elev"), cache + "/elev");
-    EXPECT_TRUE(IsFolder(cache + "/elev"));
+    EXPECT_TRUE(IsDirectory(cache + "/elev"));
 }
 
 TEST(Folders, TempDirFollowsTheTempVariable)
 {
     unsetenv("TEMP");
     EXPECT_EQ(GetTempDir(), GetCachePath() + "/temp");
-    EXPECT_TRUE(IsFolder(GetCachePath() + "/temp"));
+    EXPECT_TRUE(IsDirectory(GetCachePath() + "/temp"));
 
     const std::string own = TestHome() + "/own-temp";
     setenv("TEMP", own.c_str(), 1);
     EXPECT_EQ(GetTempDir(), own);
-    EXPECT_TRUE(IsFolder(own));
+    EXPECT_TRUE(IsDirectory(own));
     unsetenv("TEMP");
 }
 
