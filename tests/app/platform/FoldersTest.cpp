@@ -18,15 +18,10 @@ using ostrel::test::ReadFile;
 using ostrel::test::TestHome;
 using ostrel::test::WriteFile;
 
-bool StartsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 TEST(Folders, AppDataPathLiesInTheTestHomeAndIsCreated)
 {
     const std::string base = GetAppDataPath();
-    EXPECT_TRUE(StartsWith(base, TestHome() + "/")) << base;
+    EXPECT_TRUE(base.starts_with(TestHome() + "/")) << base;
     EXPECT_NE(base.back(), '/');
     EXPECT_EQ(base, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString());
     EXPECT_TRUE(IsDirectory(base));
@@ -38,7 +33,7 @@ TEST(Folders, AppDataPathLiesInTheTestHomeAndIsCreated)
 TEST(Folders, DocumentsPathIsTheVeltropeFolder)
 {
     const std::string documents = GetDocumentsPath();
-    EXPECT_TRUE(StartsWith(documents, TestHome() + "/")) << documents;
+    EXPECT_TRUE(documents.starts_with(TestHome() + "/")) << documents;
     EXPECT_EQ(documents.substr(documents.size() - 9), "/Veltrope");
     EXPECT_TRUE(IsDirectory(documents));
     EXPECT_EQ(GetDocumentsPath("exports"), documents + "/exports");
@@ -48,7 +43,7 @@ TEST(Folders, DocumentsPathIsTheVeltropeFolder)
 TEST(Folders, CachePathIsCreated)
 {
     const std::string cache = GetCachePath();
-    EXPECT_TRUE(StartsWith(cache, TestHome() + "/")) << cache;
+    EXPECT_TRUE(cache.starts_with(TestHome() + "/")) << cache;
     EXPECT_EQ(GetCachePath("elev"), cache + "/elev");
     EXPECT_TRUE(IsDirectory(cache + "/elev"));
 }
