@@ -24,7 +24,8 @@ FilePointer OpenFile(const std::string& path, const char* mode)
     return FilePointer(std::fopen(path.c_str(), mode), std::fclose);
 }
 
-double Seconds(const timespec& time)
+// A stat or statx time stamp in seconds.
+template <typename TimeStamp> double Seconds(const TimeStamp& time)
 {
     return static_cast<double>(time.tv_sec) + time.tv_nsec * 1e-9;
 }
@@ -65,9 +66,8 @@ bool GetFileTimes(const std::string& path, double& modified, double& created)
     struct statx info { };
     if (statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME, &info) != 0)
         return false;
-    modified = static_cast<double>(info.stx_mtime.tv_sec) + info.stx_mtime.tv_nsec * 1e-9;
-    created = (info.stx_mask & STATX_BTIME) ? static_cast<double>(info.stx_btime.tv_sec) + info.stx_btime.tv_nsec * 1e-9
-                                            : modified;
+    modified = Seconds(info.stx_mtime);
+    created = (info.stx_mask & STATX_BTIME) ? Seconds(info.stx_btime) : modified;
     return true;
 }
 
