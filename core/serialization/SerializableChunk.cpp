@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -35,7 +34,8 @@ CSerializable::Chunk::Chunk(IOStream& stream)
         }
         m_end = m_start + length;
     } else if (m_stream.IsWriting()) {
-        m_stream.Write(&tag, sizeof tag);
+        // The length is patched in when the chunk ends.
+        m_stream.Write(&kTag, sizeof kTag);
         m_stream.Write(&length, sizeof length);
     }
 }
@@ -53,10 +53,8 @@ CSerializable::Chunk::~Chunk()
             m_stream.Fail();
             return;
         }
-        std::uint8_t head[5] = { kTag };
         const auto length32 = static_cast<std::uint32_t>(length);
-        std::memcpy(head + 1, &length32, sizeof length32);
-        m_stream.Patch(m_start, head, sizeof head);
+        m_stream.Patch(m_start + sizeof kTag, &length32, sizeof length32);
     }
 }
 
