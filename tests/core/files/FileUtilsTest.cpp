@@ -1,7 +1,6 @@
 #include "core/files/FileUtils.h"
 
 #include "app/platform/Clock.h"
-#include "app/platform/FileSystem.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
