@@ -94,7 +94,8 @@ std::string MakeTempFileName(std::string_view extension)
 {
     const std::string folder = GetTempDir();
     for (;;) {
-        const std::string path = FormatString("%s/tmp%d.", folder.c_str(), QRandomGenerator::global()->bounded(1 << 30))
+        // Joined, not formatted: a formatted text is cut at kMaxFormattedLength.
+        const std::string path = folder + "/tmp" + std::to_string(QRandomGenerator::global()->bounded(1 << 30)) + "."
             + std::string(extension);
         if (!Exists(path))
             return path;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -87,6 +88,24 @@ TEST(PathUtils, TempFileNamesAreInTheTempFolderAndDistinct)
         names.insert(name);
     }
     EXPECT_EQ(names.size(), 20u);
+}
+
+TEST(PathUtils, TempFileNamesKeepALongTempFolderWhole)
+{
+    const char* previous = std::getenv("TEMP");
+    const std::string saved = previous ? previous : "";
+    std::string folder = ostrel::test::TestHome();
+    while (folder.size() < 1200)
+        folder += "/" + std::string(200, 'd');
+    setenv("TEMP", folder.c_str(), 1);
+    const std::string name = MakeTempFileName("gpx");
+    if (previous)
+        setenv("TEMP", saved.c_str(), 1);
+    else
+        unsetenv("TEMP");
+    EXPECT_EQ(GetFolder(name), folder);
+    EXPECT_TRUE(GetFileName(name).starts_with("tmp"));
+    EXPECT_EQ(GetExtension(name), "gpx");
 }
 
 TEST(PathUtils, SplitUrl)
