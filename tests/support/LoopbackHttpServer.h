@@ -49,7 +49,6 @@ public:
     struct Response {
         int status = 200;
         QByteArray body;
-        std::string contentType = "application/octet-stream";
     };
 
     using ByteAt = std::function<char(std::int64_t offset)>;
