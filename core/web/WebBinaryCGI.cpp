@@ -14,13 +14,8 @@
 
 CWebBinaryCGI_NB::CWebBinaryCGI_NB(const std::string& host, const std::string& path, bool https, int port)
     : CTypeSerializer(kWrite, true)
-{
-    m_url.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
-    m_url.setHost(QString::fromStdString(host));
-    if (port != 0)
-        m_url.setPort(port);
-    m_url.setPath(QString::fromStdString(path));
-}
+    , m_url(ServerUrl(host, https, port, path))
+{ }
 
 void CWebBinaryCGI_NB::Send(Completion completion)
 {
