@@ -24,6 +24,7 @@ void CWebBinaryCGI_NB::Send(Completion completion)
             completion(this, false);
         return;
     }
+    DropAnswer();
     m_completion = std::move(completion);
     QNetworkRequest request(m_url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(MakeUserAgent()));
@@ -34,7 +35,6 @@ void CWebBinaryCGI_NB::Send(Completion completion)
 
 void CWebBinaryCGI_NB::httpFinished()
 {
-    m_body.clear();
     m_readPos = 0;
     SetMode(kRead);
     SetOk(true);
@@ -45,6 +45,7 @@ void CWebBinaryCGI_NB::httpFinished()
     m_body = reply->readAll();
     if (!m_success)
         m_body.append('\0');
+    m_bodyIsAnswer = true;
     reply->disconnect(this);
     reply->deleteLater();
 
@@ -65,6 +66,7 @@ void CWebBinaryCGI_NB::SendFile(const std::string& path, std::function<void(bool
         return;
     }
     m_body = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    m_bodyIsAnswer = false;
     Send([path, done = std::move(done)](CWebBinaryCGI_NB* request, bool success) {
         const QByteArray& answer = request->Body();
         if (!success || answer.isEmpty()) {
@@ -77,8 +79,17 @@ void CWebBinaryCGI_NB::SendFile(const std::string& path, std::function<void(bool
     });
 }
 
+void CWebBinaryCGI_NB::DropAnswer()
+{
+    if (m_bodyIsAnswer) {
+        m_body.clear();
+        m_bodyIsAnswer = false;
+    }
+}
+
 void CWebBinaryCGI_NB::write(const void* data, std::size_t size)
 {
+    DropAnswer();
     m_body.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
 }
 
