@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHostAddress>
 #include <QObject>
-#include <QString>
 
 #include <cstdint>
 #include <functional>
