@@ -1,6 +1,5 @@
 #pragma once
 
-#include <climits>
 #include <cstdint>
 
 // A node of an intrusive, circular, doubly linked list ordered by priority.

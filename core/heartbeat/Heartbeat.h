@@ -23,8 +23,10 @@ public:
         void OnUpdate(CHeartbeat&) final {}
         virtual void OnHeartbeat() = 0;
 
-        // Phases the countdown to the program clock so that the counter runs
-        // at whole multiples of 1/rate seconds. Rate 0 does nothing.
+        // Sets the countdown to the whole tenths of a second that have passed
+        // on the program clock since its last whole multiple of 1/rate
+        // seconds (at such a multiple the counter runs on the next tick).
+        // Rate 0 does nothing.
         void SyncToClock(std::int32_t ratePerSecond);
 
         // The counter whose subscription this is.

@@ -24,3 +24,14 @@ void SetNetworkTransferTimeout(int milliseconds)
     if (g_manager)
         g_manager->setTransferTimeout(milliseconds);
 }
+
+QUrl ServerUrl(const std::string& host, bool https, int port, const std::string& path)
+{
+    QUrl url;
+    url.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
+    url.setHost(QString::fromStdString(host));
+    if (port != 0)
+        url.setPort(port);
+    url.setPath(QString::fromStdString(path));
+    return url;
+}

@@ -14,13 +14,8 @@
 
 CWebBinaryCGI_NB::CWebBinaryCGI_NB(const std::string& host, const std::string& path, bool https, int port)
     : CTypeSerializer(kWrite, true)
-{
-    m_url.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
-    m_url.setHost(QString::fromStdString(host));
-    if (port != 0)
-        m_url.setPort(port);
-    m_url.setPath(QString::fromStdString(path));
-}
+    , m_url(ServerUrl(host, https, port, path))
+{ }
 
 void CWebBinaryCGI_NB::Send(Completion completion)
 {
@@ -29,6 +24,7 @@ void CWebBinaryCGI_NB::Send(Completion completion)
             completion(this, false);
         return;
     }
+    DropAnswer();
     m_completion = std::move(completion);
     QNetworkRequest request(m_url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(MakeUserAgent()));
@@ -39,7 +35,6 @@ void CWebBinaryCGI_NB::Send(Completion completion)
 
 void CWebBinaryCGI_NB::httpFinished()
 {
-    m_body.clear();
     m_readPos = 0;
     SetMode(kRead);
     SetOk(true);
@@ -50,6 +45,7 @@ void CWebBinaryCGI_NB::httpFinished()
     m_body = reply->readAll();
     if (!m_success)
         m_body.append('\0');
+    m_bodyIsAnswer = true;
     reply->disconnect(this);
     reply->deleteLater();
 
@@ -70,6 +66,7 @@ void CWebBinaryCGI_NB::SendFile(const std::string& path, std::function<void(bool
         return;
     }
     m_body = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    m_bodyIsAnswer = false;
     Send([path, done = std::move(done)](CWebBinaryCGI_NB* request, bool success) {
         const QByteArray& answer = request->Body();
         if (!success || answer.isEmpty()) {
@@ -82,8 +79,17 @@ void CWebBinaryCGI_NB::SendFile(const std::string& path, std::function<void(bool
     });
 }
 
+void CWebBinaryCGI_NB::DropAnswer()
+{
+    if (m_bodyIsAnswer) {
+        m_body.clear();
+        m_bodyIsAnswer = false;
+    }
+}
+
 void CWebBinaryCGI_NB::write(const void* data, std::size_t size)
 {
+    DropAnswer();
     m_body.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
 }
 

@@ -27,8 +27,10 @@ public:
     CWebBinaryCGI_NB(const std::string& host, const std::string& path, bool https, int port);
 
     // Posts the body written so far; the completion runs once, with the
-    // object switched to reading the answer. A request while one is running
-    // is refused: its completion gets false at once.
+    // object switched to reading the answer. A request sent again from the
+    // completion posts only what was written after the answer arrived. A
+    // request while one is running is refused: its completion gets false
+    // at once.
     void Send(Completion completion);
 
     // Posts the whole file and, when the server answers with a non-empty
@@ -48,6 +50,8 @@ protected:
 
 private:
     void httpFinished();
+    // Empties the body when it still holds the last answer.
+    void DropAnswer();
 
     QNetworkReply* m_reply = nullptr;
     QUrl m_url;
@@ -55,4 +59,5 @@ private:
     qsizetype m_readPos = 0;
     Completion m_completion;
     bool m_success = false;
+    bool m_bodyIsAnswer = false;
 };

@@ -43,11 +43,7 @@ CWebServer_NB::~CWebServer_NB()
 
 void CWebServer_NB::SetServer(const std::string& host, bool https, int port)
 {
-    m_server = QUrl();
-    m_server.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
-    m_server.setHost(QString::fromStdString(host));
-    if (port != 0)
-        m_server.setPort(port);
+    m_server = ServerUrl(host, https, port);
 }
 
 QUrl CWebServer_NB::UrlFor(const std::string& path) const

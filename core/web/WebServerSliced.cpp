@@ -3,6 +3,12 @@
 void CWebServer_NB_sliced::ReadSlices(const std::string& remoteName, std::int64_t offset, std::int32_t length,
                                       char* dest, Completion completion)
 {
+    if (IsBusy()) {
+        // The running read keeps its own state; this one is refused.
+        if (completion)
+            completion(-1);
+        return;
+    }
     m_remoteName = remoteName;
     m_offset = offset;
     m_remaining = length;

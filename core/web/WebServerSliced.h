@@ -15,7 +15,8 @@ public:
 
     // Reads `length` bytes at `offset` of the whole remote file into dest.
     // The completion gets the bytes read (fewer when an answer fell short)
-    // or -1 when a request failed.
+    // or -1 when a request failed. A read while a request runs is refused:
+    // its completion gets -1 at once.
     void ReadSlices(const std::string& remoteName, std::int64_t offset, std::int32_t length, char* dest,
                     Completion completion);
 

@@ -31,10 +31,11 @@ public:
     XmlNode& operator=(const XmlNode&) = delete;
 
     // Reads a file: skips what comes before the first '<' (at most 100,000
-    // characters) and parses one node from there. Null when the file cannot
-    // be opened or nests elements deeper than kMaxDepth. A declaration
-    // "<?xml ...?>" is read as an element whose children are the rest of the
-    // document; FindDescendant finds everything below it.
+    // characters) and parses one node from there, passing over comments
+    // before it. Null when the file cannot be opened or nests elements
+    // deeper than kMaxDepth. A declaration "<?xml ...?>" is read as an
+    // element whose children are the rest of the document; FindDescendant
+    // finds everything below it.
     static std::unique_ptr<XmlDocument> LoadFile(const std::string& path);
 
     // The same for a document held in memory.

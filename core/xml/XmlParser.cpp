@@ -283,11 +283,14 @@ public:
     { }
 
     // Fills the document node from the source; false when the nesting is
-    // too deep.
+    // too deep. Empty nodes before the first node (comments) are passed
+    // over, as a parent passes over empty children.
     bool ParseRoot(XmlDocument& document)
     {
         bool closingTag = false;
-        XmlNode* root = ParseNode(0, closingTag);
+        XmlNode* root = nullptr;
+        while (!root && !closingTag && !m_tooDeep && !m_source.AtEnd())
+            root = ParseNode(0, closingTag);
         if (m_tooDeep)
             return false;
         if (root) {

@@ -1,6 +1,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHostAddress>
 #include <QObject>
-#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -49,7 +47,6 @@ public:
     struct Response {
         int status = 200;
         QByteArray body;
-        std::string contentType = "application/octet-stream";
     };
 
     using ByteAt = std::function<char(std::int64_t offset)>;

@@ -108,12 +108,16 @@ TEST(WebBinaryCGI, ACompletionMaySendAgainWithTheSameObject)
     });
     auto* request = NewRequest(server, "/cgi");
     QPointer<CWebBinaryCGI_NB> watch(request);
+    std::int32_t firstQuestion = 5;
+    request->Transfer(firstQuestion);
     std::vector<std::int32_t> answers;
     request->Send([&](CWebBinaryCGI_NB* first, bool) {
         std::int32_t value = 0;
         first->Transfer(value);
         answers.push_back(value);
         first->SetMode(CTypeSerializer::kWrite);
+        std::int32_t secondQuestion = 6;
+        first->Transfer(secondQuestion);
         first->Send([&](CWebBinaryCGI_NB* second, bool) {
             std::int32_t next = 0;
             second->Transfer(next);
@@ -122,6 +126,9 @@ TEST(WebBinaryCGI, ACompletionMaySendAgainWithTheSameObject)
     });
     ASSERT_TRUE(WaitUntil([&] { return answers.size() == 2; }));
     EXPECT_EQ(answers, (std::vector<std::int32_t>{1, 2}));
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests()[0].body, Int32s({5}));
+    EXPECT_EQ(server.Requests()[1].body, Int32s({6})) << "the second body holds only what was written for it";
     EXPECT_TRUE(WaitUntil([&] { return watch.isNull(); }));
 }
 

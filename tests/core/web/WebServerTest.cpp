@@ -277,4 +277,21 @@ TEST_F(WebServerTest, ASlicedReadReportsFailureAndShortAnswers)
     EXPECT_EQ(*result, -1);
 }
 
+TEST_F(WebServerTest, ASlicedReadOnABusyClientIsRefusedAndLeavesTheRunningOneAlone)
+{
+    m_server.AddVirtualFile("/data", 5000, PatternByte);
+    CWebServer_NB_sliced client(LoopbackHttpServer::Host(), false, m_server.Port());
+    std::string first(10, '\0');
+    std::string second(10, 'z');
+    std::optional<int> firstResult;
+    std::optional<int> secondResult;
+    client.ReadSlices("/data", 0, 10, first.data(), [&](int r) { firstResult = r; });
+    client.ReadSlices("/data", 100, 10, second.data(), [&](int r) { secondResult = r; });
+    EXPECT_EQ(secondResult, -1);
+    ASSERT_TRUE(WaitUntil([&] { return firstResult.has_value(); }));
+    EXPECT_EQ(*firstResult, 10);
+    EXPECT_EQ(first, Pattern(0, 10));
+    EXPECT_EQ(second, std::string(10, 'z'));
+}
+
 } // namespace

@@ -199,6 +199,21 @@ TEST(XmlNode, OverlongTextsBecomeEmpty)
     EXPECT_EQ(TextOf(*fits).size(), 2 * XmlNode::kMaxTextLength);
 }
 
+TEST(XmlNode, CommentsBeforeTheDocumentElementArePassedOver)
+{
+    for (const char* xml : { "<!-- exported --><gpx><wpt/></gpx>", "  <!-- a -->\n<!-- b --> <gpx><wpt/></gpx>" }) {
+        SCOPED_TRACE(xml);
+        const auto document = Parse(xml);
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->Text(), "gpx");
+        EXPECT_EQ(Outline(*document), "wpt");
+    }
+    const auto onlyComment = Parse("<!-- nothing else -->");
+    ASSERT_NE(onlyComment, nullptr);
+    EXPECT_EQ(onlyComment->Text(), "");
+    EXPECT_EQ(onlyComment->FirstChild(), nullptr);
+}
+
 TEST(XmlNode, LoadsFilesAndSkipsLeadingJunk)
 {
     const std::string path = TestHome() + "/doc.xml";
