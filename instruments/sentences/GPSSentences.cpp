@@ -31,32 +31,20 @@ double TimeOfDaySeconds(const char* field)
 }
 
 // "ddmmyy" (or a longer year) at midnight UTC in seconds since 1970; 0 for
-// an empty, malformed or impossible date. The last date is cached, since
-// every RMC of a day carries the same one.
+// an empty, malformed or impossible date.
 double DateSeconds(const char* field)
 {
-    static std::int32_t cachedKey = 0;
-    static double cachedSeconds = 0.0;
-    const std::int32_t key = NMEAFieldInt(field);
-    if (key == cachedKey)
-        return cachedSeconds;
-
-    double seconds = 0.0;
-    bool wellFormed = IsNMEADigit(field[0]) && IsNMEADigit(field[1]) && IsNMEADigit(field[2]) && IsNMEADigit(field[3])
-        && IsNMEADigit(field[4]);
-    if (wellFormed) {
-        int year = NMEAFieldInt(field + 4);
-        if (year < 100)
-            year += 2000;
-        else if (year < 200)
-            year += 1900;
-        seconds = DateToSeconds(year, TwoDigits(field + 2), TwoDigits(field));
-        if (std::isnan(seconds))
-            seconds = 0.0;
+    for (int i = 0; i < 5; ++i) {
+        if (!IsNMEADigit(field[i]))
+            return 0.0;
     }
-    cachedKey = key;
-    cachedSeconds = seconds;
-    return seconds;
+    int year = NMEAFieldInt(field + 4);
+    if (year < 100)
+        year += 2000;
+    else if (year < 200)
+        year += 1900;
+    const double seconds = DateToSeconds(year, TwoDigits(field + 2), TwoDigits(field));
+    return std::isnan(seconds) ? 0.0 : seconds;
 }
 
 } // namespace
