@@ -3,9 +3,7 @@
 #include "instruments/sentences/AISBits.h"
 #include "instruments/sentences/NMEAFields.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace CNEMA_AIS {
 namespace {
@@ -324,13 +322,7 @@ void AISShipTypeText(AISMessage& message, int code)
     } else if (tens == 5) {
         std::snprintf(text, size, "%s", kSpecialCraft[units]);
     } else {
-        // At most 24 characters of the tens text and 10 of the units text,
-        // within the 24 characters the field holds.
-        const std::size_t tensLength = strnlen(kTens[tens], 24);
-        std::memcpy(text, kTens[tens], tensLength);
-        const std::size_t unitsLength = std::min(strnlen(kUnits[units], 10), size - 1 - tensLength);
-        std::memcpy(text + tensLength, kUnits[units], unitsLength);
-        text[tensLength + unitsLength] = '\0';
+        std::snprintf(text, size, "%s%s", kTens[tens], kUnits[units]);
     }
 }
 
