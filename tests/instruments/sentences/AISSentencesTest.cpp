@@ -221,6 +221,26 @@ TEST(AISSentencesTest, FragmentsOfTwoSourcesDoNotMix)
     EXPECT_EQ(messages.Last().mmsi, 219001234u);
 }
 
+TEST(AISSentencesTest, TooManyUnfinishedMessagesEvictTheOldest)
+{
+    // 25 first fragments, one more than there are assemblies, spread over
+    // three sources with ids 0 to 9: the first message is evicted.
+    CDataConnection sources[3];
+    AISMessages messages;
+    const std::string payload = std::string(kFirst4A).substr(15);
+    for (int i = 0; i < 25; ++i) {
+        const std::string first = "!AIVDM,2,1," + std::to_string(i % 10) + ",A," + payload;
+        ASSERT_TRUE(FeedBody(first.c_str(), &sources[i / 10])) << i;
+    }
+    EXPECT_FALSE(FeedBody("!AIVDM,2,2,0,A,00000000000,2", &sources[0]));
+    EXPECT_TRUE(FeedBody("!AIVDM,2,2,1,A,00000000000,2", &sources[0]));
+    EXPECT_EQ(messages.Last().mmsi, 235067890u);
+    // The newest one is still there as well.
+    EXPECT_TRUE(FeedBody("!AIVDM,2,2,4,A,00000000000,2", &sources[2]));
+    EXPECT_EQ(messages.Last().messageType, 5);
+    EXPECT_EQ(messages.Last().mmsi, 235067890u);
+}
+
 TEST(AISSentencesTest, FragmentsThatDoNotContinueTheirMessageAreDropped)
 {
     AISMessages messages;
