@@ -33,9 +33,9 @@ CNMEASentenceType* FindSentenceType(const char* sentence, std::size_t length)
     return nullptr;
 }
 
-// Parses the sentence into a pooled object of its type and publishes it.
-// Returns whether it was published; `stopped` tells whether a subscriber
-// set the stop flag.
+// Parses the sentence into a pooled object of its type and publishes it on
+// the type's channel, which has subscribers. Returns whether it was
+// published; `stopped` tells whether a subscriber set the stop flag.
 bool PublishTyped(CNMEASentenceType& type, char* sentence, CDataConnection* source, bool& stopped)
 {
     CNMEASentence* parsed = type.Acquire();
@@ -44,7 +44,7 @@ bool PublishTyped(CNMEASentenceType& type, char* sentence, CDataConnection* sour
     parsed->AddReference();
     parsed->source = source;
     bool published = false;
-    if (parsed->Parse(sentence) && type.Channel()) {
+    if (parsed->Parse(sentence)) {
         stopped = type.Publish(*parsed);
         published = true;
     }
