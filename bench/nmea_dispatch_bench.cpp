@@ -14,6 +14,7 @@
 #include "instruments/sentences/AISSentences.h"
 #include "instruments/sentences/GPSSentences.h"
 #include "instruments/sentences/InstrumentSentences.h"
+#include "tests/instruments/sentences/SentenceTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,15 +74,7 @@ void operator delete[](void* block, std::size_t) noexcept
 
 namespace {
 
-std::string WithChecksum(const std::string& body)
-{
-    unsigned checksum = 0;
-    for (std::size_t i = 1; i < body.size(); ++i)
-        checksum ^= static_cast<unsigned char>(body[i]);
-    char suffix[4];
-    std::snprintf(suffix, sizeof suffix, "*%02X", checksum);
-    return body + suffix;
-}
+using ostrel::test::WithChecksum;
 
 // Builds AIS message bits and their 6-bit armour.
 class AISWriter {
@@ -267,8 +260,7 @@ private:
     std::vector<std::string> m_lines;
 };
 
-// One of the five subscribers of a channel: it reads one value of each
-// object so that the work cannot be optimised away.
+// One of the five subscribers of a channel: it counts what it receives.
 template <typename T> class Subscriber final : public Listener<T> {
 public:
     void OnUpdate(T&) override { ++received; }

@@ -3,9 +3,7 @@
 #include "instruments/sentences/AISBits.h"
 #include "instruments/sentences/NMEAFields.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace CNEMA_AIS {
 namespace {
@@ -47,31 +45,34 @@ Assembly* FindAssembly(const CDataConnection* source, std::int32_t sequenceId, c
     return nullptr;
 }
 
+// The message's own assembly when it is under way, else the first free
+// one, else the oldest.
+Assembly& AssemblyToStart(const CDataConnection* source, std::int32_t sequenceId, char channel)
+{
+    if (Assembly* same = FindAssembly(source, sequenceId, channel))
+        return *same;
+    Assembly* oldest = &g_assemblies[0];
+    for (Assembly& assembly : g_assemblies) {
+        if (!assembly.inUse)
+            return assembly;
+        if (g_assemblyClock - assembly.started > g_assemblyClock - oldest->started)
+            oldest = &assembly;
+    }
+    return *oldest;
+}
+
 Assembly& StartAssembly(const CDataConnection* source, std::int32_t sequenceId, char channel, std::int32_t count)
 {
-    Assembly* slot = FindAssembly(source, sequenceId, channel);
-    for (Assembly& assembly : g_assemblies) {
-        if (slot)
-            break;
-        if (!assembly.inUse)
-            slot = &assembly;
-    }
-    if (!slot) {
-        slot = &g_assemblies[0];
-        for (Assembly& assembly : g_assemblies) {
-            if (g_assemblyClock - assembly.started > g_assemblyClock - slot->started)
-                slot = &assembly;
-        }
-    }
-    slot->inUse = true;
-    slot->source = source;
-    slot->sequenceId = sequenceId;
-    slot->channel = channel;
-    slot->fragmentCount = count;
-    slot->lastFragment = 0;
-    slot->started = g_assemblyClock++;
-    slot->bits.Clear();
-    return *slot;
+    Assembly& slot = AssemblyToStart(source, sequenceId, channel);
+    slot.inUse = true;
+    slot.source = source;
+    slot.sequenceId = sequenceId;
+    slot.channel = channel;
+    slot.fragmentCount = count;
+    slot.lastFragment = 0;
+    slot.started = g_assemblyClock++;
+    slot.bits.Clear();
+    return slot;
 }
 
 // A single-digit field from 1 to 9; 0 otherwise.
@@ -324,13 +325,7 @@ void AISShipTypeText(AISMessage& message, int code)
     } else if (tens == 5) {
         std::snprintf(text, size, "%s", kSpecialCraft[units]);
     } else {
-        // At most 24 characters of the tens text and 10 of the units text,
-        // within the 24 characters the field holds.
-        const std::size_t tensLength = strnlen(kTens[tens], 24);
-        std::memcpy(text, kTens[tens], tensLength);
-        const std::size_t unitsLength = std::min(strnlen(kUnits[units], 10), size - 1 - tensLength);
-        std::memcpy(text + tensLength, kUnits[units], unitsLength);
-        text[tensLength + unitsLength] = '\0';
+        std::snprintf(text, size, "%s%s", kTens[tens], kUnits[units]);
     }
 }
 

@@ -8,18 +8,6 @@ namespace {
 const TNMEASentenceType<DSC> g_dscType(3, "DSC");
 const TNMEASentenceType<DSE> g_dseType(3, "DSE");
 
-// The value of `count` digits; -1 when one of them is not a digit.
-std::int32_t Digits(const char* p, int count)
-{
-    std::int32_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        if (!IsNMEADigit(p[i]))
-            return -1;
-        value = value * 10 + (p[i] - '0');
-    }
-    return value;
-}
-
 // A ten-digit DSC address carries the nine-digit MMSI followed by a
 // filler digit; only the leading digits, at most nine, are read.
 std::int32_t AddressMMSI(const char* field)
@@ -45,10 +33,10 @@ void ParsePosition(DSC& call, const char* field)
     if (field[10] != '\0')
         return;
     const std::int32_t quadrant = field[0] - '0';
-    const std::int32_t latitudeDegrees = Digits(field + 1, 2);
-    const std::int32_t latitudeMinutes = Digits(field + 3, 2);
-    const std::int32_t longitudeDegrees = Digits(field + 5, 3);
-    const std::int32_t longitudeMinutes = Digits(field + 8, 2);
+    const std::int32_t latitudeDegrees = NMEADigits(field + 1, 2);
+    const std::int32_t latitudeMinutes = NMEADigits(field + 3, 2);
+    const std::int32_t longitudeDegrees = NMEADigits(field + 5, 3);
+    const std::int32_t longitudeMinutes = NMEADigits(field + 8, 2);
     if (quadrant > 3 || latitudeMinutes > 59 || longitudeMinutes > 59)
         return;
     const double latitude = latitudeDegrees + latitudeMinutes / 60.0;
@@ -97,8 +85,8 @@ bool DSE::Parse(char* text)
             break;
         switch (NMEAFieldInt(code)) {
         case 0: {
-            const std::int32_t latitude = Digits(data, 4);
-            const std::int32_t longitude = latitude < 0 ? -1 : Digits(data + 4, 4);
+            const std::int32_t latitude = NMEADigits(data, 4);
+            const std::int32_t longitude = latitude < 0 ? -1 : NMEADigits(data + 4, 4);
             if (longitude >= 0) {
                 latitudeExtension = static_cast<std::uint16_t>(latitude);
                 longitudeExtension = static_cast<std::uint16_t>(longitude);

@@ -14,49 +14,30 @@ const TNMEASentenceType<VTG> g_vtgType(3, "VTG");
 const TNMEASentenceType<GSA> g_gsaType(3, "GSA");
 const TNMEASentenceType<GSV> g_gsvType(3, "GSV");
 
-int TwoDigits(const char* p)
-{
-    return (p[0] - '0') * 10 + (p[1] - '0');
-}
-
 // "hhmmss" with an optional fraction, which is dropped; 0 unless the field
 // starts with six digits.
 double TimeOfDaySeconds(const char* field)
 {
-    for (int i = 0; i < 6; ++i) {
-        if (!IsNMEADigit(field[i]))
-            return 0.0;
-    }
-    return TwoDigits(field) * 3600.0 + TwoDigits(field + 2) * 60.0 + TwoDigits(field + 4);
+    const std::int32_t hhmmss = NMEADigits(field, 6);
+    if (hhmmss < 0)
+        return 0.0;
+    return hhmmss / 10000 * 3600.0 + hhmmss / 100 % 100 * 60.0 + hhmmss % 100;
 }
 
 // "ddmmyy" (or a longer year) at midnight UTC in seconds since 1970; 0 for
-// an empty, malformed or impossible date. The last date is cached, since
-// every RMC of a day carries the same one.
+// an empty, malformed or impossible date.
 double DateSeconds(const char* field)
 {
-    static std::int32_t cachedKey = 0;
-    static double cachedSeconds = 0.0;
-    const std::int32_t key = NMEAFieldInt(field);
-    if (key == cachedKey)
-        return cachedSeconds;
-
-    double seconds = 0.0;
-    bool wellFormed = IsNMEADigit(field[0]) && IsNMEADigit(field[1]) && IsNMEADigit(field[2]) && IsNMEADigit(field[3])
-        && IsNMEADigit(field[4]);
-    if (wellFormed) {
-        int year = NMEAFieldInt(field + 4);
-        if (year < 100)
-            year += 2000;
-        else if (year < 200)
-            year += 1900;
-        seconds = DateToSeconds(year, TwoDigits(field + 2), TwoDigits(field));
-        if (std::isnan(seconds))
-            seconds = 0.0;
-    }
-    cachedKey = key;
-    cachedSeconds = seconds;
-    return seconds;
+    const std::int32_t ddmm = NMEADigits(field, 4);
+    if (ddmm < 0 || !IsNMEADigit(field[4]))
+        return 0.0;
+    int year = NMEAFieldInt(field + 4);
+    if (year < 100)
+        year += 2000;
+    else if (year < 200)
+        year += 1900;
+    const double seconds = DateToSeconds(year, ddmm % 100, ddmm / 100);
+    return std::isnan(seconds) ? 0.0 : seconds;
 }
 
 } // namespace

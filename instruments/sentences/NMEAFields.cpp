@@ -26,12 +26,9 @@ const char* SkipDigits(const char* p)
 // point right after their two whole digits.
 double ParseDegreesMinutes(const char* value, int degreeDigits, bool negative)
 {
-    int degrees = 0;
-    for (int i = 0; i < degreeDigits; ++i) {
-        if (!IsNMEADigit(value[i]))
-            return 0.0;
-        degrees = degrees * 10 + (value[i] - '0');
-    }
+    const std::int32_t degrees = NMEADigits(value, degreeDigits);
+    if (degrees < 0)
+        return 0.0;
     const char* minutes = value + degreeDigits;
     if (!IsNMEADigit(minutes[0]) || !IsNMEADigit(minutes[1]) || minutes[2] != '.')
         return 0.0;
@@ -40,6 +37,17 @@ double ParseDegreesMinutes(const char* value, int degreeDigits, bool negative)
 }
 
 } // namespace
+
+std::int32_t NMEADigits(const char* text, int count)
+{
+    std::int32_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!IsNMEADigit(text[i]))
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
 
 void SplitNMEAFields(char* text, int count, char** fields)
 {

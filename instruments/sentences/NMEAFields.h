@@ -11,6 +11,10 @@ inline bool IsNMEADigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The value of the `count` digits (at most nine) that `text` starts with;
+// -1 when it does not start with that many digits.
+std::int32_t NMEADigits(const char* text, int count);
+
 // Cuts `text` into `count` fields at commas. Field 0 is the address field
 // with its start character. A '*' ends the last real field; every field
 // after it, or after the end of the text, is the empty string.

@@ -10,6 +10,10 @@ namespace {
 // static constructors in any order find it ready.
 CNMEASentenceType* g_firstType = nullptr;
 
+// The longest text before the '*', so that the line with its checksum is
+// kMaxNMEALineLength characters at the most.
+constexpr std::size_t kMaxBodyLength = kMaxNMEALineLength - 3;
+
 // Checksum digits are upper-case hexadecimal; anything else counts as 0.
 unsigned ChecksumDigitValue(char c)
 {
@@ -29,9 +33,9 @@ CNMEASentenceType* FindSentenceType(const char* sentence, std::size_t length)
     return nullptr;
 }
 
-// Parses the sentence into a pooled object of its type and publishes it.
-// Returns whether it was published; `stopped` tells whether a subscriber
-// set the stop flag.
+// Parses the sentence into a pooled object of its type and publishes it on
+// the type's channel, which has subscribers. Returns whether it was
+// published; `stopped` tells whether a subscriber set the stop flag.
 bool PublishTyped(CNMEASentenceType& type, char* sentence, CDataConnection* source, bool& stopped)
 {
     CNMEASentence* parsed = type.Acquire();
@@ -40,7 +44,7 @@ bool PublishTyped(CNMEASentenceType& type, char* sentence, CDataConnection* sour
     parsed->AddReference();
     parsed->source = source;
     bool published = false;
-    if (parsed->Parse(sentence) && type.Channel()) {
+    if (parsed->Parse(sentence)) {
         stopped = type.Publish(*parsed);
         published = true;
     }
@@ -118,12 +122,11 @@ bool ProcessNMEASentence(char* text, CDataConnection* source)
 
     // `length` counts up to the '*'; the scan stops where the line with its
     // two checksum digits would be too long, whatever follows.
-    constexpr std::size_t kMaxLength = kMaxNMEALineLength - 3;
     unsigned checksum = 0;
     std::size_t length = 1;
-    for (; length <= kMaxLength && start[length] && start[length] != '*'; ++length)
+    for (; length <= kMaxBodyLength && start[length] && start[length] != '*'; ++length)
         checksum ^= static_cast<unsigned char>(start[length]);
-    if (length > kMaxLength || start[length] != '*')
+    if (length > kMaxBodyLength || start[length] != '*')
         return false;
     const char* marker = start + length;
     if (!marker[1] || !marker[2])
@@ -162,9 +165,8 @@ bool ProcessNMEASentence(char* text, CDataConnection* source)
 
 void SendNMEASentence(CNMEA_Raw& raw)
 {
-    static constexpr std::size_t kMaxTextLength = 194;
     const std::size_t length = strnlen(raw.text, sizeof raw.text);
-    if (length > kMaxTextLength)
+    if (length > kMaxBodyLength)
         return;
     unsigned checksum = 0;
     for (std::size_t i = 1; i < length; ++i)

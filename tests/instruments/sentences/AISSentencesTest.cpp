@@ -15,7 +15,7 @@ namespace {
 
 using namespace CNEMA_AIS;
 using ostrel::test::Feed;
-using ostrel::test::WithChecksum;
+using ostrel::test::FeedBody;
 
 // Two-part static reports, without checksums: sequential id 3 on channel A
 // (MMSI 244660821), id 4 on A (235067890) and id 4 on B (219001234).
@@ -45,11 +45,6 @@ private:
         objects.push_back(&sentence);
     }
 };
-
-bool FeedBody(const char* body, CDataConnection* source = nullptr)
-{
-    return Feed(WithChecksum(body), source);
-}
 
 // One line of decoded values, in the form of the fixtures' expectations.
 std::string Describe(const AISMessage& m)
@@ -214,11 +209,31 @@ TEST(AISSentencesTest, FragmentsOfTwoSourcesDoNotMix)
     AISMessages messages;
     const std::string otherFirst = std::string(kFirst4B).replace(13, 1, "A");
     ASSERT_TRUE(FeedBody(kFirst4A, &first));
-    ASSERT_TRUE(FeedBody(otherFirst.c_str(), &second));
+    ASSERT_TRUE(FeedBody(otherFirst, &second));
     ASSERT_TRUE(FeedBody(kSecond4A, &first));
     EXPECT_EQ(messages.Last().mmsi, 235067890u);
     ASSERT_TRUE(FeedBody(kSecond4A, &second));
     EXPECT_EQ(messages.Last().mmsi, 219001234u);
+}
+
+TEST(AISSentencesTest, TooManyUnfinishedMessagesEvictTheOldest)
+{
+    // 25 first fragments, one more than there are assemblies, spread over
+    // three sources with ids 0 to 9: the first message is evicted.
+    CDataConnection sources[3];
+    AISMessages messages;
+    const std::string payload = std::string(kFirst4A).substr(15);
+    for (int i = 0; i < 25; ++i) {
+        const std::string first = "!AIVDM,2,1," + std::to_string(i % 10) + ",A," + payload;
+        ASSERT_TRUE(FeedBody(first, &sources[i / 10])) << i;
+    }
+    EXPECT_FALSE(FeedBody("!AIVDM,2,2,0,A,00000000000,2", &sources[0]));
+    EXPECT_TRUE(FeedBody("!AIVDM,2,2,1,A,00000000000,2", &sources[0]));
+    EXPECT_EQ(messages.Last().mmsi, 235067890u);
+    // The newest one is still there as well.
+    EXPECT_TRUE(FeedBody("!AIVDM,2,2,4,A,00000000000,2", &sources[2]));
+    EXPECT_EQ(messages.Last().messageType, 5);
+    EXPECT_EQ(messages.Last().mmsi, 235067890u);
 }
 
 TEST(AISSentencesTest, FragmentsThatDoNotContinueTheirMessageAreDropped)
@@ -279,7 +294,7 @@ TEST(AISSentencesTest, OverlongMessagesAreCutAt992Bits)
     const std::string payload(60, 'w');
     for (int n = 1; n <= 3; ++n) {
         const std::string body = "!AIVDM,3," + std::to_string(n) + ",9,B,1" + payload.substr(1) + ",0";
-        EXPECT_TRUE(FeedBody(body.c_str()));
+        EXPECT_TRUE(FeedBody(body));
     }
     EXPECT_EQ(messages.Last().messageType, 1);
 }

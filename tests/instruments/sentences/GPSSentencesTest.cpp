@@ -80,6 +80,12 @@ TEST(GPSSentencesTest, RMCTimeAndDate)
         { "123456", "310226", 45296.0 },
         { "123456", "0512", 45296.0 },
         { "123456", "051226", k5December2026Midnight + 45296 },
+        // Fields that read as the same number as the date before them are
+        // still malformed or another date.
+        { "123456", "+51226", 45296.0 },
+        { "123456", "051226", k5December2026Midnight + 45296 },
+        { "000000", "010124", 1704067200.0 },
+        { "000000", "10124", 1102636800.0 },
     };
     LastSentence<CNMEA_GPS::RMC> rmc;
     for (const Case& c : cases) {

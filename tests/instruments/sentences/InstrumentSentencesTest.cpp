@@ -8,14 +8,8 @@
 namespace {
 
 using namespace CNMEA_Instruments;
-using ostrel::test::Feed;
+using ostrel::test::FeedBody;
 using ostrel::test::LastSentence;
-using ostrel::test::WithChecksum;
-
-bool FeedBody(const std::string& body)
-{
-    return Feed(WithChecksum(body));
-}
 
 TEST(InstrumentSentencesTest, DepthSentences)
 {

@@ -96,6 +96,26 @@ TEST(NMEAFieldsTest, NumbersReadLikeAtofAndAtoiWhateverTheLocale)
         EXPECT_EQ(NMEAFieldInt(text), value) << text;
 }
 
+TEST(NMEAFieldsTest, FixedDigitCounts)
+{
+    struct Case {
+        const char* text;
+        int count;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        { "0512", 4, 512 },
+        { "123456.78", 6, 123456 },
+        { "999999999", 9, 999999999 },
+        { "12", 3, -1 },
+        { "1a2", 2, -1 },
+        { " 12", 2, -1 },
+        { "", 1, -1 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NMEADigits(c.text, c.count), c.value) << c.text;
+}
+
 TEST(NMEAFilterTest, ConfigurationLinesMakeEntries)
 {
     struct Case {

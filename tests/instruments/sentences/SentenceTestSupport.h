@@ -29,6 +29,12 @@ inline bool Feed(const std::string& line, CDataConnection* source = nullptr)
     return ProcessNMEASentence(text.data(), source);
 }
 
+// Runs a sentence given without its checksum through the dispatcher.
+inline bool FeedBody(const std::string& body, CDataConnection* source = nullptr)
+{
+    return Feed(WithChecksum(body), source);
+}
+
 // Keeps a reference to the last sentence of type T it received, as a
 // subscriber that looks at a sentence after OnUpdate must.
 template <typename T> class LastSentence final : public Listener<T> {
