@@ -44,10 +44,12 @@ bool CUnitsIrishGrid::Format(double latitude, double longitude, std::string& tex
 
 bool CUnitsIrishGrid::Parse(const char* text, double& latitude, double& longitude)
 {
-    const char* letter = SkipBlanks(text ? text : "");
-    const int square = SquareIndex(*letter);
+    const std::string reference = TrimmedCopy(text ? text : "");
+    if (reference.empty())
+        return false;
+    const int square = SquareIndex(reference[0]);
     int easting, northing;
-    if (square < 0 || square > 24 || !ReadSquareDigits(letter + 1, easting, northing))
+    if (square < 0 || square > 24 || !ReadSquareDigits(reference.c_str() + 1, easting, northing))
         return false;
     UnprojectFromGrid((square % 5) * 100000.0 + easting, (4 - square / 5) * 100000.0 + northing, latitude, longitude);
     return true;

@@ -27,13 +27,16 @@ int TermIndex(int n, int m)
     return n * (n + 1) / 2 + m;
 }
 
+// One value per degree n and order m, at TermIndex(n, m).
+using TermArray = std::array<double, kTerms>;
+
 // Main-field coefficients and their secular variation, nT and nT per year.
 struct MagneticModel {
     double epoch = 0.0;
-    std::array<double, kTerms + 1> g {};
-    std::array<double, kTerms + 1> h {};
-    std::array<double, kTerms + 1> dg {};
-    std::array<double, kTerms + 1> dh {};
+    TermArray g {};
+    TermArray h {};
+    TermArray dg {};
+    TermArray dh {};
 };
 
 // Splits a line at blanks and reads the numbers at its start; returns how
@@ -121,7 +124,7 @@ SphericalPosition GeodeticToSpherical(double latitude, double longitude, double 
 // Schmidt semi-normalised associated Legendre functions of sin(geocentric
 // latitude) and their derivatives with respect to latitude, by the
 // low-degree recursion.
-void LegendreFunctions(double x, std::array<double, kTerms + 1>& p, std::array<double, kTerms + 1>& dp)
+void LegendreFunctions(double x, TermArray& p, TermArray& dp)
 {
     p[0] = 1.0;
     dp[0] = 0.0;
@@ -153,7 +156,7 @@ void LegendreFunctions(double x, std::array<double, kTerms + 1>& p, std::array<d
         }
     }
 
-    std::array<double, kTerms + 1> norm {};
+    TermArray norm {};
     norm[0] = 1.0;
     for (int n = 1; n <= kMaxDegree; ++n) {
         norm[TermIndex(n, 0)] = norm[TermIndex(n - 1, 0)] * (2 * n - 1) / static_cast<double>(n);
@@ -217,8 +220,8 @@ float Declination(const MagneticModel& model, double latitude, double longitude,
     }
 
     const double sinPhi = std::sin(spherical.latitude * kRadiansPerDegree);
-    std::array<double, kTerms + 1> p {};
-    std::array<double, kTerms + 1> dp {};
+    TermArray p {};
+    TermArray dp {};
     LegendreFunctions(sinPhi, p, dp);
 
     double north = 0.0, east = 0.0, down = 0.0;
@@ -268,7 +271,7 @@ std::optional<float> CalcMagneticVariation(
 
     const double years = DecimalYear(secondsSince1970) - model.epoch;
     MagneticModel atDate = model;
-    for (int index = 1; index <= kTerms; ++index) {
+    for (int index = 1; index < kTerms; ++index) {
         atDate.g[index] = model.g[index] + years * model.dg[index];
         atDate.h[index] = model.h[index] + years * model.dh[index];
     }

@@ -69,10 +69,3 @@ int CUnitsNationalGrid::SquareIndex(char letter)
         return -1;
     return c > 'I' ? c - 'A' - 1 : c - 'A';
 }
-
-const char* CUnitsNationalGrid::SkipBlanks(const char* text)
-{
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
-        ++text;
-    return text;
-}

@@ -26,8 +26,6 @@ protected:
     // The letter's index in the 5 x 5 square table (A to Z without I, where
     // I reads as J), or -1 for a character that is not a letter.
     static int SquareIndex(char letter);
-    // The first character that is not a blank, tab or line break.
-    static const char* SkipBlanks(const char* text);
 
     Ellipsoid m_wgs84;
     TMProjection m_projection;

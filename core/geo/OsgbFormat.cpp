@@ -64,10 +64,10 @@ bool CUnitsOSGB::Format(double latitude, double longitude, std::string& text)
 
 bool CUnitsOSGB::Parse(const char* text, double& latitude, double& longitude)
 {
-    const char* letters = SkipBlanks(text ? text : "");
-    if (!letters[0] || !letters[1])
+    const std::string reference = TrimmedCopy(text ? text : "");
+    if (reference.size() < 2)
         return false;
     int easting, northing;
-    return ReadSquareDigits(letters + 2, easting, northing)
-        && FromGrid(letters, easting, northing, latitude, longitude);
+    return ReadSquareDigits(reference.c_str() + 2, easting, northing)
+        && FromGrid(reference.c_str(), easting, northing, latitude, longitude);
 }

@@ -9,8 +9,7 @@ void TextScanner::SkipBlanks()
         ++m_position;
 }
 
-template <typename Number>
-bool TextScanner::ReadNumber(Number& value)
+template <typename Number> bool TextScanner::ReadNumber(Number& value)
 {
     SkipBlanks();
     std::size_t start = m_position;

@@ -27,8 +27,7 @@ public:
 
 private:
     // Reads an optional '+' and a number without the locale.
-    template <typename Number>
-    bool ReadNumber(Number& value);
+    template <typename Number> bool ReadNumber(Number& value);
 
     std::string_view m_text;
     std::size_t m_position = 0;

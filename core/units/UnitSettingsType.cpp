@@ -75,9 +75,7 @@ void ChooseMagnetic(void* context)
     units.variationLatitude = kNoCoordinate;
     units.variationLongitude = kNoCoordinate;
     units.variationTime = 0;
-    const double fromNowhere = (latitude - kNoCoordinate) * (latitude - kNoCoordinate)
-        + (longitude - kNoCoordinate) * (longitude - kNoCoordinate);
-    if (fromNowhere >= 1)
+    if (IsValidCoordinate(latitude) && IsValidCoordinate(longitude))
         units.ComputeMagneticVariation(latitude, longitude, time);
     CDefaultUnits::SaveAndPublish();
 }

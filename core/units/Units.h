@@ -94,8 +94,9 @@ struct CUnits {
     static void FormatClockTimeSeconds(double secondsSince1970, std::string& text);
 
     // The label of a scale bar at most maxPixels long for the chart scale;
-    // returns the bar's length in pixels (0 and the label untouched for a
-    // scale out of range).
+    // returns the bar's length in pixels: 0, with the label untouched, for a
+    // scale out of range, and 0 with the label "0" when maxPixels is not
+    // positive or maxPixels long would be over 100,000 or under 1e-10 units.
     int ScaleBar(double nauticalMilesPerPixel, std::string& label, int maxPixels) const;
 
     // Recomputes the magnetic variation when the position is at least a

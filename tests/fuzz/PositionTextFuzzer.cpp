@@ -5,7 +5,6 @@
 
 #include "core/geo/PositionFormat.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!format->Parse(text.c_str(), latitude, longitude))
             continue;
         std::string written;
-        format->Format(latitude, longitude, written);
+        const bool formatted = format->Format(latitude, longitude, written);
         const std::string& name = format->Name();
         if (name == "Degrees" || name == "Deg,Min" || name == "Deg,Min,Sec") {
             double again1, again2;
-            if (!format->Format(latitude, longitude, written) || !format->Parse(written.c_str(), again1, again2))
+            if (!formatted || !format->Parse(written.c_str(), again1, again2))
                 std::abort();
         }
     }

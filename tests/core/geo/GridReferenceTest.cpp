@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 
 namespace {
@@ -61,8 +62,7 @@ CUnits::PositionFormatType& Format(const char* name)
     return *format;
 }
 
-// Grid easting and northing of a WGS84 position through the public
-// format: the within-square values of the text plus the square's offset.
+// The national grids with their projection steps open to the tests.
 class OsgbProbe : public CUnitsOSGB {
 public:
     using CUnitsOSGB::ProjectToGrid;
@@ -122,36 +122,32 @@ TEST(TransverseMercatorTest, InverseStopsOnHugeNorthings)
     SUCCEED() << "returned";
 }
 
-TEST(GridReferenceTest, BritishGridAgreesWithProj)
+// Projects each reference point to the grid and back, within the tolerance
+// in metres.
+template <typename Probe> void ExpectGridAgrees(std::span<const ReferencePoint> points, double tolerance)
 {
-    OsgbProbe grid;
-    for (const ReferencePoint& p : kBritishNationalGridPoints) {
+    Probe grid;
+    for (const ReferencePoint& p : points) {
         double easting, northing;
         grid.ProjectToGrid(p.latitude, p.longitude, easting, northing);
-        EXPECT_NEAR(easting, p.easting, kBritishTolerance) << p.latitude << "," << p.longitude;
-        EXPECT_NEAR(northing, p.northing, kBritishTolerance) << p.latitude << "," << p.longitude;
+        EXPECT_NEAR(easting, p.easting, tolerance) << p.latitude << "," << p.longitude;
+        EXPECT_NEAR(northing, p.northing, tolerance) << p.latitude << "," << p.longitude;
 
         double lat, lon;
         grid.UnprojectFromGrid(p.easting, p.northing, lat, lon);
-        EXPECT_NEAR(lat, p.latitude, kBritishTolerance / 111000) << p.latitude << "," << p.longitude;
-        EXPECT_NEAR(lon, p.longitude, kBritishTolerance / 60000) << p.latitude << "," << p.longitude;
+        EXPECT_NEAR(lat, p.latitude, tolerance / 111000) << p.latitude << "," << p.longitude;
+        EXPECT_NEAR(lon, p.longitude, tolerance / 60000) << p.latitude << "," << p.longitude;
     }
+}
+
+TEST(GridReferenceTest, BritishGridAgreesWithProj)
+{
+    ExpectGridAgrees<OsgbProbe>(kBritishNationalGridPoints, kBritishTolerance);
 }
 
 TEST(GridReferenceTest, IrishGridAgreesWithProj)
 {
-    IrishProbe grid;
-    for (const ReferencePoint& p : kIrishGridPoints) {
-        double easting, northing;
-        grid.ProjectToGrid(p.latitude, p.longitude, easting, northing);
-        EXPECT_NEAR(easting, p.easting, kIrishTolerance) << p.latitude << "," << p.longitude;
-        EXPECT_NEAR(northing, p.northing, kIrishTolerance) << p.latitude << "," << p.longitude;
-
-        double lat, lon;
-        grid.UnprojectFromGrid(p.easting, p.northing, lat, lon);
-        EXPECT_NEAR(lat, p.latitude, kIrishTolerance / 111000) << p.latitude << "," << p.longitude;
-        EXPECT_NEAR(lon, p.longitude, kIrishTolerance / 60000) << p.latitude << "," << p.longitude;
-    }
+    ExpectGridAgrees<IrishProbe>(kIrishGridPoints, kIrishTolerance);
 }
 
 TEST(GridReferenceTest, NztmAgreesWithProj)
