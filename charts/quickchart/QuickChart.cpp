@@ -2,9 +2,9 @@
 
 #include "charts/quickchart/BitReverse.h"
 #include "charts/quickchart/ChartLocationResolver.h"
+#include "charts/quickchart/ChartOutline.h"
 #include "charts/quickchart/QuickChart1.h"
 #include "charts/quickchart/QuickChart3.h"
-#include "core/geo/PlaneGeometry.h"
 #include "core/shell/MessageBoxes.h"
 #include "core/text/StringUtils.h"
 
@@ -189,12 +189,11 @@ bool CQuickChart::IsInsideOutline(double lat, double lon)
 {
     if (!m_open)
         return false;
-    std::call_once(m_outlineBuilt, [this] { m_outline = BuildChartOutline(m_header, m_georef); });
-    std::vector<PlanePoint> polygon;
-    polygon.reserve(m_outline.size());
-    for (const ChartOutlinePoint& point : m_outline)
-        polygon.push_back({ point.longitude, point.latitude });
-    return PointInPolygon(polygon, lon, lat);
+    std::call_once(m_outlineBuilt, [this] {
+        for (const ChartOutlinePoint& point : BuildChartOutline(m_header, m_georef))
+            m_outline.push_back({ point.longitude, point.latitude });
+    });
+    return PointInPolygon(m_outline, lon, lat);
 }
 
 int CQuickChart::RenderTile(int x0, int y0, int w, int h, int stride, int z, std::uint32_t* out, RenderContext& context)

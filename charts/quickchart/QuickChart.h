@@ -3,7 +3,7 @@
 #include "charts/quickchart/ChartGeoref.h"
 #include "charts/quickchart/ChartHeader.h"
 #include "charts/quickchart/ChartLayout.h"
-#include "charts/quickchart/ChartOutline.h"
+#include "core/geo/PlaneGeometry.h"
 #include "core/shell/VtHwnd.h"
 
 #include <array>
@@ -157,6 +157,6 @@ private:
     CChartGeoref m_georef;
     const std::uint8_t* m_mixing = nullptr;
     std::once_flag m_outlineBuilt;
-    std::vector<ChartOutlinePoint> m_outline;
+    std::vector<PlanePoint> m_outline; // (longitude, latitude), built on first use
     std::unique_ptr<CChartLocationResolver> m_resolver;
 };

@@ -4,6 +4,7 @@
 #include "charts/quickchart/ChartLocationResolver.h"
 #include "charts/quickchart/QuickChart.h"
 #include "charts/quickchart/QuickChart3.h"
+#include "charts/writer/ChartGeorefFit.h"
 #include "core/shell/MessageBoxes.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,41 @@ TEST(QuickChartRender, OutsideTheGridIsIndexOne)
     EXPECT_EQ(out, chartwriter::ExpectedRender(image, AsymmetricMixingTable(), -256, -256, 256, 256, 0));
     EXPECT_EQ(out.front(), image.palette[1] | 0xFF000000u);
     CQuickChart::Release(chart);
+}
+
+TEST(QuickChartOutline, PositionsInsideTheStoredOutlineOrElseTheCorners)
+{
+    chartwriter::ChartOptions options = FixtureOptions();
+    options.polynomials
+        = chartwriter::MakeChartPolynomials({ 50, 51, 3, 4 }, 128, 128, chartwriter::Projection::Linear);
+    WriteClassicChart(HomePath("corners.vqc"), MakeTestImage(128, 128), options);
+    options.outline = { { 50, 3 }, { 51, 3 }, { 51, 4 } }; // (latitude, longitude)
+    WriteClassicChart(HomePath("outline.vqc"), MakeTestImage(128, 128), options);
+    struct Case {
+        const char* name;
+        double latitude;
+        double longitude;
+        bool inside;
+    };
+    const Case cases[] = {
+        { "corners.vqc", 50.5, 3.5, true },
+        { "corners.vqc", 50.2, 3.8, true },
+        { "corners.vqc", 51.5, 3.5, false },
+        { "corners.vqc", 50.5, 2.9, false },
+        { "outline.vqc", 50.8, 3.2, true },
+        { "outline.vqc", 50.2, 3.8, false },
+        { "outline.vqc", 50.5, 4.5, false },
+    };
+    for (const Case& c : cases) {
+        OpenResult result;
+        CQuickChart* chart = AcquireChart(HomePath(c.name), result);
+        ASSERT_TRUE(chart && result.opened) << c.name;
+        // Twice: the outline is built by the first question only.
+        EXPECT_EQ(chart->IsInsideOutline(c.latitude, c.longitude), c.inside)
+            << c.name << " " << c.latitude << " " << c.longitude;
+        EXPECT_EQ(chart->IsInsideOutline(c.latitude, c.longitude), c.inside) << c.name;
+        CQuickChart::Release(chart);
+    }
 }
 
 TEST(ChartLocationResolver, RedirectTextsAndForbiddenCharacters)
