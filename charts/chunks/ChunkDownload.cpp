@@ -41,9 +41,9 @@ void CQuickChart::CChunkFile::EnsureHeader(CWebServer_NB_sliced& client, std::fu
     DownloadHeader(remotePath, client, std::move(done));
 }
 
-bool CQuickChart::CChunkFile::IsOffsetFetchIdle(const DownloadChunk_context& context) const
+bool CQuickChart::CChunkFile::IsOffsetFetchIdle(int row, int column) const
 {
-    return HasHeader() && !serverOffsets.IsBlockPending(IndexEntryPosition(context.row, context.column));
+    return HasHeader() && !serverOffsets.IsBlockPending(IndexEntryPosition(row, column));
 }
 
 void CQuickChart::CChunkFile::Report(DownloadChunk_context& context, bool ok, int level)
