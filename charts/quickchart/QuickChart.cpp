@@ -28,6 +28,7 @@ std::map<std::string, RegistryEntry>& Registry()
 }
 
 constexpr const char* kProblemTitle = "Problem";
+constexpr std::uint8_t kOutsideIndex = 1;
 
 // Tile index and offset in the tile of a chart pixel coordinate (any sign).
 int TileOf(int pixel)
@@ -194,6 +195,14 @@ bool CQuickChart::IsInsideOutline(double lat, double lon)
             m_outline.push_back({ point.longitude, point.latitude });
     });
     return PointInPolygon(m_outline, lon, lat);
+}
+
+bool CQuickChart::FillTileOutsideGrid(int x, int y, int level, std::uint8_t* out) const
+{
+    if (x >= 0 && y >= 0 && x < m_width / kTileSize && y < m_height / kTileSize)
+        return false;
+    std::memset(out, kOutsideIndex, static_cast<std::size_t>(kTileBytes) >> level);
+    return true;
 }
 
 int CQuickChart::RenderTile(int x0, int y0, int w, int h, int stride, int z, std::uint32_t* out, RenderContext& context)

@@ -135,6 +135,10 @@ protected:
     std::uint64_t FileSize() const { return m_fileSize; }
     const std::uint8_t* MixingTable() const { return m_mixing; }
 
+    // For FetchTile: true, with `out` filled with index 1, when tile (x, y)
+    // lies outside the chart's grid.
+    bool FillTileOutsideGrid(int x, int y, int level, std::uint8_t* out) const;
+
 private:
     // A chart object of the file's type, not yet opened; null when the file
     // cannot be read or is no chart of a known type.

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::uint8_t kOutsideIndex = 1;
 constexpr int kRunInset = 50;
 
 } // namespace
@@ -39,11 +38,8 @@ int CQuickChart3::FetchTile(int x, int y, int level, std::uint8_t* out, RenderCo
 {
     if (!m_chunkFile)
         return 1;
-    const std::size_t bytes = static_cast<std::size_t>(kTileBytes) >> level;
-    if (x < 0 || y < 0 || x >= Width() / kTileSize || y >= Height() / kTileSize) {
-        std::memset(out, kOutsideIndex, bytes);
+    if (FillTileOutsideGrid(x, y, level, out))
         return 0;
-    }
     const int row = y / kChunkTiles;
     const int column = x / kChunkTiles;
     ChunkBuffer* buffer = m_cache.GetCachedChunk(ChunkKey(row, column), level, *m_chunkFile, context.readBuffer);
