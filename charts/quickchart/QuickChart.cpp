@@ -30,7 +30,7 @@ std::map<std::string, RegistryEntry>& Registry()
 constexpr const char* kProblemTitle = "Problem";
 constexpr std::uint8_t kOutsideIndex = 1;
 
-// Tile index and offset in the tile of a chart pixel coordinate (any sign).
+// Index of the tile holding a chart pixel coordinate (any sign).
 int TileOf(int pixel)
 {
     return pixel >> 6;
