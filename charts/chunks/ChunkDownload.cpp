@@ -170,7 +170,7 @@ void CQuickChart::CChunkFile::DownloadChunk_Extension(DownloadChunk_context& con
         --level;
         needed = std::int64_t { header.WordsForLevel(level) } - present;
     }
-    context.data.resize(static_cast<std::size_t>(std::max<std::int64_t>(needed, header.WordsForLevel(context.level))));
+    context.data.resize(static_cast<std::size_t>(needed));
     context.client->ReadSlices(remotePath,
         static_cast<std::int64_t>(context.remoteOffset + kChunkRecordHeaderSize) + present * 4,
         static_cast<std::int32_t>(needed * 4), reinterpret_cast<char*>(context.data.data()),
