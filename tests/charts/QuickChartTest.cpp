@@ -188,6 +188,66 @@ TEST(QuickChartRender, AChunkedChartWithoutItsChunksShowsAbsentChunksAndReportsT
     CQuickChart::Release(chart);
 }
 
+// A chunk decoded finer than asked for serves coarser requests: it is
+// reported lacking only when the level asked for is not present.
+TEST(QuickChartRender, AChunkIsReportedLackingOnlyForLevelsFinerThanItHolds)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(1024, 1024, 6);
+    WriteChunkedChart(HomePath("partial.vqc"), image, false);
+    chartwriter::ChunkFileOptions chunks;
+    chunks.partialLevel = 2;
+    chunks.stateOf = [](int, int) { return chartwriter::ChunkState::Partial; };
+    ASSERT_TRUE(chartwriter::WriteLocalChunkFile(HomePath("partial.vc3"), image, chunks));
+    OpenResult result;
+    CQuickChart* chart = AcquireChart(HomePath("partial.vqc"), result);
+    ASSERT_TRUE(chart && result.opened);
+    struct Report {
+        int calls = 0;
+        int present = -1;
+        int wanted = -1;
+    } report;
+    CQuickChart::RenderContext context;
+    context.argument = &report;
+    context.missingChunk = [](void* argument, CQuickChart::CChunkFile*, int, int, int present, int wanted) {
+        auto* seen = static_cast<Report*>(argument);
+        ++seen->calls;
+        seen->present = present;
+        seen->wanted = wanted;
+        return true;
+    };
+    struct Step {
+        int z; // tiles are fetched at level z - 1
+        int calls;
+        int wanted;
+        std::uint32_t gap;
+    };
+    // The first step decodes the chunk at level 0; the others reuse it.
+    const Step steps[] = { { 1, 1, 0, 2 }, { 3, 0, -1, 0 }, { 2, 1, 1, 1 } };
+    for (const Step& step : steps) {
+        SCOPED_TRACE("z=" + std::to_string(step.z));
+        report = Report {};
+        context.largestLevelGap = 0;
+        std::vector<std::uint32_t> out(256 * 256);
+        ASSERT_EQ(chart->RenderTile(0, 0, 256, 256, 256, step.z, out.data(), context), 0);
+        EXPECT_EQ(report.calls > 0 ? 1 : 0, step.calls);
+        EXPECT_EQ(report.wanted, step.wanted);
+        EXPECT_EQ(context.largestLevelGap, step.gap);
+        if (step.calls > 0) {
+            EXPECT_EQ(report.present, 2);
+        }
+    }
+    // Level 2 is all there: the coarsest step shows the image as it is.
+    std::vector<std::uint32_t> out(256 * 256);
+    ASSERT_EQ(chart->RenderTile(0, 0, 128, 128, 256, 3, out.data(), context), 0);
+    const std::vector<std::uint32_t> expected
+        = chartwriter::ExpectedRender(image, AsymmetricMixingTable(), 0, 0, 128, 128, 3);
+    for (int row = 0; row < 128; ++row)
+        ASSERT_TRUE(
+            std::equal(expected.begin() + row * 128, expected.begin() + row * 128 + 128, out.begin() + row * 256))
+            << row;
+    CQuickChart::Release(chart);
+}
+
 TEST(QuickChartRender, OutsideTheGridIsIndexOne)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(128, 128);
