@@ -31,6 +31,29 @@ CQuickChart* AcquireChart(const std::string& path, OpenResult& result)
     });
 }
 
+// The chunks that a render reported lacking detail: how many times, and
+// the levels of the last report.
+struct MissingChunkReport {
+    int calls = 0;
+    int present = -1;
+    int wanted = -1;
+};
+
+// A render context whose missing-chunk callback fills `report`.
+CQuickChart::RenderContext ReportingContext(MissingChunkReport& report)
+{
+    CQuickChart::RenderContext context;
+    context.argument = &report;
+    context.missingChunk = [](void* argument, CQuickChart::CChunkFile*, int, int, int present, int wanted) {
+        auto* seen = static_cast<MissingChunkReport*>(argument);
+        ++seen->calls;
+        seen->present = present;
+        seen->wanted = wanted;
+        return true;
+    };
+    return context;
+}
+
 } // namespace
 
 TEST(QuickChartRegistry, AcquiringTwiceSharesOneChartAndTheLastReleaseDeletesIt)
@@ -165,20 +188,8 @@ TEST(QuickChartRender, AChunkedChartWithoutItsChunksShowsAbsentChunksAndReportsT
     OpenResult result;
     CQuickChart* chart = AcquireChart(path, result);
     ASSERT_TRUE(chart && result.opened);
-    struct Report {
-        int calls = 0;
-        int present = -1;
-        int wanted = -1;
-    } report;
-    CQuickChart::RenderContext context;
-    context.argument = &report;
-    context.missingChunk = [](void* argument, CQuickChart::CChunkFile*, int, int, int present, int wanted) {
-        auto* seen = static_cast<Report*>(argument);
-        ++seen->calls;
-        seen->present = present;
-        seen->wanted = wanted;
-        return true;
-    };
+    MissingChunkReport report;
+    CQuickChart::RenderContext context = ReportingContext(report);
     std::vector<std::uint32_t> out(256 * 256);
     ASSERT_EQ(chart->RenderTile(0, 0, 256, 256, 256, 1, out.data(), context), 0);
     EXPECT_GT(report.calls, 0);
@@ -201,20 +212,8 @@ TEST(QuickChartRender, AChunkIsReportedLackingOnlyForLevelsFinerThanItHolds)
     OpenResult result;
     CQuickChart* chart = AcquireChart(HomePath("partial.vqc"), result);
     ASSERT_TRUE(chart && result.opened);
-    struct Report {
-        int calls = 0;
-        int present = -1;
-        int wanted = -1;
-    } report;
-    CQuickChart::RenderContext context;
-    context.argument = &report;
-    context.missingChunk = [](void* argument, CQuickChart::CChunkFile*, int, int, int present, int wanted) {
-        auto* seen = static_cast<Report*>(argument);
-        ++seen->calls;
-        seen->present = present;
-        seen->wanted = wanted;
-        return true;
-    };
+    MissingChunkReport report;
+    CQuickChart::RenderContext context = ReportingContext(report);
     struct Step {
         int z; // tiles are fetched at level z - 1
         int calls;
@@ -225,7 +224,7 @@ TEST(QuickChartRender, AChunkIsReportedLackingOnlyForLevelsFinerThanItHolds)
     const Step steps[] = { { 1, 1, 0, 2 }, { 3, 0, -1, 0 }, { 2, 1, 1, 1 } };
     for (const Step& step : steps) {
         SCOPED_TRACE("z=" + std::to_string(step.z));
-        report = Report {};
+        report = MissingChunkReport {};
         context.largestLevelGap = 0;
         std::vector<std::uint32_t> out(256 * 256);
         ASSERT_EQ(chart->RenderTile(0, 0, 256, 256, 256, step.z, out.data(), context), 0);
