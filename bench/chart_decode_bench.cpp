@@ -158,12 +158,12 @@ void ChunkDecode(benchmark::State& state)
 {
     const int level = static_cast<int>(state.range(0));
     const ChunkRecord& record = Chunk();
-    std::vector<std::uint8_t> out(kChunkImagePixels);
+    std::vector<std::uint8_t> out(kChunkPixels);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            DecodeChunkTiles(record.data.data(), record.WordsForLevel(level), out.data(), kChunkImagePixels >> level));
+            DecodeChunkTiles(record.data.data(), record.WordsForLevel(level), out.data(), kChunkPixels >> level));
     }
-    SetRate(state, kChunkImagePixels >> level);
+    SetRate(state, kChunkPixels >> level);
 }
 BENCHMARK(ChunkDecode)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
@@ -171,11 +171,11 @@ void ZlibChunk(benchmark::State& state)
 {
     const int level = static_cast<int>(state.range(0));
     const std::vector<std::uint8_t> pixels = StoredChunkPixels(ChartLikeImage(), 0, 0, 0);
-    const uLong size = kChunkImagePixels >> level;
+    const uLong size = kChunkPixels >> level;
     std::vector<std::uint8_t> packed(compressBound(size));
     uLongf packedSize = packed.size();
     compress2(packed.data(), &packedSize, pixels.data(), size, Z_DEFAULT_COMPRESSION);
-    std::vector<std::uint8_t> out(kChunkImagePixels);
+    std::vector<std::uint8_t> out(kChunkPixels);
     for (auto _ : state) {
         uLongf outSize = size;
         uncompress(out.data(), &outSize, packed.data(), packedSize);

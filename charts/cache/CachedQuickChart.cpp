@@ -242,12 +242,12 @@ void CCachedQuickChart::ProcessArrivedChunks()
     bool first = true;
     for (const auto& [key, fetched] : arrived) {
         m_chart->InvalidateChunk(key);
-        const long long x = static_cast<long long>(ChunkKeyColumn(key)) * 1024;
-        const long long y = static_cast<long long>(ChunkKeyRow(key)) * 1024;
+        const long long x = static_cast<long long>(ChunkKeyColumn(key)) * kChunkSize;
+        const long long y = static_cast<long long>(ChunkKeyRow(key)) * kChunkSize;
         left = first ? x : std::min(left, x);
         top = first ? y : std::min(top, y);
-        right = first ? x + 1024 : std::max(right, x + 1024);
-        bottom = first ? y + 1024 : std::max(bottom, y + 1024);
+        right = first ? x + kChunkSize : std::max(right, x + kChunkSize);
+        bottom = first ? y + kChunkSize : std::max(bottom, y + kChunkSize);
         first = false;
     }
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
@@ -288,7 +288,8 @@ void CCachedQuickChart::DropStaleWanted()
     const long long top = ChartSpan(m_grid.FirstRow(), level);
     const long long right = ChartSpan(m_grid.FirstColumn() + m_grid.Columns(), level);
     const long long bottom = ChartSpan(m_grid.FirstRow() + m_grid.Rows(), level);
-    const auto chunk = [](long long pixel) { return static_cast<int>(std::floor(static_cast<double>(pixel) / 1024)); };
+    const auto chunk
+        = [](long long pixel) { return static_cast<int>(std::floor(static_cast<double>(pixel) / kChunkSize)); };
     m_worker->Web().DropStale(std::max(level - 1, 0), chunk(top), chunk(bottom - 1), chunk(left), chunk(right - 1));
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         auto next = std::next(it);

@@ -136,13 +136,9 @@ bool CCachedQuickChart::CWebWorker::PickChunk(WebChunkSlot& slot)
             it = m_wanted.erase(it);
             continue;
         }
-        if (chosen == m_wanted.end() || it->second > chosen->second) {
-            DownloadChunk_context probe;
-            probe.row = ChunkKeyRow(it->first);
-            probe.column = ChunkKeyColumn(it->first);
-            if (m_chunkFile->IsOffsetFetchIdle(probe))
-                chosen = it;
-        }
+        if ((chosen == m_wanted.end() || it->second > chosen->second)
+            && m_chunkFile->IsOffsetFetchIdle(ChunkKeyRow(it->first), ChunkKeyColumn(it->first)))
+            chosen = it;
         ++it;
     }
     if (chosen == m_wanted.end())

@@ -24,7 +24,7 @@ std::uint32_t JobKey(const CachedTile* tile)
 {
     const int x = ChartPixel(tile->x, tile->level);
     const int y = ChartPixel(tile->y, tile->level);
-    return ChunkKey(std::max(y, 0) >> 10, std::max(x, 0) >> 10);
+    return ChunkKey(std::max(y, 0) / kChunkSize, std::max(x, 0) / kChunkSize);
 }
 
 } // namespace

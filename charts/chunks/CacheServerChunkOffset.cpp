@@ -52,13 +52,8 @@ void CCacheServerChunkOffset::OnBlock(std::uint64_t block, std::int64_t received
     for (Waiter& waiter : answered)
         waiter.answer(static_cast<std::int64_t>(entries[static_cast<std::size_t>(waiter.entry)]));
 
-    if (!m_clearRequests.empty() && m_waiters.empty()) {
-        Clear();
-        std::list<std::function<void()>> requests;
-        requests.swap(m_clearRequests);
-        for (auto& request : requests)
-            request();
-    }
+    if (m_waiters.empty())
+        RunClearRequests();
 }
 
 void CCacheServerChunkOffset::ClearWhenIdle(std::function<void()> done)
@@ -76,13 +71,18 @@ void CCacheServerChunkOffset::DropPending()
     for (auto it = m_waiters.begin(); it != m_waiters.end(); it = m_waiters.upper_bound(it->first))
         m_blocks.erase(it->first);
     m_waiters.clear();
-    if (!m_clearRequests.empty()) {
-        Clear();
-        std::list<std::function<void()>> requests;
-        requests.swap(m_clearRequests);
-        for (auto& request : requests)
-            request();
-    }
+    RunClearRequests();
+}
+
+void CCacheServerChunkOffset::RunClearRequests()
+{
+    if (m_clearRequests.empty())
+        return;
+    Clear();
+    std::list<std::function<void()>> requests;
+    requests.swap(m_clearRequests);
+    for (auto& request : requests)
+        request();
 }
 
 void CCacheServerChunkOffset::Clear()

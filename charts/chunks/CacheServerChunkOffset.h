@@ -50,6 +50,8 @@ private:
     };
 
     void OnBlock(std::uint64_t block, std::int64_t received);
+    // Clears the cache and answers the clear requests, if there are any.
+    void RunClearRequests();
     void Clear();
 
     std::map<std::uint64_t, Block> m_blocks;

@@ -41,9 +41,9 @@ void CQuickChart::CChunkFile::EnsureHeader(CWebServer_NB_sliced& client, std::fu
     DownloadHeader(remotePath, client, std::move(done));
 }
 
-bool CQuickChart::CChunkFile::IsOffsetFetchIdle(const DownloadChunk_context& context) const
+bool CQuickChart::CChunkFile::IsOffsetFetchIdle(int row, int column) const
 {
-    return HasHeader() && !serverOffsets.IsBlockPending(IndexEntryPosition(context.row, context.column));
+    return HasHeader() && !serverOffsets.IsBlockPending(IndexEntryPosition(row, column));
 }
 
 void CQuickChart::CChunkFile::Report(DownloadChunk_context& context, bool ok, int level)
@@ -170,7 +170,7 @@ void CQuickChart::CChunkFile::DownloadChunk_Extension(DownloadChunk_context& con
         --level;
         needed = std::int64_t { header.WordsForLevel(level) } - present;
     }
-    context.data.resize(static_cast<std::size_t>(std::max<std::int64_t>(needed, header.WordsForLevel(context.level))));
+    context.data.resize(static_cast<std::size_t>(needed));
     context.client->ReadSlices(remotePath,
         static_cast<std::int64_t>(context.remoteOffset + kChunkRecordHeaderSize) + present * 4,
         static_cast<std::int32_t>(needed * 4), reinterpret_cast<char*>(context.data.data()),

@@ -73,9 +73,9 @@ public:
     // Brings the chunk's local record up to the context's level, coarse
     // levels first; reports (ok, finest complete level or -1).
     void DownloadChunk(DownloadChunk_context& context);
-    // Whether a download of the chunk could start now: the header is
-    // present and its server index block is not being fetched.
-    bool IsOffsetFetchIdle(const DownloadChunk_context& context) const;
+    // Whether a download of chunk (row, column) could start now: the header
+    // is present and its server index block is not being fetched.
+    bool IsOffsetFetchIdle(int row, int column) const;
 
     // Path of the chunk file on the server, set by the fetching side.
     std::string remotePath;

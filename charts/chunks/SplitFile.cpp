@@ -1,6 +1,7 @@
 #include "charts/chunks/SplitFile.h"
 
 #include "app/platform/FileSystem.h"
+#include "core/files/FileUtils.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,12 +14,6 @@ namespace {
 
 constexpr std::uint64_t kPartLimit = 0xFFFFFFFFu; // a part stays below 4 GiB
 constexpr mode_t kPermissions = 0644;
-
-bool IsFolder(const std::string& path)
-{
-    struct stat info { };
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 bool Exists(const std::string& path)
 {
@@ -70,7 +65,7 @@ bool SplitFile::OpenLocked(const std::string& path, Mode mode)
     }
     m_mode = mode;
     m_single = false;
-    if (!IsFolder(path)) {
+    if (!IsDirectory(path)) {
         if (Exists(path)) {
             m_single = true;
             m_path = path;

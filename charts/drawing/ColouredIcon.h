@@ -10,7 +10,8 @@ class QColor;
 // Icons in two parts: a base image drawn as it is and a colour part tinted
 // with the colour wanted, both PNG files named after the icon. For an icon
 // "Flag.png" they are "Flag.png" and "Flag_c.png", and at higher resolutions
-// "Flag@2x.png" and "Flag_c@2x.png" (or "@3x" and "_c@3x").
+// "Flag@2x.png" and "Flag_c@2x.png" (or "@3x" and "_c@3x"). Only the file
+// name of an icon's path counts: "symbols/Flag.png" is read as "Flag.png".
 
 // The image of the file at `path` when it exists on disk, else of the
 // resource ":/<path>"; a null image when neither can be read.

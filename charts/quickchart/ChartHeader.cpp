@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint32_t kMaxSideTiles = 0x7FFFFFFF / kTileSize;
 
 // A classic chart must hold its tile offset table and 8 bytes beyond it.
-constexpr std::uint64_t kClassicTailBytes = 0x45A8;
+constexpr std::uint64_t kBytesAfterTileTable = 8;
 
 } // namespace
 
@@ -54,7 +54,7 @@ ChartProblem CChartHeader::Check() const
         return ChartProblem::Incomplete;
     if (IsClassic()) {
         const std::uint64_t tiles = std::uint64_t { WidthTiles() } * HeightTiles(); // below 2^50
-        if (!Fits(0, tiles * 4 + kClassicTailBytes))
+        if (!Fits(kTileTableOffset, tiles * 4 + kBytesAfterTileTable))
             return ChartProblem::Incomplete;
     }
     if (Word(kWordVersion) <= 3 && (Word(kWordFlags) & kFlagCatalogHeader))

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kRedirectBytes = 201;
 constexpr int kMagicBytes = 4;
 
 } // namespace

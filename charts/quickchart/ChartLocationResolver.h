@@ -37,6 +37,9 @@ public:
 private:
     enum class State { Idle, Pending, Resolved };
 
+    // Bytes read of a redirect file; the buffer also takes the magic check.
+    static constexpr int kRedirectBytes = 201;
+
     void Start();
     void FetchRedirect();
     void CheckMagic(const ChartDownloadLocation& candidate, bool redirectOnFailure);
@@ -49,5 +52,5 @@ private:
     ChartDownloadLocation m_location;
     std::vector<CQuickChart::LocationCallback> m_waiting;
     CWebServer_NB m_client;
-    std::array<char, 201> m_buffer {};
+    std::array<char, kRedirectBytes> m_buffer {};
 };

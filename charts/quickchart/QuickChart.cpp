@@ -2,9 +2,9 @@
 
 #include "charts/quickchart/BitReverse.h"
 #include "charts/quickchart/ChartLocationResolver.h"
+#include "charts/quickchart/ChartOutline.h"
 #include "charts/quickchart/QuickChart1.h"
 #include "charts/quickchart/QuickChart3.h"
-#include "core/geo/PlaneGeometry.h"
 #include "core/shell/MessageBoxes.h"
 #include "core/text/StringUtils.h"
 
@@ -28,8 +28,9 @@ std::map<std::string, RegistryEntry>& Registry()
 }
 
 constexpr const char* kProblemTitle = "Problem";
+constexpr std::uint8_t kOutsideIndex = 1;
 
-// Tile index and offset in the tile of a chart pixel coordinate (any sign).
+// Index of the tile holding a chart pixel coordinate (any sign).
 int TileOf(int pixel)
 {
     return pixel >> 6;
@@ -189,12 +190,19 @@ bool CQuickChart::IsInsideOutline(double lat, double lon)
 {
     if (!m_open)
         return false;
-    std::call_once(m_outlineBuilt, [this] { m_outline = BuildChartOutline(m_header, m_georef); });
-    std::vector<PlanePoint> polygon;
-    polygon.reserve(m_outline.size());
-    for (const ChartOutlinePoint& point : m_outline)
-        polygon.push_back({ point.longitude, point.latitude });
-    return PointInPolygon(polygon, lon, lat);
+    std::call_once(m_outlineBuilt, [this] {
+        for (const ChartOutlinePoint& point : BuildChartOutline(m_header, m_georef))
+            m_outline.push_back({ point.longitude, point.latitude });
+    });
+    return PointInPolygon(m_outline, lon, lat);
+}
+
+bool CQuickChart::FillTileOutsideGrid(int x, int y, int level, std::uint8_t* out) const
+{
+    if (x >= 0 && y >= 0 && x < m_width / kTileSize && y < m_height / kTileSize)
+        return false;
+    std::memset(out, kOutsideIndex, static_cast<std::size_t>(kTileBytes) >> level);
+    return true;
 }
 
 int CQuickChart::RenderTile(int x0, int y0, int w, int h, int stride, int z, std::uint32_t* out, RenderContext& context)

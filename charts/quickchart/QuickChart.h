@@ -3,7 +3,7 @@
 #include "charts/quickchart/ChartGeoref.h"
 #include "charts/quickchart/ChartHeader.h"
 #include "charts/quickchart/ChartLayout.h"
-#include "charts/quickchart/ChartOutline.h"
+#include "core/geo/PlaneGeometry.h"
 #include "core/shell/VtHwnd.h"
 
 #include <array>
@@ -135,6 +135,10 @@ protected:
     std::uint64_t FileSize() const { return m_fileSize; }
     const std::uint8_t* MixingTable() const { return m_mixing; }
 
+    // For FetchTile: true, with `out` filled with index 1, when tile (x, y)
+    // lies outside the chart's grid.
+    bool FillTileOutsideGrid(int x, int y, int level, std::uint8_t* out) const;
+
 private:
     // A chart object of the file's type, not yet opened; null when the file
     // cannot be read or is no chart of a known type.
@@ -157,6 +161,6 @@ private:
     CChartGeoref m_georef;
     const std::uint8_t* m_mixing = nullptr;
     std::once_flag m_outlineBuilt;
-    std::vector<ChartOutlinePoint> m_outline;
+    std::vector<PlanePoint> m_outline; // (longitude, latitude), built on first use
     std::unique_ptr<CChartLocationResolver> m_resolver;
 };

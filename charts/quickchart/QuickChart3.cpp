@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::uint8_t kOutsideIndex = 1;
 constexpr int kRunInset = 50;
 
 } // namespace
@@ -39,19 +38,19 @@ int CQuickChart3::FetchTile(int x, int y, int level, std::uint8_t* out, RenderCo
 {
     if (!m_chunkFile)
         return 1;
-    const std::size_t bytes = static_cast<std::size_t>(kTileBytes) >> level;
-    if (x < 0 || y < 0 || x >= Width() / kTileSize || y >= Height() / kTileSize) {
-        std::memset(out, kOutsideIndex, bytes);
+    if (FillTileOutsideGrid(x, y, level, out))
         return 0;
-    }
     const int row = y / kChunkTiles;
     const int column = x / kChunkTiles;
     ChunkBuffer* buffer = m_cache.GetCachedChunk(ChunkKey(row, column), level, *m_chunkFile, context.readBuffer);
-    if (buffer->presentLevel > buffer->decodedLevel) {
-        context.largestLevelGap = std::max(context.largestLevelGap, buffer->presentLevel - buffer->decodedLevel);
+    // Measured against the level asked for: the buffer may have been decoded
+    // finer for an earlier request.
+    const auto wanted = static_cast<std::uint32_t>(level);
+    if (buffer->presentLevel > wanted) {
+        context.largestLevelGap = std::max(context.largestLevelGap, buffer->presentLevel - wanted);
         if (context.missingChunk)
-            context.missingChunk(context.argument, m_chunkFile.get(), row, column,
-                static_cast<int>(buffer->presentLevel), static_cast<int>(buffer->decodedLevel));
+            context.missingChunk(
+                context.argument, m_chunkFile.get(), row, column, static_cast<int>(buffer->presentLevel), level);
     }
     const int firstRow = static_cast<int>(ReverseBits(static_cast<std::uint32_t>(y & 15), 4));
     const std::uint8_t* source = buffer->image.get() + (x & 15) * kTileSize;

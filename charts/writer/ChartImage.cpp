@@ -1,12 +1,13 @@
 #include "charts/writer/ChartImage.h"
 
+#include "charts/quickchart/ChartLayout.h"
+
 #include <map>
 
 namespace chartwriter {
 
 namespace {
 
-constexpr int kTile = 64;
 constexpr int kCubeSteps = 5;
 
 int Channel(std::uint32_t colour, int shift)
@@ -41,10 +42,10 @@ std::uint8_t Nearest(const std::array<std::uint32_t, 128>& palette, int colours,
 QuantisedImage Sized(int width, int height)
 {
     QuantisedImage image;
-    image.widthTiles = (width + kTile - 1) / kTile;
-    image.heightTiles = (height + kTile - 1) / kTile;
-    image.widthPixels = image.widthTiles * kTile;
-    image.heightPixels = image.heightTiles * kTile;
+    image.widthTiles = (width + kTileSize - 1) / kTileSize;
+    image.heightTiles = (height + kTileSize - 1) / kTileSize;
+    image.widthPixels = image.widthTiles * kTileSize;
+    image.heightPixels = image.heightTiles * kTileSize;
     image.indices.assign(static_cast<std::size_t>(image.widthPixels) * image.heightPixels, kPaddingIndex);
     return image;
 }

@@ -297,14 +297,14 @@ std::vector<std::uint8_t> ExpectedClassicTile(const QuantisedImage& image, int t
 std::vector<std::uint8_t> ExpectedChunk(
     const QuantisedImage& image, int row, int column, int level, int presentLevel, std::uint8_t outside)
 {
-    const int rows = kChunkSide >> level;
+    const int rows = kChunkSize >> level;
     const int coarse = (1 << presentLevel) - 1;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rows) * kChunkSide);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rows) * kChunkSize);
     for (int b = 0; b < rows; ++b) {
-        const int y = row * kChunkSide + (ChunkImageRow(b) & ~coarse);
-        for (int x = 0; x < kChunkSide; ++x)
-            pixels[static_cast<std::size_t>(b) * kChunkSide + x]
-                = image.AtOrOutside(column * kChunkSide + x, y, outside);
+        const int y = row * kChunkSize + (ChunkImageRow(b) & ~coarse);
+        for (int x = 0; x < kChunkSize; ++x)
+            pixels[static_cast<std::size_t>(b) * kChunkSize + x]
+                = image.AtOrOutside(column * kChunkSize + x, y, outside);
     }
     return pixels;
 }

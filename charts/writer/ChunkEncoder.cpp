@@ -1,6 +1,5 @@
 #include "charts/writer/ChunkEncoder.h"
 
-#include "charts/chunks/ChunkFormat.h"
 #include "charts/quickchart/BitReverse.h"
 #include "charts/writer/HuffmanCode.h"
 
@@ -73,12 +72,12 @@ void SerialiseTree(const HuffmanNode& node, std::vector<std::int16_t>& nodes)
 
 std::vector<std::uint8_t> StoredChunkPixels(const QuantisedImage& image, int row, int column, std::uint8_t outside)
 {
-    std::vector<std::uint8_t> stored(kChunkImagePixels);
-    for (int b = 0; b < kChunkSide; ++b) {
-        const int y = row * kChunkSide + ChunkImageRow(b);
-        for (int x = 0; x < kChunkSide; ++x)
-            stored[static_cast<std::size_t>(b) * kChunkSide + x]
-                = image.AtOrOutside(column * kChunkSide + x, y, outside);
+    std::vector<std::uint8_t> stored(kChunkPixels);
+    for (int b = 0; b < kChunkSize; ++b) {
+        const int y = row * kChunkSize + ChunkImageRow(b);
+        for (int x = 0; x < kChunkSize; ++x)
+            stored[static_cast<std::size_t>(b) * kChunkSize + x]
+                = image.AtOrOutside(column * kChunkSize + x, y, outside);
     }
     return stored;
 }
@@ -111,7 +110,7 @@ ChunkRecord EncodeChunk(const std::vector<std::uint8_t>& stored)
         const std::uint64_t before = pixels;
         pixels += symbol.pixels;
         for (int level = 0; level < 10; ++level) {
-            const std::uint64_t levelPixels = kChunkImagePixels >> level;
+            const std::uint64_t levelPixels = kChunkPixels >> level;
             if (before < levelPixels && pixels >= levelPixels)
                 levelEnd[level] = writer.Size();
         }

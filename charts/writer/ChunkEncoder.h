@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/chunks/ChunkFormat.h"
 #include "charts/writer/ChartImage.h"
 
 #include <array>
@@ -7,9 +8,6 @@
 #include <vector>
 
 namespace chartwriter {
-
-inline constexpr int kChunkSide = 1024;
-inline constexpr std::uint32_t kChunkImagePixels = 0x100000;
 
 // A coded chunk: the 19 header words (word counts per level, words present,
 // check bytes) and all of its data words.

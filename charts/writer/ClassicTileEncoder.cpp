@@ -1,6 +1,7 @@
 #include "charts/writer/ClassicTileEncoder.h"
 
 #include "charts/quickchart/BitReverse.h"
+#include "charts/quickchart/ChartLayout.h"
 #include "charts/writer/HuffmanCode.h"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ std::vector<std::uint8_t> EncodeEnciphered(const std::vector<std::uint8_t>& stor
 
 std::vector<std::uint8_t> StoredTilePixels(const QuantisedImage& image, int tileX, int tileY)
 {
-    std::vector<std::uint8_t> stored(kTilePixels);
+    std::vector<std::uint8_t> stored(kTileBytes);
     for (int k = 0; k < 64; ++k) {
         const int row = tileY * 64 + TileImageRow(k);
         for (int column = 0; column < 64; ++column)

@@ -15,8 +15,6 @@ enum class TileKind {
     Smallest, // the shortest of run-length, bit-packed and Huffman
 };
 
-inline constexpr int kTilePixels = 64 * 64;
-
 // The 4096 pixels of tile (x, y) with its rows in stored (bit-reversed) order.
 std::vector<std::uint8_t> StoredTilePixels(const QuantisedImage& image, int tileX, int tileY);
 

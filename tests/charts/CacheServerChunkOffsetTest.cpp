@@ -135,6 +135,39 @@ TEST(CacheServerChunkOffset, ClearWhenIdleWaitsForPendingFetches)
     EXPECT_EQ(cache.CachedBlocks(), 0u);
 }
 
+// The fetching side went away with its requests: their waiters are dropped
+// unanswered, and clear requests waiting for them run at once.
+TEST(CacheServerChunkOffset, DropPendingForgetsWaitersAndRunsClearRequests)
+{
+    FakeServer server(4096);
+    CCacheServerChunkOffset cache;
+    cache.fetch(IndexPosition(0), server.Fetch(), [](std::int64_t) {});
+    server.AnswerAll();
+    int answers = 0;
+    cache.fetch(IndexPosition(100), server.Fetch(), [&](std::int64_t) { ++answers; });
+    int cleared = 0;
+    cache.ClearWhenIdle([&] { ++cleared; });
+    EXPECT_EQ(cleared, 0);
+    EXPECT_FALSE(cache.IsIdle());
+
+    cache.DropPending(); // the server's reply never comes
+    EXPECT_TRUE(cache.IsIdle());
+    EXPECT_FALSE(cache.IsBlockPending(IndexPosition(100)));
+    EXPECT_EQ(answers, 0);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(cache.CachedBlocks(), 0u);
+
+    // Without clear requests, only the pending block is forgotten.
+    cache.fetch(IndexPosition(0), server.Fetch(), [](std::int64_t) {});
+    server.AnswerAll();
+    cache.fetch(IndexPosition(100), server.Fetch(), [](std::int64_t) {});
+    cache.DropPending();
+    EXPECT_EQ(cache.CachedBlocks(), 1u);
+    std::uint64_t entry = 0;
+    EXPECT_TRUE(cache.CachedEntry(IndexPosition(0), entry));
+    EXPECT_EQ(entry, 1000u);
+}
+
 TEST(CacheServerChunkOffset, AnswerMayStartAnotherFetch)
 {
     FakeServer server(8192);

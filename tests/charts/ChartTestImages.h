@@ -1,10 +1,9 @@
 #pragma once
 
 #include "charts/writer/ChartImage.h"
+#include "core/files/FileUtils.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,10 +40,12 @@ inline chartwriter::QuantisedImage MakeTestImage(int width, int height, std::uin
     return chartwriter::ImageFromIndices(width, height, indices);
 }
 
+// The file's bytes; none when it cannot be read.
 inline std::vector<std::uint8_t> ReadBytes(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes;
+    ReadFileBytes(path, bytes);
+    return bytes;
 }
 
 } // namespace charttest

@@ -4,6 +4,7 @@
 #include "charts/quickchart/ChartLocationResolver.h"
 #include "charts/quickchart/QuickChart.h"
 #include "charts/quickchart/QuickChart3.h"
+#include "charts/writer/ChartGeorefFit.h"
 #include "core/shell/MessageBoxes.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,29 @@ CQuickChart* AcquireChart(const std::string& path, OpenResult& result)
         result.opened = opened;
         ++result.calls;
     });
+}
+
+// The chunks that a render reported lacking detail: how many times, and
+// the levels of the last report.
+struct MissingChunkReport {
+    int calls = 0;
+    int present = -1;
+    int wanted = -1;
+};
+
+// A render context whose missing-chunk callback fills `report`.
+CQuickChart::RenderContext ReportingContext(MissingChunkReport& report)
+{
+    CQuickChart::RenderContext context;
+    context.argument = &report;
+    context.missingChunk = [](void* argument, CQuickChart::CChunkFile*, int, int, int present, int wanted) {
+        auto* seen = static_cast<MissingChunkReport*>(argument);
+        ++seen->calls;
+        seen->present = present;
+        seen->wanted = wanted;
+        return true;
+    };
+    return context;
 }
 
 } // namespace
@@ -164,26 +188,62 @@ TEST(QuickChartRender, AChunkedChartWithoutItsChunksShowsAbsentChunksAndReportsT
     OpenResult result;
     CQuickChart* chart = AcquireChart(path, result);
     ASSERT_TRUE(chart && result.opened);
-    struct Report {
-        int calls = 0;
-        int present = -1;
-        int wanted = -1;
-    } report;
-    CQuickChart::RenderContext context;
-    context.argument = &report;
-    context.missingChunk = [](void* argument, CQuickChart::CChunkFile*, int, int, int present, int wanted) {
-        auto* seen = static_cast<Report*>(argument);
-        ++seen->calls;
-        seen->present = present;
-        seen->wanted = wanted;
-        return true;
-    };
+    MissingChunkReport report;
+    CQuickChart::RenderContext context = ReportingContext(report);
     std::vector<std::uint32_t> out(256 * 256);
     ASSERT_EQ(chart->RenderTile(0, 0, 256, 256, 256, 1, out.data(), context), 0);
     EXPECT_GT(report.calls, 0);
     EXPECT_EQ(report.present, 10);
     EXPECT_EQ(report.wanted, 0);
     EXPECT_EQ(context.largestLevelGap, 10u);
+    CQuickChart::Release(chart);
+}
+
+// A chunk decoded finer than asked for serves coarser requests: it is
+// reported lacking only when the level asked for is not present.
+TEST(QuickChartRender, AChunkIsReportedLackingOnlyForLevelsFinerThanItHolds)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(1024, 1024, 6);
+    WriteChunkedChart(HomePath("partial.vqc"), image, false);
+    chartwriter::ChunkFileOptions chunks;
+    chunks.partialLevel = 2;
+    chunks.stateOf = [](int, int) { return chartwriter::ChunkState::Partial; };
+    ASSERT_TRUE(chartwriter::WriteLocalChunkFile(HomePath("partial.vc3"), image, chunks));
+    OpenResult result;
+    CQuickChart* chart = AcquireChart(HomePath("partial.vqc"), result);
+    ASSERT_TRUE(chart && result.opened);
+    MissingChunkReport report;
+    CQuickChart::RenderContext context = ReportingContext(report);
+    struct Step {
+        int z; // tiles are fetched at level z - 1
+        int calls;
+        int wanted;
+        std::uint32_t gap;
+    };
+    // The first step decodes the chunk at level 0; the others reuse it.
+    const Step steps[] = { { 1, 1, 0, 2 }, { 3, 0, -1, 0 }, { 2, 1, 1, 1 } };
+    for (const Step& step : steps) {
+        SCOPED_TRACE("z=" + std::to_string(step.z));
+        report = MissingChunkReport {};
+        context.largestLevelGap = 0;
+        std::vector<std::uint32_t> out(256 * 256);
+        ASSERT_EQ(chart->RenderTile(0, 0, 256, 256, 256, step.z, out.data(), context), 0);
+        EXPECT_EQ(report.calls > 0 ? 1 : 0, step.calls);
+        EXPECT_EQ(report.wanted, step.wanted);
+        EXPECT_EQ(context.largestLevelGap, step.gap);
+        if (step.calls > 0) {
+            EXPECT_EQ(report.present, 2);
+        }
+    }
+    // Level 2 is all there: the coarsest step shows the image as it is.
+    std::vector<std::uint32_t> out(256 * 256);
+    ASSERT_EQ(chart->RenderTile(0, 0, 128, 128, 256, 3, out.data(), context), 0);
+    const std::vector<std::uint32_t> expected
+        = chartwriter::ExpectedRender(image, AsymmetricMixingTable(), 0, 0, 128, 128, 3);
+    for (int row = 0; row < 128; ++row)
+        ASSERT_TRUE(
+            std::equal(expected.begin() + row * 128, expected.begin() + row * 128 + 128, out.begin() + row * 256))
+            << row;
     CQuickChart::Release(chart);
 }
 
@@ -200,6 +260,41 @@ TEST(QuickChartRender, OutsideTheGridIsIndexOne)
     EXPECT_EQ(out, chartwriter::ExpectedRender(image, AsymmetricMixingTable(), -256, -256, 256, 256, 0));
     EXPECT_EQ(out.front(), image.palette[1] | 0xFF000000u);
     CQuickChart::Release(chart);
+}
+
+TEST(QuickChartOutline, PositionsInsideTheStoredOutlineOrElseTheCorners)
+{
+    chartwriter::ChartOptions options = FixtureOptions();
+    options.polynomials
+        = chartwriter::MakeChartPolynomials({ 50, 51, 3, 4 }, 128, 128, chartwriter::Projection::Linear);
+    WriteClassicChart(HomePath("corners.vqc"), MakeTestImage(128, 128), options);
+    options.outline = { { 50, 3 }, { 51, 3 }, { 51, 4 } }; // (latitude, longitude)
+    WriteClassicChart(HomePath("outline.vqc"), MakeTestImage(128, 128), options);
+    struct Case {
+        const char* name;
+        double latitude;
+        double longitude;
+        bool inside;
+    };
+    const Case cases[] = {
+        { "corners.vqc", 50.5, 3.5, true },
+        { "corners.vqc", 50.2, 3.8, true },
+        { "corners.vqc", 51.5, 3.5, false },
+        { "corners.vqc", 50.5, 2.9, false },
+        { "outline.vqc", 50.8, 3.2, true },
+        { "outline.vqc", 50.2, 3.8, false },
+        { "outline.vqc", 50.5, 4.5, false },
+    };
+    for (const Case& c : cases) {
+        OpenResult result;
+        CQuickChart* chart = AcquireChart(HomePath(c.name), result);
+        ASSERT_TRUE(chart && result.opened) << c.name;
+        // Twice: the outline is built by the first question only.
+        EXPECT_EQ(chart->IsInsideOutline(c.latitude, c.longitude), c.inside)
+            << c.name << " " << c.latitude << " " << c.longitude;
+        EXPECT_EQ(chart->IsInsideOutline(c.latitude, c.longitude), c.inside) << c.name;
+        CQuickChart::Release(chart);
+    }
 }
 
 TEST(ChartLocationResolver, RedirectTextsAndForbiddenCharacters)
