@@ -60,6 +60,12 @@ void MakeFolderWritable(const std::string& folder, mode_t mode)
 
 } // namespace
 
+bool PathExists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
 bool IsDirectory(const std::string& path)
 {
     struct stat info {};

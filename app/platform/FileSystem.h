@@ -6,6 +6,9 @@
 
 // Folder and file operations on UTF-8 paths with '/' as separator.
 
+// True when something exists at the path (a symbolic link counts by what it points to).
+bool PathExists(const std::string& path);
+
 // True when the path names a folder (or a symbolic link to one).
 bool IsDirectory(const std::string& path);
 

@@ -5,7 +5,6 @@
 #include "app/platform/FileSystem.h"
 #include "core/text/StringUtils.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -28,12 +27,6 @@ void FillAbsent(std::uint8_t* out, int level)
     std::memset(out, kEdgeIndex, kChunkSize);
     for (int row = 0; row < (kChunkSize >> level); ++row)
         out[static_cast<std::size_t>(row) * kChunkSize] = kEdgeIndex;
-}
-
-bool PathExists(const std::string& path)
-{
-    struct stat info { };
-    return stat(path.c_str(), &info) == 0;
 }
 
 } // namespace

@@ -15,12 +15,6 @@ namespace {
 constexpr std::uint64_t kPartLimit = 0xFFFFFFFFu; // a part stays below 4 GiB
 constexpr mode_t kPermissions = 0644;
 
-bool Exists(const std::string& path)
-{
-    struct stat info { };
-    return stat(path.c_str(), &info) == 0;
-}
-
 } // namespace
 
 SplitFile::~SplitFile()
@@ -66,7 +60,7 @@ bool SplitFile::OpenLocked(const std::string& path, Mode mode)
     m_mode = mode;
     m_single = false;
     if (!IsDirectory(path)) {
-        if (Exists(path)) {
+        if (PathExists(path)) {
             m_single = true;
             m_path = path;
             m_numberPosition = 0;

@@ -1,5 +1,6 @@
 #include "core/settings/PersistantData.h"
 
+#include "app/platform/FileSystem.h"
 #include "app/platform/Folders.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/text/ColourText.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <sys/stat.h>
 
 static_assert(std::endian::native == std::endian::little, "settings store numbers in little-endian byte order");
 
@@ -28,12 +28,6 @@ std::string g_settingsName;
 
 // A damaged file must not make a list read spin through billions of items.
 constexpr int kMaxListItems = 100000;
-
-bool FileExists(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
 
 class CurrentStore {
 public:
@@ -100,7 +94,7 @@ bool PersistantData::SaveAll()
         return false;
     const std::string path = SettingsFilePath();
     KeyValueFile store;
-    if (!store.Load(path) && FileExists(path)) {
+    if (!store.Load(path) && PathExists(path)) {
         qWarning().noquote() << "Settings not saved: cannot read" << QString::fromStdString(path);
         return false;
     }

@@ -22,6 +22,18 @@ std::vector<std::string> Sorted(std::vector<std::string> names)
     return names;
 }
 
+TEST(PathExists, FollowsLinksToWhatTheyName)
+{
+    const std::string file = TestHome() + "/present.txt";
+    WriteFile(file, "x");
+    ASSERT_EQ(symlink("nowhere", (TestHome() + "/dangling").c_str()), 0);
+    EXPECT_TRUE(PathExists(file));
+    EXPECT_TRUE(PathExists(TestHome()));
+    EXPECT_FALSE(PathExists(TestHome() + "/dangling"));
+    EXPECT_FALSE(PathExists(TestHome() + "/missing"));
+    EXPECT_FALSE(IsDirectory(file));
+}
+
 TEST(CreateDirectoryRecursive, CreatesMissingParents)
 {
     const std::string path = TestHome() + "/a/b/c";
