@@ -6,6 +6,7 @@
 
 #include "core/xml/XmlNode.h"
 
+#include "core/text/StringUtils.h"
 #include "core/text/Tokenizer.h"
 
 #include <cstdio>
@@ -209,16 +210,9 @@ unsigned NumericReference(std::string_view body)
         return 0;
     unsigned value = 0;
     for (const char c : body) {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0)
+        if (hex ? !IsHexDigit(c) : (c < '0' || c > '9'))
             return 0;
-        value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
+        value = value * (hex ? 16 : 10) + static_cast<unsigned>(HexDigitValue(c));
         if (value > 0x10FFFF)
             return 0;
     }
