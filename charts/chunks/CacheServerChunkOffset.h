@@ -34,7 +34,8 @@ public:
     void ClearWhenIdle(std::function<void()> done);
 
     // Forgets every pending fetch and its waiters without answering them;
-    // for a fetching side that goes away while its requests run.
+    // for a fetching side that goes away while its requests run. Cancel those
+    // fetches first: the blocks they were filling are freed.
     void DropPending();
 
     // The entry at `indexPosition` when its block is cached and not pending.

@@ -47,6 +47,9 @@ public:
         }
     }
 
+    // The fetching side cancelled its requests: their replies never come.
+    void CancelAll() { m_pending.clear(); }
+
     int requests = 0;
     std::int64_t cutTo = -1;
 
@@ -150,7 +153,8 @@ TEST(CacheServerChunkOffset, DropPendingForgetsWaitersAndRunsClearRequests)
     EXPECT_EQ(cleared, 0);
     EXPECT_FALSE(cache.IsIdle());
 
-    cache.DropPending(); // the server's reply never comes
+    server.CancelAll();
+    cache.DropPending();
     EXPECT_TRUE(cache.IsIdle());
     EXPECT_FALSE(cache.IsBlockPending(IndexPosition(100)));
     EXPECT_EQ(answers, 0);
@@ -161,6 +165,7 @@ TEST(CacheServerChunkOffset, DropPendingForgetsWaitersAndRunsClearRequests)
     cache.fetch(IndexPosition(0), server.Fetch(), [](std::int64_t) {});
     server.AnswerAll();
     cache.fetch(IndexPosition(100), server.Fetch(), [](std::int64_t) {});
+    server.CancelAll();
     cache.DropPending();
     EXPECT_EQ(cache.CachedBlocks(), 1u);
     std::uint64_t entry = 0;
