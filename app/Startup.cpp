@@ -21,7 +21,7 @@ const char* const kMainWindowUrl = "qrc:/main.qml";
 
 void AddApplicationFonts()
 {
-    for (const char* font : {":/Roboto-Regular.ttf", ":/Roboto-Bold.ttf", ":/Roboto-Italic.ttf"})
+    for (const char* font : { ":/Roboto-Regular.ttf", ":/Roboto-Bold.ttf", ":/Roboto-Italic.ttf" })
         QFontDatabase::addApplicationFont(QString::fromLatin1(font));
 }
 

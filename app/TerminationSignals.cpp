@@ -9,7 +9,7 @@
 
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
+int g_signalPipe[2] = { -1, -1 };
 
 void OnTerminationSignal(int)
 {
@@ -19,7 +19,7 @@ void OnTerminationSignal(int)
 
 void SetHandler(int signalNumber, void (*handler)(int))
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -35,8 +35,7 @@ TerminationSignals::TerminationSignals()
     m_notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [] {
         char byte;
-        while (read(g_signalPipe[0], &byte, 1) > 0) {
-        }
+        while (read(g_signalPipe[0], &byte, 1) > 0) { }
         QCoreApplication::quit();
     });
     SetHandler(SIGINT, OnTerminationSignal);

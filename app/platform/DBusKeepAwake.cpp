@@ -22,8 +22,7 @@ DBusInhibitor::DBusInhibitor(QString service, QString path, QString interface, Q
     , m_path(std::move(path))
     , m_interface(std::move(interface))
     , m_reason(std::move(reason))
-{
-}
+{ }
 
 DBusInhibitor::~DBusInhibitor()
 {
@@ -73,13 +72,11 @@ void DBusInhibitor::Release()
 DBusKeepAwake::DBusKeepAwake()
     : m_busAvailable(SessionBus().isConnected())
     , m_sleep(QStringLiteral("org.freedesktop.PowerManagement"),
-              QStringLiteral("/org/freedesktop/PowerManagement/Inhibit"),
-              QStringLiteral("org.freedesktop.PowerManagement.Inhibit"),
-              QStringLiteral("Navigation in progress"))
+          QStringLiteral("/org/freedesktop/PowerManagement/Inhibit"),
+          QStringLiteral("org.freedesktop.PowerManagement.Inhibit"), QStringLiteral("Navigation in progress"))
     , m_screenSaver(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-                    QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Keeping the chart on screen"))
-{
-}
+          QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Keeping the chart on screen"))
+{ }
 
 void DBusKeepAwake::Apply(bool keepSystemAwake, bool keepDisplayOn)
 {

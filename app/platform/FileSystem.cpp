@@ -62,20 +62,20 @@ void MakeFolderWritable(const std::string& folder, mode_t mode)
 
 bool PathExists(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     return stat(path.c_str(), &info) == 0;
 }
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool CreateDirectoryRecursive(const std::string& rawPath)
 {
     const std::string path = StripTrailingSeparators(rawPath);
-    struct stat info {};
+    struct stat info { };
     if (stat(path.c_str(), &info) == 0)
         return S_ISDIR(info.st_mode);
     if (path.empty() || path == ".")
@@ -93,7 +93,7 @@ bool CreateDirectoryRecursive(const std::string& rawPath)
 bool DeleteRecursive(const std::string& rawPath)
 {
     const std::string path = StripTrailingSeparators(rawPath);
-    struct stat info {};
+    struct stat info { };
     if (lstat(path.c_str(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR;
     if (!S_ISDIR(info.st_mode))
@@ -101,15 +101,14 @@ bool DeleteRecursive(const std::string& rawPath)
 
     MakeFolderWritable(path, info.st_mode);
     bool allDeleted = true;
-    const bool listed = ForEachEntry(path, [&](const char* name) {
-        allDeleted = DeleteRecursive(JoinPath(path, name)) && allDeleted;
-    });
+    const bool listed = ForEachEntry(
+        path, [&](const char* name) { allDeleted = DeleteRecursive(JoinPath(path, name)) && allDeleted; });
     return listed && allDeleted && rmdir(path.c_str()) == 0;
 }
 
 std::uint64_t GetDirectorySize(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode))
         return 0;
     if (!S_ISDIR(info.st_mode))

@@ -86,7 +86,7 @@ std::string GetBuiltinPath(std::string_view name, std::string_view extension)
         WriteVersionFile(folder);
     }
 
-    std::string fileName{name};
+    std::string fileName { name };
     fileName += '.';
     fileName += extension;
     const std::string path = folder + '/' + fileName;

@@ -40,7 +40,7 @@ void SetKeepAwakeInputSource(std::function<KeepAwakeInputs()> source)
 
 std::uint32_t UpdateKeepAwake()
 {
-    const KeepAwakeInputs inputs = InputSource() ? InputSource()() : KeepAwakeInputs{};
+    const KeepAwakeInputs inputs = InputSource() ? InputSource()() : KeepAwakeInputs {};
     const std::uint32_t flags = KeepAwakeFlags(inputs);
     if (!Backend())
         Backend() = std::make_unique<DBusKeepAwake>();

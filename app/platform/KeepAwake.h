@@ -14,7 +14,7 @@ enum KeepAwakeFlag : std::uint32_t {
 
 // What decides the requirement, gathered from the settings and running work.
 struct KeepAwakeInputs {
-    bool screenKeepAlive = false;    // the user asked to keep the screen on
+    bool screenKeepAlive = false; // the user asked to keep the screen on
     bool recordInBackground = false; // keep recording while the screen is off
     bool recordingTrack = false;
     bool downloadRunning = false;

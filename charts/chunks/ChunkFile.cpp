@@ -5,7 +5,6 @@
 #include "app/platform/FileSystem.h"
 #include "core/text/StringUtils.h"
 
-
 #include <algorithm>
 #include <cstring>
 

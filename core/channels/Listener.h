@@ -6,8 +6,7 @@
 // subscribes on construction and unsubscribes on destruction; every object
 // published on the channel arrives, synchronously and in publish order, in
 // OnUpdate. The channel exists while at least one Listener<T> does.
-template <typename T>
-class Listener {
+template <typename T> class Listener {
 public:
     explicit Listener(int priority = 0)
     {

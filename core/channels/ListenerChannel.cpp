@@ -2,8 +2,8 @@
 
 #include "core/clock/ProgramClock.h"
 
-void CListenerChannel::Subscribe(CListenerSubscription* node, CListenerSubscription::Callback callback, void* owner,
-                                 int priority)
+void CListenerChannel::Subscribe(
+    CListenerSubscription* node, CListenerSubscription::Callback callback, void* owner, int priority)
 {
     node->channel = this;
     node->priority = priority;

@@ -25,8 +25,7 @@ public:
     CListenerChannel(const CListenerChannel&) = delete;
     CListenerChannel& operator=(const CListenerChannel&) = delete;
 
-    void Subscribe(CListenerSubscription* node, CListenerSubscription::Callback callback, void* owner,
-                   int priority);
+    void Subscribe(CListenerSubscription* node, CListenerSubscription::Callback callback, void* owner, int priority);
     // Unlinks a subscription; a detached one is left alone.
     static void Unsubscribe(CListenerSubscription* node);
 
@@ -44,8 +43,7 @@ public:
 
     // Calls visit(subscription) for every subscription in publish order while
     // `proceed()` holds. Safe against changes of the list made by `visit`.
-    template <typename Visit, typename Proceed>
-    void Walk(Visit visit, Proceed proceed);
+    template <typename Visit, typename Proceed> void Walk(Visit visit, Proceed proceed);
 
     // Frees a channel whose last subscriber left, at once or, during a
     // publication, when it ends; `pointer` is the type's channel pointer.
@@ -71,10 +69,9 @@ private:
     bool m_orphaned = false;
 };
 
-template <typename Visit, typename Proceed>
-void CListenerChannel::Walk(Visit visit, Proceed proceed)
+template <typename Visit, typename Proceed> void CListenerChannel::Walk(Visit visit, Proceed proceed)
 {
-    Cursor cursor{m_subscriptions.First(), nullptr};
+    Cursor cursor { m_subscriptions.First(), nullptr };
     BeginWalk(cursor);
     while (cursor.next != m_subscriptions.Sentinel() && proceed()) {
         auto* subscription = static_cast<CListenerSubscription*>(cursor.next);

@@ -20,7 +20,7 @@ public:
     public:
         explicit Counter(std::int32_t period);
 
-        void OnUpdate(CHeartbeat&) final {}
+        void OnUpdate(CHeartbeat&) final { }
         virtual void OnHeartbeat() = 0;
 
         // Sets the countdown to the whole tenths of a second that have passed

@@ -32,7 +32,8 @@ bool CGlobalSettingsType::addMenu(CMenuTree*, const std::string&, VT_HWND)
     return false;
 }
 
-void CGlobalSettingsType::showDialog(VT_HWND) {}
+void CGlobalSettingsType::showDialog(VT_HWND)
+{ }
 
 CGlobalSettingsType* CGlobalSettingsType::First()
 {

@@ -88,8 +88,8 @@ void KeyValueFile::ParseLine(std::string_view line)
         const std::string_view piece = line.substr(position, pieceEnd - position);
         const auto equals = piece.find('=');
         if (equals != std::string_view::npos) {
-            std::string key{piece.substr(0, equals)};
-            std::string value{piece.substr(equals + 1)};
+            std::string key { piece.substr(0, equals) };
+            std::string value { piece.substr(equals + 1) };
             TrimWhitespace(key);
             TrimWhitespace(value);
             if (!key.empty() && !value.empty())

@@ -153,8 +153,7 @@ void PersistantData::TransferRawBytes(const char* key, void* bytes, int count)
 
 // Written as the value's bytes in hex; read from that form, or as a decimal
 // number when the text holds a '.' (hand-edited files).
-template <typename Real>
-void PersistantData::TransferReal(const char* key, Real& value)
+template <typename Real> void PersistantData::TransferReal(const char* key, Real& value)
 {
     if (!g_store)
         return;
@@ -191,8 +190,7 @@ void PersistantData::TransferString(const char* key, std::string& value)
 }
 
 // The count under the key, then item i under "<key>[i]".
-template <typename Container>
-void PersistantData::TransferStrings(const char* key, Container& values)
+template <typename Container> void PersistantData::TransferStrings(const char* key, Container& values)
 {
     if (!g_store)
         return;

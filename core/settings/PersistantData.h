@@ -62,10 +62,8 @@ protected:
 private:
     std::string KeyText(const char* key) const;
     void TransferRawBytes(const char* key, void* bytes, int count);
-    template <typename Real>
-    void TransferReal(const char* key, Real& value);
-    template <typename Container>
-    void TransferStrings(const char* key, Container& values);
+    template <typename Real> void TransferReal(const char* key, Real& value);
+    template <typename Container> void TransferStrings(const char* key, Container& values);
 
     PersistantData* m_next = nullptr;
     bool m_changed = false;

@@ -14,15 +14,15 @@ struct ServiceEntry {
     const char* defaultUrl;
 };
 
-constexpr std::array<ServiceEntry, 7> kServices{{
-    {WebService::MapStore, "map_store", "https://store.veltrope.example"},
-    {WebService::ChartChunks, "chart_chunks", "https://charts.veltrope.example"},
-    {WebService::RouteDirections, "route_directions", "https://routes.veltrope.example"},
-    {WebService::CloudSync, "cloud_sync", "https://sync.veltrope.example"},
-    {WebService::TerrainTiles, "terrain_tiles", "https://terrain.veltrope.example"},
-    {WebService::WebSite, "web_site", "https://www.veltrope.example"},
-    {WebService::RatingReport, "rating_report", "https://web.veltrope.example"},
-}};
+constexpr std::array<ServiceEntry, 7> kServices { {
+    { WebService::MapStore, "map_store", "https://store.veltrope.example" },
+    { WebService::ChartChunks, "chart_chunks", "https://charts.veltrope.example" },
+    { WebService::RouteDirections, "route_directions", "https://routes.veltrope.example" },
+    { WebService::CloudSync, "cloud_sync", "https://sync.veltrope.example" },
+    { WebService::TerrainTiles, "terrain_tiles", "https://terrain.veltrope.example" },
+    { WebService::WebSite, "web_site", "https://www.veltrope.example" },
+    { WebService::RatingReport, "rating_report", "https://web.veltrope.example" },
+} };
 
 class EndpointSettings : public PersistantData {
 public:
@@ -82,8 +82,8 @@ bool ParseEndpointText(const std::string& text, WebEndpoint& endpoint)
 {
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
     const QString scheme = url.scheme();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != "https" && scheme != "http") ||
-        !(url.path().isEmpty() || url.path() == "/") || url.hasQuery())
+    if (!url.isValid() || url.host().isEmpty() || (scheme != "https" && scheme != "http")
+        || !(url.path().isEmpty() || url.path() == "/") || url.hasQuery())
         return false;
     endpoint.https = scheme == "https";
     endpoint.host = url.host().toStdString();

@@ -6,14 +6,14 @@
 // port in the settings file (section "CWebEndpoints"), so that a site or a
 // test can point them elsewhere.
 enum class WebService {
-    MapStore,        // the map-store catalogue and its server programs
-    ChartChunks,     // the default map server: chart chunk files, and the
-                     // redirect files that name the host of a chart's chunks
+    MapStore, // the map-store catalogue and its server programs
+    ChartChunks, // the default map server: chart chunk files, and the
+                 // redirect files that name the host of a chart's chunks
     RouteDirections, // route optimisation
-    CloudSync,       // synchronisation of marks, routes and tracks
-    TerrainTiles,    // terrain elevation tiles
-    WebSite,         // the maker's web site (help pages, version checks)
-    RatingReport,    // the maker's web server that takes rating answers
+    CloudSync, // synchronisation of marks, routes and tracks
+    TerrainTiles, // terrain elevation tiles
+    WebSite, // the maker's web site (help pages, version checks)
+    RatingReport, // the maker's web server that takes rating answers
 };
 
 struct WebEndpoint {

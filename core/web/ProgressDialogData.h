@@ -11,13 +11,13 @@
 // may run on another thread: the counters and flags are atomic, and the
 // job writes its error text before it sets `finished`.
 struct CProgressDialogData {
-    std::atomic<std::int64_t> done{0};  // units of work finished
-    std::atomic<std::int64_t> total{0}; // units of work in all; 0 while unknown
+    std::atomic<std::int64_t> done { 0 }; // units of work finished
+    std::atomic<std::int64_t> total { 0 }; // units of work in all; 0 while unknown
     // A new message for the dialog, taken (and set back to null) by the dialog.
-    std::atomic<const std::string*> pendingMessage{nullptr};
-    std::atomic<bool> restartEstimate{false}; // the work starts over
-    std::atomic<bool> cancelled{false};       // set by the dialog's Cancel
-    std::atomic<bool> finished{false};        // set by the job when it ended
+    std::atomic<const std::string*> pendingMessage { nullptr };
+    std::atomic<bool> restartEstimate { false }; // the work starts over
+    std::atomic<bool> cancelled { false }; // set by the dialog's Cancel
+    std::atomic<bool> finished { false }; // set by the job when it ended
     VT_HWND owner;
     std::string errorText; // not empty when the job failed
     std::function<void()> cancelCallback;

@@ -7,8 +7,7 @@
 
 const std::string& MakeUserAgent()
 {
-    static const std::string userAgent = std::string("Ostrel/") + kProgramVersion + "-" +
-                                         QSysInfo::productType().toStdString() + "/" +
-                                         QSysInfo::productVersion().toStdString();
+    static const std::string userAgent = std::string("Ostrel/") + kProgramVersion + "-"
+        + QSysInfo::productType().toStdString() + "/" + QSysInfo::productVersion().toStdString();
     return userAgent;
 }

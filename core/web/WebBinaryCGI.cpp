@@ -74,8 +74,8 @@ void CWebBinaryCGI_NB::SendFile(const std::string& path, std::function<void(bool
             return;
         }
         AtomicFileWriter writer(path);
-        done(writer.Open() && writer.Write(answer.constData(), static_cast<std::size_t>(answer.size())) &&
-             writer.Commit());
+        done(writer.Open() && writer.Write(answer.constData(), static_cast<std::size_t>(answer.size()))
+            && writer.Commit());
     });
 }
 

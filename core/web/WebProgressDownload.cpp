@@ -3,8 +3,7 @@
 #include "core/web/ActiveDownloads.h"
 
 CWebProgressDialogData::CWebProgressDialogData(const std::string& host, const std::string& path,
-                                               const std::string& target, bool https, int port,
-                                               std::function<void(bool)> completion)
+    const std::string& target, bool https, int port, std::function<void(bool)> completion)
     : m_client(host, https, port)
     , m_path(path)
     , m_target(target)
@@ -31,14 +30,14 @@ void CWebProgressDialogData::Start()
 }
 
 void GetFileProgressDlg(VT_HWND owner, const std::string& host, const std::string& path, const std::string& target,
-                        const std::string& title, const std::function<void(bool)>& completion, bool https, int port)
+    const std::string& title, const std::function<void(bool)>& completion, bool https, int port)
 {
     auto* download = new CWebProgressDialogData(host, path, target, https, port, completion);
     download->owner = owner;
-    const bool shown = ShowProgressDialog({owner, title, download, [download, title] {
+    const bool shown = ShowProgressDialog({ owner, title, download, [download, title] {
                                                RemoveActiveDownloadName(title);
                                                download->deleteLater();
-                                           }});
+                                           } });
     if (shown)
         ActiveDownloadNames().push_back(title);
     else

@@ -14,7 +14,7 @@ class CWebProgressDialogData : public QObject, public CProgressDialogData {
     Q_OBJECT
 public:
     CWebProgressDialogData(const std::string& host, const std::string& path, const std::string& target, bool https,
-                           int port, std::function<void(bool)> completion);
+        int port, std::function<void(bool)> completion);
 
     void Start();
     // Without a dialog to close it, the record deletes itself when finished.
@@ -32,4 +32,4 @@ private:
 // shows; the title stands in ActiveDownloadNames while the dialog shows.
 // done gets true on success, on the user-interface thread.
 void GetFileProgressDlg(VT_HWND owner, const std::string& host, const std::string& path, const std::string& target,
-                        const std::string& title, const std::function<void(bool)>& completion, bool https, int port);
+    const std::string& title, const std::function<void(bool)>& completion, bool https, int port);

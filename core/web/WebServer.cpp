@@ -162,8 +162,8 @@ void CWebServer_NB::Head(const std::string& path, std::function<void(std::int64_
     });
 }
 
-void CWebServer_NB::GetRange(const std::string& path, std::int32_t start, std::int32_t length, char* dest,
-                             Completion completion)
+void CWebServer_NB::GetRange(
+    const std::string& path, std::int32_t start, std::int32_t length, char* dest, Completion completion)
 {
     if (!BeginRequest(completion))
         return;
@@ -173,8 +173,8 @@ void CWebServer_NB::GetRange(const std::string& path, std::int32_t start, std::i
     m_rangeLeft = length;
     m_rangeChecked = false;
     m_rangeRefused = false;
-    const QByteArray range = "bytes=" + QByteArray::number(start) + "-" +
-                             QByteArray::number(static_cast<std::int64_t>(start) + length - 1);
+    const QByteArray range = "bytes=" + QByteArray::number(start) + "-"
+        + QByteArray::number(static_cast<std::int64_t>(start) + length - 1);
     if (!Send(path, Method::Get, range)) {
         Finish(-1);
         return;

@@ -40,8 +40,7 @@ public:
 
     // Reads `length` bytes from `start` into dest; the completion gets the
     // count received, or -1. Only a 206 answer for exactly that range counts.
-    void GetRange(const std::string& path, std::int32_t start, std::int32_t length, char* dest,
-                  Completion completion);
+    void GetRange(const std::string& path, std::int32_t start, std::int32_t length, char* dest, Completion completion);
 
     // Aborts the running request; its completion then reports failure.
     void Abort();

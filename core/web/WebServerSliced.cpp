@@ -1,7 +1,7 @@
 #include "core/web/WebServerSliced.h"
 
-void CWebServer_NB_sliced::ReadSlices(const std::string& remoteName, std::int64_t offset, std::int32_t length,
-                                      char* dest, Completion completion)
+void CWebServer_NB_sliced::ReadSlices(
+    const std::string& remoteName, std::int64_t offset, std::int32_t length, char* dest, Completion completion)
 {
     if (IsBusy()) {
         // The running read keeps its own state; this one is refused.

@@ -9,7 +9,7 @@
 class CWebServer_NB_sliced : public CWebServer_NB {
     Q_OBJECT
 public:
-    static constexpr std::int64_t kSliceSize = std::int64_t{1} << 31;
+    static constexpr std::int64_t kSliceSize = std::int64_t { 1 } << 31;
 
     using CWebServer_NB::CWebServer_NB;
 
@@ -17,8 +17,8 @@ public:
     // The completion gets the bytes read (fewer when an answer fell short)
     // or -1 when a request failed. A read while a request runs is refused:
     // its completion gets -1 at once.
-    void ReadSlices(const std::string& remoteName, std::int64_t offset, std::int32_t length, char* dest,
-                    Completion completion);
+    void ReadSlices(
+        const std::string& remoteName, std::int64_t offset, std::int32_t length, char* dest, Completion completion);
 
     static std::string SliceName(const std::string& remoteName, std::int64_t sliceIndex);
 

@@ -27,12 +27,12 @@ TEST(ParseCommandLine, TakesTheProfileAndKeepsEveryOtherArgument)
         Arguments kept;
     };
     const Case cases[] = {
-        {{"ostrel"}, "default", {"ostrel"}},
-        {{"ostrel", "-profile", "boat", "chart.vtc"}, "boat", {"ostrel", "chart.vtc"}},
-        {{"ostrel", "a.gpx", "-profile"}, "default", {"ostrel", "a.gpx"}},
-        {{"ostrel", "-profile", "one", "-profile", "two"}, "two", {"ostrel"}},
-        {{"ostrel", "-Profile", "x"}, "default", {"ostrel", "-Profile", "x"}},
-        {{"ostrel", "veltrope://view?lat=1", "-profile", "hike"}, "hike", {"ostrel", "veltrope://view?lat=1"}},
+        { { "ostrel" }, "default", { "ostrel" } },
+        { { "ostrel", "-profile", "boat", "chart.vtc" }, "boat", { "ostrel", "chart.vtc" } },
+        { { "ostrel", "a.gpx", "-profile" }, "default", { "ostrel", "a.gpx" } },
+        { { "ostrel", "-profile", "one", "-profile", "two" }, "two", { "ostrel" } },
+        { { "ostrel", "-Profile", "x" }, "default", { "ostrel", "-Profile", "x" } },
+        { { "ostrel", "veltrope://view?lat=1", "-profile", "hike" }, "hike", { "ostrel", "veltrope://view?lat=1" } },
     };
     for (const Case& c : cases) {
         const CommandLine commandLine = ParseCommandLine(c.arguments);
@@ -45,8 +45,7 @@ class WindowSizeSection : public PersistantData {
 public:
     WindowSizeSection()
         : PersistantData("CStartupTestSection")
-    {
-    }
+    { }
     void Transfer() override { TransferInt("opened", opened); }
     std::int32_t opened = 0;
 };
@@ -64,7 +63,7 @@ int RunMainWindowWith(const std::function<void(QQuickWindow*)>& onShown)
         onShown(qobject_cast<QQuickWindow*>(windows.first()));
     });
     poll->start(10);
-    return RunMainWindow(CommandLine{});
+    return RunMainWindow(CommandLine {});
 }
 
 TEST(Startup, OpensTheMaterialMainWindowAndSavesSettingsOnClose)

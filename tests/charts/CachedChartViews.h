@@ -78,8 +78,8 @@ inline bool PaintUntilSettled(CCachedQuickChart& chart, View& view, double x, do
 
 // Paints the view at a level from the level's origin until it settles; true
 // when it then shows what the writer expects there.
-inline bool PaintsExpectedImageAt(CCachedQuickChart& chart, View& view, const chartwriter::QuantisedImage& image,
-    int level)
+inline bool PaintsExpectedImageAt(
+    CCachedQuickChart& chart, View& view, const chartwriter::QuantisedImage& image, int level)
 {
     double x = 0;
     double y = 0;

@@ -61,7 +61,7 @@ struct LoopbackHttpServer::Connection {
     bool answered = false;
     Content content;
     std::int64_t next = 0; // next body byte to send
-    std::int64_t end = 0;  // one past the last body byte to send
+    std::int64_t end = 0; // one past the last body byte to send
 };
 
 LoopbackHttpServer::LoopbackHttpServer()
@@ -92,7 +92,7 @@ void LoopbackHttpServer::AddFile(const std::string& path, QByteArray contents)
 
 void LoopbackHttpServer::AddVirtualFile(const std::string& path, std::int64_t size, ByteAt byteAt)
 {
-    m_virtualFiles[path] = {size, std::move(byteAt)};
+    m_virtualFiles[path] = { size, std::move(byteAt) };
 }
 
 void LoopbackHttpServer::AddPostHandler(const std::string& path, PostHandler handler)
@@ -119,7 +119,7 @@ std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::RequestsFor(const s
 {
     std::vector<Request> matching;
     std::copy_if(m_requests.begin(), m_requests.end(), std::back_inserter(matching),
-                 [&](const Request& request) { return request.path == path; });
+        [&](const Request& request) { return request.path == path; });
     return matching;
 }
 
@@ -179,9 +179,8 @@ LoopbackHttpServer::Content LoopbackHttpServer::BytesContent(QByteArray bytes)
 {
     Content content;
     content.size = bytes.size();
-    content.read = [bytes = std::move(bytes)](std::int64_t offset, std::int64_t count) {
-        return bytes.mid(offset, count);
-    };
+    content.read
+        = [bytes = std::move(bytes)](std::int64_t offset, std::int64_t count) { return bytes.mid(offset, count); };
     return content;
 }
 
@@ -235,9 +234,9 @@ void LoopbackHttpServer::Answer(QTcpSocket* socket, const Request& request)
     if (fault == Fault::Stall)
         return;
     if (fault == Fault::Reset) {
-        const linger resetOnClose{1, 0};
-        setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetOnClose,
-                   sizeof resetOnClose);
+        const linger resetOnClose { 1, 0 };
+        setsockopt(
+            static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof resetOnClose);
         socket->abort();
         return;
     }
@@ -254,8 +253,8 @@ void LoopbackHttpServer::Answer(QTcpSocket* socket, const Request& request)
     connection.content = content;
     connection.next = 0;
     connection.end = content.size;
-    socket->write(QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " " + ReasonPhrase(status) +
-                  "\r\nContent-Length: " + QByteArray::number(content.size) + "\r\nConnection: close\r\n\r\n");
+    socket->write(QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " " + ReasonPhrase(status)
+        + "\r\nContent-Length: " + QByteArray::number(content.size) + "\r\nConnection: close\r\n\r\n");
     StreamBody(socket);
 }
 
@@ -273,14 +272,14 @@ void LoopbackHttpServer::SendContent(QTcpSocket* socket, const Request& request,
             return;
         }
         status = 206;
-        headers += "Content-Range: bytes " + QByteArray::number(first) + "-" + QByteArray::number(last) + "/" +
-                   QByteArray::number(content.size) + "\r\n";
+        headers += "Content-Range: bytes " + QByteArray::number(first) + "-" + QByteArray::number(last) + "/"
+            + QByteArray::number(content.size) + "\r\n";
     }
     const std::int64_t length = last - first + 1;
     if (fault != Fault::NoContentLength)
         headers += "Content-Length: " + QByteArray::number(length) + "\r\n";
-    socket->write(QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " " + ReasonPhrase(status) + "\r\n" +
-                  headers + "Connection: close\r\n\r\n");
+    socket->write(QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " " + ReasonPhrase(status) + "\r\n" + headers
+        + "Connection: close\r\n\r\n");
 
     connection.content = content;
     connection.next = first;

@@ -26,19 +26,19 @@ class LoopbackHttpServer : public QObject {
 public:
     enum class Fault {
         None,
-        NotFound,      // 404
-        ServerError,   // 500
-        IgnoreRange,   // 200 with the whole file whatever the Range header says
-        CutShort,      // announces the whole body but sends half and closes
-        Stall,         // reads the request and never answers
-        Reset,         // resets the connection instead of answering
+        NotFound, // 404
+        ServerError, // 500
+        IgnoreRange, // 200 with the whole file whatever the Range header says
+        CutShort, // announces the whole body but sends half and closes
+        Stall, // reads the request and never answers
+        Reset, // resets the connection instead of answering
         NoContentLength, // HEAD and GET answers without Content-Length
     };
 
     struct Request {
         std::string method;
         std::string path;
-        std::string range;     // the Range header, empty when absent
+        std::string range; // the Range header, empty when absent
         std::string userAgent; // the User-Agent header, empty when absent
         std::string contentType;
         QByteArray body;

@@ -20,8 +20,8 @@ void IsolateEnvironment(const std::string& home)
 {
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                                 "TEMP", "DBUS_SESSION_BUS_ADDRESS"})
+    for (const char* variable :
+        { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "TEMP", "DBUS_SESSION_BUS_ADDRESS" })
         unsetenv(variable);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }

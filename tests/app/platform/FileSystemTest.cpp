@@ -117,13 +117,13 @@ TEST(ListDirectory, ListsEntriesButHiddenOnes)
     WriteFile(root + "/file.txt", "");
     WriteFile(root + "/.hidden", "");
 
-    std::vector<std::string> names{"earlier"};
+    std::vector<std::string> names { "earlier" };
     EXPECT_TRUE(ListDirectory(root, names));
-    EXPECT_EQ(Sorted(names), (std::vector<std::string>{"earlier", "file.txt", "folder"}));
+    EXPECT_EQ(Sorted(names), (std::vector<std::string> { "earlier", "file.txt", "folder" }));
 
     std::vector<std::string> folders;
     EXPECT_TRUE(ListSubdirectories(root, folders));
-    EXPECT_EQ(folders, (std::vector<std::string>{"folder"}));
+    EXPECT_EQ(folders, (std::vector<std::string> { "folder" }));
 
     EXPECT_FALSE(ListDirectory(root + "/missing", names));
     EXPECT_FALSE(ListSubdirectories(root + "/file.txt", folders));
@@ -134,7 +134,7 @@ TEST(SetFilePosition, MovesPastFourGigabytes)
     const std::string path = TestHome() + "/sparse.bin";
     const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
-    const std::int64_t offset = (std::int64_t{1} << 32) + 5;
+    const std::int64_t offset = (std::int64_t { 1 } << 32) + 5;
     EXPECT_EQ(SetFilePosition(fd, offset), offset);
     ASSERT_EQ(write(fd, "x", 1), 1);
     EXPECT_EQ(SetFilePosition(fd, 0), 0);

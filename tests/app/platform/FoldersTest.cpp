@@ -99,7 +99,7 @@ TEST_F(BuiltinFolder, KeepsTheFolderWhileTheVersionMatches)
 
 TEST_F(BuiltinFolder, RebuildsTheFolderForAnotherVersion)
 {
-    const std::string otherVersions[] = {std::string(kProgramVersion) + "0", "1.2", ""};
+    const std::string otherVersions[] = { std::string(kProgramVersion) + "0", "1.2", "" };
     for (const std::string& other : otherVersions) {
         GetBuiltinPath("sample_table", "txt");
         WriteFile(Copy(), "stale");
@@ -128,7 +128,7 @@ TEST_F(BuiltinFolder, RestoresADeletedCopyAndToleratesAMissingResource)
 TEST_F(BuiltinFolder, TheCopyIsWritableByTheUser)
 {
     GetBuiltinPath("sample_table", "txt");
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(stat(Copy().c_str(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IWUSR);
 }

@@ -16,9 +16,11 @@ class RecordingBackend : public KeepAwakeBackend {
 public:
     explicit RecordingBackend(std::vector<Requirement>& log)
         : m_log(log)
+    { }
+    void Apply(bool keepSystemAwake, bool keepDisplayOn) override
     {
+        m_log.push_back({ keepSystemAwake, keepDisplayOn });
     }
-    void Apply(bool keepSystemAwake, bool keepDisplayOn) override { m_log.push_back({keepSystemAwake, keepDisplayOn}); }
 
 private:
     std::vector<Requirement>& m_log;
@@ -34,18 +36,18 @@ TEST(KeepAwake, FlagsFollowTheSettingsAndRunningWork)
     const std::uint32_t s = KeepAwakeSystem;
     const std::uint32_t d = KeepAwakeDisplay;
     const Case cases[] = {
-        {{false, false, false, false}, c},
-        {{true, false, false, false}, c | s | d},
-        {{false, false, false, true}, c | s},
-        {{false, true, false, false}, c},
-        {{false, false, true, false}, c},
-        {{false, true, true, false}, c | s},
-        {{true, true, true, true}, c | s | d},
+        { { false, false, false, false }, c },
+        { { true, false, false, false }, c | s | d },
+        { { false, false, false, true }, c | s },
+        { { false, true, false, false }, c },
+        { { false, false, true, false }, c },
+        { { false, true, true, false }, c | s },
+        { { true, true, true, true }, c | s | d },
     };
     for (const Case& testCase : cases) {
         const KeepAwakeInputs& i = testCase.inputs;
-        EXPECT_EQ(KeepAwakeFlags(i), testCase.flags) << i.screenKeepAlive << i.recordInBackground << i.recordingTrack
-                                                     << i.downloadRunning;
+        EXPECT_EQ(KeepAwakeFlags(i), testCase.flags)
+            << i.screenKeepAlive << i.recordInBackground << i.recordingTrack << i.downloadRunning;
     }
 }
 
@@ -64,7 +66,7 @@ TEST(KeepAwake, UpdateAppliesTheGatheredInputsToTheBackend)
     inputs = {};
     UpdateKeepAwake();
 
-    const std::vector<Requirement> expected{{false, false}, {true, false}, {true, true}, {false, false}};
+    const std::vector<Requirement> expected { { false, false }, { true, false }, { true, true }, { false, false } };
     EXPECT_EQ(applied, expected) << "nothing left on clears an earlier requirement";
 
     SetKeepAwakeInputSource({});
@@ -74,7 +76,7 @@ TEST(KeepAwake, UpdateAppliesTheGatheredInputsToTheBackend)
 TEST(KeepAwake, WithoutASessionBusTheDefaultBackendDoesNothing)
 {
     SetKeepAwakeBackend(nullptr);
-    SetKeepAwakeInputSource([] { return KeepAwakeInputs{true, true, true, true}; });
+    SetKeepAwakeInputSource([] { return KeepAwakeInputs { true, true, true, true }; });
     EXPECT_EQ(UpdateKeepAwake(), KeepAwakeContinuous | KeepAwakeSystem | KeepAwakeDisplay);
     SetKeepAwakeInputSource({});
     SetKeepAwakeBackend(nullptr);

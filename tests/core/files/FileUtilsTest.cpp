@@ -101,9 +101,9 @@ TEST(FileUtils, FreeDiskSpace)
     EXPECT_TRUE(IsFreeDiskSpaceKnown(free));
     EXPECT_GT(free, 0);
     // Tests running beside this one write files, so the two readings may differ a little.
-    constexpr std::int64_t kParallelWriteSlack = std::int64_t{1} << 30;
+    constexpr std::int64_t kParallelWriteSlack = std::int64_t { 1 } << 30;
     EXPECT_NEAR(static_cast<double>(GetFreeDiskSpace(TestHome())), static_cast<double>(free),
-                static_cast<double>(kParallelWriteSlack));
+        static_cast<double>(kParallelWriteSlack));
     EXPECT_EQ(GetFreeDiskSpace("/no/such/folder/file"), kFreeDiskSpaceUnknown);
 }
 

@@ -14,8 +14,7 @@ class TestSection : public PersistantData {
 public:
     explicit TestSection(std::string sectionName)
         : PersistantData(std::move(sectionName))
-    {
-    }
+    { }
 
     void Transfer() override
     {
@@ -38,5 +37,5 @@ public:
     std::vector<std::string> list;
     std::set<std::string> set;
     QColor colour = Qt::blue;
-    std::uint8_t bytes[3] = {1, 2, 3};
+    std::uint8_t bytes[3] = { 1, 2, 3 };
 };

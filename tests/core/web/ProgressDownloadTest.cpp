@@ -46,12 +46,12 @@ TEST(GetFileProgressDlg, FillsTheRecordAndListsTheDownloadWhileItsDialogShows)
     FakeProgressDialogs dialogs;
     std::map<std::string, bool> results;
 
-    for (const char* name : {"a", "b"}) {
-        GetFileProgressDlg(VT_HWND{}, LoopbackHttpServer::Host(), std::string("/") + name + ".vtc",
-                           TestHome() + "/" + name + ".vtc", std::string("Map ") + name,
-                           [&results, name](bool ok) { results[name] = ok; }, false, server.Port());
+    for (const char* name : { "a", "b" }) {
+        GetFileProgressDlg(
+            VT_HWND {}, LoopbackHttpServer::Host(), std::string("/") + name + ".vtc", TestHome() + "/" + name + ".vtc",
+            std::string("Map ") + name, [&results, name](bool ok) { results[name] = ok; }, false, server.Port());
     }
-    EXPECT_EQ(ActiveDownloadNames(), (std::vector<std::string>{"Map a", "Map b"}));
+    EXPECT_EQ(ActiveDownloadNames(), (std::vector<std::string> { "Map a", "Map b" }));
     ASSERT_TRUE(WaitUntil([&] { return results.size() == 2; }));
     EXPECT_TRUE(results["a"]);
     EXPECT_TRUE(results["b"]);
@@ -64,7 +64,7 @@ TEST(GetFileProgressDlg, FillsTheRecordAndListsTheDownloadWhileItsDialogShows)
     EXPECT_EQ(ReadFile(TestHome() + "/a.vtc"), std::string(300000, 'a'));
 
     dialogs.Close("Map b");
-    EXPECT_EQ(ActiveDownloadNames(), (std::vector<std::string>{"Map a"})) << "a dialog removes its own title";
+    EXPECT_EQ(ActiveDownloadNames(), (std::vector<std::string> { "Map a" })) << "a dialog removes its own title";
     dialogs.Close("Map a");
     EXPECT_TRUE(ActiveDownloadNames().empty());
 }
@@ -72,17 +72,19 @@ TEST(GetFileProgressDlg, FillsTheRecordAndListsTheDownloadWhileItsDialogShows)
 TEST(GetFileProgressDlg, CancelAbortsAndReportsTheError)
 {
     LoopbackHttpServer server;
-    server.AddVirtualFile("/big.vtc", std::int64_t{500} << 20, [](std::int64_t) { return 'x'; });
+    server.AddVirtualFile("/big.vtc", std::int64_t { 500 } << 20, [](std::int64_t) { return 'x'; });
     server.AddFile("/missing.vtc", "");
     server.SetFault("/missing.vtc", LoopbackHttpServer::Fault::NotFound);
     FakeProgressDialogs dialogs;
     std::optional<bool> cancelled;
     std::optional<bool> missing;
 
-    GetFileProgressDlg(VT_HWND{}, LoopbackHttpServer::Host(), "/big.vtc", TestHome() + "/big.vtc", "Big",
-                       [&](bool ok) { cancelled = ok; }, false, server.Port());
-    GetFileProgressDlg(VT_HWND{}, LoopbackHttpServer::Host(), "/missing.vtc", TestHome() + "/missing.vtc", "Missing",
-                       [&](bool ok) { missing = ok; }, false, server.Port());
+    GetFileProgressDlg(
+        VT_HWND {}, LoopbackHttpServer::Host(), "/big.vtc", TestHome() + "/big.vtc", "Big",
+        [&](bool ok) { cancelled = ok; }, false, server.Port());
+    GetFileProgressDlg(
+        VT_HWND {}, LoopbackHttpServer::Host(), "/missing.vtc", TestHome() + "/missing.vtc", "Missing",
+        [&](bool ok) { missing = ok; }, false, server.Port());
 
     CProgressDialogData& big = *dialogs.shown.at("Big").data;
     ASSERT_TRUE(WaitUntil([&] { return big.done > 0; }));
@@ -102,8 +104,9 @@ TEST(GetFileProgressDlg, WithoutADialogTheDownloadStillCompletes)
     LoopbackHttpServer server;
     server.AddFile("/c.vtc", "c");
     std::optional<bool> result;
-    GetFileProgressDlg(VT_HWND{}, LoopbackHttpServer::Host(), "/c.vtc", TestHome() + "/c.vtc", "C",
-                       [&](bool ok) { result = ok; }, false, server.Port());
+    GetFileProgressDlg(
+        VT_HWND {}, LoopbackHttpServer::Host(), "/c.vtc", TestHome() + "/c.vtc", "C", [&](bool ok) { result = ok; },
+        false, server.Port());
     EXPECT_TRUE(ActiveDownloadNames().empty());
     ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);

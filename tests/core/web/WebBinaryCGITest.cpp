@@ -1,5 +1,5 @@
-#include "core/web/UserAgent.h"
 #include "core/web/WebBinaryCGI.h"
+#include "core/web/UserAgent.h"
 
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -37,7 +37,7 @@ TEST(WebBinaryCGI, PostsTheBodyAndReadsTheAnswerThroughTheSerializer)
 {
     LoopbackHttpServer server;
     server.AddPostHandler("/cgi-bin/licapp.cgi", [](const LoopbackHttpServer::Request&) {
-        return LoopbackHttpServer::Response{200, Int32s({7, -2})};
+        return LoopbackHttpServer::Response { 200, Int32s({ 7, -2 }) };
     });
     auto* request = NewRequest(server, "/cgi-bin/licapp.cgi");
     std::int32_t code = 65559;
@@ -62,7 +62,7 @@ TEST(WebBinaryCGI, PostsTheBodyAndReadsTheAnswerThroughTheSerializer)
     });
     ASSERT_TRUE(WaitUntil([&] { return success.has_value(); }));
     EXPECT_TRUE(*success);
-    EXPECT_EQ(received, (std::vector<std::int32_t>{7, -2}));
+    EXPECT_EQ(received, (std::vector<std::int32_t> { 7, -2 }));
     EXPECT_FALSE(readPastEnd);
     EXPECT_FALSE(okAfterwards) << "a read past the end clears the ok flag";
 
@@ -71,22 +71,22 @@ TEST(WebBinaryCGI, PostsTheBodyAndReadsTheAnswerThroughTheSerializer)
     EXPECT_EQ(sent.contentType, "application/binary");
     EXPECT_EQ(sent.userAgent, MakeUserAgent());
     const QByteArray wideText("\x03\x00\x00\x00h\x00\xc3\xff\xa9\xff", 10);
-    EXPECT_EQ(sent.body, Int32s({65559, 1}) + wideText);
+    EXPECT_EQ(sent.body, Int32s({ 65559, 1 }) + wideText);
 
     EXPECT_TRUE(WaitUntil([&] { return watch.isNull(); })) << "the request deletes itself after its completion";
 }
 
 TEST(WebBinaryCGI, UserAgentNamesProgramVersionAndSystem)
 {
-    EXPECT_EQ(MakeUserAgent(), "Ostrel/1.2.1-" + QSysInfo::productType().toStdString() + "/" +
-                                   QSysInfo::productVersion().toStdString());
+    EXPECT_EQ(MakeUserAgent(),
+        "Ostrel/1.2.1-" + QSysInfo::productType().toStdString() + "/" + QSysInfo::productVersion().toStdString());
 }
 
 TEST(WebBinaryCGI, AFailureKeepsTheServersTextReadable)
 {
     LoopbackHttpServer server;
     server.AddPostHandler("/cgi", [](const LoopbackHttpServer::Request&) {
-        return LoopbackHttpServer::Response{500, "no such map"};
+        return LoopbackHttpServer::Response { 500, "no such map" };
     });
     std::optional<bool> success;
     QByteArray body;
@@ -104,7 +104,7 @@ TEST(WebBinaryCGI, ACompletionMaySendAgainWithTheSameObject)
     LoopbackHttpServer server;
     int calls = 0;
     server.AddPostHandler("/cgi", [&](const LoopbackHttpServer::Request&) {
-        return LoopbackHttpServer::Response{200, Int32s({++calls})};
+        return LoopbackHttpServer::Response { 200, Int32s({ ++calls }) };
     });
     auto* request = NewRequest(server, "/cgi");
     QPointer<CWebBinaryCGI_NB> watch(request);
@@ -125,10 +125,10 @@ TEST(WebBinaryCGI, ACompletionMaySendAgainWithTheSameObject)
         });
     });
     ASSERT_TRUE(WaitUntil([&] { return answers.size() == 2; }));
-    EXPECT_EQ(answers, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(answers, (std::vector<std::int32_t> { 1, 2 }));
     ASSERT_EQ(server.Requests().size(), 2u);
-    EXPECT_EQ(server.Requests()[0].body, Int32s({5}));
-    EXPECT_EQ(server.Requests()[1].body, Int32s({6})) << "the second body holds only what was written for it";
+    EXPECT_EQ(server.Requests()[0].body, Int32s({ 5 }));
+    EXPECT_EQ(server.Requests()[1].body, Int32s({ 6 })) << "the second body holds only what was written for it";
     EXPECT_TRUE(WaitUntil([&] { return watch.isNull(); }));
 }
 
@@ -143,13 +143,13 @@ TEST(WebBinaryCGI, SendFileReplacesTheFileOnlyWithANonEmptyAnswer)
 {
     LoopbackHttpServer server;
     server.AddPostHandler("/sync", [](const LoopbackHttpServer::Request& request) {
-        return LoopbackHttpServer::Response{200, "answer to " + request.body};
+        return LoopbackHttpServer::Response { 200, "answer to " + request.body };
     });
     server.AddPostHandler("/empty", [](const LoopbackHttpServer::Request&) {
-        return LoopbackHttpServer::Response{200, {}};
+        return LoopbackHttpServer::Response { 200, {} };
     });
     server.AddPostHandler("/broken", [](const LoopbackHttpServer::Request&) {
-        return LoopbackHttpServer::Response{500, "server trouble"};
+        return LoopbackHttpServer::Response { 500, "server trouble" };
     });
     struct Case {
         const char* path;
@@ -157,9 +157,9 @@ TEST(WebBinaryCGI, SendFileReplacesTheFileOnlyWithANonEmptyAnswer)
         std::string contents;
     };
     const Case cases[] = {
-        {"/sync", true, "answer to local data"},
-        {"/empty", false, "local data"},
-        {"/broken", false, "local data"},
+        { "/sync", true, "answer to local data" },
+        { "/empty", false, "local data" },
+        { "/broken", false, "local data" },
     };
     for (const Case& c : cases) {
         const std::string file = TestHome() + "/file.vtsync";

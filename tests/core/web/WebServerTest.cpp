@@ -1,5 +1,5 @@
-#include "core/web/NetworkManager.h"
 #include "core/web/WebServer.h"
+#include "core/web/NetworkManager.h"
 #include "core/web/WebServerSliced.h"
 
 #include "tests/support/LoopbackHttpServer.h"
@@ -85,8 +85,11 @@ TEST_F(WebServerTest, AFailedDownloadKeepsTheOldTarget)
 {
     SetNetworkTransferTimeout(300);
     const std::pair<Fault, const char*> faults[] = {
-        {Fault::NotFound, "404"}, {Fault::ServerError, "500"}, {Fault::CutShort, "cut short"},
-        {Fault::Reset, "reset"},  {Fault::Stall, "stall"},
+        { Fault::NotFound, "404" },
+        { Fault::ServerError, "500" },
+        { Fault::CutShort, "cut short" },
+        { Fault::Reset, "reset" },
+        { Fault::Stall, "stall" },
     };
     for (const auto& [fault, name] : faults) {
         const std::string path = std::string("/faulty/") + name;
@@ -126,7 +129,7 @@ TEST_F(WebServerTest, ADownloadThatCannotReplaceItsTargetFails)
 
 TEST_F(WebServerTest, AProgressCallbackCanCancelTheDownload)
 {
-    m_server.AddVirtualFile("/huge", std::int64_t{200} << 20, PatternByte);
+    m_server.AddVirtualFile("/huge", std::int64_t { 200 } << 20, PatternByte);
     const std::string target = TestHome() + "/huge";
     WriteFile(target, "previous");
     Client().SetProgress([](std::int64_t received, std::int64_t) { return received < 1000000; });
@@ -139,10 +142,10 @@ TEST_F(WebServerTest, AProgressCallbackCanCancelTheDownload)
 
 TEST_F(WebServerTest, APortOfZeroIsLeftOutOfTheUrl)
 {
-    EXPECT_EQ(CWebServer_NB("charts.example", true, 0).UrlFor("/a b").toString().toStdString(),
-              "https://charts.example/a b");
+    EXPECT_EQ(
+        CWebServer_NB("charts.example", true, 0).UrlFor("/a b").toString().toStdString(), "https://charts.example/a b");
     EXPECT_EQ(CWebServer_NB("charts.example", false, 8080).UrlFor("/x").toString().toStdString(),
-              "http://charts.example:8080/x");
+        "http://charts.example:8080/x");
 }
 
 TEST_F(WebServerTest, HeadReportsTheContentLength)
@@ -151,7 +154,7 @@ TEST_F(WebServerTest, HeadReportsTheContentLength)
     m_server.AddFile("/unsized", QByteArray(10, 'u'));
     m_server.SetFault("/unsized", Fault::NoContentLength);
     m_server.SetFault("/missing", Fault::NotFound);
-    const std::pair<const char*, std::int64_t> cases[] = {{"/sized", 1234}, {"/unsized", 0}, {"/missing", -1}};
+    const std::pair<const char*, std::int64_t> cases[] = { { "/sized", 1234 }, { "/unsized", 0 }, { "/missing", -1 } };
     for (const auto& [path, expected] : cases) {
         std::optional<std::int64_t> size;
         Client().Head(path, [&](std::int64_t s) { size = s; });
@@ -179,7 +182,7 @@ TEST_F(WebServerTest, AnAnswerThatIsNotTheRangeIsAFailure)
     m_server.AddVirtualFile("/whole", 5000, PatternByte);
     m_server.SetFault("/whole", Fault::IgnoreRange);
     m_server.SetFault("/gone", Fault::NotFound);
-    for (const char* path : {"/whole", "/gone"}) {
+    for (const char* path : { "/whole", "/gone" }) {
         std::string buffer(100, 'z');
         EXPECT_EQ(ReadRange(path, 1000, 100, buffer.data()), -1) << path;
         EXPECT_EQ(buffer, std::string(100, 'z')) << path << ": no data from a wrong answer";
@@ -218,9 +221,8 @@ TEST_F(WebServerTest, ACompletionMayStartTheNextRequest)
     m_server.AddVirtualFile("/data", 5000, PatternByte);
     std::string buffer(20, '\0');
     std::optional<int> second;
-    Client().GetRange("/data", 0, 10, buffer.data(), [&](int) {
-        Client().GetRange("/data", 10, 10, buffer.data() + 10, [&](int r) { second = r; });
-    });
+    Client().GetRange("/data", 0, 10, buffer.data(),
+        [&](int) { Client().GetRange("/data", 10, 10, buffer.data() + 10, [&](int r) { second = r; }); });
     ASSERT_TRUE(WaitUntil([&] { return second.has_value(); }));
     EXPECT_EQ(*second, 10);
     EXPECT_EQ(buffer, Pattern(0, 20));
@@ -244,7 +246,8 @@ TEST_F(WebServerTest, ASlicedReadCrossesTheSliceBoundaryInTwoRequests)
 {
     const std::int64_t slice = CWebServer_NB_sliced::kSliceSize;
     m_server.AddVirtualFile("/chunks/chart.vc3", slice, PatternByte);
-    m_server.AddVirtualFile("/chunks/chart.vc3.1", 1000, [slice](std::int64_t offset) { return PatternByte(slice + offset); });
+    m_server.AddVirtualFile(
+        "/chunks/chart.vc3.1", 1000, [slice](std::int64_t offset) { return PatternByte(slice + offset); });
 
     CWebServer_NB_sliced client(LoopbackHttpServer::Host(), false, m_server.Port());
     std::string buffer(100, '\0');
