@@ -1,6 +1,7 @@
 #include "core/files/AtomicFileWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,16 @@ void Reached(AtomicFileWriter::Step step)
 {
     if (g_stepObserver)
         g_stepObserver(step);
+}
+
+// True when both paths name one file, also through links.
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    struct stat infoA { };
+    struct stat infoB { };
+    return a == b
+        || (stat(a.c_str(), &infoA) == 0 && stat(b.c_str(), &infoB) == 0 && infoA.st_dev == infoB.st_dev
+            && infoA.st_ino == infoB.st_ino);
 }
 
 // Makes a rename durable by syncing the folder that holds the file.
@@ -41,7 +52,22 @@ AtomicFileWriter::~AtomicFileWriter()
 
 bool AtomicFileWriter::Open()
 {
+    return OpenTemporary(m_path + ".tmp");
+}
+
+bool AtomicFileWriter::OpenApartFrom(const std::string& source)
+{
+    for (const char* suffix : { ".tmp", ".copy.tmp" }) {
+        if (!IsSameFile(m_path + suffix, source))
+            return OpenTemporary(m_path + suffix);
+    }
+    return false;
+}
+
+bool AtomicFileWriter::OpenTemporary(std::string temporaryPath)
+{
     Discard();
+    m_temporaryPath = std::move(temporaryPath);
     m_failed = false;
     m_size = 0;
     m_file = std::fopen(m_temporaryPath.c_str(), "wbe");

@@ -21,6 +21,12 @@ public:
     // Creates the temporary file; false when it cannot be created.
     bool Open();
 
+    // The same for a writer that copies `source` onto the path: the
+    // temporary file gets a name that is not `source` (moving "<path>.tmp"
+    // onto the path copies it), so that creating it never truncates the
+    // file being copied.
+    bool OpenApartFrom(const std::string& source);
+
     // The open temporary file, for writers that need a FILE*.
     std::FILE* File() const { return m_file; }
 
@@ -48,10 +54,11 @@ public:
     static void SetStepObserver(StepObserver observer);
 
 private:
+    bool OpenTemporary(std::string temporaryPath);
     void Discard();
 
     const std::string m_path;
-    const std::string m_temporaryPath;
+    std::string m_temporaryPath;
     std::FILE* m_file = nullptr;
     std::int64_t m_size = 0;
     bool m_failed = false;

@@ -145,7 +145,7 @@ bool CopyFileBytes(const std::string& from, const std::string& to)
     if (!source)
         return false;
     AtomicFileWriter target(to);
-    if (!target.Open())
+    if (!target.OpenApartFrom(from))
         return false;
     std::vector<char> block(kCopyBlockBytes);
     for (;;) {
