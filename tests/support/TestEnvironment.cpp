@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,16 @@ FileSizeLimit::~FileSizeLimit()
 {
     setrlimit(RLIMIT_FSIZE, &m_previous);
     std::signal(SIGXFSZ, m_previousHandler);
+}
+
+ProcessLocale::ProcessLocale(const char* name)
+    : m_previous(std::setlocale(LC_ALL, nullptr))
+    , m_set(std::setlocale(LC_ALL, name) != nullptr)
+{ }
+
+ProcessLocale::~ProcessLocale()
+{
+    std::setlocale(LC_ALL, m_previous.c_str());
 }
 
 } // namespace ostrel::test

@@ -44,4 +44,23 @@ private:
     void (*m_previousHandler)(int) = nullptr;
 };
 
+// Switches the whole process locale (setlocale with LC_ALL) while it lives,
+// as a plugin or a dialog library may do long after start-up, and restores
+// the earlier one.
+class ProcessLocale {
+public:
+    explicit ProcessLocale(const char* name);
+    ~ProcessLocale();
+
+    ProcessLocale(const ProcessLocale&) = delete;
+    ProcessLocale& operator=(const ProcessLocale&) = delete;
+
+    // False when the locale is not installed.
+    bool IsSet() const { return m_set; }
+
+private:
+    std::string m_previous;
+    bool m_set = false;
+};
+
 } // namespace ostrel::test
