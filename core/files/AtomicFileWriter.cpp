@@ -1,8 +1,10 @@
 #include "core/files/AtomicFileWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -15,12 +17,61 @@ void Reached(AtomicFileWriter::Step step)
         g_stepObserver(step);
 }
 
+// True when both paths name one file, also through links.
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    struct stat infoA { };
+    struct stat infoB { };
+    return a == b
+        || (stat(a.c_str(), &infoA) == 0 && stat(b.c_str(), &infoB) == 0 && infoA.st_dev == infoB.st_dev
+            && infoA.st_ino == infoB.st_ino);
+}
+
+// The folder part of a path.
+std::string FolderOf(const std::string& path)
+{
+    const auto separator = path.find_last_of('/');
+    return separator == std::string::npos ? "." : separator == 0 ? "/" : path.substr(0, separator);
+}
+
+// The file a save to the path replaces: the path itself, or, when it is a
+// symbolic link, the file at the end of its links (which may not exist
+// yet). A chain too long to follow leaves the path as it is.
+std::string FileBehindLinks(const std::string& path)
+{
+    constexpr int kMaxLinks = 40;
+    std::string file = path;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat info { };
+        if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return file;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = readlink(file.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
+            return path;
+        target.resize(static_cast<std::size_t>(length));
+        file = target.front() == '/' ? target : FolderOf(file) + "/" + target;
+    }
+    return path;
+}
+
+// Gives the temporary file the permissions of the file it replaces, so that
+// a private file stays private.
+bool KeepPermissions(std::FILE* temporary, const std::string& target)
+{
+    struct stat old { };
+    struct stat fresh { };
+    const int fd = fileno(temporary);
+    if (stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || fstat(fd, &fresh) != 0 || !S_ISREG(fresh.st_mode))
+        return true;
+    const mode_t permissions = old.st_mode & 07777;
+    return (fresh.st_mode & 07777) == permissions || fchmod(fd, permissions) == 0;
+}
+
 // Makes a rename durable by syncing the folder that holds the file.
 void SyncFolderOf(const std::string& path)
 {
-    const auto separator = path.find_last_of('/');
-    const std::string folder = separator == std::string::npos ? "." : separator == 0 ? "/" : path.substr(0, separator);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);
         close(fd);
@@ -30,8 +81,8 @@ void SyncFolderOf(const std::string& path)
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::string path)
-    : m_path(std::move(path))
-    , m_temporaryPath(m_path + ".tmp")
+    : m_target(std::move(path))
+    , m_temporaryPath(m_target + ".tmp")
 { }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -41,12 +92,33 @@ AtomicFileWriter::~AtomicFileWriter()
 
 bool AtomicFileWriter::Open()
 {
+    m_target = FileBehindLinks(m_target);
+    return OpenTemporary(m_target + ".tmp");
+}
+
+bool AtomicFileWriter::OpenApartFrom(const std::string& source)
+{
+    m_target = FileBehindLinks(m_target);
+    for (const char* suffix : { ".tmp", ".copy.tmp" }) {
+        if (!IsSameFile(m_target + suffix, source))
+            return OpenTemporary(m_target + suffix);
+    }
+    return false;
+}
+
+bool AtomicFileWriter::OpenTemporary(std::string temporaryPath)
+{
     Discard();
+    m_temporaryPath = std::move(temporaryPath);
     m_failed = false;
     m_size = 0;
     m_file = std::fopen(m_temporaryPath.c_str(), "wbe");
     if (!m_file)
         return false;
+    if (!KeepPermissions(m_file, m_target)) {
+        Discard();
+        return false;
+    }
     Reached(Step::Opened);
     return true;
 }
@@ -91,12 +163,12 @@ bool AtomicFileWriter::Commit()
     m_file = nullptr;
     if (ok)
         Reached(Step::Closed);
-    if (!ok || std::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
+    if (!ok || std::rename(m_temporaryPath.c_str(), m_target.c_str()) != 0) {
         std::remove(m_temporaryPath.c_str());
         return false;
     }
     Reached(Step::Renamed);
-    SyncFolderOf(m_path);
+    SyncFolderOf(m_target);
     return true;
 }
 

@@ -9,7 +9,9 @@
 // once the new one is complete and on disk, so a crash at any moment leaves
 // either the old file or the new one, whole. The old file is never deleted
 // first. A writer that is destroyed without a successful Commit removes the
-// temporary file and leaves the old file untouched.
+// temporary file and leaves the old file untouched. The new file keeps the
+// old file's permissions; when the path is a symbolic link, the link stays
+// and the file it points to is replaced (its temporary file lies beside it).
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string path);
@@ -20,6 +22,12 @@ public:
 
     // Creates the temporary file; false when it cannot be created.
     bool Open();
+
+    // The same for a writer that copies `source` onto the path: the
+    // temporary file gets a name that is not `source` (moving "<path>.tmp"
+    // onto the path copies it), so that creating it never truncates the
+    // file being copied.
+    bool OpenApartFrom(const std::string& source);
 
     // The open temporary file, for writers that need a FILE*.
     std::FILE* File() const { return m_file; }
@@ -48,10 +56,12 @@ public:
     static void SetStepObserver(StepObserver observer);
 
 private:
+    bool OpenTemporary(std::string temporaryPath);
     void Discard();
 
-    const std::string m_path;
-    const std::string m_temporaryPath;
+    // The file replaced: the path, or the file its links point to once open.
+    std::string m_target;
+    std::string m_temporaryPath;
     std::FILE* m_file = nullptr;
     std::int64_t m_size = 0;
     bool m_failed = false;

@@ -4,6 +4,7 @@
 #include "app/platform/FileSystem.h"
 #include "core/files/AtomicFileWriter.h"
 #include "core/files/PathUtils.h"
+#include "core/settings/KeyValueFile.h"
 #include "core/text/TextMatch.h"
 
 #include <fcntl.h>
@@ -42,7 +43,6 @@ std::uint64_t PathHash(const std::string& path)
 }
 
 constexpr std::size_t kCopyBlockBytes = 64 * 1024;
-constexpr std::size_t kMaxLineBytes = 1'000'000;
 
 } // namespace
 
@@ -145,7 +145,7 @@ bool CopyFileBytes(const std::string& from, const std::string& to)
     if (!source)
         return false;
     AtomicFileWriter target(to);
-    if (!target.Open())
+    if (!target.OpenApartFrom(from))
         return false;
     std::vector<char> block(kCopyBlockBytes);
     for (;;) {
@@ -183,17 +183,9 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes)
 std::string ReadFirstLine(const std::string& path)
 {
     const FilePointer file = OpenFile(path, "rbe");
-    if (!file)
-        return {};
     std::string line;
-    for (int c; (c = std::fgetc(file.get())) != EOF;) {
-        if (c == '\n' || c == '\r') {
-            if (!line.empty())
-                return line;
-        } else if (line.size() < kMaxLineBytes) {
-            line += static_cast<char>(c);
-        }
-    }
+    if (!file || !ReadTextLine(file.get(), line))
+        return {};
     return line;
 }
 

@@ -53,13 +53,15 @@ bool ListFiles(const std::string& folder, const std::string& pattern, std::vecto
 // worked.
 bool IsFileWritable(const std::string& path);
 
-// Copies a file through "<to>.tmp", checking every read and write, and
-// replaces `to` only once the copy is complete on disk. On failure `to` is
-// unchanged and no partial file is left.
+// Copies a file through "<to>.tmp" ("<to>.copy.tmp" when the source is
+// "<to>.tmp" itself), checking every read and write, and replaces `to` only
+// once the copy is complete on disk. On failure `to` is unchanged and no
+// partial file is left; the source is never written.
 bool CopyFileBytes(const std::string& from, const std::string& to);
 
-// Renames; when that fails (another volume), copies and deletes the source
-// only after the copy is complete. A failed move keeps the source.
+// Renames; when that fails (another volume, a folder in the way), copies and
+// deletes the source only after the copy is complete. A failed move keeps
+// the source whole, also when it is "<to>.tmp".
 bool MoveFileOrCopy(const std::string& from, const std::string& to);
 
 // Reads a whole file; false when it cannot be read or is larger than
@@ -67,8 +69,9 @@ bool MoveFileOrCopy(const std::string& from, const std::string& to);
 inline constexpr std::uint64_t kMaxReadFileBytes = 100'000'000;
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes);
 
-// The first non-empty line of a text file, without its line end; empty when
-// the file cannot be opened.
+// The first line of a text file that counts (ReadTextLine: empty, blank and
+// comment lines skipped, CR and NUL dropped), as read, without its line
+// end; empty when the file cannot be opened or holds no such line.
 std::string ReadFirstLine(const std::string& path);
 
 // Creates the path's folder with its parents and replaces the file with the

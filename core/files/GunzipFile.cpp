@@ -23,7 +23,7 @@ bool GunzipFile(const std::string& from, const std::string& to)
     if (!source)
         return false;
     AtomicFileWriter target(to);
-    if (!target.Open())
+    if (!target.OpenApartFrom(from))
         return false;
 
     std::vector<char> block(kBlockBytes);

@@ -24,7 +24,7 @@ CSerializable::IOStream::IOStream(VT_HWND window)
 
 CSerializable::IOStream::~IOStream()
 {
-    Close();
+    Discard();
 }
 
 bool CSerializable::IOStream::OpenRead(const std::string& path)

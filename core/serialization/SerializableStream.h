@@ -15,7 +15,8 @@ class AtomicFileWriter;
 // open; with neither, every operation fails. A failed read closes the read
 // side, so every later read fails too. A written file goes through
 // "<path>.tmp" and replaces the target only when Close finds that every
-// write succeeded.
+// write succeeded; a stream destroyed without Close (an exception, an early
+// return) leaves the old file as it was.
 class CSerializable::IOStream {
 public:
     IOStream();

@@ -32,10 +32,7 @@ CTypeFileOut::CTypeFileOut(const std::string& path)
     SetOk(m_writer->Open());
 }
 
-CTypeFileOut::~CTypeFileOut()
-{
-    Close();
-}
+CTypeFileOut::~CTypeFileOut() = default;
 
 bool CTypeFileOut::Close()
 {

@@ -23,10 +23,11 @@ private:
     std::FILE* m_file = nullptr;
 };
 
-// Writes a typed file through "<path>.tmp"; Close (or the destructor)
-// replaces the file when every write succeeded, else leaves it as it was.
-// ok is false when the temporary file cannot be created, and every write
-// is then dropped.
+// Writes a typed file through "<path>.tmp"; only Close replaces the file,
+// and only when every write succeeded. A writer destroyed without Close
+// (an exception, an early return) leaves the old file as it was. ok is
+// false when the temporary file cannot be created, and every write is then
+// dropped.
 class CTypeFileOut final : public CTypeSerializer {
 public:
     explicit CTypeFileOut(const std::string& path);

@@ -58,7 +58,7 @@ bool ReadTextLine(std::FILE* file, std::string& line)
     for (;;) {
         const bool atEnd = ReadRawLine(file, line, overlong) == LineEnd::EndOfFile;
         if (overlong)
-            qWarning("Skipped a settings line of more than %zu characters", kMaxTextLineLength);
+            qWarning("Skipped a text line of more than %zu characters", kMaxTextLineLength);
         else if (!IsBlankOrComment(line))
             return true;
         if (atEnd) {

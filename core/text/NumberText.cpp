@@ -1,18 +1,9 @@
 #include "core/text/NumberText.h"
 
+#include "core/text/CNumericLocale.h"
+
 #include <cstdlib>
-#include <locale.h>
 #include <string>
-
-namespace {
-
-locale_t CNumericLocale()
-{
-    static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-} // namespace
 
 bool ParseInt32(std::string_view text, std::int32_t& value)
 {

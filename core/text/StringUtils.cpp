@@ -1,12 +1,14 @@
 #include "core/text/StringUtils.h"
 
 #include "core/shell/MessageBoxes.h"
+#include "core/text/CNumericLocale.h"
 
 #include <algorithm>
 #include <cstdio>
 
 std::string FormatStringV(const char* format, va_list args)
 {
+    const ScopedCNumericLocale numbersWithAPoint;
     char buffer[kMaxFormattedLength + 1];
     const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
     if (length < 0)

@@ -9,7 +9,9 @@
 #define OSTREL_PRINTF(formatIndex, firstArg) __attribute__((format(printf, formatIndex, firstArg)))
 
 // printf-style formatting into 8-bit strings. One call produces at most
-// kMaxFormattedLength characters; longer output is cut there.
+// kMaxFormattedLength characters; longer output is cut there. Numbers are
+// written with '.' as the decimal point whatever the process locale, so
+// files and sentences read back the same everywhere.
 inline constexpr std::size_t kMaxFormattedLength = 999;
 
 std::string FormatString(const char* format, ...) OSTREL_PRINTF(1, 2);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -67,6 +69,30 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes)
+{
+    getrlimit(RLIMIT_FSIZE, &m_previous);
+    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit { static_cast<rlim_t>(bytes), m_previous.rlim_max };
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &m_previous);
+    std::signal(SIGXFSZ, m_previousHandler);
+}
+
+ProcessLocale::ProcessLocale(const char* name)
+    : m_previous(std::setlocale(LC_ALL, nullptr))
+    , m_set(std::setlocale(LC_ALL, name) != nullptr)
+{ }
+
+ProcessLocale::~ProcessLocale()
+{
+    std::setlocale(LC_ALL, m_previous.c_str());
 }
 
 } // namespace ostrel::test

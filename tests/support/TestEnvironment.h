@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,5 +27,40 @@ bool FileExists(const std::string& path);
 // Runs the event loop until the condition holds or the time is up; returns
 // the condition's last value.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+// While it lives, files this process writes cannot grow past the limit
+// (RLIMIT_FSIZE, with SIGXFSZ ignored): a write beyond it fails as on a full
+// disk. Tests run as root, so permissions cannot make a write fail.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t bytes);
+    ~FileSizeLimit();
+
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous {};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+// Switches the whole process locale (setlocale with LC_ALL) while it lives,
+// as a plugin or a dialog library may do long after start-up, and restores
+// the earlier one.
+class ProcessLocale {
+public:
+    explicit ProcessLocale(const char* name);
+    ~ProcessLocale();
+
+    ProcessLocale(const ProcessLocale&) = delete;
+    ProcessLocale& operator=(const ProcessLocale&) = delete;
+
+    // False when the locale is not installed.
+    bool IsSet() const { return m_set; }
+
+private:
+    std::string m_previous;
+    bool m_set = false;
+};
 
 } // namespace ostrel::test

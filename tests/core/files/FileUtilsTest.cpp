@@ -198,6 +198,47 @@ TEST(FileUtils, MoveRenamesAndAFailedMoveKeepsTheSource)
     WriteFile(from, "again");
     EXPECT_FALSE(MoveFileOrCopy(from, TestHome() + "/missing/folder/to.txt"));
     EXPECT_EQ(ReadFile(from), "again");
+
+    // A finished download "<X>.tmp" moved onto X, where X cannot be replaced:
+    // the copy that follows the failed rename must not write over its source.
+    const std::string folder = TestHome() + "/downloads";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    const std::string emptyFolder = folder + "/chart.vtc";
+    const std::string fullFolder = folder + "/chart2.vtc";
+    ASSERT_EQ(mkdir(emptyFolder.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(fullFolder.c_str(), 0777), 0);
+    WriteFile(fullFolder + "/inside", "inside");
+    for (const std::string& target : { emptyFolder, fullFolder }) {
+        SCOPED_TRACE(target);
+        const std::string download = target + ".tmp";
+        WriteFile(download, "downloaded chart");
+        EXPECT_FALSE(MoveFileOrCopy(download, target));
+        EXPECT_EQ(ReadFile(download), "downloaded chart");
+        EXPECT_TRUE(IsDirectory(target));
+        std::remove(download.c_str());
+    }
+    std::vector<std::string> left;
+    ASSERT_TRUE(ListDirectory(folder, left));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string> { "chart.vtc", "chart2.vtc" })) << "temporary files were left";
+}
+
+TEST(FileUtils, CopyingTheTemporaryNameOntoItsTargetKeepsTheSource)
+{
+    const std::string to = TestHome() + "/map.vtc";
+    const std::string from = to + ".tmp";
+    WriteFile(to, "old");
+    WriteFile(from, "new map");
+    ASSERT_TRUE(CopyFileBytes(from, to));
+    EXPECT_EQ(ReadFile(to), "new map");
+    EXPECT_EQ(ReadFile(from), "new map");
+
+    // The same file under a second name (a hard link) is the source too.
+    const std::string linked = TestHome() + "/linked.vtc";
+    ASSERT_EQ(link(from.c_str(), (linked + ".tmp").c_str()), 0);
+    ASSERT_TRUE(CopyFileBytes(from, linked));
+    EXPECT_EQ(ReadFile(linked), "new map");
+    EXPECT_EQ(ReadFile(from), "new map");
 }
 
 TEST(FileUtils, MoveAcrossVolumesCopiesThenDeletes)
@@ -237,6 +278,14 @@ TEST(FileUtils, ReadFirstLineSkipsEmptyLines)
         { "only", "only" },
         { "", "" },
         { "\n\n", "" },
+        // Comment lines (first non-blank character '#') and blank lines are
+        // skipped, as in every text file the program reads line by line.
+        { "# redirect\n\nhost", "host" },
+        { "  # indented comment\n\t \nchart.example\n", "chart.example" },
+        { "# only comments\n#\n", "" },
+        { "host # not a comment\n", "host # not a comment" },
+        { "  kept as read \n", "  kept as read " },
+        { std::string("a\0b\r\n", 5), "ab" },
     };
     const std::string file = TestHome() + "/lines.txt";
     for (const auto& [contents, line] : cases) {

@@ -60,6 +60,17 @@ TEST(GunzipFile, InflatesIntoThePlainFile)
     EXPECT_EQ(ReadFile(to), "first second");
 }
 
+TEST(GunzipFile, InflatesItsTemporaryNameOntoTheTarget)
+{
+    const std::string to = TestHome() + "/data.txt";
+    const std::string from = to + ".tmp";
+    const std::string gz = Gzip("inflated");
+    WriteFile(from, gz);
+    ASSERT_TRUE(GunzipFile(from, to));
+    EXPECT_EQ(ReadFile(to), "inflated");
+    EXPECT_EQ(ReadFile(from), gz);
+}
+
 TEST(GunzipFile, BadInputFailsAndLeavesTheTarget)
 {
     const std::string gz = Gzip(SampleText());

@@ -189,11 +189,20 @@ TEST(TypeFile, MissingFilesAndFailedWrites)
     EXPECT_EQ(ReadFile(path), "kept");
     EXPECT_FALSE(FileExists(path + ".tmp"));
 
-    // A writer that goes out of scope replaces the file.
+    // A writer that goes out of scope without Close leaves the file; Close
+    // replaces it.
     {
         CTypeFileOut out(path);
         std::int32_t number = 0x64636261;
         out.Transfer(number);
+    }
+    EXPECT_EQ(ReadFile(path), "kept");
+    EXPECT_FALSE(FileExists(path + ".tmp"));
+    {
+        CTypeFileOut out(path);
+        std::int32_t number = 0x64636261;
+        out.Transfer(number);
+        EXPECT_TRUE(out.Close());
     }
     EXPECT_EQ(ReadFile(path), "abcd");
 }

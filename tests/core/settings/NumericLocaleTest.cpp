@@ -1,7 +1,9 @@
 // Runs under a locale whose decimal point is a comma (LC_ALL=de_DE.UTF-8).
 
+#include "core/geo/PositionFormat.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/text/StringUtils.h"
+#include "core/units/Units.h"
 #include "tests/core/settings/TestSection.h"
 
 #include "app/platform/Folders.h"
@@ -11,6 +13,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -41,6 +44,52 @@ TEST(NumericLocale, SettingsRoundTripWithADecimalPoint)
     KeyValueFile store;
     store.ParseLine("real=2.5");
     EXPECT_DOUBLE_EQ(store.GetDouble("real", 0), 2.5);
+}
+
+// Everything the program writes, as text: the settings file, formatted
+// numbers and position texts.
+struct Written {
+    std::string settingsFile;
+    std::string numbers;
+    std::vector<std::string> positions;
+};
+
+Written WriteEverything()
+{
+    Written written;
+    TestSection section("Gamma");
+    section.ratio = 0.75f;
+    section.scale = -12.5;
+    section.MarkChanged();
+    EXPECT_TRUE(PersistantData::SaveAll());
+    written.settingsFile = ostrel::test::ReadFile(GetAppDataPath() + "/veltrope.ini");
+    written.numbers = FormatString("%.2f %g %e %8.5f", 1.5, 0.25, 12345.678, -0.1275);
+    for (auto* format = CUnits::PositionFormatType::First(); format; format = format->Next()) {
+        std::string text;
+        format->Format(51.5, -0.1275, text);
+        written.positions.push_back(format->Name() + ": " + text);
+    }
+    return written;
+}
+
+TEST(NumericLocale, ALaterLocaleChangeDoesNotChangeWhatIsWritten)
+{
+    PersistantData::LoadAll("veltrope");
+    const Written underC = WriteEverything();
+    EXPECT_EQ(underC.numbers, "1.50 0.25 1.234568e+04 -0.12750");
+
+    const ostrel::test::ProcessLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.IsSet()) << "the de_DE.UTF-8 locale is missing: run scripts/install-deps.sh";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    const Written underGerman = WriteEverything();
+    EXPECT_EQ(underGerman.settingsFile, underC.settingsFile);
+    EXPECT_EQ(underGerman.numbers, underC.numbers);
+    EXPECT_EQ(underGerman.positions, underC.positions);
+
+    TestSection reloaded("Gamma");
+    PersistantData::LoadAll("veltrope");
+    EXPECT_FLOAT_EQ(reloaded.ratio, 0.75f);
+    EXPECT_DOUBLE_EQ(reloaded.scale, -12.5);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
+#include "core/text/StringUtils.h"
 #include "instruments/sentences/AISSentences.h"
 #include "instruments/sentences/GPSSentences.h"
 #include "instruments/sentences/InstrumentSentences.h"
 #include "instruments/sentences/PVTQSentences.h"
 #include "tests/instruments/sentences/SentenceTestSupport.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +259,27 @@ TEST(NMEADispatcherTest, SentSentencesComeBackThroughTheDispatcher)
     LastSentence<NMEA_PVTQ::SetStartLine> line;
     EXPECT_TRUE(Feed(raw.lines[0]));
     EXPECT_DOUBLE_EQ(line->rightLongitude, 4.401);
+}
+
+TEST(NMEADispatcherTest, SentencesWrittenUnderACommaLocaleUseADecimalPoint)
+{
+    // A library may switch the process locale long after start-up.
+    const ostrel::test::ProcessLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.IsSet()) << "the de_DE.UTF-8 locale is missing: run scripts/install-deps.sh";
+    RawLines raw;
+    CNMEA_Raw sentence;
+    const std::string body = FormatString("$PVTQ,SetStartLine,%f,%f,%.4f,%.4f", 51.9, 4.4, 51.901, -4.401);
+    ASSERT_LT(body.size(), sizeof sentence.text);
+    std::strcpy(sentence.text, body.c_str());
+    SendNMEASentence(sentence);
+    ASSERT_EQ(raw.lines.size(), 1u);
+    EXPECT_EQ(raw.lines[0], WithChecksum("$PVTQ,SetStartLine,51.900000,4.400000,51.9010,-4.4010") + "\r\n");
+
+    LastSentence<NMEA_PVTQ::SetStartLine> line;
+    EXPECT_TRUE(Feed(raw.lines[0]));
+    ASSERT_NE(line.get(), nullptr);
+    EXPECT_DOUBLE_EQ(line->leftLatitude, 51.9);
+    EXPECT_DOUBLE_EQ(line->rightLongitude, -4.401);
 }
 
 // Runs an action inside OnUpdate.
