@@ -8,6 +8,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Entry layout: length, category, latitude, longitude, name.
@@ -31,44 +35,130 @@ double ReadF64(const unsigned char* p)
     return std::bit_cast<double>(qFromLittleEndian<quint64>(p));
 }
 
-bool IsLowerLetter(unsigned c)
+constexpr bool IsLowerLetter(unsigned c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7);
 }
 
-bool IsUpperLetter(unsigned c)
+constexpr bool IsUpperLetter(unsigned c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
 }
 
 constexpr unsigned kCaseDistance = 'a' - 'A'; // the same for the accented letters
 
-const std::array<unsigned char, 256> kFold = [] {
+constexpr std::array<unsigned char, 256> kFold = [] {
     std::array<unsigned char, 256> fold {};
     for (unsigned c = 0; c < 256; ++c)
         fold[c] = static_cast<unsigned char>(IsLowerLetter(c) ? c - kCaseDistance : c);
     return fold;
 }();
 
-// Whether the name holds the text before its NUL. Only the first character
-// is tested in both cases on every position; the rest only after a hit.
-bool NameContains(const unsigned char* name, std::size_t length, std::string_view text)
-{
-    const std::size_t n = text.size();
-    if (n > length)
-        return false;
-    const auto* wanted = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char first = wanted[0];
-    const unsigned char firstLower = static_cast<unsigned char>(IsUpperLetter(first) ? first + kCaseDistance : first);
-    const unsigned char* last = name + (length - n);
-    for (const unsigned char* p = name; p <= last; ++p) {
-        if (*p != first && *p != firstLower)
-            continue;
-        std::size_t i = 1;
-        while (i < n && (p[i] == wanted[i] || kFold[p[i]] == wanted[i]))
+// The two cases of a letter differ only in bit 5: a byte matches an
+// upper-case letter when it equals it with that bit set, and anything else
+// only itself.
+struct FoldedByte {
+    FoldedByte() = default;
+    explicit FoldedByte(unsigned char upper)
+        : mask(IsUpperLetter(upper) ? static_cast<unsigned char>(kCaseDistance) : 0)
+        , value(static_cast<unsigned char>(upper | mask))
+    { }
+
+    bool Matches(unsigned char c) const { return (c | mask) == value; }
+
+    unsigned char mask = 0;
+    unsigned char value = 0;
+};
+
+// The search text, its first two characters prepared for the scan.
+class Needle {
+public:
+    explicit Needle(std::string_view text)
+        : m_bytes(reinterpret_cast<const unsigned char*>(text.data()))
+        , m_size(text.size())
+    {
+        // A one-character text leaves the second test matching anything.
+        if (m_size > 0)
+            m_first = FoldedByte(m_bytes[0]);
+        if (m_size > 1)
+            m_second = FoldedByte(m_bytes[1]);
+#if defined(__SSE2__)
+        m_masks[0] = _mm_set1_epi8(static_cast<char>(m_first.mask));
+        m_values[0] = _mm_set1_epi8(static_cast<char>(m_first.value));
+        m_masks[1] = _mm_set1_epi8(static_cast<char>(m_second.mask));
+        m_values[1] = _mm_set1_epi8(static_cast<char>(m_second.value));
+#endif
+    }
+
+    std::size_t Size() const
+    {
+        return m_size;
+    }
+
+    // Bit i set where p[i] may start a match, for 16 starts; reads p[0..16].
+    unsigned Candidates(const unsigned char* p) const
+    {
+#if defined(__SSE2__)
+        return Hits(p, 0) & (m_size > 1 ? Hits(p + 1, 1) : 0xFFFF);
+#else
+        return Candidates(p, 16);
+#endif
+    }
+
+    // The same for the first `count` starts, reading no further than they need.
+    unsigned Candidates(const unsigned char* p, std::size_t count) const
+    {
+        unsigned candidates = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (m_first.Matches(p[i]) && (m_size < 2 || m_second.Matches(p[i + 1])))
+                candidates |= 1u << i;
+        }
+        return candidates;
+    }
+
+    bool MatchesAt(const unsigned char* p) const
+    {
+        std::size_t i = 2;
+        while (i < m_size && (p[i] == m_bytes[i] || kFold[p[i]] == m_bytes[i]))
             ++i;
-        if (i == n)
-            return std::memchr(name, 0, static_cast<std::size_t>(p - name) + n) == nullptr;
+        return i >= m_size;
+    }
+
+private:
+#if defined(__SSE2__)
+    unsigned Hits(const unsigned char* p, int which) const
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, m_masks[which]), m_values[which])));
+    }
+
+    __m128i m_masks[2];
+    __m128i m_values[2];
+#endif
+    const unsigned char* m_bytes;
+    std::size_t m_size;
+    FoldedByte m_first;
+    FoldedByte m_second;
+};
+
+// Whether the name holds the text before its NUL. The first two characters
+// are looked for 16 starts at a time (reading past the entry, never past
+// `end`); the rest is compared only where they matched.
+bool NameContains(const unsigned char* name, std::size_t length, const Needle& needle, const unsigned char* end)
+{
+    if (needle.Size() > length)
+        return false;
+    const std::size_t starts = length - needle.Size() + 1;
+    for (std::size_t block = 0; block < starts; block += 16) {
+        const unsigned char* p = name + block;
+        const std::size_t count = std::min<std::size_t>(16, starts - block);
+        unsigned candidates = end - p > 16 ? needle.Candidates(p) & ((1u << count) - 1) : needle.Candidates(p, count);
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const unsigned char* start = p + std::countr_zero(candidates);
+            if (needle.MatchesAt(start))
+                return std::memchr(name, 0, static_cast<std::size_t>(start - name) + needle.Size()) == nullptr;
+        }
     }
     return false;
 }
@@ -165,12 +255,13 @@ void CGeoNameDatabase::NextCategory(GeoNameEntry& cursor) const
 void CGeoNameDatabase::FindNext(GeoNameEntry& cursor, int category, std::string_view upperText) const
 {
     const unsigned char* entry = !m_base ? m_end : cursor ? cursor.m_data + cursor.m_length : m_records;
+    const Needle needle(upperText);
     while (m_end - entry >= kMinimumEntryLength) {
         const std::int32_t length = ReadI32(entry);
         if (length < kMinimumEntryLength || length > m_end - entry)
             break;
         if ((category < 0 || ReadI32(entry + kCategoryOffset) == category)
-            && (upperText.empty() || NameContains(entry + kNameOffset, length - kNameOffset, upperText))) {
+            && (upperText.empty() || NameContains(entry + kNameOffset, length - kNameOffset, needle, m_end))) {
             cursor = GeoNameEntry(entry, static_cast<std::uint32_t>(length));
             return;
         }

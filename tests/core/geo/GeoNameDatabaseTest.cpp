@@ -42,6 +42,7 @@ PlaceFile SampleFile()
         Named("Berlin", 0, 52.52, 13.405),
         Named("Six \xD7 Acre", 2, 50, 1),
         Named("Long \xF7 Mead", 2, 50, 2),
+        Named("Upper Little Snoring by the Marsh Lonely", 2, 52.9, 0.9),
         Named(std::string("Kew\0LONDON", 10), 0, 51.48, -0.29),
     };
     return file;
@@ -189,10 +190,12 @@ TEST(GeoNameDatabaseTest, NamesContainingTheTextAreFoundIgnoringLatin1Case)
         Names found;
     };
     const Case cases[] = {
-        { -1, "LON", { "London", "Avalon", "Long \xF7 Mead" } },
+        { -1, "LON", { "London", "Avalon", "Long \xF7 Mead", "Upper Little Snoring by the Marsh Lonely" } },
         { 0, "LON", { "London" } },
         { 1, "LON", { "Avalon" } },
-        { 2, "", { "Six \xD7 Acre", "Long \xF7 Mead" } },
+        { 2, "", { "Six \xD7 Acre", "Long \xF7 Mead", "Upper Little Snoring by the Marsh Lonely" } },
+        { -1, "ORING", { "Upper Little Snoring by the Marsh Lonely" } }, // across the 16th character
+        { -1, "LONELY", { "Upper Little Snoring by the Marsh Lonely" } },
         { -1, "Z\xDCR", { "Z\xFCrich" } },
         { -1, "RICH", { "Z\xFCrich" } },
         { -1, "\xD7", { "Six \xD7 Acre" } }, // the division sign is no lower-case multiplication sign
