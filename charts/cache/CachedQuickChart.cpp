@@ -3,6 +3,7 @@
 #include "charts/cache/CachedQuickChartWorker.h"
 #include "charts/quickchart/ChunkCache.h"
 #include "core/shell/StatusText.h"
+#include "core/web/AutomaticDownload.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -13,7 +14,6 @@
 
 namespace {
 
-std::atomic<bool> g_automaticDownload { true };
 // The "disabled" message is showing; one flag for the whole program.
 std::atomic<bool> g_disabledMessageShowing { false };
 
@@ -41,16 +41,6 @@ CCachedQuickChart::CCachedQuickChart(VT_HWND window)
 CCachedQuickChart::~CCachedQuickChart()
 {
     Close();
-}
-
-void CCachedQuickChart::SetAutomaticDownload(bool enabled)
-{
-    g_automaticDownload.store(enabled);
-}
-
-bool CCachedQuickChart::AutomaticDownload()
-{
-    return g_automaticDownload.load();
 }
 
 int CCachedQuickChart::WorkerThreads() const

@@ -60,10 +60,6 @@ public:
     // Chunks still to be downloaded for the tiles shown.
     std::size_t WantedChunks() const;
 
-    // The map setting "automatic_download" of the chart view, program-wide.
-    static void SetAutomaticDownload(bool enabled);
-    static bool AutomaticDownload();
-
     // The missing-chunk callback given to the chart's tile fetch (worker thread).
     static bool CheckAutoDownload(
         void* job, CQuickChart::CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel);

@@ -4,6 +4,7 @@
 #include "charts/cache/TileGrid.h"
 #include "charts/quickchart/QuickChart.h"
 #include "core/shell/StatusText.h"
+#include "core/web/AutomaticDownload.h"
 
 #include <QImage>
 #include <QPainter>
@@ -133,7 +134,7 @@ TEST(CachedQuickChart, WithAutomaticDownloadOffTheMessageIsShownOnceUntilAnother
     WriteClassicChart(HomePath("classic.vqc"), MakeTestImage(128, 128));
     std::vector<std::string> shown;
     SetStatusTextHandler([&shown](const std::string& text) { shown.push_back(text); });
-    CCachedQuickChart::SetAutomaticDownload(false);
+    SetAutomaticDownload(false);
 
     CCachedQuickChart chart;
     ASSERT_TRUE(OpenChart(chart, HomePath("offline.vqc")));
@@ -151,7 +152,7 @@ TEST(CachedQuickChart, WithAutomaticDownloadOffTheMessageIsShownOnceUntilAnother
     WaitUntil([&] { return shown.size() == 2; }, 2000);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], "");
-    CCachedQuickChart::SetAutomaticDownload(true);
+    SetAutomaticDownload(true);
     SetStatusTextHandler({});
     chart.Close();
     EXPECT_EQ(CQuickChart::OpenChartCount(), 0u);

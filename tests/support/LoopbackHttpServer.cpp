@@ -105,6 +105,26 @@ void LoopbackHttpServer::SetFault(const std::string& path, Fault fault)
     m_faults[path] = fault;
 }
 
+void LoopbackHttpServer::ReleaseHeld(const std::string& path)
+{
+    std::vector<std::pair<QPointer<QTcpSocket>, Request>> released;
+    for (auto held = m_held.begin(); held != m_held.end();) {
+        if (path.empty() || held->second.path == path) {
+            released.push_back(std::move(*held));
+            held = m_held.erase(held);
+        } else {
+            ++held;
+        }
+    }
+    for (const auto& [socket, request] : released) {
+        if (!socket || !m_connections.count(socket.data()))
+            continue;
+        const auto faultEntry = m_faults.find(request.path);
+        const Fault fault = faultEntry == m_faults.end() ? Fault::None : faultEntry->second;
+        AnswerWith(socket.data(), request, fault == Fault::Hold ? Fault::None : fault);
+    }
+}
+
 quint16 LoopbackHttpServer::Port() const
 {
     return m_server->serverPort();
@@ -229,8 +249,15 @@ int LoopbackHttpServer::Resolve(const Request& request, Fault fault, Content& co
 void LoopbackHttpServer::Answer(QTcpSocket* socket, const Request& request)
 {
     const auto faultEntry = m_faults.find(request.path);
-    const Fault fault = faultEntry == m_faults.end() ? Fault::None : faultEntry->second;
+    AnswerWith(socket, request, faultEntry == m_faults.end() ? Fault::None : faultEntry->second);
+}
 
+void LoopbackHttpServer::AnswerWith(QTcpSocket* socket, const Request& request, Fault fault)
+{
+    if (fault == Fault::Hold) {
+        m_held.emplace_back(socket, request);
+        return;
+    }
     if (fault == Fault::Stall)
         return;
     if (fault == Fault::Reset) {

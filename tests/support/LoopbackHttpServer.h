@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,7 @@ public:
         Stall, // reads the request and never answers
         Reset, // resets the connection instead of answering
         NoContentLength, // HEAD and GET answers without Content-Length
+        Hold, // reads the request and answers it only once released
     };
 
     struct Request {
@@ -62,6 +64,13 @@ public:
     void AddPostHandler(const std::string& path, PostHandler handler);
     void SetFault(const std::string& path, Fault fault);
 
+    // Answers the held requests for a path (every held request when the path
+    // is empty) in the order they came, as the path's fault then says (no
+    // fault while it is still Hold); those whose client has gone are dropped.
+    void ReleaseHeld(const std::string& path = {});
+    // Requests held and not yet released.
+    std::size_t HeldCount() const { return m_held.size(); }
+
     quint16 Port() const;
     // "127.0.0.1"
     static const char* Host() { return "127.0.0.1"; }
@@ -78,6 +87,7 @@ private:
     void OnNewConnection();
     void OnReadyRead(QTcpSocket* socket);
     void Answer(QTcpSocket* socket, const Request& request);
+    void AnswerWith(QTcpSocket* socket, const Request& request, Fault fault);
     static Content BytesContent(QByteArray bytes);
     bool FindContent(const std::string& path, Content& content) const;
     int Resolve(const Request& request, Fault fault, Content& content) const;
@@ -91,6 +101,7 @@ private:
     std::map<std::string, PostHandler> m_postHandlers;
     std::map<std::string, Fault> m_faults;
     std::map<QTcpSocket*, std::unique_ptr<Connection>> m_connections;
+    std::vector<std::pair<QPointer<QTcpSocket>, Request>> m_held;
     std::vector<Request> m_requests;
 };
 

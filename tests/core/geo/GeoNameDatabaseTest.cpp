@@ -1,0 +1,260 @@
+#include "core/geo/GeoNameDatabase.h"
+#include "core/geo/placewriter/PlaceWriter.h"
+
+#include "tests/support/TestEnvironment.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using ostrel::test::FileExists;
+using ostrel::test::ReadFile;
+using ostrel::test::TestHome;
+using ostrel::test::WriteFile;
+using placewriter::Entry;
+using placewriter::PlaceFile;
+
+Entry Named(std::string name, std::int32_t category = 0, double latitude = 0, double longitude = 0)
+{
+    Entry entry;
+    entry.name = std::move(name);
+    entry.category = category;
+    entry.latitude = latitude;
+    entry.longitude = longitude;
+    return entry;
+}
+
+// Names in Latin-1.
+PlaceFile SampleFile()
+{
+    PlaceFile file;
+    file.categories = { Named("Towns"), Named("Islands"), Named("Fields") };
+    file.places = {
+        Named("London", 0, 51.5074, -0.1278),
+        Named("Avalon", 1, 51.1450, -2.7148),
+        Named("Z\xFCrich", 0, 47.3769, 8.5417),
+        Named("Berlin", 0, 52.52, 13.405),
+        Named("Six \xD7 Acre", 2, 50, 1),
+        Named("Long \xF7 Mead", 2, 50, 2),
+        Named("Upper Little Snoring by the Marsh Lonely", 2, 52.9, 0.9),
+        Named(std::string("Kew\0LONDON", 10), 0, 51.48, -0.29),
+    };
+    return file;
+}
+
+std::string WritePlaces(const std::string& name, const PlaceFile& file)
+{
+    const std::string path = TestHome() + "/" + name;
+    WriteFile(path, placewriter::PlaceFileBytes(file));
+    return path;
+}
+
+std::vector<std::string> Walk(const CGeoNameDatabase& database, int category, const std::string& text)
+{
+    std::vector<std::string> names;
+    GeoNameEntry place;
+    database.FindNext(place, category, text);
+    while (place) {
+        names.emplace_back(place.Name());
+        database.FindNext(place, category, text);
+    }
+    return names;
+}
+
+std::vector<std::string> CategoryNames(const CGeoNameDatabase& database)
+{
+    std::vector<std::string> names;
+    GeoNameEntry category;
+    database.NextCategory(category);
+    while (category) {
+        names.emplace_back(category.Name());
+        database.NextCategory(category);
+    }
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(GeoNameDatabaseTest, OpenChecksTheHeaderAndTheCategoryBlocksAndNeverTouchesTheFile)
+{
+    const auto with = [](auto change) {
+        PlaceFile file;
+        file.categories = { Named("Towns"), Named("Islands") };
+        file.places = { Named("London"), Named("Avalon", 1) };
+        change(file);
+        return file;
+    };
+    const auto unchanged = [](PlaceFile&) {};
+    struct Case {
+        const char* what;
+        PlaceFile file;
+        bool opens;
+        Names categories;
+        Names places; // a walk of every record
+    };
+    const Case cases[] = {
+        { "sound", with(unchanged), true, { "Towns", "Islands" }, { "London", "Avalon" } },
+        { "43 bytes", with([](PlaceFile& f) { f.size = 43; }), false, {}, {} },
+        { "44 bytes", with([](PlaceFile& f) {
+             f.categories.clear();
+             f.places = { Named("Ayr") };
+         }),
+            true, {}, { "Ayr" } },
+        { "version 0", with([](PlaceFile& f) { f.version = 0; }), true, { "Towns", "Islands" },
+            { "London", "Avalon" } },
+        { "version 2", with([](PlaceFile& f) { f.version = 2; }), false, {}, {} },
+        { "wrong magic", with([](PlaceFile& f) { f.magic = 0x6187FEB3; }), false, {}, {} },
+        { "no categories: records at 16", with([](PlaceFile& f) { f.categories.clear(); }), true, {},
+            { "London", "Avalon" } },
+        { "negative category count counts as 0", with([](PlaceFile& f) { f.categoryCount = -1; }), true, {},
+            { "Towns", "Islands", "London", "Avalon" } },
+        { "more categories counted than written", with([](PlaceFile& f) { f.categoryCount = 5; }), false, {}, {} },
+        { "category length 0", with([](PlaceFile& f) { f.categories[1].length = 0; }), false, {}, {} },
+        { "category length 24", with([](PlaceFile& f) { f.categories[0].length = 24; }), false, {}, {} },
+        { "negative category length", with([](PlaceFile& f) { f.categories[0].length = -30; }), false, {}, {} },
+        { "category past the end", with([](PlaceFile& f) { f.categories[1].length = 10000; }), false, {}, {} },
+        { "record length 0 ends the walk", with([](PlaceFile& f) { f.places[1].length = 0; }), true,
+            { "Towns", "Islands" }, { "London" } },
+        { "record length 24 ends the walk", with([](PlaceFile& f) { f.places[1].length = 24; }), true,
+            { "Towns", "Islands" }, { "London" } },
+        { "record past the end ends the walk", with([](PlaceFile& f) { f.places[0].length = 1000; }), true,
+            { "Towns", "Islands" }, {} },
+        { "a cut record ends the walk", with([](PlaceFile& f) { f.size = 16 + 30 + 32 + 31 + 20; }), true,
+            { "Towns", "Islands" }, { "London" } },
+        { "unterminated last name ends with its entry", with([](PlaceFile& f) { f.places[1].terminated = false; }),
+            true, { "Towns", "Islands" }, { "London", "Avalon" } },
+        { "unterminated category name", with([](PlaceFile& f) { f.categories[0].terminated = false; }), true,
+            { "Towns", "Islands" }, { "London", "Avalon" } },
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = placewriter::PlaceFileBytes(c.file);
+        const std::string path = WritePlaces("case.vtq", c.file);
+        CGeoNameDatabase database;
+        EXPECT_EQ(database.Open(path), c.opens) << c.what;
+        EXPECT_EQ(database.IsOpen(), c.opens) << c.what;
+        EXPECT_EQ(database.CategoryCount(), static_cast<int>(c.categories.size())) << c.what;
+        EXPECT_EQ(CategoryNames(database), c.categories) << c.what;
+        EXPECT_EQ(Walk(database, -1, ""), c.places) << c.what;
+        database.Close();
+        EXPECT_EQ(ReadFile(path), bytes) << c.what << ": the file must stay as it was";
+    }
+}
+
+TEST(GeoNameDatabaseTest, AMissingFileDoesNotOpenAndAFailedOpenClosesThePreviousFile)
+{
+    CGeoNameDatabase database;
+    ASSERT_TRUE(database.Open(WritePlaces("good.vtq", SampleFile())));
+    PlaceFile newer = SampleFile();
+    newer.version = 2;
+    EXPECT_FALSE(database.Open(WritePlaces("newer.vtq", newer)));
+    EXPECT_FALSE(database.IsOpen());
+    EXPECT_EQ(Walk(database, -1, ""), Names());
+    EXPECT_FALSE(database.Open(TestHome() + "/missing.vtq"));
+    EXPECT_FALSE(FileExists(TestHome() + "/missing.vtq"));
+}
+
+TEST(GeoNameDatabaseTest, AnyCategoryAndNoTextVisitEveryRecordInFileOrder)
+{
+    const PlaceFile file = SampleFile();
+    CGeoNameDatabase database;
+    ASSERT_TRUE(database.Open(WritePlaces("places.vtq", file)));
+    EXPECT_EQ(database.CategoryCount(), 3);
+    EXPECT_EQ(CategoryNames(database), (Names { "Towns", "Islands", "Fields" }));
+
+    GeoNameEntry place;
+    for (const Entry& expected : file.places) {
+        database.FindNext(place, -1, "");
+        ASSERT_TRUE(place) << expected.name;
+        EXPECT_EQ(place.Name(), std::string_view(expected.name.c_str()));
+        EXPECT_EQ(place.Category(), expected.category);
+        EXPECT_EQ(place.Latitude(), expected.latitude);
+        EXPECT_EQ(place.Longitude(), expected.longitude);
+    }
+    database.FindNext(place, -1, "");
+    EXPECT_FALSE(place);
+}
+
+TEST(GeoNameDatabaseTest, NamesContainingTheTextAreFoundIgnoringLatin1Case)
+{
+    CGeoNameDatabase database;
+    ASSERT_TRUE(database.Open(WritePlaces("places.vtq", SampleFile())));
+    struct Case {
+        int category;
+        std::string text; // Latin-1, upper case
+        Names found;
+    };
+    const Case cases[] = {
+        { -1, "LON", { "London", "Avalon", "Long \xF7 Mead", "Upper Little Snoring by the Marsh Lonely" } },
+        { 0, "LON", { "London" } },
+        { 1, "LON", { "Avalon" } },
+        { 2, "", { "Six \xD7 Acre", "Long \xF7 Mead", "Upper Little Snoring by the Marsh Lonely" } },
+        { -1, "ORING", { "Upper Little Snoring by the Marsh Lonely" } }, // across the 16th character
+        { -1, "LONELY", { "Upper Little Snoring by the Marsh Lonely" } },
+        { -1, "Z\xDCR", { "Z\xFCrich" } },
+        { -1, "RICH", { "Z\xFCrich" } },
+        { -1, "\xD7", { "Six \xD7 Acre" } }, // the division sign is no lower-case multiplication sign
+        { -1, "QXZ", {} },
+        { -1, "LONDONDERRY", {} },
+        { -1, "KEW", { "Kew" } },
+        { 7, "", {} },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Walk(database, c.category, c.text), c.found) << c.category << " " << c.text;
+    EXPECT_EQ(CGeoNameDatabase::FoldLatin1("Z\xFCrich \xF7 \xFF\xE0"), "Z\xDCRICH \xF7 \xFF\xC0");
+}
+
+TEST(GeoNameDatabaseTest, ThePlaceWriterWritesAListAndFindsItsPlaces)
+{
+    const std::string list = TestHome() + "/places.txt";
+    const std::string output = TestHome() + "/places.vtq";
+    WriteFile(list,
+        "Towns\t51.5074\t-0.1278\tLondon\n"
+        "Islands\t51.145\t-2.7148\tAvalon\r\n"
+        "\n"
+        "Towns\t47.3769\t8.5417\tZ\xC3\xBCrich\n");
+    const auto run = [](const QStringList& arguments, QString* out = nullptr) {
+        QProcess tool;
+        tool.start(QStringLiteral(OSTREL_PLACEWRITER), arguments);
+        EXPECT_TRUE(tool.waitForFinished(10000));
+        if (out)
+            *out = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        return tool.exitCode();
+    };
+    ASSERT_EQ(run({ QString::fromStdString(list), QString::fromStdString(output) }), 0);
+    QString found;
+    EXPECT_EQ(run({ "--find", "lon", QString::fromStdString(output) }, &found), 0);
+    EXPECT_EQ(found,
+        "London\t51.507400\t-0.127800\tTowns\n"
+        "Avalon\t51.145000\t-2.714800\tIslands\n");
+    EXPECT_EQ(run({ "--find", QString::fromUtf8("z\xC3\xBCr"), QString::fromStdString(output) }, &found), 0);
+    EXPECT_EQ(found, QString::fromUtf8("Z\xC3\xBCrich\t47.376900\t8.541700\tTowns\n"));
+
+    const std::string written = ReadFile(output);
+    struct Refused {
+        const char* line;
+        const char* error;
+    };
+    const Refused refused[] = {
+        { "Towns\t55.75\t37.62\t\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\n",
+            "line 2: the category or the name" },
+        { "Towns\t55.75\t37.62\tBad \xC3(\n", "line 2: the category or the name" },
+        { "Towns\t95\t37.62\tNorth\n", "line 2: the latitude and longitude" },
+        { "Towns\t55,75\t37.62\tComma\n", "line 2: the latitude and longitude" },
+        { "Towns 55.75 37.62 Spaces\n", "line 2: expected" },
+    };
+    for (const Refused& r : refused) {
+        WriteFile(list, std::string("Towns\t1\t2\tFine\n") + r.line);
+        QString message;
+        EXPECT_EQ(run({ QString::fromStdString(list), QString::fromStdString(output) }, &message), 1) << r.line;
+        EXPECT_TRUE(message.contains(QString::fromUtf8(r.error))) << message.toStdString();
+        EXPECT_EQ(ReadFile(output), written) << "a refused list leaves the output as it was";
+    }
+}
+
+} // namespace
