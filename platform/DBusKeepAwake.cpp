@@ -1,4 +1,4 @@
-#include "app/platform/DBusKeepAwake.h"
+#include "platform/DBusKeepAwake.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/KeepAwake.h"
+#include "platform/KeepAwake.h"
 
 #include <QObject>
 #include <QString>

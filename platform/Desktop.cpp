@@ -1,4 +1,4 @@
-#include "app/platform/Desktop.h"
+#include "platform/Desktop.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "app/platform/FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

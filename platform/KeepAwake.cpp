@@ -1,6 +1,6 @@
-#include "app/platform/KeepAwake.h"
+#include "platform/KeepAwake.h"
 
-#include "app/platform/DBusKeepAwake.h"
+#include "platform/DBusKeepAwake.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/platform/NumericLocale.h"
+#include "platform/NumericLocale.h"
 
 #include <clocale>
 

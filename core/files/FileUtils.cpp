@@ -1,10 +1,10 @@
 #include "core/files/FileUtils.h"
 
-#include "app/platform/Clock.h"
-#include "app/platform/FileSystem.h"
 #include "core/files/AtomicFileWriter.h"
 #include "core/files/PathUtils.h"
 #include "core/text/TextMatch.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

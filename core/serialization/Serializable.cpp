@@ -1,9 +1,9 @@
 #include "core/serialization/Serializable.h"
 
-#include "app/platform/FileSystem.h"
 #include "core/files/PathUtils.h"
 #include "core/serialization/SerializableChunk.h"
 #include "core/serialization/SerializableStream.h"
+#include "platform/FileSystem.h"
 
 #include <memory>
 

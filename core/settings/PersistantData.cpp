@@ -1,9 +1,9 @@
 #include "core/settings/PersistantData.h"
 
-#include "app/platform/FileSystem.h"
-#include "app/platform/Folders.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/text/ColourText.h"
+#include "platform/FileSystem.h"
+#include "platform/Folders.h"
 
 #include <QColor>
 #include <QDebug>

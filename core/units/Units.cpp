@@ -4,7 +4,7 @@
 #include "core/text/StringUtils.h"
 #include "core/units/DefaultUnits.h"
 
-#include "app/platform/Folders.h"
+#include "platform/Folders.h"
 
 #include <algorithm>
 #include <cmath>

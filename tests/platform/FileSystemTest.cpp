@@ -1,4 +1,4 @@
-#include "app/platform/FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include "tests/support/TestEnvironment.h"
 

@@ -1,7 +1,7 @@
-#include "app/platform/Folders.h"
+#include "platform/Folders.h"
 
-#include "app/platform/FileSystem.h"
-#include "app/platform/Version.h"
+#include "platform/FileSystem.h"
+#include "platform/Version.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

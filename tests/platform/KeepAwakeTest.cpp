@@ -1,4 +1,4 @@
-#include "app/platform/KeepAwake.h"
+#include "platform/KeepAwake.h"
 
 #include <gtest/gtest.h>
 

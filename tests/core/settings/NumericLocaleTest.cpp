@@ -4,7 +4,7 @@
 #include "core/text/StringUtils.h"
 #include "tests/core/settings/TestSection.h"
 
-#include "app/platform/Folders.h"
+#include "platform/Folders.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
