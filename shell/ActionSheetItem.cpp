@@ -1,4 +1,4 @@
-#include "app/ui/ActionSheetItem.h"
+#include "shell/ActionSheetItem.h"
 
 #include <utility>
 

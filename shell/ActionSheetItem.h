@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/TreeViewNode.h"
+#include "shell/TreeViewNode.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/ui/ActionSheetMenu.h"
+#include "shell/ActionSheetMenu.h"
 
 #include <utility>
 

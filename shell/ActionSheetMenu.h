@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ui/ActionSheetItem.h"
-#include "app/ui/TreeViewNode.h"
+#include "shell/ActionSheetItem.h"
+#include "shell/TreeViewNode.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/shell/MessageBoxes.h"
+#include "shell/MessageBoxes.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "core/web/ProgressDialogData.h"
+#include "shell/ProgressDialogData.h"
 
 namespace {
 

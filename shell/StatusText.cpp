@@ -1,4 +1,4 @@
-#include "core/shell/StatusText.h"
+#include "shell/StatusText.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

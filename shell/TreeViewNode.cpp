@@ -1,4 +1,4 @@
-#include "app/ui/TreeViewNode.h"
+#include "shell/TreeViewNode.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 
 #include "charts/cache/CachedQuickChartWorker.h"
 #include "charts/quickchart/ChunkCache.h"
-#include "core/shell/StatusText.h"
+#include "shell/StatusText.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "core/text/StringUtils.h"
 
-#include "core/shell/MessageBoxes.h"
+#include "shell/MessageBoxes.h"
 
 #include <algorithm>
 #include <cstdio>

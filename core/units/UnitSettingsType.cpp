@@ -3,7 +3,7 @@
 #include "core/geo/PositionFormat.h"
 #include "core/units/DefaultUnits.h"
 
-#include "app/ui/ActionSheetMenu.h"
+#include "shell/ActionSheetMenu.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "charts/cache/CachedQuickChart.h"
 #include "charts/cache/TileGrid.h"
 #include "charts/quickchart/QuickChart.h"
-#include "core/shell/StatusText.h"
+#include "shell/StatusText.h"
 
 #include <QImage>
 #include <QPainter>

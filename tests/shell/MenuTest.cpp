@@ -1,5 +1,5 @@
-#include "app/ui/ActionSheetMenu.h"
-#include "app/ui/TreeViewNode.h"
+#include "shell/ActionSheetMenu.h"
+#include "shell/TreeViewNode.h"
 
 #include <gtest/gtest.h>
 

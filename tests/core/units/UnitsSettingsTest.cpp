@@ -6,8 +6,8 @@
 #include "core/units/DefaultUnits.h"
 #include "core/units/Units.h"
 
-#include "app/ui/ActionSheetMenu.h"
 #include "platform/Folders.h"
+#include "shell/ActionSheetMenu.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
