@@ -1,4 +1,4 @@
-#include "core/geo/IrishGridFormat.h"
+#include "core/units/IrishGridFormat.h"
 
 #include "core/text/StringUtils.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/geo/NationalGrid.h"
+#include "core/units/NationalGrid.h"
 
 // The Irish Grid: "O 15904 34671".
 class CUnitsIrishGrid : public CUnitsNationalGrid {

@@ -1,7 +1,7 @@
-#include "core/geo/LatLonFormat.h"
+#include "core/units/LatLonFormat.h"
 
-#include "core/geo/TextScanner.h"
 #include "core/text/StringUtils.h"
+#include "core/units/TextScanner.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/geo/PositionFormat.h"
+#include "core/units/PositionFormat.h"
 
 // Latitude and longitude in degrees (style 0), degrees and decimal minutes
 // (style 1) or degrees, minutes and decimal seconds (style 2). All three

@@ -1,4 +1,4 @@
-#include "core/geo/MgrsFormat.h"
+#include "core/units/MgrsFormat.h"
 
 #include <GeographicLib/MGRS.hpp>
 #include <GeographicLib/UTMUPS.hpp>

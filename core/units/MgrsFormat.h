@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/geo/PositionFormat.h"
+#include "core/units/PositionFormat.h"
 
 // The Military Grid Reference System at 1 m resolution: "30UXC9931610164".
 // Conversions are GeographicLib's; positions it cannot convert are invalid.

@@ -1,4 +1,4 @@
-#include "core/geo/NationalGrid.h"
+#include "core/units/NationalGrid.h"
 
 #include <cctype>
 

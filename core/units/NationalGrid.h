@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/geo/PositionFormat.h"
 #include "core/geo/TransverseMercator.h"
+#include "core/units/PositionFormat.h"
 
 #include <string>
 

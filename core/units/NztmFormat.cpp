@@ -1,7 +1,7 @@
-#include "core/geo/NztmFormat.h"
+#include "core/units/NztmFormat.h"
 
-#include "core/geo/TextScanner.h"
 #include "core/text/StringUtils.h"
+#include "core/units/TextScanner.h"
 
 #include <cmath>
 

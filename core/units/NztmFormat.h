@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/geo/PositionFormat.h"
 #include "core/geo/TransverseMercator.h"
+#include "core/units/PositionFormat.h"
 
 // New Zealand Transverse Mercator on GRS80, taken as WGS84: "1748735 5428206".
 class CUnitsNZTM : public CUnits::PositionFormatType {

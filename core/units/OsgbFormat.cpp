@@ -1,4 +1,4 @@
-#include "core/geo/OsgbFormat.h"
+#include "core/units/OsgbFormat.h"
 
 #include "core/text/StringUtils.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/geo/NationalGrid.h"
+#include "core/units/NationalGrid.h"
 
 // The British National Grid: "TQ 30100 80300".
 class CUnitsOSGB : public CUnitsNationalGrid {

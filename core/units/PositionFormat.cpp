@@ -1,4 +1,4 @@
-#include "core/geo/PositionFormat.h"
+#include "core/units/PositionFormat.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // so that the registry (and the position-format menu) lists them in reverse:
 // the UTM formats first, "Deg,Min" last.
 
-#include "core/geo/IrishGridFormat.h"
-#include "core/geo/LatLonFormat.h"
-#include "core/geo/MgrsFormat.h"
-#include "core/geo/NztmFormat.h"
-#include "core/geo/OsgbFormat.h"
-#include "core/geo/UtmFormat.h"
+#include "core/units/IrishGridFormat.h"
+#include "core/units/LatLonFormat.h"
+#include "core/units/MgrsFormat.h"
+#include "core/units/NztmFormat.h"
+#include "core/units/OsgbFormat.h"
+#include "core/units/UtmFormat.h"
 
 namespace {
 

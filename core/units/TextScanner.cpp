@@ -1,4 +1,4 @@
-#include "core/geo/TextScanner.h"
+#include "core/units/TextScanner.h"
 
 #include <cctype>
 #include <charconv>

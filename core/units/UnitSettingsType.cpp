@@ -1,7 +1,7 @@
 #include "core/units/UnitSettingsType.h"
 
-#include "core/geo/PositionFormat.h"
 #include "core/units/DefaultUnits.h"
+#include "core/units/PositionFormat.h"
 
 #include "shell/ActionSheetMenu.h"
 

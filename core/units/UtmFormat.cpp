@@ -1,7 +1,7 @@
-#include "core/geo/UtmFormat.h"
+#include "core/units/UtmFormat.h"
 
-#include "core/geo/TextScanner.h"
 #include "core/text/StringUtils.h"
+#include "core/units/TextScanner.h"
 
 #include <algorithm>
 #include <cctype>

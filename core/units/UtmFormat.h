@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/geo/PositionFormat.h"
 #include "core/geo/TransverseMercator.h"
+#include "core/units/PositionFormat.h"
 
 // UTM on WGS84: "<zone><N|S> <easting>E <northing>N".
 class CUnitsPositionUTM84 : public CUnits::PositionFormatType {

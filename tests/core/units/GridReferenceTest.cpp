@@ -1,10 +1,10 @@
-#include "core/geo/IrishGridFormat.h"
-#include "core/geo/MgrsFormat.h"
-#include "core/geo/NztmFormat.h"
-#include "core/geo/OsgbFormat.h"
-#include "core/geo/PositionFormat.h"
 #include "core/geo/TransverseMercator.h"
-#include "core/geo/UtmFormat.h"
+#include "core/units/IrishGridFormat.h"
+#include "core/units/MgrsFormat.h"
+#include "core/units/NztmFormat.h"
+#include "core/units/OsgbFormat.h"
+#include "core/units/PositionFormat.h"
+#include "core/units/UtmFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ struct MgrsReferencePoint {
 
 // Positions converted by PROJ's cs2cs and GeographicLib's GeoConvert; see
 // make_reference_points.sh.
-#include "tests/core/geo/ReferencePoints.inc"
+#include "tests/core/units/ReferencePoints.inc"
 
 // Tolerances against the independent references, in metres (observed
 // largest differences in brackets):

@@ -1,5 +1,5 @@
-#include "core/geo/PositionFormat.h"
-#include "core/geo/LatLonFormat.h"
+#include "core/units/PositionFormat.h"
+#include "core/units/LatLonFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "core/channels/Listener.h"
 #include "core/geo/MagneticModel.h"
-#include "core/geo/PositionFormat.h"
 #include "core/settings/GlobalSettingsType.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/units/DefaultUnits.h"
+#include "core/units/PositionFormat.h"
 #include "core/units/Units.h"
 
 #include "platform/Folders.h"
