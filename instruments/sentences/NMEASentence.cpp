@@ -1,6 +1,6 @@
 #include "instruments/sentences/NMEASentence.h"
 
-#include "instruments/connections/DataConnection.h"
+#include "instruments/sentences/NMEASource.h"
 
 #include <cstring>
 
@@ -36,7 +36,7 @@ CNMEASentenceType* FindSentenceType(const char* sentence, std::size_t length)
 // Parses the sentence into a pooled object of its type and publishes it on
 // the type's channel, which has subscribers. Returns whether it was
 // published; `stopped` tells whether a subscriber set the stop flag.
-bool PublishTyped(CNMEASentenceType& type, char* sentence, CDataConnection* source, bool& stopped)
+bool PublishTyped(CNMEASentenceType& type, char* sentence, CNMEASource* source, bool& stopped)
 {
     CNMEASentence* parsed = type.Acquire();
     if (!parsed)
@@ -112,7 +112,7 @@ CNMEASentenceType* CNMEASentenceType::First()
     return g_firstType;
 }
 
-bool ProcessNMEASentence(char* text, CDataConnection* source)
+bool ProcessNMEASentence(char* text, CNMEASource* source)
 {
     char* start = text;
     while (*start && *start != '$' && *start != '!')
