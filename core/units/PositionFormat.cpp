@@ -1,5 +1,7 @@
 #include "core/units/PositionFormat.h"
 
+#include "core/registry/RegistryList.h"
+
 namespace {
 
 CUnits::PositionFormatType* g_firstFormat = nullptr;
@@ -15,12 +17,7 @@ CUnits::PositionFormatType::PositionFormatType(const char* formatName)
 
 CUnits::PositionFormatType::~PositionFormatType()
 {
-    for (PositionFormatType** link = &g_firstFormat; *link; link = &(*link)->m_next) {
-        if (*link == this) {
-            *link = m_next;
-            break;
-        }
-    }
+    registry::Unlink(g_firstFormat, this, &PositionFormatType::m_next);
 }
 
 CUnits::PositionFormatType* CUnits::PositionFormatType::First()

@@ -1,5 +1,6 @@
 #include "instruments/sentences/NMEASentence.h"
 
+#include "core/registry/RegistryList.h"
 #include "instruments/sentences/NMEASource.h"
 
 #include <cstring>
@@ -76,12 +77,7 @@ CNMEASentenceType::~CNMEASentenceType()
         m_pool = pooled->m_poolNext;
         delete pooled;
     }
-    for (CNMEASentenceType** link = &g_firstType; *link; link = &(*link)->m_next) {
-        if (*link == this) {
-            *link = m_next;
-            break;
-        }
-    }
+    registry::Unlink(g_firstType, this, &CNMEASentenceType::m_next);
 }
 
 bool CNMEASentenceType::Matches(const char* sentence, std::size_t length) const
