@@ -1,11 +1,30 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite:
-# first a regular build, then one with AddressSanitizer (leak checks included) and UndefinedBehaviorSanitizer,
+# Installs what is missing, checks the formatting of every C++ file, builds
+# everything and runs the whole test suite: first a regular build, then one
+# with AddressSanitizer (leak checks included) and UndefinedBehaviorSanitizer,
 # then the tests labelled "threads" in a ThreadSanitizer build.
+# ./test.sh --quick stops after the regular build and its tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 
+quick=0
+case "${1:-}" in
+  "") ;;
+  --quick) quick=1 ;;
+  *) echo "Usage: $0 [--quick]" >&2; exit 2 ;;
+esac
+
 ./scripts/install-deps.sh
+
+echo "== check the C++ formatting"
+unformatted=$(git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' \
+  | xargs -0 -r clang-format-14 --dry-run 2>&1 \
+  | sed -n 's/^\(.*\):[0-9]*:[0-9]*: warning: .*\[-Wclang-format-violations\]$/\1/p' | sort -u)
+if [ -n "$unformatted" ]; then
+  echo "Not formatted as .clang-format asks (run clang-format-14 -i on them):" >&2
+  echo "$unformatted" >&2
+  exit 1
+fi
 
 jobs=$(nproc)
 # run_suite <build dir> [cmake options...] [-L <ctest label>] [--target <build target>]
@@ -27,6 +46,10 @@ run_suite() {
 
 echo "== build and test"
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+if ((quick)); then
+  exit 0
+fi
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -2,12 +2,12 @@
 
 #include "app/PaintedItemRepaint.h"
 #include "app/TerminationSignals.h"
-#include "app/platform/KeepAwake.h"
-#include "app/platform/NumericLocale.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/ActiveDownloads.h"
+#include "platform/KeepAwake.h"
+#include "platform/NumericLocale.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 
 #include "core/geo/LocalFrame.h"
 #include "core/geo/MagneticModel.h"
-#include "core/geo/PositionFormat.h"
+#include "core/units/PositionFormat.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 #include "core/geo/TerrainTiles.h"
 #include "core/web/AutomaticDownload.h"
 
-#include "app/platform/FileSystem.h"
 #include "core/files/PathUtils.h"
+#include "platform/FileSystem.h"
 
 #include <QImage>
 #include <QTemporaryDir>

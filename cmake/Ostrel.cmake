@@ -4,8 +4,8 @@
 # themselves from static constructors (settings sections, sentence types,
 # display items) are always linked, never dropped the way unreferenced
 # members of a static archive are. Object files do not travel through
-# target_link_libraries transitively, so executables link the whole stack
-# of subsystems with ostrel_link_subsystems().
+# target_link_libraries transitively, so executables link a subsystem with
+# everything below it through ostrel_link_subsystems().
 
 add_library(ostrel_warnings INTERFACE)
 target_compile_options(ostrel_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
@@ -21,11 +21,16 @@ if(OSTREL_SANITIZE)
   add_link_options(-fsanitize=${OSTREL_SANITIZE})
 endif()
 
-# Subsystem libraries in build order; each may use those before it.
+# Subsystem libraries with the libraries each one depends on. A library may
+# use those it depends on, directly or through one another, and no others;
+# the layers test checks every include against this graph. A dependency must
+# be declared before the library that names it, so the graph has no cycles.
 set_property(GLOBAL PROPERTY OSTREL_SUBSYSTEMS "")
 
+# ostrel_add_subsystem(<name> [DEPENDS <subsystem>...] [QT <module>...] SOURCES ...)
+# The library's folder is the folder of the CMakeLists.txt that declares it.
 function(ostrel_add_subsystem name)
-  cmake_parse_arguments(S "" "" "SOURCES;QT" ${ARGN})
+  cmake_parse_arguments(S "" "" "SOURCES;QT;DEPENDS" ${ARGN})
   set(target ostrel_${name})
   add_library(${target} OBJECT ${S_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -34,29 +39,57 @@ function(ostrel_add_subsystem name)
     target_link_libraries(${target} PUBLIC Qt6::${module})
   endforeach()
   get_property(existing GLOBAL PROPERTY OSTREL_SUBSYSTEMS)
-  foreach(lower IN LISTS existing)
+  foreach(lower IN LISTS S_DEPENDS)
+    if(NOT lower IN_LIST existing)
+      message(FATAL_ERROR "Subsystem '${name}' depends on '${lower}', which is not declared before it")
+    endif()
     target_link_libraries(${target} PUBLIC ostrel_${lower})
   endforeach()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY OSTREL_SUBSYSTEMS ${name})
+  set_property(GLOBAL PROPERTY OSTREL_SUBSYSTEM_${name}_FOLDER ${folder})
+  set_property(GLOBAL PROPERTY OSTREL_SUBSYSTEM_${name}_DEPENDS ${S_DEPENDS})
 endfunction()
 
-# Links the objects of every subsystem up to and including `last`.
-function(ostrel_link_subsystems target last)
-  get_property(subsystems GLOBAL PROPERTY OSTREL_SUBSYSTEMS)
-  if(NOT last IN_LIST subsystems)
-    message(FATAL_ERROR "Unknown subsystem '${last}'")
-  endif()
-  foreach(name IN LISTS subsystems)
-    target_link_libraries(${target} PRIVATE ostrel_${name})
-    if(name STREQUAL last)
-      break()
+# Sets <result> to the subsystem and every subsystem it depends on, directly
+# or through others.
+function(ostrel_subsystem_closure name result)
+  set(closure "")
+  set(pending ${name})
+  while(pending)
+    list(POP_FRONT pending current)
+    if(NOT current IN_LIST closure)
+      list(APPEND closure ${current})
+      get_property(depends GLOBAL PROPERTY OSTREL_SUBSYSTEM_${current}_DEPENDS)
+      list(APPEND pending ${depends})
     endif()
+  endwhile()
+  set(${result} ${closure} PARENT_SCOPE)
+endfunction()
+
+# Links the objects of the subsystem and of everything it depends on.
+function(ostrel_link_subsystems target name)
+  get_property(subsystems GLOBAL PROPERTY OSTREL_SUBSYSTEMS)
+  if(NOT name IN_LIST subsystems)
+    message(FATAL_ERROR "Unknown subsystem '${name}'")
+  endif()
+  ostrel_subsystem_closure(${name} closure)
+  foreach(subsystem IN LISTS closure)
+    target_link_libraries(${target} PRIVATE ostrel_${subsystem})
   endforeach()
+endfunction()
+
+# The layers test holds every sub-folder of a library to be free of include
+# cycles with the others; the folders named here count as one for that.
+# ostrel_layer_unit(<folder> <folder>...), folders relative to the top.
+function(ostrel_layer_unit)
+  list(JOIN ARGV " " folders)
+  set_property(GLOBAL APPEND PROPERTY OSTREL_LAYER_UNITS "${folders}")
 endfunction()
 
 # libFuzzer targets, built only with -DOSTREL_FUZZ=ON and clang
 # (scripts/run-fuzzers.sh does both).
-# ostrel_add_fuzzer(<name> LINK <last subsystem> SOURCES ...)
+# ostrel_add_fuzzer(<name> LINK <subsystem> SOURCES ...)
 function(ostrel_add_fuzzer name)
   if(NOT OSTREL_FUZZ)
     return()

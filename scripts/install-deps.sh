@@ -19,7 +19,7 @@ packages=(
   fonts-roboto-unhinted fonts-dejavu-core
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   locales tzdata xvfb xauth socat
 )
 

@@ -2,8 +2,8 @@
 
 #include "charts/cache/CachedQuickChartWorker.h"
 #include "charts/quickchart/ChunkCache.h"
-#include "core/shell/StatusText.h"
 #include "core/web/AutomaticDownload.h"
+#include "shell/StatusText.h"
 
 #include <QMetaObject>
 #include <QObject>

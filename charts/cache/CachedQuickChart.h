@@ -3,7 +3,7 @@
 #include "charts/cache/CachedTile.h"
 #include "charts/cache/TileGrid.h"
 #include "charts/quickchart/QuickChart.h"
-#include "core/shell/VtHwnd.h"
+#include "shell/VtHwnd.h"
 
 #include <cstdint>
 #include <functional>

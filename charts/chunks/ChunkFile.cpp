@@ -2,8 +2,8 @@
 
 #include "charts/chunks/ChunkDecoder.h"
 
-#include "app/platform/FileSystem.h"
 #include "core/text/StringUtils.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "charts/chunks/SplitFile.h"
 
-#include "app/platform/FileSystem.h"
 #include "core/files/FileUtils.h"
+#include "platform/FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

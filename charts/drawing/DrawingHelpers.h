@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/VtHwnd.h"
+#include "shell/VtHwnd.h"
 
 #include <QImage>
 

@@ -5,8 +5,8 @@
 #include "charts/quickchart/ChartOutline.h"
 #include "charts/quickchart/QuickChart1.h"
 #include "charts/quickchart/QuickChart3.h"
-#include "core/shell/MessageBoxes.h"
 #include "core/text/StringUtils.h"
+#include "shell/MessageBoxes.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 #include "charts/quickchart/ChartHeader.h"
 #include "charts/quickchart/ChartLayout.h"
 #include "core/geo/PlaneGeometry.h"
-#include "core/shell/VtHwnd.h"
+#include "shell/VtHwnd.h"
 
 #include <array>
 #include <cstdint>

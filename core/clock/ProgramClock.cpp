@@ -1,6 +1,6 @@
 #include "core/clock/ProgramClock.h"
 
-#include "app/platform/Clock.h"
+#include "platform/Clock.h"
 
 namespace {
 

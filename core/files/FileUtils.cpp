@@ -1,11 +1,11 @@
 #include "core/files/FileUtils.h"
 
-#include "app/platform/Clock.h"
-#include "app/platform/FileSystem.h"
 #include "core/files/AtomicFileWriter.h"
 #include "core/files/PathUtils.h"
-#include "core/settings/KeyValueFile.h"
+#include "core/files/TextLines.h"
 #include "core/text/TextMatch.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <cstdint>
 #include <string>
@@ -8,7 +8,7 @@
 
 // Files and folders on 8-bit paths. Sizes and offsets are 64-bit; times are
 // seconds since 1970-01-01 UTC. The folder operations of
-// app/platform/FileSystem.h, IsDirectory among them, come with this header.
+// platform/FileSystem.h, IsDirectory among them, come with this header.
 
 // The size in bytes; 0 when the file is missing.
 std::uint64_t GetFileSize(const std::string& path);

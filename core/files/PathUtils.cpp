@@ -1,8 +1,8 @@
 #include "core/files/PathUtils.h"
 
-#include "app/platform/Folders.h"
 #include "core/text/StringUtils.h"
 #include "core/text/TextMatch.h"
+#include "platform/Folders.h"
 
 #include <QRandomGenerator>
 

@@ -1,17 +1,17 @@
 #include "core/geo/ElevationData.h"
 
-#include "app/platform/Folders.h"
 #include "core/channels/Listener.h"
 #include "core/clock/ProgramClock.h"
 #include "core/files/FileUtils.h"
 #include "core/files/PathUtils.h"
+#include "core/geo/Longitude.h"
 #include "core/geo/NoValue.h"
 #include "core/geo/TableTrig.h"
 #include "core/geo/TerrainTiles.h"
-#include "core/geo/UtmFormat.h"
 #include "core/web/AutomaticDownload.h"
 #include "core/web/Endpoints.h"
 #include "core/web/WebServer.h"
+#include "platform/Folders.h"
 
 #include <QImage>
 

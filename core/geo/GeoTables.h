@@ -5,6 +5,9 @@
 // Constant tables of the local frame and of the table trigonometry, one row
 // per whole degree of latitude or angle, 0 to 90.
 
+// Metres in a nautical mile, the unit of the first two tables.
+inline constexpr double kMetresPerNauticalMile = 1852.0;
+
 // Nautical miles per degree of longitude on the WGS84 ellipsoid.
 extern const std::array<double, 91> kNmPerDegreeLongitude;
 

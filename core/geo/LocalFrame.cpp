@@ -6,12 +6,6 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-
-constexpr double kMetresPerNauticalMile = 1852.0;
-
-} // namespace
-
 void CLocalFrame::Init(double latitude, double longitude)
 {
     m_referenceLatitude = latitude;

@@ -1,9 +1,10 @@
 #include "core/serialization/Serializable.h"
 
-#include "app/platform/FileSystem.h"
 #include "core/files/PathUtils.h"
+#include "core/registry/RegistryList.h"
 #include "core/serialization/SerializableChunk.h"
 #include "core/serialization/SerializableStream.h"
+#include "platform/FileSystem.h"
 
 #include <memory>
 
@@ -22,12 +23,7 @@ CSerializable::Type::Type(std::uint32_t typeId)
 
 CSerializable::Type::~Type()
 {
-    for (Type** link = &g_firstType; *link; link = &(*link)->m_next) {
-        if (*link == this) {
-            *link = m_next;
-            break;
-        }
-    }
+    registry::Unlink(g_firstType, this, &Type::m_next);
 }
 
 CSerializable* CSerializable::Type::Create(std::uint32_t typeId)

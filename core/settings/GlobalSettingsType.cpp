@@ -1,5 +1,7 @@
 #include "core/settings/GlobalSettingsType.h"
 
+#include "core/registry/RegistryList.h"
+
 namespace {
 
 CGlobalSettingsType* g_firstPage = nullptr;
@@ -19,12 +21,7 @@ CGlobalSettingsType::CGlobalSettingsType(std::string title, int number)
 
 CGlobalSettingsType::~CGlobalSettingsType()
 {
-    for (CGlobalSettingsType** link = &g_firstPage; *link; link = &(*link)->m_next) {
-        if (*link == this) {
-            *link = m_next;
-            break;
-        }
-    }
+    registry::Unlink(g_firstPage, this, &CGlobalSettingsType::m_next);
 }
 
 bool CGlobalSettingsType::addMenu(CMenuTree*, const std::string&, VT_HWND)

@@ -1,6 +1,7 @@
 #include "core/settings/KeyValueFile.h"
 
 #include "core/files/AtomicFileWriter.h"
+#include "core/files/TextLines.h"
 #include "core/text/NumberText.h"
 #include "core/text/StringUtils.h"
 
@@ -11,38 +12,6 @@
 
 namespace {
 
-enum class LineEnd { NewLine, EndOfFile };
-
-// Reads up to the end of a line; past kMaxTextLineLength the rest of the
-// line is consumed but not kept and `overlong` is set.
-LineEnd ReadRawLine(std::FILE* file, std::string& line, bool& overlong)
-{
-    line.clear();
-    overlong = false;
-    for (;;) {
-        const int c = std::getc(file);
-        if (c == EOF)
-            return LineEnd::EndOfFile;
-        if (c == '\n' || c == 0xFF)
-            return LineEnd::NewLine;
-        if (c == '\r' || c == '\0' || overlong)
-            continue;
-        if (line.size() == kMaxTextLineLength) {
-            overlong = true;
-            line.clear();
-            line.shrink_to_fit();
-            continue;
-        }
-        line.push_back(static_cast<char>(c));
-    }
-}
-
-bool IsBlankOrComment(const std::string& line)
-{
-    const auto first = line.find_first_not_of(" \t");
-    return first == std::string::npos || line[first] == '#';
-}
-
 bool IsUnreservedByte(unsigned char c)
 {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
@@ -51,22 +20,6 @@ bool IsUnreservedByte(unsigned char c)
 }
 
 } // namespace
-
-bool ReadTextLine(std::FILE* file, std::string& line)
-{
-    bool overlong = false;
-    for (;;) {
-        const bool atEnd = ReadRawLine(file, line, overlong) == LineEnd::EndOfFile;
-        if (overlong)
-            qWarning("Skipped a text line of more than %zu characters", kMaxTextLineLength);
-        else if (!IsBlankOrComment(line))
-            return true;
-        if (atEnd) {
-            line.clear();
-            return false;
-        }
-    }
-}
 
 bool KeyValueFile::Load(const std::string& path)
 {

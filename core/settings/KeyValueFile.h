@@ -47,11 +47,3 @@ public:
 private:
     std::map<std::string, std::string> m_entries;
 };
-
-// Lines longer than this are skipped when a file is read.
-inline constexpr std::size_t kMaxTextLineLength = 1000000;
-
-// Reads the next line that counts: empty lines, blank lines, comment lines
-// (first non-blank character '#') and overlong lines are skipped. CR and NUL
-// bytes are dropped; LF and the byte 255 end a line. False at end of file.
-bool ReadTextLine(std::FILE* file, std::string& line);

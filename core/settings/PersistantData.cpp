@@ -1,9 +1,10 @@
 #include "core/settings/PersistantData.h"
 
-#include "app/platform/FileSystem.h"
-#include "app/platform/Folders.h"
+#include "core/registry/RegistryList.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/text/ColourText.h"
+#include "platform/FileSystem.h"
+#include "platform/Folders.h"
 
 #include <QColor>
 #include <QDebug>
@@ -56,12 +57,7 @@ PersistantData::PersistantData(std::string sectionName)
 
 PersistantData::~PersistantData()
 {
-    for (PersistantData** link = &g_firstSection; *link; link = &(*link)->m_next) {
-        if (*link == this) {
-            *link = m_next;
-            break;
-        }
-    }
+    registry::Unlink(g_firstSection, this, &PersistantData::m_next);
 }
 
 PersistantData* PersistantData::First()

@@ -1,10 +1,10 @@
 #include "core/sync/Syncable.h"
 
-#include "app/platform/Clock.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/serialization/SerializableChunk.h"
 #include "core/text/StringUtils.h"
 #include "core/text/TextMatch.h"
+#include "platform/Clock.h"
 
 #include <QByteArray>
 #include <QHash>

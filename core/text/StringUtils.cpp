@@ -1,7 +1,7 @@
 #include "core/text/StringUtils.h"
 
-#include "core/shell/MessageBoxes.h"
 #include "core/text/CNumericLocale.h"
+#include "shell/MessageBoxes.h"
 
 #include <algorithm>
 #include <cstdio>

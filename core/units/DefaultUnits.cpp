@@ -1,7 +1,7 @@
 #include "core/units/DefaultUnits.h"
 
 #include "core/channels/Listener.h"
-#include "core/geo/PositionFormat.h"
+#include "core/units/PositionFormat.h"
 
 #include <cmath>
 

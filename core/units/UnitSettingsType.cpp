@@ -1,9 +1,9 @@
 #include "core/units/UnitSettingsType.h"
 
-#include "core/geo/PositionFormat.h"
 #include "core/units/DefaultUnits.h"
+#include "core/units/PositionFormat.h"
 
-#include "app/ui/ActionSheetMenu.h"
+#include "shell/ActionSheetMenu.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include "core/units/Units.h"
 
+#include "core/geo/GeoTables.h"
 #include "core/geo/MagneticModel.h"
 #include "core/text/StringUtils.h"
 #include "core/units/DefaultUnits.h"
 
-#include "app/platform/Folders.h"
+#include "platform/Folders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kSecondsPerHour = 3600.0;
-constexpr double kMetresPerNauticalMile = 1852.0;
 constexpr double kVariationHeightMetres = 100.0;
 // A distance at or below this in the distance unit is shown in the small unit.
 constexpr float kSmallDistanceLimit = 0.1f;

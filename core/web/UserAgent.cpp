@@ -1,6 +1,6 @@
 #include "core/web/UserAgent.h"
 
-#include "app/platform/Version.h"
+#include "platform/Version.h"
 
 #include <QString>
 #include <QSysInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/shell/VtHwnd.h"
-#include "core/web/ProgressDialogData.h"
 #include "core/web/WebServer.h"
+#include "shell/ProgressDialogData.h"
+#include "shell/VtHwnd.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "core/xml/XmlTime.h"
 
-#include "app/platform/Clock.h"
 #include "core/text/StringUtils.h"
+#include "platform/Clock.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,17 +1,13 @@
 #pragma once
 
-#include "instruments/sentences/NMEAFilter.h"
+#include "instruments/sentences/NMEASource.h"
 
-// A source of NMEA lines. What the sentence dispatcher needs of it so far:
-// its identity, which travels with every sentence it received, and its
-// input filter, which every received sentence must pass.
-class CDataConnection {
+// A source of NMEA lines. What the sentence dispatcher needs of it so far is
+// its identity and its input filter, both in CNMEASource.
+class CDataConnection : public CNMEASource {
 public:
     CDataConnection() = default;
     CDataConnection(const CDataConnection&) = delete;
     CDataConnection& operator=(const CDataConnection&) = delete;
     virtual ~CDataConnection() = default;
-
-    // Checked by the dispatcher, starting from "accept".
-    NMEAFilter inputFilter;
 };

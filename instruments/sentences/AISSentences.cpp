@@ -16,7 +16,7 @@ constexpr double kPositionUnit = 1.6666666666666667e-6; // degrees per 1/10000 m
 // A multi-fragment message being put together.
 struct Assembly {
     bool inUse = false;
-    const CDataConnection* source = nullptr;
+    const CNMEASource* source = nullptr;
     std::int32_t sequenceId = 0;
     char channel = 0;
     std::int32_t fragmentCount = 0;
@@ -24,7 +24,7 @@ struct Assembly {
     std::uint32_t started = 0; // for evicting the oldest unfinished message
     AISBitBuffer bits;
 
-    bool Is(const CDataConnection* otherSource, std::int32_t otherId, char otherChannel) const
+    bool Is(const CNMEASource* otherSource, std::int32_t otherId, char otherChannel) const
     {
         return inUse && source == otherSource && sequenceId == otherId && channel == otherChannel;
     }
@@ -36,7 +36,7 @@ constexpr int kAssemblies = 24;
 Assembly g_assemblies[kAssemblies];
 std::uint32_t g_assemblyClock = 0;
 
-Assembly* FindAssembly(const CDataConnection* source, std::int32_t sequenceId, char channel)
+Assembly* FindAssembly(const CNMEASource* source, std::int32_t sequenceId, char channel)
 {
     for (Assembly& assembly : g_assemblies) {
         if (assembly.Is(source, sequenceId, channel))
@@ -47,7 +47,7 @@ Assembly* FindAssembly(const CDataConnection* source, std::int32_t sequenceId, c
 
 // The message's own assembly when it is under way, else the first free
 // one, else the oldest.
-Assembly& AssemblyToStart(const CDataConnection* source, std::int32_t sequenceId, char channel)
+Assembly& AssemblyToStart(const CNMEASource* source, std::int32_t sequenceId, char channel)
 {
     if (Assembly* same = FindAssembly(source, sequenceId, channel))
         return *same;
@@ -61,7 +61,7 @@ Assembly& AssemblyToStart(const CDataConnection* source, std::int32_t sequenceId
     return *oldest;
 }
 
-Assembly& StartAssembly(const CDataConnection* source, std::int32_t sequenceId, char channel, std::int32_t count)
+Assembly& StartAssembly(const CNMEASource* source, std::int32_t sequenceId, char channel, std::int32_t count)
 {
     Assembly& slot = AssemblyToStart(source, sequenceId, channel);
     slot.inUse = true;

@@ -1,7 +1,7 @@
 #include "instruments/sentences/GPSSentences.h"
 
-#include "app/platform/Clock.h"
 #include "instruments/sentences/NMEAFields.h"
+#include "platform/Clock.h"
 
 #include <cmath>
 

@@ -1,5 +1,6 @@
 #include "instruments/sentences/InstrumentSentences.h"
 
+#include "core/units/Units.h"
 #include "instruments/sentences/NMEAFields.h"
 
 namespace CNMEA_Instruments {
@@ -16,9 +17,6 @@ const TNMEASentenceType<RSA> g_rsaType(3, "RSA");
 const TNMEASentenceType<RPM> g_rpmType(3, "RPM");
 const TNMEASentenceType<XDR> g_xdrType(3, "XDR");
 
-constexpr double kKnotsPerKilometrePerHour = 0.5399568;
-constexpr double kKnotsPerMetrePerSecond = 1.94384449;
-constexpr double kStatuteMilesPerHourPerKnot = 1.1507795;
 constexpr float kRudderSmoothingWeight = 0.9885f;
 
 // What carries over from one sentence to the next is kept here rather than
@@ -44,11 +42,11 @@ double SpeedInKnots(double speed, char unit)
 {
     switch (unit) {
     case 'K':
-        return speed * kKnotsPerKilometrePerHour;
+        return speed / CUnits::kSpeedUnits[CUnits::kKmh].factor;
     case 'M':
-        return speed * kKnotsPerMetrePerSecond;
+        return speed / CUnits::kSpeedUnits[CUnits::kMetresPerSecond].factor;
     case 'S':
-        return speed / kStatuteMilesPerHourPerKnot;
+        return speed / CUnits::kSpeedUnits[CUnits::kMph].factor;
     default:
         return speed;
     }

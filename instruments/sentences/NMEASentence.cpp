@@ -1,6 +1,7 @@
 #include "instruments/sentences/NMEASentence.h"
 
-#include "instruments/connections/DataConnection.h"
+#include "core/registry/RegistryList.h"
+#include "instruments/sentences/NMEASource.h"
 
 #include <cstring>
 
@@ -36,7 +37,7 @@ CNMEASentenceType* FindSentenceType(const char* sentence, std::size_t length)
 // Parses the sentence into a pooled object of its type and publishes it on
 // the type's channel, which has subscribers. Returns whether it was
 // published; `stopped` tells whether a subscriber set the stop flag.
-bool PublishTyped(CNMEASentenceType& type, char* sentence, CDataConnection* source, bool& stopped)
+bool PublishTyped(CNMEASentenceType& type, char* sentence, CNMEASource* source, bool& stopped)
 {
     CNMEASentence* parsed = type.Acquire();
     if (!parsed)
@@ -76,12 +77,7 @@ CNMEASentenceType::~CNMEASentenceType()
         m_pool = pooled->m_poolNext;
         delete pooled;
     }
-    for (CNMEASentenceType** link = &g_firstType; *link; link = &(*link)->m_next) {
-        if (*link == this) {
-            *link = m_next;
-            break;
-        }
-    }
+    registry::Unlink(g_firstType, this, &CNMEASentenceType::m_next);
 }
 
 bool CNMEASentenceType::Matches(const char* sentence, std::size_t length) const
@@ -112,7 +108,7 @@ CNMEASentenceType* CNMEASentenceType::First()
     return g_firstType;
 }
 
-bool ProcessNMEASentence(char* text, CDataConnection* source)
+bool ProcessNMEASentence(char* text, CNMEASource* source)
 {
     char* start = text;
     while (*start && *start != '$' && *start != '!')

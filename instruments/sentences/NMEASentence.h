@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <new>
 
-class CDataConnection;
+class CNMEASource;
 class CNMEASentenceType;
 
 // A raw NMEA line, as received from a connection or composed by the
@@ -15,7 +15,7 @@ struct CNMEA_Raw {
     static constexpr std::size_t kTextSize = 200;
 
     // The connection that received the line; nullptr for the program's own.
-    CDataConnection* source = nullptr;
+    CNMEASource* source = nullptr;
     // The sentence with its checksum, CR LF and a terminating NUL.
     char text[kTextSize] = {};
 };
@@ -44,7 +44,7 @@ public:
     void Release();
 
     // The connection that received the sentence; nullptr when none did.
-    CDataConnection* source = nullptr;
+    CNMEASource* source = nullptr;
 
 private:
     friend class CNMEASentenceType;
@@ -120,7 +120,7 @@ inline constexpr std::size_t kMaxNMEALineLength = 197;
 // publishes it, then relays the line on the CNMEA_Raw channel when it came
 // from a connection and no typed subscriber stopped it. True when anything
 // was published.
-bool ProcessNMEASentence(char* text, CDataConnection* source);
+bool ProcessNMEASentence(char* text, CNMEASource* source);
 
 // Completes the sentence in `raw` (from its start character up to, not
 // including, the '*') with its checksum and CR LF and publishes it on the

@@ -1,9 +1,9 @@
 #include "app/Startup.h"
 
-#include "app/platform/Folders.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
+#include "platform/Folders.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QGuiApplication>

@@ -3,8 +3,8 @@
 #include "charts/cache/CachedQuickChart.h"
 #include "charts/cache/TileGrid.h"
 #include "charts/quickchart/QuickChart.h"
-#include "core/shell/StatusText.h"
 #include "core/web/AutomaticDownload.h"
+#include "shell/StatusText.h"
 
 #include <QImage>
 #include <QPainter>

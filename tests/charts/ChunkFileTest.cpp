@@ -1,8 +1,8 @@
 #include "charts/chunks/ChunkFile.h"
 #include "charts/chunks/ChunkDecoder.h"
 
-#include "app/platform/FileSystem.h"
 #include "charts/writer/ChartWriter.h"
+#include "platform/FileSystem.h"
 #include "tests/charts/ChartTestImages.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -5,7 +5,7 @@
 #include "charts/quickchart/QuickChart.h"
 #include "charts/quickchart/QuickChart3.h"
 #include "charts/writer/ChartGeorefFit.h"
-#include "core/shell/MessageBoxes.h"
+#include "shell/MessageBoxes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // must format without a crash; a latitude/longitude position must parse back
 // from its own text.
 
-#include "core/geo/PositionFormat.h"
+#include "core/units/PositionFormat.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // of its own for each process, and Qt's test mode for standard paths, so
 // that tests never touch the user's files and never share any.
 
-#include "app/platform/FileSystem.h"
-#include "app/platform/NumericLocale.h"
+#include "platform/FileSystem.h"
+#include "platform/NumericLocale.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "core/files/FileUtils.h"
 
-#include "app/platform/Clock.h"
+#include "platform/Clock.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

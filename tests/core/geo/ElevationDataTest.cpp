@@ -1,8 +1,5 @@
 #include "core/geo/ElevationData.h"
 
-#include "app/platform/Clock.h"
-#include "app/platform/FileSystem.h"
-#include "app/platform/Folders.h"
 #include "core/channels/Listener.h"
 #include "core/clock/ProgramClock.h"
 #include "core/files/PathUtils.h"
@@ -10,6 +7,9 @@
 #include "core/geo/TerrainTiles.h"
 #include "core/web/AutomaticDownload.h"
 #include "core/web/Endpoints.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/Folders.h"
 
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"

@@ -1,6 +1,6 @@
 #include "core/geo/MagneticModel.h"
 
-#include "app/platform/Folders.h"
+#include "platform/Folders.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "core/settings/KeyValueFile.h"
 
+#include "core/files/TextLines.h"
+
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Runs under a locale whose decimal point is a comma (LC_ALL=de_DE.UTF-8).
 
-#include "core/geo/PositionFormat.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/text/StringUtils.h"
+#include "core/units/PositionFormat.h"
 #include "core/units/Units.h"
 #include "tests/core/settings/TestSection.h"
 
-#include "app/platform/Folders.h"
+#include "platform/Folders.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core/settings/KeyValueFile.h"
 #include "tests/core/settings/TestSection.h"
 
-#include "app/platform/Folders.h"
+#include "platform/Folders.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "core/settings/PersistantData.h"
 
-#include "app/platform/Folders.h"
+#include "platform/Folders.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "core/text/StringUtils.h"
-#include "core/shell/MessageBoxes.h"
+#include "shell/MessageBoxes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "core/channels/Listener.h"
 #include "core/geo/MagneticModel.h"
-#include "core/geo/PositionFormat.h"
 #include "core/settings/GlobalSettingsType.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/units/DefaultUnits.h"
+#include "core/units/PositionFormat.h"
 #include "core/units/Units.h"
 
-#include "app/platform/Folders.h"
-#include "app/ui/ActionSheetMenu.h"
+#include "platform/Folders.h"
+#include "shell/ActionSheetMenu.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

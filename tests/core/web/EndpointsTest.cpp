@@ -1,8 +1,8 @@
 #include "core/web/Endpoints.h"
 
-#include "app/platform/Folders.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
+#include "platform/Folders.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

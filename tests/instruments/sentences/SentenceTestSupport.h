@@ -75,7 +75,7 @@ public:
     }
 
     std::vector<std::string> lines;
-    std::vector<CDataConnection*> sources;
+    std::vector<CNMEASource*> sources;
 };
 
 } // namespace ostrel::test

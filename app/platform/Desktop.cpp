@@ -1,9 +1,0 @@
-#include "app/platform/Desktop.h"
-
-#include <QDesktopServices>
-#include <QUrl>
-
-void OpenUrlExternally(const std::string& url)
-{
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
-}

@@ -1,8 +1,0 @@
-#include "app/platform/NumericLocale.h"
-
-#include <clocale>
-
-void UseCNumericLocale()
-{
-    std::setlocale(LC_NUMERIC, "C");
-}

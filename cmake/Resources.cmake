@@ -1,0 +1,29 @@
+# The program's resources. The data (the World Magnetic Model coefficients
+# in data/ and the Roboto fonts of the system) is what libraries below the
+# user interface read; the program carries the QML files of qml/ as well.
+set(OSTREL_FONT_DIR /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF CACHE PATH
+  "Folder holding Roboto-Regular.ttf, Roboto-Bold.ttf and Roboto-Italic.ttf")
+
+# ":/WMM_COF.txt" and the fonts ":/Roboto-Regular.ttf", ":/Roboto-Bold.ttf"
+# and ":/Roboto-Italic.ttf".
+function(ostrel_add_data_resources target)
+  set(dir ${PROJECT_SOURCE_DIR}/data)
+  set(files ${dir}/WMM_COF.txt)
+  foreach(font Roboto-Regular.ttf Roboto-Bold.ttf Roboto-Italic.ttf)
+    set(path ${OSTREL_FONT_DIR}/${font})
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "Font ${path} is missing: run scripts/install-deps.sh")
+    endif()
+    set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES QT_RESOURCE_ALIAS ${font})
+    list(APPEND files ${path})
+  endforeach()
+  qt_add_resources(${target} ostrel_data PREFIX / BASE ${dir} FILES ${files})
+endfunction()
+
+# The data, ":/main.qml" and the style configuration.
+function(ostrel_add_program_resources target)
+  ostrel_add_data_resources(${target})
+  set(dir ${PROJECT_SOURCE_DIR}/qml)
+  qt_add_resources(${target} ostrel_qml_files PREFIX / BASE ${dir}
+    FILES ${dir}/main.qml ${dir}/qtquickcontrols2.conf)
+endfunction()

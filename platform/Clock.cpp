@@ -1,0 +1,34 @@
+#include "platform/Clock.h"
+
+#include <QDateTime>
+
+#include <chrono>
+#include <limits>
+
+double NowSeconds()
+{
+    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
+std::string FormatDate(double seconds)
+{
+    const auto msecs = static_cast<qint64>(seconds * 1000.0);
+    const QDate date = QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).date();
+    return date.toString(Qt::TextDate).toStdString();
+}
+
+double DateToSeconds(int year, int month, int day)
+{
+    using namespace std::chrono;
+    // The chrono types keep only a short year and a byte for month and day:
+    // values outside their range would wrap to another, valid date.
+    if (year < static_cast<int>(std::chrono::year::min()) || year > static_cast<int>(std::chrono::year::max())
+        || month < 1 || month > 12 || day < 1 || day > 31)
+        return std::numeric_limits<double>::quiet_NaN();
+    const year_month_day date { std::chrono::year { year }, std::chrono::month { static_cast<unsigned>(month) },
+        std::chrono::day { static_cast<unsigned>(day) } };
+    if (!date.ok())
+        return std::numeric_limits<double>::quiet_NaN();
+    const auto days = sys_days { date }.time_since_epoch().count();
+    return static_cast<double>(days) * 86400.0;
+}
