@@ -141,7 +141,8 @@ void CUnits::PosFmtLatLon::AppendAngle(double value, const char* letters, std::s
             AppendFormat(text, "%d%s%06.3f'", d, kDegreeSign, minutes);
         break;
     default: {
-        const bool carry = seconds > 59.95;
+        // 59.95 itself would print as 60.0.
+        const bool carry = seconds >= 59.95;
         if (carry && ++m == 60) {
             m = 0;
             ++d;

@@ -51,6 +51,8 @@ TEST(LatLonFormatTest, FormatsInEachStyle)
         { "Deg,Min,Sec", -33.5125, 151.25, "33" + kDeg + "30'45.0\"S, 151" + kDeg + "15'00.0\"E" },
         { "Degrees", -90.0, -180.0, "90.00000" + kDeg + "S, 180.00000" + kDeg + "W" },
         { "Deg,Min", 0.0, 0.0, "0" + kDeg + "00.000'N, 0" + kDeg + "00.000'E" },
+        // Seconds of exactly 59.95 print as 60.0 unless carried.
+        { "Deg,Min,Sec", 0.01665277777777778, 0.0, "0" + kDeg + "1'00.0\"N, 0" + kDeg + "0'00.0\"E" },
     };
     for (const Case& c : cases) {
         std::string text = "old";
