@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace ostrel::test {
 
@@ -67,6 +70,16 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+bool ReturnsWithin(std::function<void()> action, int timeoutMs)
+{
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    std::thread([action = std::move(action), returned] {
+        action();
+        returned->store(true, std::memory_order_release);
+    }).detach();
+    return WaitUntil([&returned] { return returned->load(std::memory_order_acquire); }, timeoutMs);
 }
 
 } // namespace ostrel::test

@@ -25,4 +25,9 @@ bool FileExists(const std::string& path);
 // the condition's last value.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 
+// Runs the action on a thread of its own and waits, running the event loop,
+// until it returns or the time is up; false when it has not returned. The
+// thread is left running then, so the action must own what it touches.
+bool ReturnsWithin(std::function<void()> action, int timeoutMs = 10000);
+
 } // namespace ostrel::test
