@@ -127,11 +127,9 @@ bool CUnits::PosFmtLatLon::Format(double latitude, double longitude, std::string
 
 void CUnits::PosFmtLatLon::AppendAngle(double value, const char* letters, std::string& text) const
 {
-    char letter = letters[0];
-    if (value < 0) {
-        letter = letters[1];
-        value = -value;
-    }
+    const char letter = value < 0 ? letters[1] : letters[0];
+    // Also makes a negative zero positive, which printf would write with a minus.
+    value = std::fabs(value);
     int d = static_cast<int>(std::floor(value));
     const double minutes = (value - d) * 60;
     int m = static_cast<int>(std::floor(minutes));

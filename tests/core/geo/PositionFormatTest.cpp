@@ -85,6 +85,10 @@ TEST(LatLonFormatTest, FormatsInEachStyle)
         { "Deg,Min,Sec", -33.5125, 151.25, "33" + kDeg + "30'45.0\"S, 151" + kDeg + "15'00.0\"E" },
         { "Degrees", -90.0, -180.0, "90.00000" + kDeg + "S, 180.00000" + kDeg + "W" },
         { "Deg,Min", 0.0, 0.0, "0" + kDeg + "00.000'N, 0" + kDeg + "00.000'E" },
+        // A negative zero is written without a minus.
+        { "Degrees", -0.0, -0.0, " 0.00000" + kDeg + "N,  0.00000" + kDeg + "E" },
+        { "Deg,Min", -0.0, -0.0, "0" + kDeg + "00.000'N, 0" + kDeg + "00.000'E" },
+        { "Deg,Min,Sec", -0.0, -0.0, "0" + kDeg + "0'00.0\"N, 0" + kDeg + "0'00.0\"E" },
         // Seconds of exactly 59.95 print as 60.0 unless carried.
         { "Deg,Min,Sec", 0.01665277777777778, 0.0, "0" + kDeg + "1'00.0\"N, 0" + kDeg + "0'00.0\"E" },
     };
@@ -194,7 +198,7 @@ TEST(LatLonFormatTest, RejectsWhatIsNotAPosition)
 TEST(LatLonFormatTest, RoundTripsThroughEachStyle)
 {
     const double positions[][2]
-        = { { 51.5, -0.1275 }, { -33.8688, 151.2093 }, { 0.000001, -0.000001 }, { 88.9999, 179.5 } };
+        = { { 51.5, -0.1275 }, { -33.8688, 151.2093 }, { 0.000001, -0.000001 }, { 88.9999, 179.5 }, { -0.0, -0.0 } };
     const struct {
         const char* name;
         double tolerance;
