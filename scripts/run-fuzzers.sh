@@ -44,7 +44,11 @@ for target in "${targets[@]}"; do
     rmdir "$artifacts"
   fi
 
-  line="$target: ${runs:-0} runs, ${#found[@]} findings"
+  findings="${#found[@]} findings"
+  if [ ${#found[@]} -eq 1 ]; then
+    findings="1 finding"
+  fi
+  line="$target: ${runs:-0} runs, $findings"
   if [ ${#found[@]} -gt 0 ]; then
     line+=", artifact ${found[*]}"
   fi
