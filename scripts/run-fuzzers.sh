@@ -30,10 +30,15 @@ for target in "${targets[@]}"; do
   artifacts=build/fuzz/artifacts/$target/$run_id
   log=build/fuzz/logs/$target.log
   mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
+  # Inputs kept in the tree that once found something are read first.
+  seeds=()
+  if [ -d "tests/fuzz/seeds/$target" ]; then
+    seeds=("tests/fuzz/seeds/$target")
+  fi
   exit_code=0
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "build/fuzz/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || exit_code=$?
+    -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}" >"$log" 2>&1 || exit_code=$?
 
   runs=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$log" | tail -n 1)
   if [ -z "$runs" ]; then
