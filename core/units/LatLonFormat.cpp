@@ -6,27 +6,23 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <string_view>
 
 namespace {
 
 constexpr const char* kDegreeSign = "\xC2\xB0";
+constexpr const char* kPrime = "\xE2\x80\xB2";
+constexpr const char* kDoublePrime = "\xE2\x80\xB3";
 constexpr char kWindowsRightQuote = '\x92';
+// The marks that may follow the degrees (whose sign is made 'd' first), the
+// minutes and the seconds, with the colons of "51:30:15".
+constexpr const char* kMarksAfter[3] = { "d:", "'\x92:", "\"" };
 
-// Marks the characters a number was read from, so that the exponent of
-// "5e1" is not taken for a hemisphere letter.
-struct NumberSpans {
-    std::vector<bool> inNumber;
-
-    explicit NumberSpans(std::size_t length)
-        : inNumber(length, false)
-    { }
-    void Mark(std::size_t from, std::size_t to)
-    {
-        for (std::size_t i = from; i < to && i < inNumber.size(); ++i)
-            inNumber[i] = true;
-    }
-};
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
 
 // Removes the first minute mark written before the decimals ("30'.5").
 void RemoveMinuteMarkBeforeDecimals(std::string& text)
@@ -39,6 +35,16 @@ void RemoveMinuteMarkBeforeDecimals(std::string& text)
             return;
         }
     }
+}
+
+// Blanks around at most one of the marks; false when there is neither.
+bool SkipSeparator(TextScanner& scanner, const char* marks)
+{
+    const std::size_t start = scanner.Position();
+    scanner.SkipBlanks();
+    scanner.SkipOneOf(marks);
+    scanner.SkipBlanks();
+    return scanner.Position() > start;
 }
 
 std::size_t FindSeparator(const std::string& text)
@@ -61,6 +67,9 @@ bool ParseAngle(const std::string& part, double& degrees, char& letter)
     const std::size_t degreeSign = text.find(kDegreeSign);
     if (degreeSign != std::string::npos)
         text.replace(degreeSign, 2, "d");
+    ReplaceAll(text, kPrime, "'");
+    ReplaceAll(text, kDoublePrime, "\"");
+    ReplaceAll(text, "''", "\"");
     RemoveMinuteMarkBeforeDecimals(text);
 
     bool negative = false;
@@ -70,35 +79,32 @@ bool ParseAngle(const std::string& part, double& degrees, char& letter)
         text[first] = ' ';
     }
 
-    NumberSpans spans(text.size());
     TextScanner scanner(text);
     double fields[3] = { 0.0, 0.0, 0.0 };
-    for (int i = 0; i < 3; ++i) {
-        char skipped;
-        if (i > 0 && !scanner.ReadChar(skipped))
+    if (!scanner.ReadDouble(fields[0]) || std::signbit(fields[0]))
+        return false;
+    int count = 1;
+    for (; count < 3; ++count) {
+        TextScanner next = scanner;
+        if (!SkipSeparator(next, kMarksAfter[count - 1]) || !next.ReadDouble(fields[count]))
             break;
-        scanner.SkipBlanks();
-        const std::size_t start = scanner.Position();
-        if (!scanner.ReadDouble(fields[i])) {
-            if (i == 0)
-                return false;
-            break;
-        }
-        spans.Mark(start, scanner.Position());
+        // Minutes and seconds lie in [0, 60); "-0" is a minus too.
+        if (std::signbit(fields[count]) || !(fields[count] < 60.0))
+            return false;
+        scanner = next;
     }
     degrees = fields[0] + fields[1] * 0.016666666666666666 + fields[2] * 0.0002777777777777778;
     if (negative)
         degrees = -degrees;
 
+    // After the numbers only a mark, the hemisphere letter and blanks.
+    SkipSeparator(scanner, kMarksAfter[count - 1]);
     letter = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-        if (c && !spans.inNumber[i] && std::strchr("NSEW", c)) {
-            letter = c;
-            break;
-        }
+    if (scanner.SkipOneOf("NSEWnsew", &letter)) {
+        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+        scanner.SkipBlanks();
     }
-    return true;
+    return scanner.AtEnd();
 }
 
 CUnits::PosFmtLatLon::PosFmtLatLon(const char* formatName, int formatStyle)
@@ -121,11 +127,9 @@ bool CUnits::PosFmtLatLon::Format(double latitude, double longitude, std::string
 
 void CUnits::PosFmtLatLon::AppendAngle(double value, const char* letters, std::string& text) const
 {
-    char letter = letters[0];
-    if (value < 0) {
-        letter = letters[1];
-        value = -value;
-    }
+    const char letter = value < 0 ? letters[1] : letters[0];
+    // Also makes a negative zero positive, which printf would write with a minus.
+    value = std::fabs(value);
     int d = static_cast<int>(std::floor(value));
     const double minutes = (value - d) * 60;
     int m = static_cast<int>(std::floor(minutes));
@@ -141,7 +145,8 @@ void CUnits::PosFmtLatLon::AppendAngle(double value, const char* letters, std::s
             AppendFormat(text, "%d%s%06.3f'", d, kDegreeSign, minutes);
         break;
     default: {
-        const bool carry = seconds > 59.95;
+        // 59.95 itself would print as 60.0.
+        const bool carry = seconds >= 59.95;
         if (carry && ++m == 60) {
             m = 0;
             ++d;
@@ -157,7 +162,7 @@ bool CUnits::PosFmtLatLon::Parse(const char* text, double& latitude, double& lon
 {
     const std::string whole = text ? text : "";
     const std::size_t separator = FindSeparator(whole);
-    if (separator == std::string::npos)
+    if (separator == std::string::npos || whole.find(',', separator + 1) != std::string::npos)
         return false;
 
     double value;

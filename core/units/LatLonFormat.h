@@ -38,7 +38,10 @@ public:
 };
 
 // Reads one angle of a position text: degrees, optionally followed by
-// minutes and seconds ("51°30.5'", "51 30 15", "-0.1275"). A leading minus
-// negates the whole angle. The hemisphere letter (N, S, E or W, upper-cased)
-// goes into letter, 0 when there is none. False when no number was read.
+// minutes and seconds ("51°30.5'", "51 30 15", "51°30′15″N", "-0.1275"),
+// each number followed by blanks or its own mark, then the hemisphere
+// letter. A leading minus negates the whole angle. The letter (N, S, E or
+// W, upper-cased) goes into letter, 0 when there is none. False when no
+// number was read, when minutes or seconds are negative or 60 and above,
+// and when anything else is left.
 bool ParseAngle(const std::string& text, double& degrees, char& letter);

@@ -40,10 +40,13 @@ bool CUnitsMGRS::Format(double latitude, double longitude, std::string& text)
 
 bool CUnitsMGRS::Parse(const char* text, double& latitude, double& longitude)
 {
+    // Letters and digits, with blanks anywhere between them.
     std::string reference;
     for (const char* c = text ? text : ""; *c; ++c) {
         if (std::isalnum(static_cast<unsigned char>(*c)))
             reference += *c;
+        else if (!std::isspace(static_cast<unsigned char>(*c)))
+            return false;
     }
     try {
         int zone, precision;

@@ -1,6 +1,8 @@
 #include "core/units/NationalGrid.h"
 
 #include <cctype>
+#include <string>
+#include <string_view>
 
 CUnitsNationalGrid::CUnitsNationalGrid(
     const char* formatName, const TMProjection& projection, const HelmertParams& toGrid, const HelmertParams& fromGrid)
@@ -37,25 +39,36 @@ void CUnitsNationalGrid::UnprojectFromGrid(double easting, double northing, doub
 
 bool CUnitsNationalGrid::ReadSquareDigits(const char* text, int& easting, int& northing)
 {
-    int digits[10];
-    int count = 0;
-    for (; *text; ++text) {
-        if (!std::isdigit(static_cast<unsigned char>(*text)))
-            continue;
-        if (count == 10)
+    const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    const auto isSeparator
+        = [](char c) { return std::isspace(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == ','; };
+    std::string_view runs[2];
+    int runCount = 0;
+    for (const char* p = text;;) {
+        while (isSeparator(*p))
+            ++p;
+        if (!*p)
+            break;
+        if (!isDigit(*p) || runCount == 2)
             return false;
-        digits[count++] = *text - '0';
+        const char* start = p;
+        while (isDigit(*p))
+            ++p;
+        runs[runCount++] = std::string_view(start, static_cast<std::size_t>(p - start));
     }
-    if (count < 6 || count % 2)
+    if (runCount == 2 && runs[0].size() != runs[1].size())
         return false;
-    const int half = count / 2;
+    const std::string digits = std::string(runs[0]) + std::string(runs[1]);
+    if (digits.size() < 6 || digits.size() > 10 || digits.size() % 2)
+        return false;
+    const std::size_t half = digits.size() / 2;
     easting = 0;
     northing = 0;
-    for (int i = 0; i < half; ++i) {
-        easting = easting * 10 + digits[i];
-        northing = northing * 10 + digits[half + i];
+    for (std::size_t i = 0; i < half; ++i) {
+        easting = easting * 10 + (digits[i] - '0');
+        northing = northing * 10 + (digits[half + i] - '0');
     }
-    for (int i = half; i < 5; ++i) {
+    for (std::size_t i = half; i < 5; ++i) {
         easting *= 10;
         northing *= 10;
     }

@@ -20,8 +20,9 @@ protected:
     void UnprojectFromGrid(double easting, double northing, double& latitude, double& longitude);
 
     // Splits a reference after its square letters into the easting and
-    // northing within the square: 6, 8 or 10 digits, other characters
-    // skipped; false for fewer than 6, more than 10 or an odd count.
+    // northing within the square: 6, 8 or 10 digits, in one run or in two
+    // runs of equal length, with only blanks, '-', '/' or ',' around them;
+    // false for anything else.
     static bool ReadSquareDigits(const char* text, int& easting, int& northing);
     // The letter's index in the 5 x 5 square table (A to Z without I, where
     // I reads as J), or -1 for a character that is not a letter.

@@ -26,8 +26,8 @@ bool CUnitsNZTM::Parse(const char* text, double& latitude, double& longitude)
 {
     TextScanner scanner(text ? text : "");
     double easting, northing;
-    if (!scanner.ReadDouble(easting) || !scanner.ReadDouble(northing) || !std::isfinite(easting)
-        || !std::isfinite(northing))
+    if (!scanner.ReadDouble(easting) || !scanner.ReadDouble(northing) || !scanner.OnlyBlanksLeft()
+        || !std::isfinite(easting) || !std::isfinite(northing))
         return false;
     TransverseMercatorInverse(m_projection, easting, northing, latitude, longitude);
     return true;

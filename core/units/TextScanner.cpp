@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstring>
 
 void TextScanner::SkipBlanks()
 {
@@ -48,4 +49,20 @@ bool TextScanner::Expect(char c)
         return false;
     ++m_position;
     return true;
+}
+
+bool TextScanner::SkipOneOf(const char* set, char* taken)
+{
+    if (AtEnd() || m_text[m_position] == '\0' || !std::strchr(set, m_text[m_position]))
+        return false;
+    if (taken)
+        *taken = m_text[m_position];
+    ++m_position;
+    return true;
+}
+
+bool TextScanner::OnlyBlanksLeft()
+{
+    SkipBlanks();
+    return AtEnd();
 }

@@ -21,6 +21,11 @@ public:
     bool ReadChar(char& c);
     // Blanks, then exactly the character c.
     bool Expect(char c);
+    // One character of `set` if the text goes on with one; it goes into
+    // `taken` when that is given.
+    bool SkipOneOf(const char* set, char* taken = nullptr);
+    // True when nothing but blanks is left.
+    bool OnlyBlanksLeft();
 
     std::size_t Position() const { return m_position; }
     bool AtEnd() const { return m_position >= m_text.size(); }

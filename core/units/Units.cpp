@@ -87,7 +87,8 @@ bool CUnits::ShowsMagneticBearings() const
 void CUnits::FormatBearing(float degreesTrue, std::string& text) const
 {
     text.clear();
-    if (!IsValidAngle(degreesTrue))
+    // Above 900 means none; as far below is no bearing either.
+    if (!IsValidAngle(degreesTrue) || !(degreesTrue >= -900.0f))
         return;
     float bearing = degreesTrue;
     if (ShowsMagneticBearings())

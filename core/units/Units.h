@@ -60,7 +60,8 @@ struct CUnits {
     // variation is known. Until it is, bearings stay true and say so.
     bool ShowsMagneticBearings() const;
 
-    // "%03d" of the bearing in the shown reference; empty without a value.
+    // "%03d" of the bearing in the shown reference; empty without a value
+    // (not finite, or beyond 900 either way).
     void FormatBearing(float degreesTrue, std::string& text) const;
     // The same followed by the suffix; the suffix alone without a value.
     void FormatBearingWithSuffix(float degreesTrue, std::string& text) const;

@@ -48,12 +48,17 @@ void CUnitsPositionUTM84::Unproject(int zone, double easting, double northing, d
     TransverseMercatorInverse(m_projection, easting, northing, latitude, longitude);
 }
 
-// " %d%c %d E %d": zone, letter, easting, northing.
+// " %d%c %d E %d": zone, letter, easting, northing, then nothing but the
+// northing's own 'N' and blanks.
 bool CUnitsPositionUTM84::ReadGridText(const char* text, GridText& grid)
 {
     TextScanner scanner(text ? text : "");
-    return scanner.ReadInt(grid.zone) && scanner.ReadChar(grid.letter) && scanner.ReadInt(grid.easting)
-        && scanner.Expect('E') && scanner.ReadInt(grid.northing);
+    if (!scanner.ReadInt(grid.zone) || !scanner.ReadChar(grid.letter) || !scanner.ReadInt(grid.easting)
+        || !scanner.Expect('E') || !scanner.ReadInt(grid.northing))
+        return false;
+    scanner.SkipBlanks();
+    scanner.SkipOneOf("Nn");
+    return scanner.OnlyBlanksLeft();
 }
 
 bool CUnitsPositionUTM84::Format(double latitude, double longitude, std::string& text)

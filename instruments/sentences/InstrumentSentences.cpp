@@ -31,6 +31,13 @@ struct RudderState {
     float smoothed = 0.0f;
 } g_rudder;
 
+// An empty value field means the instrument has no reading, which must
+// not be taken for a reading of 0.
+bool IsEmptyField(const char* field)
+{
+    return field[0] == '\0';
+}
+
 // A value with its east/west letter, east positive.
 double EastPositive(const char* value, const char* hemisphere)
 {
@@ -65,7 +72,7 @@ bool DBT::Parse(char* text)
 {
     char* f[6];
     SplitNMEAFields(text, 6, f);
-    if (f[4][0] != 'M')
+    if (f[4][0] != 'M' || IsEmptyField(f[3]))
         return false;
     depth = NMEAFieldDouble(f[3]);
     return true;
@@ -75,6 +82,8 @@ bool DPT::Parse(char* text)
 {
     char* f[3];
     SplitNMEAFields(text, 3, f);
+    if (IsEmptyField(f[1]))
+        return false;
     depth = NMEAFieldDouble(f[1]);
     const float offset = NMEAFieldFloat(f[2]);
     waterlineOffset = offset >= 0.0f ? offset : 0.0f;
@@ -86,6 +95,8 @@ bool HDG::Parse(char* text)
 {
     char* f[6];
     SplitNMEAFields(text, 6, f);
+    if (IsEmptyField(f[1]))
+        return false;
     heading = NMEAFieldDouble(f[1]);
     deviation = EastPositive(f[2], f[3]);
     magneticVariation = ClampToFloat(EastPositive(f[4], f[5]));
@@ -96,6 +107,8 @@ bool MTW::Parse(char* text)
 {
     char* f[3];
     SplitNMEAFields(text, 3, f);
+    if (IsEmptyField(f[1]))
+        return false;
     temperature = NMEAFieldDouble(f[1]);
     return f[2][0] == 'C';
 }
@@ -115,7 +128,7 @@ bool MWV::Parse(char* text)
 {
     char* f[6];
     SplitNMEAFields(text, 6, f);
-    if (f[5][0] != 'A')
+    if (f[5][0] != 'A' || IsEmptyField(f[1]) || IsEmptyField(f[3]))
         return false;
     windAngle = NMEAFieldFloat(f[1]);
     windSpeed = ClampToFloat(SpeedInKnots(NMEAFieldDouble(f[3]), f[4][0]));
@@ -164,9 +177,9 @@ bool VHW::Parse(char* text)
 {
     char* f[7];
     SplitNMEAFields(text, 7, f);
-    headingValid = f[4][0] == 'M';
+    headingValid = f[4][0] == 'M' && !IsEmptyField(f[3]);
     magneticHeading = headingValid ? NMEAFieldDouble(f[3]) : 0.0;
-    speedValid = f[6][0] == 'N';
+    speedValid = f[6][0] == 'N' && !IsEmptyField(f[5]);
     speedThroughWater = speedValid ? NMEAFieldDouble(f[5]) : 0.0;
     return speedValid || headingValid;
 }
@@ -176,7 +189,7 @@ bool XDR::Parse(char* text)
     char* f[10];
     SplitNMEAFields(text, 10, f);
     ReadTransducer(first, f + 1);
-    if (f[5][0] != '\0') {
+    if (!IsEmptyField(f[5])) {
         ReadTransducer(second, f + 5);
     } else {
         second.type = '\0';

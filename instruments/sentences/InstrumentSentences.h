@@ -8,7 +8,8 @@
 // Sentences of depth sounders, compasses, wind instruments, speed logs,
 // temperature sensors, engines, rudder sensors and generic transducers.
 // Speeds are converted to knots. A sentence that fails its unit or status
-// checks is not published.
+// checks is not published, nor is a depth, heading, temperature or wind
+// sentence whose value field is empty (the instrument has no reading).
 namespace CNMEA_Instruments {
 
 // $--DBT,depth feet,f,depth metres,M,depth fathoms,F*hh
@@ -100,7 +101,8 @@ public:
 };
 
 // $--VHW,heading true,T,heading magnetic,M,speed knots,N,speed km/h,K*hh
-// A value that is not valid reads 0.
+// A value is valid when its unit letter is there and its field is not
+// empty; a value that is not valid reads 0.
 class VHW final : public CNMEASentence {
 public:
     using CNMEASentence::CNMEASentence;

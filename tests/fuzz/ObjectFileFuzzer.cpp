@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -22,6 +23,13 @@ struct Point {
     float speed;
     double time;
 };
+
+// Byte for byte, so that NaN values compare equal. The data of an empty
+// vector may be null, which memcmp must never be given.
+bool SameBytes(const std::vector<Point>& a, const std::vector<Point>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Point)) == 0);
+}
 
 class Leaf : public CSerializable {
 public:
@@ -83,8 +91,7 @@ public:
     bool operator==(const Everything& other) const
     {
         return number == other.number && text == other.text && colour == other.colour && path == other.path
-            && leaves == other.leaves && points.size() == other.points.size()
-            && std::memcmp(points.data(), other.points.data(), points.size() * sizeof(Point)) == 0;
+            && leaves == other.leaves && SameBytes(points, other.points);
     }
 
     std::uint64_t number = 0;

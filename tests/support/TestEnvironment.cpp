@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace ostrel::test {
 
@@ -93,6 +96,16 @@ ProcessLocale::ProcessLocale(const char* name)
 ProcessLocale::~ProcessLocale()
 {
     std::setlocale(LC_ALL, m_previous.c_str());
+}
+
+bool ReturnsWithin(std::function<void()> action, int timeoutMs)
+{
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    std::thread([action = std::move(action), returned] {
+        action();
+        returned->store(true, std::memory_order_release);
+    }).detach();
+    return WaitUntil([&returned] { return returned->load(std::memory_order_acquire); }, timeoutMs);
 }
 
 } // namespace ostrel::test

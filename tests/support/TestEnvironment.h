@@ -63,4 +63,9 @@ private:
     bool m_set = false;
 };
 
+// Runs the action on a thread of its own and waits, running the event loop,
+// until it returns or the time is up; false when it has not returned. The
+// thread is left running then, so the action must own what it touches.
+bool ReturnsWithin(std::function<void()> action, int timeoutMs = 10000);
+
 } // namespace ostrel::test

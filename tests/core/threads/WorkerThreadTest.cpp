@@ -1,6 +1,7 @@
 // The worker pool; also run under ThreadSanitizer (label "threads").
 
 #include "core/threads/WorkerThread.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 #include <set>
 
 namespace {
+
+using ostrel::test::ReturnsWithin;
+using ostrel::test::WaitUntil;
 
 // A pool whose jobs are numbers; each job records which thread did it.
 class NumberPool : public CWorkerThread {
@@ -200,15 +204,17 @@ private:
 
 TEST(WorkerThread, TheDestructorStopsWaitingThreads)
 {
-    std::vector<IdleWorker> workers(3);
-    auto pool = std::make_unique<IdlePool>(workers);
+    // Shared with the thread that destroys the pool, which a failing test
+    // leaves behind.
+    auto workers = std::make_shared<std::vector<IdleWorker>>(3);
+    auto pool = std::make_shared<IdlePool>(*workers);
     // Once every thread waits for work, none will call into the pool's
     // subclass again; only then may the subclass go before the base.
-    while (g_waitingWorkers.load() < 3)
-        QThread::msleep(1);
+    ASSERT_TRUE(WaitUntil([] { return g_waitingWorkers.load() >= 3; }));
     pool->Mutex().lock();
     pool->Mutex().unlock();
-    pool.reset();
+    EXPECT_TRUE(ReturnsWithin([workers, pool = std::move(pool)]() mutable { pool.reset(); }))
+        << "the destructor still waits for its threads";
 }
 
 } // namespace

@@ -5,15 +5,19 @@
 #include "core/units/OsgbFormat.h"
 #include "core/units/PositionFormat.h"
 #include "core/units/UtmFormat.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 
 namespace {
+
+using ostrel::test::ReturnsWithin;
 
 struct ReferencePoint {
     double latitude, longitude, easting, northing;
@@ -114,12 +118,21 @@ TEST(TransverseMercatorTest, ParameterSetsAsDefined)
     EXPECT_EQ(kNztmProjection.lambda0, 173 * 0.017453292519943278);
 }
 
+// At such northings the meridional arc may never converge (at 1e15 it does
+// not); the iteration must still end, and what it ends with is no latitude.
 TEST(TransverseMercatorTest, InverseStopsOnHugeNorthings)
 {
-    double lat, lon;
-    TransverseMercatorInverse(kNztmProjection, 1e300, 1e300, lat, lon);
-    TransverseMercatorInverse(kNztmProjection, kNaN, 5e6, lat, lon);
-    SUCCEED() << "returned";
+    const double grid[][2] = { { 1e300, 1e300 }, { kNaN, 5e6 }, { 1.7e6, 1e12 }, { 1.7e6, 1e15 }, { 1.7e6, 1e20 },
+        { 1.7e6, std::numeric_limits<double>::infinity() } };
+    for (const auto& [easting, northing] : grid) {
+        SCOPED_TRACE(testing::Message() << easting << " " << northing);
+        auto latitude = std::make_shared<double>(0.0);
+        ASSERT_TRUE(ReturnsWithin([latitude, easting, northing] {
+            double longitude;
+            TransverseMercatorInverse(kNztmProjection, easting, northing, *latitude, longitude);
+        }));
+        EXPECT_FALSE(std::fabs(*latitude) <= 90) << *latitude;
+    }
 }
 
 // Projects each reference point to the grid and back, within the tolerance

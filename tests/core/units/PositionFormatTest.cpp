@@ -9,6 +9,8 @@
 namespace {
 
 const std::string kDeg = "\xC2\xB0";
+const std::string kPrime = "\xE2\x80\xB2";
+const std::string kDoublePrime = "\xE2\x80\xB3";
 
 CUnits::PositionFormatType& Format(const char* name)
 {
@@ -35,6 +37,38 @@ TEST(PositionFormatRegistryTest, UnknownNamesFindDegMin)
     EXPECT_EQ(FindPositionFormat("NZTM")->Name(), "NZTM");
 }
 
+// Each format reads its whole text: a position followed by anything the
+// format does not read is not a position.
+TEST(PositionFormatRegistryTest, TextLeftUnreadIsNoPosition)
+{
+    struct Case {
+        const char* format;
+        std::string valid;
+        std::vector<std::string> rejected;
+    };
+    const Case cases[] = {
+        { "Deg,Min", "51" + kDeg + "30.000'N, 0" + kDeg + "07.650'W",
+            { "51" + kDeg + "30.000'N, 0" + kDeg + "07.650'W.", "51" + kDeg + "30.000'N, 0" + kDeg + "07.650'W 5",
+                "51" + kDeg + "30.000'N, 0" + kDeg + "07.650'W" + kDeg } },
+        { "UTM on WGS84", "31N 500000E 1000000N",
+            { "31N 500000E 1000000N x", "31N 500000E 1000000.5N", "31N 500000E 1000000NN", "31N 500000E 1000000 5",
+                "31N 500000E 1000000E" } },
+        { "UTM/WGS84 bands", "31U 500000E 5700000",
+            { "31U 500000E 5700000.5", "31U 500000E 5700000N 1", "31U 500000E 5700000 S" } },
+        { "NZTM", " 1748735.5 5427916 ", { "1748735 5427916 9", "1748735 5427916x", "1748735 5427916,5" } },
+        { "British National Grid", "TQ-301/803",
+            { "TQ 301 803 12", "TQ 301 803x", "TQ 301 803 N", "TQ 3.01 803", "TQ 30 1803", "TQ 301 8O3 1" } },
+        { "Irish Grid", "O 15904 34671", { "O 15904 34671 x", "O 15904 34671.", "O 159 04 34671", "O 1590 4.3467" } },
+        { "MGRS", "33U XP 04 52", { "33UXP0452!", "33UXP04.52", "33U XP 04 52 :" } },
+    };
+    for (const Case& c : cases) {
+        double lat, lon;
+        EXPECT_TRUE(Format(c.format).Parse(c.valid.c_str(), lat, lon)) << c.format << ": " << c.valid;
+        for (const std::string& text : c.rejected)
+            EXPECT_FALSE(Format(c.format).Parse(text.c_str(), lat, lon)) << c.format << ": " << text;
+    }
+}
+
 TEST(LatLonFormatTest, FormatsInEachStyle)
 {
     struct Case {
@@ -51,6 +85,12 @@ TEST(LatLonFormatTest, FormatsInEachStyle)
         { "Deg,Min,Sec", -33.5125, 151.25, "33" + kDeg + "30'45.0\"S, 151" + kDeg + "15'00.0\"E" },
         { "Degrees", -90.0, -180.0, "90.00000" + kDeg + "S, 180.00000" + kDeg + "W" },
         { "Deg,Min", 0.0, 0.0, "0" + kDeg + "00.000'N, 0" + kDeg + "00.000'E" },
+        // A negative zero is written without a minus.
+        { "Degrees", -0.0, -0.0, " 0.00000" + kDeg + "N,  0.00000" + kDeg + "E" },
+        { "Deg,Min", -0.0, -0.0, "0" + kDeg + "00.000'N, 0" + kDeg + "00.000'E" },
+        { "Deg,Min,Sec", -0.0, -0.0, "0" + kDeg + "0'00.0\"N, 0" + kDeg + "0'00.0\"E" },
+        // Seconds of exactly 59.95 print as 60.0 unless carried.
+        { "Deg,Min,Sec", 0.01665277777777778, 0.0, "0" + kDeg + "1'00.0\"N, 0" + kDeg + "0'00.0\"E" },
     };
     for (const Case& c : cases) {
         std::string text = "old";
@@ -87,6 +127,16 @@ TEST(LatLonFormatTest, ParsesTextsOfEveryStyle)
         { "  12.25n  , 170.5e", 12.25, 170.5 },
         { "-89, 360", -89.0, 360.0 },
         { "+10.5, +20.25", 10.5, 20.25 },
+        // Primes as pasted from web pages, and seconds marked by two apostrophes.
+        { "51" + kDeg + "30" + kPrime + "36" + kDoublePrime + "N, 0" + kDeg + "07" + kPrime + "39" + kDoublePrime + "W",
+            51.51, -0.1275 },
+        { "51" + kDeg + " 30" + kPrime + " 36" + kDoublePrime + " N 0" + kDeg + " 7" + kPrime + " 39" + kDoublePrime
+                + " W",
+            51.51, -0.1275 },
+        { "51 30" + kPrime + ".5 N, 0 7" + kPrime + ".65 W", 51 + 30.5 / 60, -(7.65 / 60) },
+        { "51" + kDeg + "30'36''N, 0" + kDeg + "07'39''W", 51.51, -0.1275 },
+        { "51:30:36 N, 0:07:39 W", 51.51, -0.1275 },
+        { "51 59.999, 0 0 59.9", 51 + 59.999 / 60, 59.9 / 3600 },
     };
     for (const char* name : { "Deg,Min", "Deg,Min,Sec", "Degrees" }) {
         for (const Case& c : cases) {
@@ -115,6 +165,27 @@ TEST(LatLonFormatTest, RejectsWhatIsNotAPosition)
         "nan, 0",
         "inf, 0",
         "10, 1e999",
+        // Comma decimals: the second comma, the minus on the minutes and
+        // 1275 seconds each make this no position.
+        "51,5 -0,1275",
+        "51.5, 0.1275, 3",
+        "51 60, 0", // minutes and seconds lie below 60
+        "51 30 60, 0",
+        "51 -30, 0", // and are never negative
+        "51 30 -0, 0",
+        "0, 1 -0.5",
+        // Characters left unread.
+        "51" + kDeg + "30.000'N x, 0" + kDeg + "07.650'W",
+        "51" + kDeg + "30.000'N, 0" + kDeg + "07.650'W 3",
+        "51" + kDeg + "30.000'NN, 0" + kDeg + "07.650'W",
+        "51" + kDeg + "30" + kDeg + ", 0",
+        "51.5, 0.1 2 3 4",
+        "51.5 N S, 0",
+        "51.5x, 0",
+        "51.5, 0.1275W W",
+        "51.5, 0.1275Q",
+        "51 30'' 15, 0", // each mark after its own number
+        "51" + kDeg + "30\"N, 0",
     };
     for (const std::string& text : rejected) {
         double lat = 0, lon = 0;
@@ -127,7 +198,7 @@ TEST(LatLonFormatTest, RejectsWhatIsNotAPosition)
 TEST(LatLonFormatTest, RoundTripsThroughEachStyle)
 {
     const double positions[][2]
-        = { { 51.5, -0.1275 }, { -33.8688, 151.2093 }, { 0.000001, -0.000001 }, { 88.9999, 179.5 } };
+        = { { 51.5, -0.1275 }, { -33.8688, 151.2093 }, { 0.000001, -0.000001 }, { 88.9999, 179.5 }, { -0.0, -0.0 } };
     const struct {
         const char* name;
         double tolerance;

@@ -60,7 +60,14 @@ TEST_F(UnitsFormatTest, Bearings)
         { kTrue, 950.0f, "", kDeg + "T" },
         { kTrue, std::nanf(""), "", kDeg + "T" },
         { kTrue, -90.0f, "270", "270" + kDeg + "T" },
-        { kTrue, -1e30f, "", kDeg + "T" }, // far below any bearing: reduced, never an overflow
+        // Beyond 900 either way, or not finite, is no bearing.
+        { kTrue, 900.0f, "180", "180" + kDeg + "T" },
+        { kTrue, -900.0f, "180", "180" + kDeg + "T" },
+        { kTrue, 900.5f, "", kDeg + "T" },
+        { kTrue, -900.5f, "", kDeg + "T" },
+        { kTrue, -1e30f, "", kDeg + "T" },
+        { kTrue, INFINITY, "", kDeg + "T" },
+        { kTrue, -INFINITY, "", kDeg + "T" },
         { 5.0f, 2.0f, "357", "357" + kDeg + "M" },
         { -5.0f, 358.0f, "003", "003" + kDeg + "M" },
         { 5.0f, 950.0f, "", kDeg + "M" },
@@ -71,15 +78,9 @@ TEST_F(UnitsFormatTest, Bearings)
             UseMagnetic(c.variation);
         std::string text = "old";
         units.FormatBearing(c.bearing, text);
-        if (c.bearing == -1e30f) {
-            EXPECT_EQ(text.size(), 3u) << text;
-        } else {
-            EXPECT_EQ(text, c.number) << c.bearing;
-        }
+        EXPECT_EQ(text, c.number) << c.bearing;
         units.FormatBearingWithSuffix(c.bearing, text);
-        if (c.bearing != -1e30f) {
-            EXPECT_EQ(text, c.suffixed) << c.bearing;
-        }
+        EXPECT_EQ(text, c.suffixed) << c.bearing;
     }
 }
 

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace CNMEA_Instruments;
 using ostrel::test::FeedBody;
 using ostrel::test::LastSentence;
+using ostrel::test::RawLines;
+using ostrel::test::WithChecksum;
 
 TEST(InstrumentSentencesTest, DepthSentences)
 {
@@ -28,7 +31,7 @@ TEST(InstrumentSentencesTest, DepthSentences)
         { "$SDDPT,4.1,-0.5", 4.1, 0.0f, 0.5f },
         { "$SDDPT,4.1,0.3,100", 4.1, 0.3f, 0.0f },
         { "$SDDPT,4.1,", 4.1, 0.0f, 0.0f },
-        { "$SDDPT,,", 0.0, 0.0f, 0.0f },
+        { "$SDDPT,0,", 0.0, 0.0f, 0.0f },
     };
     LastSentence<DPT> dpt;
     for (const auto& c : cases) {
@@ -131,7 +134,9 @@ TEST(InstrumentSentencesTest, SpeedThroughWater)
         double heading;
     } cases[] = {
         { "$VWVHW,245.1,T,243.9,M,5.7,N,10.6,K", true, true, true, 5.7, 243.9 },
-        { "$VWVHW,,T,,M,5.7,N,10.6,K", true, true, true, 5.7, 0.0 },
+        { "$VWVHW,,T,,M,5.7,N,10.6,K", true, true, false, 5.7, 0.0 },
+        { "$IIVHW,,T,246.5,M,,N,,K", true, false, true, 0.0, 246.5 },
+        { "$IIVHW,,T,,M,,N,,K", false, false, false, 0.0, 0.0 },
         { "$VWVHW,,,,,5.7,N,10.6,K", true, true, false, 5.7, 0.0 },
         { "$VWVHW,,,243.9,M,,,,", true, false, true, 0.0, 243.9 },
         { "$VWVHW,,,,,,,,", false, false, false, 0.0, 0.0 },
@@ -146,6 +151,41 @@ TEST(InstrumentSentencesTest, SpeedThroughWater)
             EXPECT_DOUBLE_EQ(vhw->speedThroughWater, c.speed);
             EXPECT_DOUBLE_EQ(vhw->magneticHeading, c.heading);
         }
+    }
+}
+
+// A sounder that lost the bottom, or any instrument without a reading,
+// sends the sentence with its value field empty: that is no reading, not a
+// reading of 0. The line still goes out raw to the other connections.
+TEST(InstrumentSentencesTest, EmptyValueFieldsAreNotPublished)
+{
+    LastSentence<DBT> dbt;
+    LastSentence<DPT> dpt;
+    LastSentence<MTW> mtw;
+    LastSentence<HDG> hdg;
+    LastSentence<MWV> mwv;
+    const struct {
+        const char* body;
+        const int& received;
+    } cases[] = {
+        { "$SDDBT,,f,,M,,F", dbt.received },
+        { "$SDDBT,44.3,f,,M,7.4,F", dbt.received },
+        { "$SDDPT,,0.5,", dpt.received },
+        { "$SDDPT,,", dpt.received },
+        { "$YXMTW,,C", mtw.received },
+        { "$IIHDG,,,,,", hdg.received },
+        { "$IIHDG,,2.0,W,3.5,E", hdg.received },
+        { "$WIMWV,,R,10,M,A", mwv.received },
+        { "$WIMWV,045,R,,M,A", mwv.received },
+    };
+    CDataConnection connection;
+    RawLines raw;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        raw.lines.clear();
+        EXPECT_TRUE(FeedBody(c.body, &connection));
+        EXPECT_EQ(c.received, 0);
+        EXPECT_EQ(raw.lines, std::vector<std::string> { WithChecksum(c.body) + "\r\n" });
     }
 }
 
