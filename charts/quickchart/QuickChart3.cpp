@@ -57,7 +57,7 @@ int CQuickChart3::FetchTile(int x, int y, int level, std::uint8_t* out, RenderCo
     for (int k = 0; k < (kTileSize >> level); ++k)
         std::memcpy(
             out + k * kTileSize, source + static_cast<std::size_t>(firstRow + kChunkTiles * k) * kChunkSize, kTileSize);
-    buffer->Unlock();
+    m_cache.Release(buffer);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,36 @@ TEST(CachedQuickChart, AChunkedChartWithItsChunksPaintsTheExpectedImageAtEveryLe
         EXPECT_TRUE(PaintsExpectedImageAt(chart, view, image, level)) << level;
     }
     EXPECT_EQ(chart.WorkerThreads(), 4);
+}
+
+// Two views of one chunked chart share its decoded chunks: one view flushes
+// again and again while the other's workers read chunks at every level.
+TEST(CachedQuickChart, FlushingOneViewFreesNoChunkThatAnotherViewIsReading)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 8);
+    WriteChunkedChart(HomePath("shared.vqc"), image, true);
+    CCachedQuickChart flushing;
+    CCachedQuickChart rendering;
+    ASSERT_TRUE(OpenChart(flushing, HomePath("shared.vqc")));
+    ASSERT_TRUE(OpenChart(rendering, HomePath("shared.vqc")));
+    ASSERT_EQ(flushing.Chart(), rendering.Chart());
+    View view;
+    int flushes = 0;
+    for (int round = 0; round < 24; ++round) {
+        const int level = round % 6 - 2;
+        double x = 0;
+        double y = 0;
+        OriginFor(level, x, y);
+        view.Paint(rendering, x + round * 64, y, level);
+        for (int i = 0; i < 8 && rendering.IsRendering(); ++i) {
+            flushing.FlushTiles();
+            ++flushes;
+            QThread::msleep(1);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !rendering.IsRendering(); }));
+    }
+    EXPECT_GT(flushes, 24);
+    EXPECT_TRUE(PaintsExpectedImageAt(rendering, view, image, 0));
 }
 
 TEST(CachedQuickChart, WithAutomaticDownloadOffTheMessageIsShownOnceUntilAnotherChartOpens)
