@@ -8,12 +8,14 @@ CCachedQuickChart::CWebWorker::CWebWorker() = default;
 
 CCachedQuickChart::CWebWorker::~CWebWorker()
 {
-    // Deleting the clients cancels their requests without completions; the
-    // index fetches they carried would otherwise stay pending for good.
-    const bool fetching = !m_slots.empty();
-    m_slots.clear();
-    if (fetching && m_chunkFile)
-        m_chunkFile->serverOffsets.DropPending();
+    // Deleting a client cancels its request without a completion; then the
+    // slot's index waiter goes too, and an index fetch that it carried for
+    // other views of the chart starts again on theirs.
+    for (auto& slot : m_slots) {
+        slot->client.reset();
+        if (m_chunkFile)
+            m_chunkFile->serverOffsets.DropPending(&slot->context);
+    }
 }
 
 void CCachedQuickChart::CWebWorker::Want(

@@ -96,7 +96,7 @@ void CQuickChart::CChunkFile::DownloadChunk(DownloadChunk_context& context)
     CWebServer_NB_sliced* client = context.client;
     const std::string remote = remotePath;
     serverOffsets.fetch(
-        context.indexPosition,
+        context.indexPosition, &context,
         [client, remote](
             std::uint64_t offset, std::size_t length, std::uint8_t* into, CCacheServerChunkOffset::RangeDone done) {
             client->ReadSlices(remote, static_cast<std::int64_t>(offset), static_cast<std::int32_t>(length),

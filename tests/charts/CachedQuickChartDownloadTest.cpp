@@ -1,5 +1,7 @@
 #include "CachedChartViews.h"
 
+#include "app/platform/FileSystem.h"
+#include "charts/chunks/ChunkFile.h"
 #include "charts/quickchart/QuickChart.h"
 #include "core/web/Endpoints.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -35,6 +37,42 @@ TEST(CachedQuickChart, AChunkedChartFetchedOverLoopbackPaintsTheExpectedImageAtE
     }
     EXPECT_FALSE(loopback.RequestsFor("/mapchunks/remote.vc3").empty());
     EXPECT_EQ(loopback.RequestsFor("/mapchunks/remote.vc3.redir.txt").size(), 1u);
+}
+
+// Two views of one remote chart share its chunk file and the cache of the
+// server's index. A view closed while the first index block is on its way
+// leaves the other view's downloads whole, whichever view fetches the block.
+TEST(CachedQuickChart, ClosingOneViewWhileTheIndexIsFetchedLeavesTheOtherViewsDownloads)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 4);
+    WriteChunkedChart(HomePath("pair.vqc"), image, false);
+    const std::vector<std::uint8_t> server = chartwriter::ServerChunkFileBytes(image, {});
+    LoopbackHttpServer loopback;
+    loopback.AddFile("/mapchunks/pair.vc3",
+        QByteArray(reinterpret_cast<const char*>(server.data()), static_cast<qsizetype>(server.size())));
+    loopback.AddFile("/mapchunks/pair.vc3.redir.txt", "127.0.0.1");
+    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), loopback.Port() });
+
+    for (const int closing : { 0, 1 }) {
+        SCOPED_TRACE(closing);
+        ASSERT_TRUE(DeleteRecursive(HomePath("pair.vc3")));
+        CCachedQuickChart views[2];
+        View pictures[2];
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(OpenChart(views[i], HomePath("pair.vqc")));
+            pictures[i].Paint(views[i], 0, 0, 3);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !views[0].IsRendering() && !views[1].IsRendering(); }));
+        CQuickChart::CChunkFile* shared = views[0].Chart()->ChunkFile();
+        ASSERT_TRUE(WaitUntil([&] {
+            views[0].HasNewTiles();
+            views[1].HasNewTiles();
+            return !shared->serverOffsets.IsIdle();
+        }));
+        views[closing].Close();
+        EXPECT_TRUE(PaintsExpectedImageAt(views[1 - closing], pictures[1 - closing], image, 3));
+        EXPECT_TRUE(PaintsExpectedImageAt(views[1 - closing], pictures[1 - closing], image, 0));
+    }
 }
 
 // A server that has the chunk file's header and index but fails every chunk
