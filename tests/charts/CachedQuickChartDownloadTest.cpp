@@ -15,16 +15,31 @@
 using namespace charttest;
 using ostrel::test::LoopbackHttpServer;
 
+namespace {
+
+QByteArray AsBytes(const std::vector<std::uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// Serves the chunk file of chart "<title>.vqc", found through the default
+// map server's redirect file.
+void ServeChunkFile(LoopbackHttpServer& loopback, const std::string& title, const QByteArray& chunkFile)
+{
+    const std::string path = "/mapchunks/" + title + ".vc3";
+    loopback.AddFile(path, chunkFile);
+    loopback.AddFile(path + ".redir.txt", "127.0.0.1\r\n");
+    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), loopback.Port() });
+}
+
+} // namespace
+
 TEST(CachedQuickChart, AChunkedChartFetchedOverLoopbackPaintsTheExpectedImageAtEveryLevel)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 9);
     WriteChunkedChart(HomePath("remote.vqc"), image, false);
-    const std::vector<std::uint8_t> server = chartwriter::ServerChunkFileBytes(image, {});
     LoopbackHttpServer loopback;
-    loopback.AddFile("/mapchunks/remote.vc3",
-        QByteArray(reinterpret_cast<const char*>(server.data()), static_cast<qsizetype>(server.size())));
-    loopback.AddFile("/mapchunks/remote.vc3.redir.txt", "127.0.0.1\r\n");
-    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), loopback.Port() });
+    ServeChunkFile(loopback, "remote", AsBytes(chartwriter::ServerChunkFileBytes(image, {})));
 
     CCachedQuickChart chart;
     ASSERT_TRUE(OpenChart(chart, HomePath("remote.vqc")));
@@ -46,12 +61,8 @@ TEST(CachedQuickChart, ClosingOneViewWhileTheIndexIsFetchedLeavesTheOtherViewsDo
 {
     const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 4);
     WriteChunkedChart(HomePath("pair.vqc"), image, false);
-    const std::vector<std::uint8_t> server = chartwriter::ServerChunkFileBytes(image, {});
     LoopbackHttpServer loopback;
-    loopback.AddFile("/mapchunks/pair.vc3",
-        QByteArray(reinterpret_cast<const char*>(server.data()), static_cast<qsizetype>(server.size())));
-    loopback.AddFile("/mapchunks/pair.vc3.redir.txt", "127.0.0.1");
-    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), loopback.Port() });
+    ServeChunkFile(loopback, "pair", AsBytes(chartwriter::ServerChunkFileBytes(image, {})));
 
     for (const int closing : { 0, 1 }) {
         SCOPED_TRACE(closing);
@@ -82,16 +93,13 @@ TEST(CachedQuickChart, RepeatedDownloadFailuresStopFurtherRequests)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 5);
     WriteChunkedChart(HomePath("broken.vqc"), image, false);
-    const std::vector<std::uint8_t> bytes = chartwriter::ServerChunkFileBytes(image, {});
-    QByteArray head(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(40 + 4 * 8));
+    QByteArray head = AsBytes(chartwriter::ServerChunkFileBytes(image, {})).left(40 + 4 * 8);
     for (int i = 0; i < 4; ++i) {
         const std::uint64_t beyondTheFile = 1000000; // every record request fails
         std::memcpy(head.data() + 40 + i * 8, &beyondTheFile, 8);
     }
     LoopbackHttpServer loopback;
-    loopback.AddFile("/mapchunks/broken.vc3", head);
-    loopback.AddFile("/mapchunks/broken.vc3.redir.txt", "127.0.0.1");
-    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), loopback.Port() });
+    ServeChunkFile(loopback, "broken", head);
 
     CCachedQuickChart chart;
     ASSERT_TRUE(OpenChart(chart, HomePath("broken.vqc")));
