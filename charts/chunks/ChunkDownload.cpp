@@ -145,7 +145,9 @@ void CQuickChart::CChunkFile::ReceiveFirstRequest(DownloadChunk_context& context
         = std::min<std::uint32_t>(static_cast<std::uint32_t>(received - kChunkRecordHeaderSize) / 4, words);
     header.SetWordsPresent(present);
     const std::int64_t record = m_file.Allocate(std::int64_t { words } * 4 + kChunkRecordHeaderSize, 4);
-    if (record < 0 || !m_file.Write(static_cast<std::uint64_t>(record), header.words.data(), kChunkRecordHeaderSize)
+    // A file cut inside its index since it was opened ends before the index does.
+    if (record < 0 || static_cast<std::uint64_t>(record) < IndexEnd()
+        || !m_file.Write(static_cast<std::uint64_t>(record), header.words.data(), kChunkRecordHeaderSize)
         || !m_file.Write(static_cast<std::uint64_t>(record) + kChunkRecordHeaderSize,
             context.first.data() + kChunkRecordHeaderSize, std::size_t { present } * 4)
         || !WriteIndexEntry(context.row, context.column, static_cast<std::uint64_t>(record))) {

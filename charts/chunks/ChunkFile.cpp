@@ -53,14 +53,44 @@ void CQuickChart::CChunkFile::ReadHeader()
         return;
     ChunkFileHeader header;
     const std::int64_t got = m_file.Read(0, header.bytes.data(), header.bytes.size());
-    if (got != static_cast<std::int64_t>(kChunkFileHeaderSize))
-        return; // new or empty: the header is downloaded later
+    // New or empty, or cut short before its header was written: the header
+    // is downloaded later.
+    if (got != static_cast<std::int64_t>(kChunkFileHeaderSize) || header.Magic() == 0)
+        return;
     if (!header.IsUsable()) {
         m_file.Close();
         return;
     }
+    if (m_file.IsWritable() && !CompleteIndex(header))
+        return;
     m_header = header;
     m_hasHeader.store(true, std::memory_order_release);
+}
+
+// Entries that the file does not hold whole become absent ones, so that no
+// record is ever allocated inside the index.
+bool CQuickChart::CChunkFile::CompleteIndex(const ChunkFileHeader& header)
+{
+    const std::size_t rowBytes = std::size_t { header.Columns() } * 8;
+    const std::uint64_t end = kChunkIndexOffset + std::uint64_t { header.Rows() } * rowBytes;
+    std::uint64_t last = 0;
+    if (end == kChunkIndexOffset || m_file.Read(end - 8, &last, 8) == 8)
+        return true;
+    std::vector<std::uint8_t> row(rowBytes);
+    for (std::uint64_t position = kChunkIndexOffset; position < end; position += rowBytes) {
+        const std::int64_t got = m_file.Read(position, row.data(), rowBytes);
+        if (got == static_cast<std::int64_t>(rowBytes))
+            continue;
+        const std::size_t whole = got > 0 ? static_cast<std::size_t>(got) / 8 * 8 : 0;
+        std::fill(row.begin(), row.end(), 0);
+        if (!m_file.Write(position + whole, row.data(), rowBytes - whole))
+            return false;
+        for (position += rowBytes; position < end; position += rowBytes) {
+            if (!m_file.Write(position, row.data(), rowBytes))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool CQuickChart::CChunkFile::InGrid(int row, int column) const
@@ -74,6 +104,11 @@ std::uint64_t CQuickChart::CChunkFile::IndexEntryPosition(int row, int column) c
     return kChunkIndexOffset
         + (std::uint64_t { static_cast<std::uint32_t>(row) } * m_header.Columns() + static_cast<std::uint32_t>(column))
         * 8;
+}
+
+std::uint64_t CQuickChart::CChunkFile::IndexEnd() const
+{
+    return kChunkIndexOffset + std::uint64_t { m_header.Columns() } * m_header.Rows() * 8;
 }
 
 std::uint64_t CQuickChart::CChunkFile::ReadIndexEntry(int row, int column)
@@ -181,15 +216,15 @@ bool CQuickChart::CChunkFile::WriteHeader(const ChunkFileHeader& header)
 {
     if (!m_file.IsWritable() || !header.IsUsable())
         return false;
+    const std::vector<std::uint8_t> zeroRow(std::size_t { header.Columns() } * 8, 0);
+    for (std::uint32_t row = 0; row < header.Rows() && !zeroRow.empty(); ++row) {
+        if (!m_file.Write(kChunkIndexOffset + std::uint64_t { row } * zeroRow.size(), zeroRow.data(), zeroRow.size()))
+            return false;
+    }
     if (!m_file.Write(0, header.bytes.data(), header.bytes.size())) {
         m_file.Close();
         return false;
     }
-    const std::vector<std::uint8_t> zeroRow(std::size_t { header.Columns() } * 8, 0);
-    for (std::uint32_t row = 0; row < header.Rows() && !zeroRow.empty(); ++row)
-        m_file.Write(kChunkIndexOffset + std::uint64_t { row } * zeroRow.size(), zeroRow.data(), zeroRow.size());
-    if (m_file.LastError() != 0)
-        return false;
     m_header = header;
     m_hasHeader.store(true, std::memory_order_release);
     return true;

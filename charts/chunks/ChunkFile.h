@@ -22,7 +22,9 @@ class CQuickChart::CChunkFile {
 public:
     // Opens (creating when missing) the chunk file for reading and writing,
     // else for reading only; reads its header. A file with a wrong magic is
-    // closed; a new or empty one stays open without a header.
+    // closed; a new or empty one, or one whose header was never written,
+    // stays open without a header. A writable file whose index was cut
+    // short gets the missing entries as absent ones.
     CChunkFile(const std::string& localPath, std::uint32_t baseChunk);
     // Opens an existing chunk file in `mode` only (nothing is created in kRead).
     CChunkFile(const std::string& localPath, std::uint32_t baseChunk, SplitFile::Mode mode);
@@ -38,8 +40,9 @@ public:
     const std::string& LocalPath() const { return m_localPath; }
     SplitFile& File() { return m_file; }
 
-    // Byte position of the index entry of a chunk.
+    // Byte position of the index entry of a chunk, and the end of the index.
     std::uint64_t IndexEntryPosition(int row, int column) const;
+    std::uint64_t IndexEnd() const;
     // The u64 index entry; 0 when it cannot be read.
     std::uint64_t ReadIndexEntry(int row, int column);
     bool WriteIndexEntry(int row, int column, std::uint64_t entry);
@@ -57,7 +60,9 @@ public:
     bool ReadChunk(int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel,
         std::vector<std::uint32_t>& readBuffer);
 
-    // Stores a downloaded header with an all-absent index; only when writable.
+    // Stores a downloaded header with an all-absent index; only when
+    // writable. The index is written first, so a file cut short in between
+    // has no header and gets both again.
     bool WriteHeader(const ChunkFileHeader& header);
 
     // Sampled test of whether the whole chart is downloaded.
@@ -83,6 +88,7 @@ public:
 
 private:
     void ReadHeader();
+    bool CompleteIndex(const ChunkFileHeader& header);
     void ContinueWithRemoteOffset(DownloadChunk_context& context, std::uint64_t remoteOffset);
     void ReceiveFirstRequest(DownloadChunk_context& context, int received);
     void DownloadChunk_Extension(DownloadChunk_context& context);

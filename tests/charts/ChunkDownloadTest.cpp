@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -166,6 +168,34 @@ TEST_F(ChunkDownload, EveryServerFaultFailsCleanlyAndALaterDownloadCompletes)
             EXPECT_TRUE(Download(local, 0, 1, 0).ok);
         }
         ExpectSameAsServer(local, 0, 1);
+    }
+}
+
+// Part 0 of a downloaded chunk file cut inside its index, as a crash or a
+// full disk may leave it: the entry it no longer holds whole reads as
+// absent, and records go after the index, not into it.
+TEST_F(ChunkDownload, AnIndexCutShortIsCompletedBeforeRecordsAreAdded)
+{
+    const std::uint64_t indexEnd = kChunkIndexOffset + 2 * 8;
+    {
+        ChunkFile local(HomePath("cut.vc3"), 0);
+        ASSERT_TRUE(DownloadHeader(local));
+        ASSERT_TRUE(local.WriteIndexEntry(0, 1, kEmptyChunk));
+    }
+    const std::string part = HomePath("cut.vc3") + "/0";
+    ASSERT_EQ(ostrel::test::ReadFile(part).size(), indexEnd);
+    ASSERT_EQ(::truncate(part.c_str(), 52), 0); // entry (0, 1) keeps 4 of its 8 bytes
+    ChunkFile local(HomePath("cut.vc3"), 0);
+    local.remotePath = kRemote;
+    ASSERT_TRUE(local.HasHeader());
+    EXPECT_EQ(local.ReadIndexEntry(0, 1), kAbsentChunk);
+    EXPECT_FALSE(local.IsChunkPresent(0, 1));
+    for (int column = 0; column < 2; ++column) {
+        const Outcome outcome = Download(local, 0, column, 0);
+        EXPECT_TRUE(outcome.ok) << column;
+        EXPECT_EQ(outcome.level, 0);
+        EXPECT_GE(local.ReadIndexEntry(0, column), indexEnd);
+        ExpectSameAsServer(local, 0, column);
     }
 }
 

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -323,6 +325,38 @@ TEST(ChunkFile, WriteHeaderStoresItWithAnAbsentIndex)
     ChunkFile missing(TestFolder() + "/absent.vc3", 0, SplitFile::kRead);
     EXPECT_EQ(missing.File().GetMode(), SplitFile::kClosed);
     EXPECT_FALSE(FileExists(TestFolder() + "/absent.vc3"));
+}
+
+// The index goes to the file before the header: a write that fails part
+// way (here at the file size limit) leaves a file without a header, whose
+// header and index are written whole later, never a header over a short index.
+TEST(ChunkFile, AHeaderIsWrittenOnlyAfterItsWholeIndex)
+{
+    const std::string path = TestFolder() + "/limited.vc3";
+    ChunkFileHeader header;
+    const std::uint32_t words[5] = { kChunkFileMagic, 0, 0xFFFFFFFF, 100, 100 };
+    std::memcpy(header.bytes.data(), words, sizeof words);
+    const std::uint64_t indexEnd = kChunkIndexOffset + 100 * 100 * 8;
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    {
+        ChunkFile file(path, 0);
+        EXPECT_FALSE(file.WriteHeader(header));
+        EXPECT_FALSE(file.HasHeader());
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
+
+    ChunkFile reopened(path, 0);
+    EXPECT_FALSE(reopened.HasHeader());
+    ASSERT_EQ(reopened.File().GetMode(), SplitFile::kReadWrite);
+    ASSERT_TRUE(reopened.WriteHeader(header));
+    EXPECT_EQ(ostrel::test::ReadFile(path + "/0").size(), indexEnd);
+    EXPECT_EQ(ChunkFile(path, 0).Rows(), 100u);
 }
 
 TEST(ChunkFile, TruncatedFilesFailCleanly)
