@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstring>
@@ -74,12 +75,17 @@ TEST(CachedQuickChart, ClosingOneViewWhileTheIndexIsFetchedLeavesTheOtherViewsDo
             pictures[i].Paint(views[i], 0, 0, 3);
         }
         ASSERT_TRUE(WaitUntil([&] { return !views[0].IsRendering() && !views[1].IsRendering(); }));
+        // One pass of the event loop at a time, so that the fetch is seen
+        // between its request and its answer.
         CQuickChart::CChunkFile* shared = views[0].Chart()->ChunkFile();
-        ASSERT_TRUE(WaitUntil([&] {
+        QElapsedTimer timer;
+        timer.start();
+        while (shared->serverOffsets.IsIdle() && timer.elapsed() < 10000) {
             views[0].HasNewTiles();
             views[1].HasNewTiles();
-            return !shared->serverOffsets.IsIdle();
-        }));
+            QCoreApplication::processEvents();
+        }
+        ASSERT_FALSE(shared->serverOffsets.IsIdle());
         views[closing].Close();
         EXPECT_TRUE(PaintsExpectedImageAt(views[1 - closing], pictures[1 - closing], image, 3));
         EXPECT_TRUE(PaintsExpectedImageAt(views[1 - closing], pictures[1 - closing], image, 0));
