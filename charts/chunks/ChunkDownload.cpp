@@ -61,7 +61,7 @@ void CQuickChart::CChunkFile::DownloadChunk(DownloadChunk_context& context)
     context.header.words.fill(0);
     context.header.words[0] = 0xFFFFFFFF;
     context.localRecord = 0;
-    if (m_file.LastError() != 0 || !m_file.IsWritable() || !InGrid(context.row, context.column) || !context.client
+    if (m_file.LastWriteError() != 0 || !m_file.IsWritable() || !InGrid(context.row, context.column) || !context.client
         || context.level < 0 || context.level >= kChunkLevels) {
         Report(context, false, -1);
         return;
@@ -71,20 +71,14 @@ void CQuickChart::CChunkFile::DownloadChunk(DownloadChunk_context& context)
         Report(context, true, 0);
         return;
     }
-    if (entry != kAbsentChunk) {
-        ChunkRecordHeader local;
-        if (m_file.Read(entry, local.words.data(), kChunkRecordHeaderSize)
-            != static_cast<std::int64_t>(kChunkRecordHeaderSize)) {
-            Report(context, false, -1);
+    // A record that cannot be read is downloaded again from scratch.
+    ChunkRecordHeader local;
+    if (entry != kAbsentChunk && ReadRecordHeader(entry, local)) {
+        context.header = local;
+        context.localRecord = entry;
+        if (local.WordsPresent() >= local.WordsForLevel(context.level)) {
+            Report(context, true, local.FinestCompleteLevel());
             return;
-        }
-        if (local.IsValid()) {
-            context.header = local;
-            context.localRecord = entry;
-            if (local.WordsPresent() >= local.WordsForLevel(context.level)) {
-                Report(context, true, local.FinestCompleteLevel());
-                return;
-            }
         }
     }
     context.indexPosition = IndexEntryPosition(context.row, context.column);

@@ -126,6 +126,27 @@ bool CQuickChart::CChunkFile::WriteIndexEntry(int row, int column, std::uint64_t
     return InGrid(row, column) && m_file.Write(IndexEntryPosition(row, column), &entry, sizeof entry);
 }
 
+bool CQuickChart::CChunkFile::ReadRecordHeader(std::uint64_t entry, ChunkRecordHeader& header)
+{
+    if (m_file.Read(entry, header.words.data(), kChunkRecordHeaderSize)
+            != static_cast<std::int64_t>(kChunkRecordHeaderSize)
+        || !header.IsValid())
+        return false;
+    const std::uint32_t present = header.WordsPresent();
+    std::uint32_t last = 0;
+    return present == 0
+        || m_file.Read(entry + kChunkRecordHeaderSize + (std::uint64_t { present } - 1) * 4, &last, 4) == 4;
+}
+
+void CQuickChart::CChunkFile::ReadAsMissing(
+    int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel)
+{
+    if (m_file.IsWritable())
+        WriteIndexEntry(row, column, kAbsentChunk);
+    FillAbsent(out, level);
+    presentLevel = kNoChunkLevel;
+}
+
 bool CQuickChart::CChunkFile::IsChunkPresent(int row, int column)
 {
     const std::uint64_t entry = ReadIndexEntry(row, column);
@@ -134,10 +155,7 @@ bool CQuickChart::CChunkFile::IsChunkPresent(int row, int column)
     if (entry == kEmptyChunk)
         return true;
     ChunkRecordHeader header;
-    if (m_file.Read(entry, header.words.data(), kChunkRecordHeaderSize)
-        != static_cast<std::int64_t>(kChunkRecordHeaderSize))
-        return false;
-    return header.IsValid() && header.WordsPresent() >= header.WordsForLevel(0);
+    return ReadRecordHeader(entry, header) && header.WordsPresent() >= header.WordsForLevel(0);
 }
 
 bool CQuickChart::CChunkFile::ReadChunk(int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel,
@@ -164,9 +182,10 @@ bool CQuickChart::CChunkFile::ReadChunk(int row, int column, int level, std::uin
         return true;
     }
     ChunkRecordHeader header;
-    if (m_file.Read(entry, header.words.data(), kChunkRecordHeaderSize)
-        != static_cast<std::int64_t>(kChunkRecordHeaderSize))
-        return false;
+    if (!ReadRecordHeader(entry, header)) {
+        ReadAsMissing(row, column, level, out, presentLevel);
+        return true;
+    }
 
     // Enciphered levels stay unread: serve the next coarser plain level.
     int first = level;
@@ -191,14 +210,14 @@ bool CQuickChart::CChunkFile::ReadChunk(int row, int column, int level, std::uin
         presentLevel = kNoChunkLevel;
         return true;
     }
-    if (!header.IsValid())
-        return false;
     const std::uint32_t words = header.WordsForLevel(present);
     if (readBuffer.size() < words)
         readBuffer.resize((words + kReadBufferStep - 1) / kReadBufferStep * kReadBufferStep);
     const std::int64_t bytes = std::int64_t { words } * 4;
-    if (m_file.Read(entry + kChunkRecordHeaderSize, readBuffer.data(), static_cast<std::size_t>(bytes)) != bytes)
-        return false;
+    if (m_file.Read(entry + kChunkRecordHeaderSize, readBuffer.data(), static_cast<std::size_t>(bytes)) != bytes) {
+        ReadAsMissing(row, column, level, out, presentLevel);
+        return true;
+    }
     if (!DecodeChunkTiles(readBuffer.data(), words, out, LevelBytes(present))) {
         WriteIndexEntry(row, column, kAbsentChunk); // fetched again from scratch
         return false;

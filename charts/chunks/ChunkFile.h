@@ -54,9 +54,10 @@ public:
     // (0x100000 >> level bytes of a 1 MB chunk image). `presentLevel` gets
     // the finest level that the stored data could give (10 for none); finer
     // rows are filled from coarser ones. `readBuffer` is the caller's
-    // scratch space for the coded words. False on a read failure, a chunk
-    // outside the grid or data that does not decode (which marks the chunk
-    // absent so that it is fetched again).
+    // scratch space for the coded words. A record that cannot be read is
+    // marked absent, so that it is fetched again, and reads as absent.
+    // False for a chunk outside the grid or data that does not decode
+    // (which marks the chunk absent as well).
     bool ReadChunk(int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel,
         std::vector<std::uint32_t>& readBuffer);
 
@@ -89,6 +90,13 @@ public:
 private:
     void ReadHeader();
     bool CompleteIndex(const ChunkFileHeader& header);
+    // The chunk header of the record at `entry`; false when the record
+    // cannot be read: its header is cut short or invalid, or the file ends
+    // before the words it says are present.
+    bool ReadRecordHeader(std::uint64_t entry, ChunkRecordHeader& header);
+    // An unreadable record: its entry becomes absent (so that the chunk is
+    // fetched again) and the chunk reads as absent.
+    void ReadAsMissing(int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel);
     void ContinueWithRemoteOffset(DownloadChunk_context& context, std::uint64_t remoteOffset);
     void ReceiveFirstRequest(DownloadChunk_context& context, int received);
     void DownloadChunk_Extension(DownloadChunk_context& context);

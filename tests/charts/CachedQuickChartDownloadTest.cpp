@@ -92,6 +92,29 @@ TEST(CachedQuickChart, ClosingOneViewWhileTheIndexIsFetchedLeavesTheOtherViewsDo
     }
 }
 
+// A local chunk file whose last record was cut short: the view shows that
+// chunk missing, fetches it again and then paints the whole chart.
+TEST(CachedQuickChart, ARecordCutShortIsFetchedAgainAndPainted)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 6);
+    WriteChunkedChart(HomePath("cut.vqc"), image, true);
+    std::vector<std::uint8_t> local = ReadBytes(HomePath("cut.vc3"));
+    std::uint64_t lastRecord = 0;
+    std::memcpy(&lastRecord, local.data() + kChunkIndexOffset + 3 * 8, 8);
+    ASSERT_LT(lastRecord + 176, local.size());
+    local.resize(lastRecord + 176);
+    ASSERT_TRUE(chartwriter::WriteFileBytes(HomePath("cut.vc3"), local));
+    LoopbackHttpServer loopback;
+    ServeChunkFile(loopback, "cut", AsBytes(chartwriter::ServerChunkFileBytes(image, {})));
+
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("cut.vqc")));
+    View view;
+    EXPECT_TRUE(PaintsExpectedImageAt(chart, view, image, 0));
+    EXPECT_TRUE(PaintsExpectedImageAt(chart, view, image, 2));
+    EXPECT_FALSE(loopback.RequestsFor("/mapchunks/cut.vc3").empty());
+}
+
 // A server that has the chunk file's header and index but fails every chunk
 // request: once more than three downloads failed in a row, chunks that tiles
 // find lacking later are not asked for again.

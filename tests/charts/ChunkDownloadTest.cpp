@@ -199,6 +199,52 @@ TEST_F(ChunkDownload, AnIndexCutShortIsCompletedBeforeRecordsAreAdded)
     }
 }
 
+// A local record that cannot be read counts as missing: reading it shows
+// the chunk absent (so that tiles ask for it) and clears its entry, and a
+// download fetches it again. The read error stays the chunk's own: other
+// chunks still download.
+TEST_F(ChunkDownload, AnUnreadableLocalRecordIsFetchedAgain)
+{
+    const struct {
+        const char* what;
+        std::uint64_t cut; // bytes of the record kept; 0: the entry names part 100 instead
+    } damages[] = { { "header cut", 30 }, { "data cut", 176 }, { "entry naming part 100", 0 } };
+    int index = 0;
+    for (const auto& damage : damages) {
+        for (const bool readFirst : { true, false }) {
+            SCOPED_TRACE(std::string(damage.what) + (readFirst ? ", read first" : ", downloaded first"));
+            const std::string path = HomePath("damaged" + std::to_string(index++) + ".vc3");
+            {
+                ChunkFile local(path, 0);
+                ASSERT_TRUE(DownloadHeader(local));
+                ASSERT_TRUE(Download(local, 0, 1, 0).ok);
+                const std::uint64_t record = local.ReadIndexEntry(0, 1);
+                if (damage.cut == 0) {
+                    ASSERT_TRUE(local.WriteIndexEntry(0, 1, std::uint64_t { 100 } << 32));
+                } else {
+                    ASSERT_EQ(::truncate((path + "/0").c_str(), static_cast<off_t>(record + damage.cut)), 0);
+                }
+            }
+            ChunkFile local(path, 0);
+            local.remotePath = kRemote;
+            if (readFirst) {
+                std::vector<std::uint8_t> pixels(kChunkPixels);
+                std::vector<std::uint32_t> buffer;
+                std::uint32_t present = 0;
+                EXPECT_TRUE(local.ReadChunk(0, 1, 0, pixels.data(), present, buffer));
+                EXPECT_EQ(present, kNoChunkLevel);
+                EXPECT_EQ(local.ReadIndexEntry(0, 1), kAbsentChunk);
+            }
+            const Outcome outcome = Download(local, 0, 1, 0);
+            EXPECT_TRUE(outcome.ok);
+            EXPECT_EQ(outcome.level, 0);
+            ExpectSameAsServer(local, 0, 1);
+            EXPECT_TRUE(Download(local, 0, 0, 0).ok);
+            ExpectSameAsServer(local, 0, 0);
+        }
+    }
+}
+
 // A server file larger than 2 GiB is kept as slices: records beyond 2^31
 // are read from the slice named with ".1".
 TEST_F(ChunkDownload, RecordsBeyondTwoGibibytesComeFromTheNextSlice)

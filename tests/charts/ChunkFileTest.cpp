@@ -359,37 +359,60 @@ TEST(ChunkFile, AHeaderIsWrittenOnlyAfterItsWholeIndex)
     EXPECT_EQ(ChunkFile(path, 0).Rows(), 100u);
 }
 
-TEST(ChunkFile, TruncatedFilesFailCleanly)
+// A chunk file cut anywhere: the chunks whose records it holds whole read
+// right at every level; the others read as absent, with their entries
+// cleared so that they are fetched again.
+TEST(ChunkFile, TruncatedFilesReadWhatTheyHoldAndClearTheRest)
 {
     const std::string whole = TestFolder() + "/whole.vc3";
     ASSERT_TRUE(WriteLocalChunkFile(whole, TestImage(), {}));
     const Bytes bytes = charttest::ReadBytes(whole);
     ChunkFile reference(whole, 0);
-    const std::uint64_t firstRecord = reference.ReadIndexEntry(0, 0);
-    const std::uint64_t lastRecord = reference.ReadIndexEntry(1, 1);
-    const std::size_t cuts[] = { 0, 20, 39, 40, 41, 60, static_cast<std::size_t>(firstRecord) + 10,
-        static_cast<std::size_t>(firstRecord) + 76, static_cast<std::size_t>(firstRecord) + 500,
-        static_cast<std::size_t>(lastRecord) + 2000, bytes.size() - 1 };
+    std::uint64_t entries[2][2] = {};
+    std::uint64_t recordEnds[2][2] = {};
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const std::uint64_t entry = reference.ReadIndexEntry(row, column);
+            std::uint32_t words = 0;
+            std::memcpy(&words, bytes.data() + entry, 4);
+            entries[row][column] = entry;
+            recordEnds[row][column] = entry + 76 + std::uint64_t { words } * 4;
+        }
+    }
+    const std::size_t firstRecord = static_cast<std::size_t>(entries[0][0]);
+    const std::size_t lastRecord = static_cast<std::size_t>(entries[1][1]);
+    const std::size_t cuts[] = { 0, 20, 39, 40, 41, 60, firstRecord + 10, firstRecord + 76, firstRecord + 500,
+        lastRecord + 30, lastRecord + 2000, bytes.size() - 1, bytes.size() };
     for (std::size_t cut : cuts) {
+        SCOPED_TRACE("cut " + std::to_string(cut));
         const std::string path = TestFolder() + "/cut" + std::to_string(cut) + ".vc3";
         ostrel::test::WriteFile(path, std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
         ChunkFile file(path, 0);
+        EXPECT_EQ(file.HasHeader(), cut >= kChunkIndexOffset);
+        bool complete = true;
         for (int row = 0; row < 2; ++row) {
             for (int column = 0; column < 2; ++column) {
-                file.IsChunkPresent(row, column);
+                SCOPED_TRACE("chunk " + std::to_string(row) + "," + std::to_string(column));
+                const bool held = cut >= kChunkIndexOffset && recordEnds[row][column] <= cut;
+                complete = complete && held;
+                EXPECT_EQ(file.IsChunkPresent(row, column), held);
                 for (int level : { 0, 5, 9 }) {
-                    // Whatever is read in full is right; the rest fails or reads as absent.
                     const ReadResult result = Read(file, row, column, level);
-                    if (result.ok && result.present == static_cast<std::uint32_t>(level)) {
-                        EXPECT_TRUE(result.pixels == ExpectedChunk(TestImage(), row, column, level, level))
-                            << "cut " << cut;
-                    } else if (result.ok) {
-                        EXPECT_EQ(result.present, kNoChunkLevel) << "cut " << cut;
+                    ASSERT_TRUE(result.ok) << level;
+                    if (held) {
+                        EXPECT_EQ(result.present, static_cast<std::uint32_t>(level));
+                        EXPECT_TRUE(result.pixels == ExpectedChunk(TestImage(), row, column, level, level)) << level;
+                    } else {
+                        EXPECT_EQ(result.present, kNoChunkLevel);
+                        EXPECT_EQ(result.pixels, AbsentPattern(level)) << level;
                     }
+                }
+                if (file.HasHeader()) {
+                    EXPECT_EQ(file.ReadIndexEntry(row, column), held ? entries[row][column] : kAbsentChunk);
                 }
             }
         }
-        file.IsComplete();
+        EXPECT_EQ(file.IsComplete(), complete);
     }
 }
 

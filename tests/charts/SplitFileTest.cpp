@@ -102,7 +102,9 @@ TEST(SplitFile, PartNumbersStopAt99)
     EXPECT_EQ(file.GetPart(-1), SplitFile::kNotOpen);
     char byte = 0;
     EXPECT_EQ(file.Read(Position(100, 0), &byte, 1), -1);
+    EXPECT_EQ(file.LastWriteError(), 0); // reads leave the write error alone
     EXPECT_FALSE(file.Write(Position(0xFFFF, 0), &byte, 1));
+    EXPECT_EQ(file.LastWriteError(), EINVAL);
 }
 
 TEST(SplitFile, ReopeningClearsTheLastError)
