@@ -22,7 +22,7 @@ void CQuickChart::CChunkFile::DownloadHeader(
     auto header = std::make_shared<ChunkFileHeader>();
     client.ReadSlices(remote, 0, static_cast<std::int32_t>(kChunkFileHeaderSize),
         reinterpret_cast<char*>(header->bytes.data()), [this, header, done](int received) {
-            if (received != static_cast<int>(kChunkFileHeaderSize) || header->Magic() != kChunkFileMagic) {
+            if (received != static_cast<int>(kChunkFileHeaderSize) || !Fits(*header)) {
                 done(false);
                 return;
             }

@@ -30,9 +30,10 @@ void FillAbsent(std::uint8_t* out, int level)
 
 } // namespace
 
-CQuickChart::CChunkFile::CChunkFile(const std::string& localPath, std::uint32_t baseChunk)
+CQuickChart::CChunkFile::CChunkFile(const std::string& localPath, std::uint32_t baseChunk, ChunkGrid chartGrid)
     : m_localPath(localPath)
     , m_baseChunk(baseChunk)
+    , m_chartGrid(chartGrid)
 {
     if (!m_file.Open(localPath, SplitFile::kReadWrite))
         m_file.Open(localPath, SplitFile::kRead);
@@ -61,7 +62,8 @@ void CQuickChart::CChunkFile::ReadHeader()
         m_file.Close();
         return;
     }
-    if (m_file.IsWritable() && !CompleteIndex(header))
+    // Made for another chart: the header is downloaded again.
+    if (!Fits(header) || (m_file.IsWritable() && !CompleteIndex(header)))
         return;
     m_header = header;
     m_hasHeader.store(true, std::memory_order_release);
@@ -91,6 +93,11 @@ bool CQuickChart::CChunkFile::CompleteIndex(const ChunkFileHeader& header)
         }
     }
     return true;
+}
+
+bool CQuickChart::CChunkFile::Fits(const ChunkFileHeader& header) const
+{
+    return header.IsUsable() && (!m_chartGrid.IsKnown() || header.Grid() == m_chartGrid);
 }
 
 bool CQuickChart::CChunkFile::InGrid(int row, int column) const
@@ -233,7 +240,7 @@ bool CQuickChart::CChunkFile::ReadChunk(int row, int column, int level, std::uin
 
 bool CQuickChart::CChunkFile::WriteHeader(const ChunkFileHeader& header)
 {
-    if (!m_file.IsWritable() || !header.IsUsable())
+    if (!m_file.IsWritable() || !Fits(header))
         return false;
     const std::vector<std::uint8_t> zeroRow(std::size_t { header.Columns() } * 8, 0);
     for (std::uint32_t row = 0; row < header.Rows() && !zeroRow.empty(); ++row) {

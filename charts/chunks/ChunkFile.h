@@ -24,8 +24,10 @@ public:
     // else for reading only; reads its header. A file with a wrong magic is
     // closed; a new or empty one, or one whose header was never written,
     // stays open without a header. A writable file whose index was cut
-    // short gets the missing entries as absent ones.
-    CChunkFile(const std::string& localPath, std::uint32_t baseChunk);
+    // short gets the missing entries as absent ones. When the chart's grid
+    // is known, a header with another grid is never taken, from the disk
+    // or from the server.
+    CChunkFile(const std::string& localPath, std::uint32_t baseChunk, ChunkGrid chartGrid = {});
     // Opens an existing chunk file in `mode` only (nothing is created in kRead).
     CChunkFile(const std::string& localPath, std::uint32_t baseChunk, SplitFile::Mode mode);
     CChunkFile(const CChunkFile&) = delete;
@@ -72,7 +74,8 @@ public:
     // Downloading (user-interface thread; every result arrives from the
     // event loop, never inside the call that started it).
 
-    // Fetches the 40-byte header of the remote chunk file and stores it.
+    // Fetches the 40-byte header of the remote chunk file and stores it;
+    // false when none arrives or it is not this file's (magic or grid).
     void DownloadHeader(const std::string& remote, CWebServer_NB_sliced& client, std::function<void(bool)> done);
     // True at once when the header is present, else downloads it.
     void EnsureHeader(CWebServer_NB_sliced& client, std::function<void(bool)> done);
@@ -103,12 +106,15 @@ private:
     void ReceiveChunkData(DownloadChunk_context& context, int received);
     void Report(DownloadChunk_context& context, bool ok, int level);
     bool InGrid(int row, int column) const;
+    // The header could be this file's: usable, and of the chart's grid.
+    bool Fits(const ChunkFileHeader& header) const;
 
     SplitFile m_file;
     std::string m_localPath;
     ChunkFileHeader m_header;
     std::atomic<bool> m_hasHeader { false };
     std::uint32_t m_baseChunk = 0;
+    ChunkGrid m_chartGrid;
 };
 
 // Chart files and their companions.

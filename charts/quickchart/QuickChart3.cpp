@@ -22,7 +22,8 @@ bool CQuickChart3::OpenChunkFile()
 {
     if (!IsOpen())
         return false;
-    auto file = std::make_unique<CChunkFile>(ChunkFilePathForChart(FileName()), 0);
+    auto file = std::make_unique<CChunkFile>(
+        ChunkFilePathForChart(FileName()), 0, ChunkGrid::OfChart(Header().WidthTiles(), Header().HeightTiles()));
     if (file->File().GetMode() == SplitFile::kClosed)
         return false;
     m_chunkFile = std::move(file);

@@ -245,6 +245,49 @@ TEST_F(ChunkDownload, AnUnreadableLocalRecordIsFetchedAgain)
     }
 }
 
+// A chunk file takes only a header with its chart's own chunk grid, from
+// the server or from the disk: a smaller grid would leave chunks that are
+// never fetched, a huge one an index of gigabytes.
+TEST_F(ChunkDownload, OnlyAHeaderWithTheChartsGridIsTaken)
+{
+    const struct {
+        std::uint32_t columns, rows; // the server's header
+        ChunkGrid chart;
+        bool taken;
+    } cases[] = {
+        { 2, 1, { 2, 1 }, true },
+        { 2, 1, { 3, 1 }, false },
+        { 2, 1, { 2, 2 }, false },
+        { 2, 1, { 1, 1 }, false },
+        { 0x10000, 0x10000, { 2, 1 }, false },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(index);
+        QByteArray header = serverBytes.left(static_cast<qsizetype>(kChunkFileHeaderSize));
+        std::memcpy(header.data() + 12, &c.columns, 4);
+        std::memcpy(header.data() + 16, &c.rows, 4);
+        const std::string remote = "/mapchunks/grid" + std::to_string(index) + ".vc3";
+        server.AddFile(remote, header);
+        const std::string path = HomePath("grid" + std::to_string(index++) + ".vc3");
+        {
+            ChunkFile local(path, 0, c.chart);
+            std::optional<bool> result;
+            local.DownloadHeader(remote, client, [&result](bool ok) { result = ok; });
+            ASSERT_TRUE(WaitUntil([&result] { return result.has_value(); }));
+            EXPECT_EQ(*result, c.taken);
+            EXPECT_EQ(local.HasHeader(), c.taken);
+            const std::uint64_t size = ostrel::test::ReadFile(path + "/0").size();
+            EXPECT_EQ(size, c.taken ? kChunkIndexOffset + 2 * 8 : 0u);
+        }
+        // A file written with that header is not taken for a chart of another grid either.
+        ostrel::test::WriteFile(path + "/0", header.toStdString());
+        ChunkFile reopened(path, 0, c.chart);
+        EXPECT_EQ(reopened.HasHeader(), c.taken);
+        EXPECT_EQ(reopened.File().GetMode(), SplitFile::kReadWrite);
+    }
+}
+
 // A server file larger than 2 GiB is kept as slices: records beyond 2^31
 // are read from the slice named with ".1".
 TEST_F(ChunkDownload, RecordsBeyondTwoGibibytesComeFromTheNextSlice)

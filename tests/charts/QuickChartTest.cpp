@@ -149,6 +149,21 @@ TEST(QuickChartRegistry, AChunkedChartWithoutAWritableOrReadableChunkFileIsNotOp
 // Every zoom level of a classic and a chunked chart against the writer's own
 // reading of the image, at an origin inside the chart and one that runs past
 // its right and bottom edges.
+// The chunk file beside a chart of 1 x 1 chunks was made for 2 x 2: the
+// chart does not take its header, and downloads it anew.
+TEST(QuickChartRegistry, AChunkFileOfAnotherGridIsNotTakenForTheChartsOwn)
+{
+    WriteChunkedChart(HomePath("small.vqc"), MakeTestImage(1024, 1024), false);
+    ASSERT_TRUE(chartwriter::WriteLocalChunkFile(HomePath("small.vc3"), MakeTestImage(2048, 2048), {}));
+    OpenResult result;
+    CQuickChart* chart = AcquireChart(HomePath("small.vqc"), result);
+    ASSERT_TRUE(chart && result.opened);
+    ASSERT_NE(chart->ChunkFile(), nullptr);
+    EXPECT_FALSE(chart->ChunkFile()->HasHeader());
+    EXPECT_TRUE(chart->IsChunkFileWritable());
+    CQuickChart::Release(chart);
+}
+
 TEST(QuickChartRender, EveryZoomLevelMatchesTheImageWithTheMixingOrder)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(1280, 1152, 7);
