@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace charttest;
 
 TEST(CachedQuickChart, WithoutAChartThePaintIsWhite)
@@ -126,6 +128,38 @@ TEST(CachedQuickChart, AChunkedChartWithItsChunksPaintsTheExpectedImageAtEveryLe
         EXPECT_TRUE(PaintsExpectedImageAt(chart, view, image, level)) << level;
     }
     EXPECT_EQ(chart.WorkerThreads(), 4);
+}
+
+// A tile entry drawn once and rendered again for another cell keeps its
+// 256 KB pixel buffer: nothing is allocated or copied for it.
+TEST(CachedQuickChart, ATileRenderedAgainKeepsItsPixelBuffer)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(4608, 256, 3);
+    WriteClassicChart(HomePath("pan.vqc"), image);
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("pan.vqc")));
+    View view;
+    struct Seen {
+        double x;
+        const uchar* pixels;
+    };
+    std::map<const CachedTile*, Seen> seen;
+    int rendered = 0;
+    for (int step = 0; step < 8; ++step) {
+        const double x = step * 512; // two new cells each time
+        ASSERT_TRUE(PaintUntilSettled(chart, view, x, 0, 0, Expected(image, x, 0, 0))) << step;
+        for (const CachedTile* tile : chart.CachedTiles()) {
+            if (tile->IsFree() || tile->image.isNull())
+                continue;
+            const auto [it, first] = seen.emplace(tile, Seen { tile->x, tile->image.constBits() });
+            if (!first && it->second.x != tile->x) {
+                ++rendered;
+                EXPECT_EQ(it->second.pixels, tile->image.constBits()) << step;
+                it->second.x = tile->x;
+            }
+        }
+    }
+    EXPECT_GE(rendered, 4);
 }
 
 // Two views of one chunked chart share its decoded chunks: one view flushes
