@@ -102,6 +102,8 @@ bool CQuickChart3::IsAreaPresent(const double box[4])
             double x = 0;
             double y = 0;
             LatLongToPixel(box[j], box[i], x, y);
+            if (!std::isfinite(x) || !std::isfinite(y))
+                return false; // the box has no place on the chart
             minX = std::min(minX, x);
             maxX = std::max(maxX, x);
             minY = std::min(minY, y);

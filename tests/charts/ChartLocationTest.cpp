@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 
+#include <limits>
+
 using namespace charttest;
 using ostrel::test::LoopbackHttpServer;
 using ostrel::test::WaitUntil;
@@ -156,5 +158,26 @@ TEST(ChartPresence, RunsOfDownloadedChunksAndSampledAreas)
     EXPECT_TRUE(chart->IsAreaPresent(inside));
     EXPECT_FALSE(chart->IsAreaPresent(across));
     EXPECT_TRUE(chart->IsAreaPresent(lower));
+    CQuickChart::Release(chart);
+}
+
+// Coefficients that give no pixel (NaN) locate no box on the chart: no area
+// counts as downloaded, even with every chunk present.
+TEST(ChartPresence, ABoxThatCannotBeLocatedIsNotPresent)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 2);
+    chartwriter::ChartOptions options = FixtureOptions();
+    options.polynomials[22] = 0.001; // latitude = y / 1000
+    options.polynomials[31] = 0.001; // longitude = x / 1000
+    options.polynomials[0] = std::numeric_limits<double>::quiet_NaN(); // x
+    options.polynomials[10] = std::numeric_limits<double>::quiet_NaN(); // y
+    WriteChunkedChart(HomePath("nowhere.vqc"), image, false, options);
+    chartwriter::ChunkFileOptions chunks;
+    chunks.stateOf = [](int, int) { return chartwriter::ChunkState::Empty; };
+    ASSERT_TRUE(chartwriter::WriteLocalChunkFile(HomePath("nowhere.vc3"), image, chunks));
+    CQuickChart* chart = CQuickChart::Acquire({}, HomePath("nowhere.vqc"), {});
+    ASSERT_TRUE(chart && chart->IsOpen());
+    const double box[4] = { 0.1, 1.5, 0.1, 1.5 };
+    EXPECT_FALSE(chart->IsAreaPresent(box));
     CQuickChart::Release(chart);
 }
