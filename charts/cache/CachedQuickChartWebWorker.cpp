@@ -4,6 +4,23 @@
 #include "charts/quickchart/ChunkCache.h"
 #include "core/web/WebServerSliced.h"
 
+namespace {
+
+std::uint32_t WantedKey(int row, int column)
+{
+    return (static_cast<std::uint32_t>(column & 0xFFFF) << 16) | static_cast<std::uint32_t>(row & 0xFFFF);
+}
+int WantedRow(std::uint32_t key)
+{
+    return static_cast<int>(key & 0xFFFF);
+}
+int WantedColumn(std::uint32_t key)
+{
+    return static_cast<int>(key >> 16);
+}
+
+} // namespace
+
 CCachedQuickChart::CWebWorker::CWebWorker() = default;
 
 CCachedQuickChart::CWebWorker::~CWebWorker()
@@ -29,7 +46,7 @@ void CCachedQuickChart::CWebWorker::Want(
         m_chunkFile = chunkFile;
     }
     m_minimumLevel = wantedLevel;
-    m_wanted[ChunkKey(row, column)] = heldLevel;
+    m_wanted[WantedKey(row, column)] = heldLevel;
 }
 
 std::size_t CCachedQuickChart::CWebWorker::WantedCount()
@@ -52,8 +69,8 @@ void CCachedQuickChart::CWebWorker::DropStale(
     QMutexLocker locker(&m_mutex);
     m_minimumLevel = minimumLevel;
     for (auto it = m_wanted.begin(); it != m_wanted.end();) {
-        const int row = ChunkKeyRow(it->first);
-        const int column = ChunkKeyColumn(it->first);
+        const int row = WantedRow(it->first);
+        const int column = WantedColumn(it->first);
         const bool outside = row < firstRow || row > lastRow || column < firstColumn || column > lastColumn;
         if (outside || it->second <= minimumLevel)
             it = m_wanted.erase(it);
@@ -139,7 +156,7 @@ bool CCachedQuickChart::CWebWorker::PickChunk(WebChunkSlot& slot)
             continue;
         }
         if ((chosen == m_wanted.end() || it->second > chosen->second)
-            && m_chunkFile->IsOffsetFetchIdle(ChunkKeyRow(it->first), ChunkKeyColumn(it->first)))
+            && m_chunkFile->IsOffsetFetchIdle(WantedRow(it->first), WantedColumn(it->first)))
             chosen = it;
         ++it;
     }
@@ -147,8 +164,8 @@ bool CCachedQuickChart::CWebWorker::PickChunk(WebChunkSlot& slot)
         return false;
     slot.key = chosen->first;
     slot.level = chosen->second - 1;
-    slot.context.row = ChunkKeyRow(slot.key);
-    slot.context.column = ChunkKeyColumn(slot.key);
+    slot.context.row = WantedRow(slot.key);
+    slot.context.column = WantedColumn(slot.key);
     slot.context.level = slot.level;
     return true;
 }
@@ -172,7 +189,7 @@ void CCachedQuickChart::CWebWorker::OnChunkDone(WebChunkSlot& slot, bool ok, int
                 else
                     wanted->second = level;
             }
-            m_arrived[slot.key] = level;
+            m_arrived[ChunkKey(slot.context.row, slot.context.column)] = level;
         }
     }
     slot.level = -1;

@@ -1,6 +1,7 @@
 #include "CachedChartViews.h"
 
 #include "app/platform/FileSystem.h"
+#include "charts/chunks/ChunkDownload.h"
 #include "charts/chunks/ChunkFile.h"
 #include "charts/quickchart/QuickChart.h"
 #include "core/web/Endpoints.h"
@@ -113,6 +114,46 @@ TEST(CachedQuickChart, ARecordCutShortIsFetchedAgainAndPainted)
     EXPECT_TRUE(PaintsExpectedImageAt(chart, view, image, 0));
     EXPECT_TRUE(PaintsExpectedImageAt(chart, view, image, 2));
     EXPECT_FALSE(loopback.RequestsFor("/mapchunks/cut.vc3").empty());
+}
+
+// Among chunks that lack the same detail, the first in column-major order
+// (key column << 16 | row) is fetched first: with chunk (0, 0) at hand and
+// the other three of a 2 x 2 chart missing, chunk (1, 0) before (0, 1).
+TEST(CachedQuickChart, ChunksThatLackTheSameDetailAreFetchedColumnByColumn)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 7);
+    WriteChunkedChart(HomePath("order.vqc"), image, false);
+    chartwriter::ChunkFileOptions local;
+    local.stateOf = [](int row, int column) {
+        return row == 0 && column == 0 ? chartwriter::ChunkState::Complete : chartwriter::ChunkState::Absent;
+    };
+    ASSERT_TRUE(chartwriter::WriteLocalChunkFile(HomePath("order.vc3"), image, local));
+    const std::vector<std::uint8_t> server = chartwriter::ServerChunkFileBytes(image, {});
+    LoopbackHttpServer loopback;
+    ServeChunkFile(loopback, "order", AsBytes(server));
+
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("order.vqc")));
+    View view;
+    ASSERT_TRUE(PaintsExpectedImageAt(chart, view, image, 3));
+    // The first request of a chunk record asks for its header and 800 bytes.
+    std::vector<std::string> records;
+    for (const auto& request : loopback.RequestsFor("/mapchunks/order.vc3")) {
+        const std::size_t dash = request.range.find('-');
+        if (dash != std::string::npos
+            && std::stoull(request.range.substr(dash + 1)) - std::stoull(request.range.substr(6, dash - 6)) + 1
+                == DownloadChunk_context::kFirstRequestBytes)
+            records.push_back(request.range.substr(6, dash - 6));
+    }
+    const auto recordOf = [&server](int row, int column) {
+        std::uint64_t entry = 0;
+        std::memcpy(&entry, server.data() + kChunkIndexOffset + (row * 2 + column) * 8, 8);
+        return std::to_string(entry);
+    };
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0], recordOf(1, 0));
+    EXPECT_EQ(records[1], recordOf(0, 1));
+    EXPECT_EQ(records[2], recordOf(1, 1));
 }
 
 // A server that has the chunk file's header and index but fails every chunk
