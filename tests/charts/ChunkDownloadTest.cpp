@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 using namespace charttest;
@@ -285,6 +286,84 @@ TEST_F(ChunkDownload, OnlyAHeaderWithTheChartsGridIsTaken)
         ChunkFile reopened(path, 0, c.chart);
         EXPECT_EQ(reopened.HasHeader(), c.taken);
         EXPECT_EQ(reopened.File().GetMode(), SplitFile::kReadWrite);
+    }
+}
+
+// What the server's index entry and record decide about the local file:
+// a wrong check byte discards the record, an empty chunk is stored as
+// one, a small request takes finer levels along, and an offset beyond 40
+// bits is refused without a request.
+TEST_F(ChunkDownload, TheServersEntryAndRecordDecideWhatIsStored)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(serverBytes.constData());
+    const std::size_t entryPosition = kChunkIndexOffset + 8; // chunk (0, 1)
+    std::uint64_t record = 0;
+    std::memcpy(&record, bytes + entryPosition, 8);
+    ChunkRecordHeader header;
+    std::memcpy(header.words.data(), bytes + record, kChunkRecordHeaderSize);
+    // The coarsest level that the first request (its header and 200 words)
+    // leaves incomplete, and the level a request for it is widened to.
+    constexpr std::int64_t kFirstWords = 200;
+    int small = kChunkLevels - 1;
+    while (small > 0 && header.WordsForLevel(small) <= kFirstWords)
+        --small;
+    int widened = small;
+    while (widened > 0 && header.WordsForLevel(widened) - kFirstWords < 1000)
+        --widened;
+    ASSERT_GT(small, 0);
+    ASSERT_LT(widened, small);
+
+    const auto setEntry = [entryPosition](std::uint64_t entry) {
+        return [entryPosition, entry](QByteArray& file) { std::memcpy(file.data() + entryPosition, &entry, 8); };
+    };
+    const struct {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+        int level;
+        bool ok;
+        int reached;
+        std::optional<std::uint64_t> stored; // none: a record of its own
+        std::size_t requests;
+        std::int64_t lastRequestBytes; // -1: any
+    } cases[] = {
+        { "a wrong check byte discards the record",
+            [record](QByteArray& file) { file[static_cast<qsizetype>(record + 44)] ^= 1; }, 0, false, -1, kAbsentChunk,
+            3, -1 },
+        { "an empty chunk is stored as one", setEntry(kEmptyChunk), 0, true, 0, kEmptyChunk, 1, -1 },
+        { "a small request takes finer levels along", [](QByteArray&) {}, small, true, widened, std::nullopt, 3,
+            (header.WordsForLevel(widened) - kFirstWords) * 4 },
+        { "an offset beyond 40 bits is refused", setEntry(std::uint64_t { 1 } << 40), 0, false, -1, kAbsentChunk, 1,
+            -1 },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray file = serverBytes;
+        c.damage(file);
+        const std::string remote = "/mapchunks/case" + std::to_string(index) + ".vc3";
+        server.AddFile(remote, file);
+        ChunkFile local(HomePath("case" + std::to_string(index++) + ".vc3"), 0);
+        std::optional<bool> headerOk;
+        local.DownloadHeader(remote, client, [&headerOk](bool ok) { headerOk = ok; });
+        ASSERT_TRUE(WaitUntil([&headerOk] { return headerOk.has_value(); }));
+        const std::size_t before = server.Requests().size();
+        const Outcome outcome = Download(local, 0, 1, c.level);
+        EXPECT_EQ(outcome.ok, c.ok);
+        EXPECT_EQ(outcome.level, c.reached);
+        const std::uint64_t stored = local.ReadIndexEntry(0, 1);
+        if (c.stored) {
+            EXPECT_EQ(stored, *c.stored);
+        } else {
+            EXPECT_NE(stored, kAbsentChunk);
+            EXPECT_NE(stored, kEmptyChunk);
+        }
+        EXPECT_EQ(server.Requests().size() - before, c.requests);
+        if (c.lastRequestBytes >= 0) {
+            const std::string& range = server.Requests().back().range; // "bytes=first-last"
+            const std::size_t dash = range.find('-');
+            EXPECT_EQ(
+                std::stoll(range.substr(dash + 1)) - std::stoll(range.substr(6, dash - 6)) + 1, c.lastRequestBytes);
+        }
     }
 }
 
