@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace charttest;
@@ -190,6 +191,59 @@ TEST(CachedQuickChart, FlushingOneViewFreesNoChunkThatAnotherViewIsReading)
     }
     EXPECT_GT(flushes, 24);
     EXPECT_TRUE(PaintsExpectedImageAt(rendering, view, image, 0));
+}
+
+// Work for a place the view has left is dropped at the next paint: the
+// chunks its tiles wanted, and its jobs that no worker has taken yet.
+TEST(CachedQuickChart, WorkForAPlaceTheViewLeftIsDropped)
+{
+    // Chunk (0, 0) is missing, chunk (0, 1) is at hand.
+    const chartwriter::QuantisedImage halfThere = MakeTestImage(2048, 1024, 2);
+    WriteChunkedChart(HomePath("half.vqc"), halfThere, false);
+    chartwriter::ChunkFileOptions secondOnly;
+    secondOnly.stateOf = [](int, int column) {
+        return column == 1 ? chartwriter::ChunkState::Complete : chartwriter::ChunkState::Absent;
+    };
+    ASSERT_TRUE(chartwriter::WriteLocalChunkFile(HomePath("half.vc3"), halfThere, secondOnly));
+    WriteClassicChart(HomePath("large.vqc"), MakeTestImage(2048, 2048, 5));
+
+    const struct {
+        const char* what;
+        const char* chart;
+        int viewSize;
+        double from[3]; // x, y, level
+        bool renderedFirst; // wait for the first place's tiles
+        double to[3];
+        std::function<std::size_t(const CCachedQuickChart&)> left; // work left for the first place
+        std::size_t mostLeft;
+    } cases[] = {
+        { "wanted chunks", "half.vqc", 256, { 0, 0, 0 }, true, { 1100, 0, 0 },
+            [](const CCachedQuickChart& chart) { return chart.WantedChunks(); }, 0 },
+        { "queued jobs", "large.vqc", 2048, { 0, 0, 0 }, false, { 0, 0, 2 },
+            [](const CCachedQuickChart& chart) {
+                std::size_t rendered = 0;
+                for (const CachedTile* tile : chart.CachedTiles())
+                    rendered += tile->level == 0;
+                return rendered; // of the 64 tiles of the first place
+            },
+            32 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCachedQuickChart chart;
+        ASSERT_TRUE(OpenChart(chart, HomePath(c.chart)));
+        View view(c.viewSize, c.viewSize);
+        view.Paint(chart, c.from[0], c.from[1], static_cast<int>(c.from[2]));
+        if (c.renderedFirst) {
+            ASSERT_TRUE(WaitUntil([&] { return !chart.IsRendering(); }));
+            view.Paint(chart, c.from[0], c.from[1], static_cast<int>(c.from[2]));
+            ASSERT_GT(c.left(chart), c.mostLeft);
+        }
+        view.Paint(chart, c.to[0], c.to[1], static_cast<int>(c.to[2]));
+        ASSERT_TRUE(WaitUntil([&] { return !chart.IsRendering(); }));
+        view.Paint(chart, c.to[0], c.to[1], static_cast<int>(c.to[2]));
+        EXPECT_LE(c.left(chart), c.mostLeft);
+    }
 }
 
 TEST(CachedQuickChart, WithAutomaticDownloadOffTheMessageIsShownOnceUntilAnotherChartOpens)
