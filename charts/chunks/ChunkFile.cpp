@@ -78,19 +78,22 @@ bool CQuickChart::CChunkFile::CompleteIndex(const ChunkFileHeader& header)
     std::uint64_t last = 0;
     if (end == kChunkIndexOffset || m_file.Read(end - 8, &last, 8) == 8)
         return true;
+    // Find the first row that the file does not hold whole.
     std::vector<std::uint8_t> row(rowBytes);
-    for (std::uint64_t position = kChunkIndexOffset; position < end; position += rowBytes) {
-        const std::int64_t got = m_file.Read(position, row.data(), rowBytes);
-        if (got == static_cast<std::int64_t>(rowBytes))
-            continue;
-        const std::size_t whole = got > 0 ? static_cast<std::size_t>(got) / 8 * 8 : 0;
-        std::fill(row.begin(), row.end(), 0);
-        if (!m_file.Write(position + whole, row.data(), rowBytes - whole))
+    std::uint64_t position = kChunkIndexOffset;
+    std::int64_t got = 0;
+    while (position < end && (got = m_file.Read(position, row.data(), rowBytes)) == static_cast<std::int64_t>(rowBytes))
+        position += rowBytes;
+    if (position >= end)
+        return true;
+    // Zero it from its first entry that is not whole, then every row after it.
+    const std::size_t whole = got > 0 ? static_cast<std::size_t>(got) / 8 * 8 : 0;
+    std::fill(row.begin(), row.end(), 0);
+    if (!m_file.Write(position + whole, row.data(), rowBytes - whole))
+        return false;
+    for (position += rowBytes; position < end; position += rowBytes) {
+        if (!m_file.Write(position, row.data(), rowBytes))
             return false;
-        for (position += rowBytes; position < end; position += rowBytes) {
-            if (!m_file.Write(position, row.data(), rowBytes))
-                return false;
-        }
     }
     return true;
 }
