@@ -172,9 +172,9 @@ TEST_F(ChunkDownload, EveryServerFaultFailsCleanlyAndALaterDownloadCompletes)
     }
 }
 
-// Part 0 of a downloaded chunk file cut inside its index, as a crash or a
-// full disk may leave it: the entry it no longer holds whole reads as
-// absent, and records go after the index, not into it.
+// The first part file ("0") of a downloaded chunk file cut inside its
+// index, as a crash or a full disk may leave it: the entry it no longer
+// holds whole reads as absent, and records go after the index, not into it.
 TEST_F(ChunkDownload, AnIndexCutShortIsCompletedBeforeRecordsAreAdded)
 {
     const std::uint64_t indexEnd = kChunkIndexOffset + 2 * 8;
