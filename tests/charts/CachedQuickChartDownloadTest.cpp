@@ -135,6 +135,13 @@ TEST(CachedQuickChart, ChunksThatLackTheSameDetailAreFetchedColumnByColumn)
     CCachedQuickChart chart;
     ASSERT_TRUE(OpenChart(chart, HomePath("order.vqc")));
     View view;
+    // Every missing chunk is wanted before the downloads start.
+    double x = 0;
+    double y = 0;
+    OriginFor(3, x, y);
+    view.Paint(chart, x, y, 3);
+    ASSERT_TRUE(WaitUntil([&] { return !chart.IsRendering(); }));
+    ASSERT_EQ(chart.WantedChunks(), 3u);
     ASSERT_TRUE(PaintsExpectedImageAt(chart, view, image, 3));
     // The first request of a chunk record asks for its header and 800 bytes.
     std::vector<std::string> records;
