@@ -1,11 +1,14 @@
 // Full-screen repaints of a chart view through the tile cache: warm (every
-// tile cached) and cold (tile cache and decoded chunks dropped first, every
-// tile rendered on the chart's worker threads), for a classic chart (one
+// tile cached), cold (tile cache and decoded chunks dropped first, every
+// tile rendered on the chart's worker threads) and panned (the view moves
+// among four places, more than the cache holds, so every tile is rendered
+// again into an entry that was drawn before), for a classic chart (one
 // thread) and a chunked chart with its local chunk file (four threads), at
 // levels 0 and 2. Counters: tiles per second and the memory the view holds
 // (cached tiles plus decoded chunks).
 
 #include "charts/cache/CachedQuickChart.h"
+#include "charts/cache/CachedTile.h"
 #include "charts/quickchart/QuickChart3.h"
 
 #include "charts/writer/ChartWriter.h"
@@ -20,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -104,21 +108,21 @@ struct View {
         chart->Open({}, path.c_str(), [](bool) {});
     }
 
-    void Paint()
+    void Paint(double originX = 0, double originY = 0)
     {
         QPainter painter(&image);
         const double rect[4] = { 0, 0, static_cast<double>(image.width()), static_cast<double>(image.height()) };
-        const double origin[2] = { 0, 0 };
+        const double origin[2] = { originX, originY };
         chart->Paint(&painter, rect, origin, level);
     }
 
     // First paint queues every tile; paints again once all are rendered.
-    void PaintCold()
+    void PaintCold(double originX = 0, double originY = 0)
     {
-        Paint();
+        Paint(originX, originY);
         while (chart->IsRendering())
             std::this_thread::yield();
-        Paint();
+        Paint(originX, originY);
     }
 
     int Cells() const { return ((image.width() + 255) / 256) * ((image.height() + 255) / 256); }
@@ -165,6 +169,47 @@ void BM_Cold(benchmark::State& state, bool chunked)
     Report(state, view);
 }
 
+void BM_Panned(benchmark::State& state, bool chunked)
+{
+    const Charts& charts = BenchCharts();
+    View view(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
+        chunked ? charts.chunked : charts.classic);
+    // Chart pixels of four view origins whose cells do not overlap.
+    const auto span = [&view](std::int64_t pixels) {
+        return std::ldexp(static_cast<double>((pixels + 255) / 256 * 256), view.level);
+    };
+    const double spanX = span(state.range(0));
+    const double spanY = span(state.range(1));
+    const double places[4][2] = { { 0, 0 }, { spanX, 0 }, { 0, spanY }, { spanX, spanY } };
+    // Tile entries whose pixel buffer changed since the last paint: a
+    // render that did not reuse the buffer (256 KB allocated and copied).
+    std::map<const CachedTile*, const uchar*> buffers;
+    std::int64_t copies = 0;
+    const auto countCopies = [&] {
+        for (const CachedTile* tile : view.chart->CachedTiles()) {
+            if (tile->image.isNull())
+                continue;
+            const uchar*& known = buffers[tile];
+            copies += known && known != tile->image.constBits();
+            known = tile->image.constBits();
+        }
+    };
+    std::size_t next = 0;
+    for (int warm = 0; warm < 4; ++warm, next = (next + 1) % 4) {
+        view.PaintCold(places[next][0], places[next][1]);
+        countCopies();
+    }
+    copies = 0;
+    for (auto _ : state) {
+        view.PaintCold(places[next][0], places[next][1]);
+        countCopies();
+        next = (next + 1) % 4;
+    }
+    Report(state, view);
+    state.counters["copies/tile"]
+        = static_cast<double>(copies) / (static_cast<double>(view.Cells()) * static_cast<double>(state.iterations()));
+}
+
 void ViewSizes(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames({ "w", "h", "level" });
@@ -175,10 +220,21 @@ void ViewSizes(benchmark::internal::Benchmark* benchmark)
     benchmark->Unit(benchmark::kMillisecond);
 }
 
+// Four screens fit in the chart (8192 x 6144) at both levels.
+void PannedViewSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({ "w", "h", "level" });
+    benchmark->Args({ 1920, 1080, 0 });
+    benchmark->Args({ 1024, 768, 2 });
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
 BENCHMARK_CAPTURE(BM_Warm, classic, false)->Apply(ViewSizes);
 BENCHMARK_CAPTURE(BM_Warm, chunked, true)->Apply(ViewSizes);
 BENCHMARK_CAPTURE(BM_Cold, classic, false)->Apply(ViewSizes)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Cold, chunked, true)->Apply(ViewSizes)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Panned, classic, false)->Apply(PannedViewSizes)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Panned, chunked, true)->Apply(PannedViewSizes)->UseRealTime();
 
 } // namespace
 

@@ -387,6 +387,9 @@ void CCachedQuickChart::QueueMissing()
             tile->level = level;
             tile->state = CachedTile::kReady;
             tile->arrivalsSeen = m_arrivals;
+            // The pixmap shares the image's pixels: let go of it so that the
+            // worker renders into the same buffer instead of a copy.
+            tile->pixmap = QPixmap();
             *m_grid.Queued(column, row) = 1;
             m_worker->Queue(tile);
         }

@@ -53,6 +53,8 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     std::size_t CachedTileCount() const { return m_tiles.size(); }
+    // The tiles in the cache, most recently useful first.
+    const std::list<CachedTile*>& CachedTiles() const { return m_tiles; }
     // Threads of the worker pool; 0 before the first paint.
     int WorkerThreads() const;
     // Tiles queued or being rendered.

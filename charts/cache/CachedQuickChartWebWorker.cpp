@@ -4,16 +4,35 @@
 #include "charts/quickchart/ChunkCache.h"
 #include "core/web/WebServerSliced.h"
 
+namespace {
+
+std::uint32_t WantedKey(int row, int column)
+{
+    return (static_cast<std::uint32_t>(column & 0xFFFF) << 16) | static_cast<std::uint32_t>(row & 0xFFFF);
+}
+int WantedRow(std::uint32_t key)
+{
+    return static_cast<int>(key & 0xFFFF);
+}
+int WantedColumn(std::uint32_t key)
+{
+    return static_cast<int>(key >> 16);
+}
+
+} // namespace
+
 CCachedQuickChart::CWebWorker::CWebWorker() = default;
 
 CCachedQuickChart::CWebWorker::~CWebWorker()
 {
-    // Deleting the clients cancels their requests without completions; the
-    // index fetches they carried would otherwise stay pending for good.
-    const bool fetching = !m_slots.empty();
-    m_slots.clear();
-    if (fetching && m_chunkFile)
-        m_chunkFile->serverOffsets.DropPending();
+    // Deleting a client cancels its request without a completion; then the
+    // slot's index waiter goes too, and an index fetch that it carried for
+    // other views of the chart starts again on theirs.
+    for (auto& slot : m_slots) {
+        slot->client.reset();
+        if (m_chunkFile)
+            m_chunkFile->serverOffsets.DropPending(&slot->context);
+    }
 }
 
 void CCachedQuickChart::CWebWorker::Want(
@@ -27,7 +46,7 @@ void CCachedQuickChart::CWebWorker::Want(
         m_chunkFile = chunkFile;
     }
     m_minimumLevel = wantedLevel;
-    m_wanted[ChunkKey(row, column)] = heldLevel;
+    m_wanted[WantedKey(row, column)] = heldLevel;
 }
 
 std::size_t CCachedQuickChart::CWebWorker::WantedCount()
@@ -50,8 +69,8 @@ void CCachedQuickChart::CWebWorker::DropStale(
     QMutexLocker locker(&m_mutex);
     m_minimumLevel = minimumLevel;
     for (auto it = m_wanted.begin(); it != m_wanted.end();) {
-        const int row = ChunkKeyRow(it->first);
-        const int column = ChunkKeyColumn(it->first);
+        const int row = WantedRow(it->first);
+        const int column = WantedColumn(it->first);
         const bool outside = row < firstRow || row > lastRow || column < firstColumn || column > lastColumn;
         if (outside || it->second <= minimumLevel)
             it = m_wanted.erase(it);
@@ -137,7 +156,7 @@ bool CCachedQuickChart::CWebWorker::PickChunk(WebChunkSlot& slot)
             continue;
         }
         if ((chosen == m_wanted.end() || it->second > chosen->second)
-            && m_chunkFile->IsOffsetFetchIdle(ChunkKeyRow(it->first), ChunkKeyColumn(it->first)))
+            && m_chunkFile->IsOffsetFetchIdle(WantedRow(it->first), WantedColumn(it->first)))
             chosen = it;
         ++it;
     }
@@ -145,8 +164,8 @@ bool CCachedQuickChart::CWebWorker::PickChunk(WebChunkSlot& slot)
         return false;
     slot.key = chosen->first;
     slot.level = chosen->second - 1;
-    slot.context.row = ChunkKeyRow(slot.key);
-    slot.context.column = ChunkKeyColumn(slot.key);
+    slot.context.row = WantedRow(slot.key);
+    slot.context.column = WantedColumn(slot.key);
     slot.context.level = slot.level;
     return true;
 }
@@ -170,7 +189,7 @@ void CCachedQuickChart::CWebWorker::OnChunkDone(WebChunkSlot& slot, bool ok, int
                 else
                     wanted->second = level;
             }
-            m_arrived[slot.key] = level;
+            m_arrived[ChunkKey(slot.context.row, slot.context.column)] = level;
         }
     }
     slot.level = -1;

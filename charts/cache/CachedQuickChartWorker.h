@@ -25,7 +25,7 @@ public:
 
     struct WebChunkSlot {
         std::unique_ptr<CWebServer_NB_sliced> client;
-        std::uint32_t key = 0; // chunk key of the download
+        std::uint32_t key = 0; // wanted-map key of the download
         int level = -1; // level fetched; -1 when idle
         CWebWorker* owner = nullptr;
         DownloadChunk_context context;
@@ -60,7 +60,9 @@ private:
     std::vector<std::unique_ptr<WebChunkSlot>> m_slots;
     QMutex m_mutex;
     int m_minimumLevel = 0;
-    std::map<std::uint32_t, int> m_wanted; // chunk key to the level it holds
+    // Column << 16 | row to the level the chunk holds: chunks that lack the
+    // same detail are fetched column by column.
+    std::map<std::uint32_t, int> m_wanted;
     std::map<std::uint32_t, int> m_arrived; // chunk key to the level fetched
     CQuickChart::CChunkFile* m_chunkFile = nullptr;
     CQuickChart* m_chart = nullptr;

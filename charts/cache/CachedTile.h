@@ -24,8 +24,8 @@ struct CachedTile {
     int level = kFreeLevel;
     int state = kReady;
     std::uint32_t missing = 0; // largest detail-level gap met when rendered
-    QImage image; // 256 x 256 RGB32, made on first render
-    QPixmap pixmap; // made from the image at first draw
+    QImage image; // 256 x 256 RGB32, made on first render and rendered into again
+    QPixmap pixmap; // made from the image at first draw, dropped before the next render
     bool converted = false;
     // The cache's count of processed chunk arrivals when the tile was queued.
     unsigned arrivalsSeen = 0;

@@ -17,17 +17,26 @@ int EntryInBlock(std::uint64_t position)
 
 } // namespace
 
-void CCacheServerChunkOffset::fetch(std::uint64_t indexPosition, const RangeFetch& fetchRange, Answer answer)
+void CCacheServerChunkOffset::fetch(
+    std::uint64_t indexPosition, const void* owner, RangeFetch fetchRange, Answer answer)
 {
     if (m_blocks.size() > kMaxCachedBlocks && m_waiters.empty())
         Clear();
     const std::uint64_t block = BlockNumber(indexPosition);
     const bool pending = m_waiters.count(block) > 0;
-    m_waiters.emplace(block, Waiter { EntryInBlock(indexPosition), std::move(answer) });
-    if (pending)
-        return;
+    auto waiter = m_waiters.emplace(
+        block, Waiter { EntryInBlock(indexPosition), owner, std::move(fetchRange), std::move(answer), false });
+    if (!pending)
+        StartFetch(block, waiter->second);
+}
+
+void CCacheServerChunkOffset::StartFetch(std::uint64_t block, Waiter& waiter)
+{
+    waiter.carries = true;
     Block& data = m_blocks[block];
     data.fill(0);
+    // Copied: the fetch may answer at once, which removes the waiter.
+    const RangeFetch fetchRange = waiter.fetchRange;
     fetchRange(block * kBlockSize, kBlockSize, data.data(),
         [this, block](std::int64_t received) { OnBlock(block, received); });
 }
@@ -66,12 +75,27 @@ void CCacheServerChunkOffset::ClearWhenIdle(std::function<void()> done)
     done();
 }
 
-void CCacheServerChunkOffset::DropPending()
+void CCacheServerChunkOffset::DropPending(const void* owner)
 {
-    for (auto it = m_waiters.begin(); it != m_waiters.end(); it = m_waiters.upper_bound(it->first))
-        m_blocks.erase(it->first);
-    m_waiters.clear();
-    RunClearRequests();
+    std::vector<std::uint64_t> orphans; // blocks whose fetch was cancelled
+    for (auto it = m_waiters.begin(); it != m_waiters.end();) {
+        if (it->second.owner != owner) {
+            ++it;
+            continue;
+        }
+        if (it->second.carries)
+            orphans.push_back(it->first);
+        it = m_waiters.erase(it);
+    }
+    for (std::uint64_t block : orphans) {
+        const auto next = m_waiters.find(block);
+        if (next == m_waiters.end())
+            m_blocks.erase(block);
+        else
+            StartFetch(block, next->second);
+    }
+    if (m_waiters.empty())
+        RunClearRequests();
 }
 
 void CCacheServerChunkOffset::RunClearRequests()

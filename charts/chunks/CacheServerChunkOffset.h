@@ -7,8 +7,9 @@
 #include <map>
 
 // Cache of the server's chunk index, fetched in blocks of 512 bytes (64
-// entries). Several requests for entries of one block share one fetch.
-// Belongs to the user-interface thread.
+// entries). Several requests for entries of one block share one fetch,
+// carried by the owner that asked first. Owners are the downloads of every
+// view of a chart. Belongs to the user-interface thread.
 class CCacheServerChunkOffset {
 public:
     static constexpr std::size_t kBlockSize = 512;
@@ -25,18 +26,18 @@ public:
     using RangeFetch
         = std::function<void(std::uint64_t offset, std::size_t length, std::uint8_t* into, RangeDone done)>;
 
-    // Answers with the remote index entry at byte position `indexPosition`
-    // of the server's chunk file, fetching its block unless a fetch of that
-    // block is already pending.
-    void fetch(std::uint64_t indexPosition, const RangeFetch& fetchRange, Answer answer);
+    // Answers `owner` with the remote index entry at byte position
+    // `indexPosition` of the server's chunk file, fetching its block with
+    // `fetchRange` unless a fetch of that block is already pending.
+    void fetch(std::uint64_t indexPosition, const void* owner, RangeFetch fetchRange, Answer answer);
 
     // Clears the cache now, or once no fetch is pending, then calls `done`.
     void ClearWhenIdle(std::function<void()> done);
 
-    // Forgets every pending fetch and its waiters without answering them;
-    // for a fetching side that goes away while its requests run. Cancel those
-    // fetches first: the blocks they were filling are freed.
-    void DropPending();
+    // Forgets the waiters of an owner that goes away, unanswered. Cancel the
+    // owner's requests first: a block fetch that it carried is started again
+    // for the waiters of other owners, or forgotten when none are left.
+    void DropPending(const void* owner);
 
     // The entry at `indexPosition` when its block is cached and not pending.
     bool CachedEntry(std::uint64_t indexPosition, std::uint64_t& entry) const;
@@ -47,9 +48,14 @@ public:
 private:
     struct Waiter {
         int entry = 0; // 0..63 in the block
+        const void* owner = nullptr;
+        RangeFetch fetchRange;
         Answer answer;
+        bool carries = false; // the block's fetch runs on this waiter's request
     };
 
+    // Starts fetching a block for one of its waiters.
+    void StartFetch(std::uint64_t block, Waiter& waiter);
     void OnBlock(std::uint64_t block, std::int64_t received);
     // Clears the cache and answers the clear requests, if there are any.
     void RunClearRequests();

@@ -22,7 +22,7 @@ void CQuickChart::CChunkFile::DownloadHeader(
     auto header = std::make_shared<ChunkFileHeader>();
     client.ReadSlices(remote, 0, static_cast<std::int32_t>(kChunkFileHeaderSize),
         reinterpret_cast<char*>(header->bytes.data()), [this, header, done](int received) {
-            if (received != static_cast<int>(kChunkFileHeaderSize) || header->Magic() != kChunkFileMagic) {
+            if (received != static_cast<int>(kChunkFileHeaderSize) || !Fits(*header)) {
                 done(false);
                 return;
             }
@@ -61,7 +61,7 @@ void CQuickChart::CChunkFile::DownloadChunk(DownloadChunk_context& context)
     context.header.words.fill(0);
     context.header.words[0] = 0xFFFFFFFF;
     context.localRecord = 0;
-    if (m_file.LastError() != 0 || !m_file.IsWritable() || !InGrid(context.row, context.column) || !context.client
+    if (m_file.LastWriteError() != 0 || !m_file.IsWritable() || !InGrid(context.row, context.column) || !context.client
         || context.level < 0 || context.level >= kChunkLevels) {
         Report(context, false, -1);
         return;
@@ -71,20 +71,14 @@ void CQuickChart::CChunkFile::DownloadChunk(DownloadChunk_context& context)
         Report(context, true, 0);
         return;
     }
-    if (entry != kAbsentChunk) {
-        ChunkRecordHeader local;
-        if (m_file.Read(entry, local.words.data(), kChunkRecordHeaderSize)
-            != static_cast<std::int64_t>(kChunkRecordHeaderSize)) {
-            Report(context, false, -1);
+    // A record that cannot be read is downloaded again from scratch.
+    ChunkRecordHeader local;
+    if (entry != kAbsentChunk && ReadRecordHeader(entry, local)) {
+        context.header = local;
+        context.localRecord = entry;
+        if (local.WordsPresent() >= local.WordsForLevel(context.level)) {
+            Report(context, true, local.FinestCompleteLevel());
             return;
-        }
-        if (local.IsValid()) {
-            context.header = local;
-            context.localRecord = entry;
-            if (local.WordsPresent() >= local.WordsForLevel(context.level)) {
-                Report(context, true, local.FinestCompleteLevel());
-                return;
-            }
         }
     }
     context.indexPosition = IndexEntryPosition(context.row, context.column);
@@ -96,7 +90,7 @@ void CQuickChart::CChunkFile::DownloadChunk(DownloadChunk_context& context)
     CWebServer_NB_sliced* client = context.client;
     const std::string remote = remotePath;
     serverOffsets.fetch(
-        context.indexPosition,
+        context.indexPosition, &context,
         [client, remote](
             std::uint64_t offset, std::size_t length, std::uint8_t* into, CCacheServerChunkOffset::RangeDone done) {
             client->ReadSlices(remote, static_cast<std::int64_t>(offset), static_cast<std::int32_t>(length),
@@ -145,7 +139,9 @@ void CQuickChart::CChunkFile::ReceiveFirstRequest(DownloadChunk_context& context
         = std::min<std::uint32_t>(static_cast<std::uint32_t>(received - kChunkRecordHeaderSize) / 4, words);
     header.SetWordsPresent(present);
     const std::int64_t record = m_file.Allocate(std::int64_t { words } * 4 + kChunkRecordHeaderSize, 4);
-    if (record < 0 || !m_file.Write(static_cast<std::uint64_t>(record), header.words.data(), kChunkRecordHeaderSize)
+    // A file cut inside its index since it was opened ends before the index does.
+    if (record < 0 || static_cast<std::uint64_t>(record) < IndexEnd()
+        || !m_file.Write(static_cast<std::uint64_t>(record), header.words.data(), kChunkRecordHeaderSize)
         || !m_file.Write(static_cast<std::uint64_t>(record) + kChunkRecordHeaderSize,
             context.first.data() + kChunkRecordHeaderSize, std::size_t { present } * 4)
         || !WriteIndexEntry(context.row, context.column, static_cast<std::uint64_t>(record))) {

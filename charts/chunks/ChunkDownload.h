@@ -10,8 +10,9 @@
 class CWebServer_NB_sliced;
 
 // One chunk download into the local chunk file, owned by its starter; it
-// must outlive the download or be destroyed together with its client
-// (which cancels the download).
+// must outlive the download, or go after its client (which cancels the
+// download) and after the chunk file's server offsets dropped its index
+// waiter (DropPending with the context's address).
 struct DownloadChunk_context {
     static constexpr std::size_t kFirstRequestBytes = kChunkRecordHeaderSize + 800;
 

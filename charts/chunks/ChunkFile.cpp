@@ -30,9 +30,10 @@ void FillAbsent(std::uint8_t* out, int level)
 
 } // namespace
 
-CQuickChart::CChunkFile::CChunkFile(const std::string& localPath, std::uint32_t baseChunk)
+CQuickChart::CChunkFile::CChunkFile(const std::string& localPath, std::uint32_t baseChunk, ChunkGrid chartGrid)
     : m_localPath(localPath)
     , m_baseChunk(baseChunk)
+    , m_chartGrid(chartGrid)
 {
     if (!m_file.Open(localPath, SplitFile::kReadWrite))
         m_file.Open(localPath, SplitFile::kRead);
@@ -53,14 +54,53 @@ void CQuickChart::CChunkFile::ReadHeader()
         return;
     ChunkFileHeader header;
     const std::int64_t got = m_file.Read(0, header.bytes.data(), header.bytes.size());
-    if (got != static_cast<std::int64_t>(kChunkFileHeaderSize))
-        return; // new or empty: the header is downloaded later
+    // New or empty, or cut short before its header was written: the header
+    // is downloaded later.
+    if (got != static_cast<std::int64_t>(kChunkFileHeaderSize) || header.Magic() == 0)
+        return;
     if (!header.IsUsable()) {
         m_file.Close();
         return;
     }
+    // Made for another chart: the header is downloaded again.
+    if (!Fits(header) || (m_file.IsWritable() && !CompleteIndex(header)))
+        return;
     m_header = header;
     m_hasHeader.store(true, std::memory_order_release);
+}
+
+// Entries that the file does not hold whole become absent ones, so that no
+// record is ever allocated inside the index.
+bool CQuickChart::CChunkFile::CompleteIndex(const ChunkFileHeader& header)
+{
+    const std::size_t rowBytes = std::size_t { header.Columns() } * 8;
+    const std::uint64_t end = kChunkIndexOffset + std::uint64_t { header.Rows() } * rowBytes;
+    std::uint64_t last = 0;
+    if (end == kChunkIndexOffset || m_file.Read(end - 8, &last, 8) == 8)
+        return true;
+    // Find the first row that the file does not hold whole.
+    std::vector<std::uint8_t> row(rowBytes);
+    std::uint64_t position = kChunkIndexOffset;
+    std::int64_t got = 0;
+    while (position < end && (got = m_file.Read(position, row.data(), rowBytes)) == static_cast<std::int64_t>(rowBytes))
+        position += rowBytes;
+    if (position >= end)
+        return true;
+    // Zero it from its first entry that is not whole, then every row after it.
+    const std::size_t whole = got > 0 ? static_cast<std::size_t>(got) / 8 * 8 : 0;
+    std::fill(row.begin(), row.end(), 0);
+    if (!m_file.Write(position + whole, row.data(), rowBytes - whole))
+        return false;
+    for (position += rowBytes; position < end; position += rowBytes) {
+        if (!m_file.Write(position, row.data(), rowBytes))
+            return false;
+    }
+    return true;
+}
+
+bool CQuickChart::CChunkFile::Fits(const ChunkFileHeader& header) const
+{
+    return header.IsUsable() && (!m_chartGrid.IsKnown() || header.Grid() == m_chartGrid);
 }
 
 bool CQuickChart::CChunkFile::InGrid(int row, int column) const
@@ -74,6 +114,11 @@ std::uint64_t CQuickChart::CChunkFile::IndexEntryPosition(int row, int column) c
     return kChunkIndexOffset
         + (std::uint64_t { static_cast<std::uint32_t>(row) } * m_header.Columns() + static_cast<std::uint32_t>(column))
         * 8;
+}
+
+std::uint64_t CQuickChart::CChunkFile::IndexEnd() const
+{
+    return kChunkIndexOffset + std::uint64_t { m_header.Columns() } * m_header.Rows() * 8;
 }
 
 std::uint64_t CQuickChart::CChunkFile::ReadIndexEntry(int row, int column)
@@ -91,6 +136,27 @@ bool CQuickChart::CChunkFile::WriteIndexEntry(int row, int column, std::uint64_t
     return InGrid(row, column) && m_file.Write(IndexEntryPosition(row, column), &entry, sizeof entry);
 }
 
+bool CQuickChart::CChunkFile::ReadRecordHeader(std::uint64_t entry, ChunkRecordHeader& header)
+{
+    if (m_file.Read(entry, header.words.data(), kChunkRecordHeaderSize)
+            != static_cast<std::int64_t>(kChunkRecordHeaderSize)
+        || !header.IsValid())
+        return false;
+    const std::uint32_t present = header.WordsPresent();
+    std::uint32_t last = 0;
+    return present == 0
+        || m_file.Read(entry + kChunkRecordHeaderSize + (std::uint64_t { present } - 1) * 4, &last, 4) == 4;
+}
+
+void CQuickChart::CChunkFile::ReadAsMissing(
+    int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel)
+{
+    if (m_file.IsWritable())
+        WriteIndexEntry(row, column, kAbsentChunk);
+    FillAbsent(out, level);
+    presentLevel = kNoChunkLevel;
+}
+
 bool CQuickChart::CChunkFile::IsChunkPresent(int row, int column)
 {
     const std::uint64_t entry = ReadIndexEntry(row, column);
@@ -99,10 +165,7 @@ bool CQuickChart::CChunkFile::IsChunkPresent(int row, int column)
     if (entry == kEmptyChunk)
         return true;
     ChunkRecordHeader header;
-    if (m_file.Read(entry, header.words.data(), kChunkRecordHeaderSize)
-        != static_cast<std::int64_t>(kChunkRecordHeaderSize))
-        return false;
-    return header.IsValid() && header.WordsPresent() >= header.WordsForLevel(0);
+    return ReadRecordHeader(entry, header) && header.WordsPresent() >= header.WordsForLevel(0);
 }
 
 bool CQuickChart::CChunkFile::ReadChunk(int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel,
@@ -129,9 +192,10 @@ bool CQuickChart::CChunkFile::ReadChunk(int row, int column, int level, std::uin
         return true;
     }
     ChunkRecordHeader header;
-    if (m_file.Read(entry, header.words.data(), kChunkRecordHeaderSize)
-        != static_cast<std::int64_t>(kChunkRecordHeaderSize))
-        return false;
+    if (!ReadRecordHeader(entry, header)) {
+        ReadAsMissing(row, column, level, out, presentLevel);
+        return true;
+    }
 
     // Enciphered levels stay unread: serve the next coarser plain level.
     int first = level;
@@ -156,14 +220,14 @@ bool CQuickChart::CChunkFile::ReadChunk(int row, int column, int level, std::uin
         presentLevel = kNoChunkLevel;
         return true;
     }
-    if (!header.IsValid())
-        return false;
     const std::uint32_t words = header.WordsForLevel(present);
     if (readBuffer.size() < words)
         readBuffer.resize((words + kReadBufferStep - 1) / kReadBufferStep * kReadBufferStep);
     const std::int64_t bytes = std::int64_t { words } * 4;
-    if (m_file.Read(entry + kChunkRecordHeaderSize, readBuffer.data(), static_cast<std::size_t>(bytes)) != bytes)
-        return false;
+    if (m_file.Read(entry + kChunkRecordHeaderSize, readBuffer.data(), static_cast<std::size_t>(bytes)) != bytes) {
+        ReadAsMissing(row, column, level, out, presentLevel);
+        return true;
+    }
     if (!DecodeChunkTiles(readBuffer.data(), words, out, LevelBytes(present))) {
         WriteIndexEntry(row, column, kAbsentChunk); // fetched again from scratch
         return false;
@@ -179,17 +243,17 @@ bool CQuickChart::CChunkFile::ReadChunk(int row, int column, int level, std::uin
 
 bool CQuickChart::CChunkFile::WriteHeader(const ChunkFileHeader& header)
 {
-    if (!m_file.IsWritable() || !header.IsUsable())
+    if (!m_file.IsWritable() || !Fits(header))
         return false;
+    const std::vector<std::uint8_t> zeroRow(std::size_t { header.Columns() } * 8, 0);
+    for (std::uint32_t row = 0; row < header.Rows() && !zeroRow.empty(); ++row) {
+        if (!m_file.Write(kChunkIndexOffset + std::uint64_t { row } * zeroRow.size(), zeroRow.data(), zeroRow.size()))
+            return false;
+    }
     if (!m_file.Write(0, header.bytes.data(), header.bytes.size())) {
         m_file.Close();
         return false;
     }
-    const std::vector<std::uint8_t> zeroRow(std::size_t { header.Columns() } * 8, 0);
-    for (std::uint32_t row = 0; row < header.Rows() && !zeroRow.empty(); ++row)
-        m_file.Write(kChunkIndexOffset + std::uint64_t { row } * zeroRow.size(), zeroRow.data(), zeroRow.size());
-    if (m_file.LastError() != 0)
-        return false;
     m_header = header;
     m_hasHeader.store(true, std::memory_order_release);
     return true;

@@ -22,8 +22,12 @@ class CQuickChart::CChunkFile {
 public:
     // Opens (creating when missing) the chunk file for reading and writing,
     // else for reading only; reads its header. A file with a wrong magic is
-    // closed; a new or empty one stays open without a header.
-    CChunkFile(const std::string& localPath, std::uint32_t baseChunk);
+    // closed; a new or empty one, or one whose header was never written,
+    // stays open without a header. A writable file whose index was cut
+    // short gets the missing entries as absent ones. When the chart's grid
+    // is known, a header with another grid is never taken, from the disk
+    // or from the server.
+    CChunkFile(const std::string& localPath, std::uint32_t baseChunk, ChunkGrid chartGrid = {});
     // Opens an existing chunk file in `mode` only (nothing is created in kRead).
     CChunkFile(const std::string& localPath, std::uint32_t baseChunk, SplitFile::Mode mode);
     CChunkFile(const CChunkFile&) = delete;
@@ -38,8 +42,9 @@ public:
     const std::string& LocalPath() const { return m_localPath; }
     SplitFile& File() { return m_file; }
 
-    // Byte position of the index entry of a chunk.
+    // Byte position of the index entry of a chunk, and the end of the index.
     std::uint64_t IndexEntryPosition(int row, int column) const;
+    std::uint64_t IndexEnd() const;
     // The u64 index entry; 0 when it cannot be read.
     std::uint64_t ReadIndexEntry(int row, int column);
     bool WriteIndexEntry(int row, int column, std::uint64_t entry);
@@ -51,13 +56,16 @@ public:
     // (0x100000 >> level bytes of a 1 MB chunk image). `presentLevel` gets
     // the finest level that the stored data could give (10 for none); finer
     // rows are filled from coarser ones. `readBuffer` is the caller's
-    // scratch space for the coded words. False on a read failure, a chunk
-    // outside the grid or data that does not decode (which marks the chunk
-    // absent so that it is fetched again).
+    // scratch space for the coded words. A record that cannot be read is
+    // marked absent, so that it is fetched again, and reads as absent.
+    // False for a chunk outside the grid or data that does not decode
+    // (which marks the chunk absent as well).
     bool ReadChunk(int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel,
         std::vector<std::uint32_t>& readBuffer);
 
-    // Stores a downloaded header with an all-absent index; only when writable.
+    // Stores a downloaded header with an all-absent index; only when
+    // writable. The index is written first, so a file cut short in between
+    // has no header and gets both again.
     bool WriteHeader(const ChunkFileHeader& header);
 
     // Sampled test of whether the whole chart is downloaded.
@@ -66,7 +74,8 @@ public:
     // Downloading (user-interface thread; every result arrives from the
     // event loop, never inside the call that started it).
 
-    // Fetches the 40-byte header of the remote chunk file and stores it.
+    // Fetches the 40-byte header of the remote chunk file and stores it;
+    // false when none arrives or it is not this file's (magic or grid).
     void DownloadHeader(const std::string& remote, CWebServer_NB_sliced& client, std::function<void(bool)> done);
     // True at once when the header is present, else downloads it.
     void EnsureHeader(CWebServer_NB_sliced& client, std::function<void(bool)> done);
@@ -83,18 +92,29 @@ public:
 
 private:
     void ReadHeader();
+    bool CompleteIndex(const ChunkFileHeader& header);
+    // The chunk header of the record at `entry`; false when the record
+    // cannot be read: its header is cut short or invalid, or the file ends
+    // before the words it says are present.
+    bool ReadRecordHeader(std::uint64_t entry, ChunkRecordHeader& header);
+    // An unreadable record: its entry becomes absent (so that the chunk is
+    // fetched again) and the chunk reads as absent.
+    void ReadAsMissing(int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel);
     void ContinueWithRemoteOffset(DownloadChunk_context& context, std::uint64_t remoteOffset);
     void ReceiveFirstRequest(DownloadChunk_context& context, int received);
     void DownloadChunk_Extension(DownloadChunk_context& context);
     void ReceiveChunkData(DownloadChunk_context& context, int received);
     void Report(DownloadChunk_context& context, bool ok, int level);
     bool InGrid(int row, int column) const;
+    // The header could be this file's: usable, and of the chart's grid.
+    bool Fits(const ChunkFileHeader& header) const;
 
     SplitFile m_file;
     std::string m_localPath;
     ChunkFileHeader m_header;
     std::atomic<bool> m_hasHeader { false };
     std::uint32_t m_baseChunk = 0;
+    ChunkGrid m_chartGrid;
 };
 
 // Chart files and their companions.

@@ -27,6 +27,21 @@ inline constexpr std::size_t kChunkRecordHeaderSize = 76;
 inline constexpr std::uint32_t kMaxChunkWords = 0x100000; // word 0 must stay below this
 inline constexpr std::uint32_t kMaxChunkGridSide = 0x10000;
 
+// Chunk columns and rows of a chart; zero when not known.
+struct ChunkGrid {
+    std::uint32_t columns = 0;
+    std::uint32_t rows = 0;
+
+    // The grid of a chart of `widthTiles` x `heightTiles` tiles.
+    static ChunkGrid OfChart(std::uint32_t widthTiles, std::uint32_t heightTiles)
+    {
+        const auto chunks = [](std::uint32_t tiles) { return tiles / kChunkTiles + (tiles % kChunkTiles != 0); };
+        return { chunks(widthTiles), chunks(heightTiles) };
+    }
+    bool IsKnown() const { return columns != 0 || rows != 0; }
+    bool operator==(const ChunkGrid&) const = default;
+};
+
 // The first 40 bytes of a chunk file.
 struct ChunkFileHeader {
     std::array<std::uint8_t, kChunkFileHeaderSize> bytes {};
@@ -42,6 +57,7 @@ struct ChunkFileHeader {
     std::int32_t CoarsestEncipheredLevel() const { return static_cast<std::int32_t>(Word(2)); }
     std::uint32_t Columns() const { return Word(3); }
     std::uint32_t Rows() const { return Word(4); }
+    ChunkGrid Grid() const { return { Columns(), Rows() }; }
 
     // The magic, and a grid that chunk keys (16 bits each for row and
     // column) can address.

@@ -53,6 +53,7 @@ bool SplitFile::OpenLocked(const std::string& path, Mode mode)
 {
     CloseLocked();
     m_lastError = 0;
+    m_lastWriteError = 0;
     if (mode == kClosed || path.empty()) {
         m_lastError = EINVAL;
         return false;
@@ -177,6 +178,14 @@ std::int64_t SplitFile::Read(std::uint64_t position, void* buffer, std::size_t l
 bool SplitFile::Write(std::uint64_t position, const void* buffer, std::size_t length)
 {
     const QMutexLocker locker(&m_lock);
+    if (WriteLocked(position, buffer, length))
+        return true;
+    m_lastWriteError = m_lastError;
+    return false;
+}
+
+bool SplitFile::WriteLocked(std::uint64_t position, const void* buffer, std::size_t length)
+{
     int part = 0;
     std::uint64_t offset = 0;
     if (!Locate(position, part, offset))
@@ -227,8 +236,18 @@ bool SplitFile::FindLastPart()
 std::int64_t SplitFile::Allocate(std::int64_t size, std::uint32_t alignment)
 {
     const QMutexLocker locker(&m_lock);
-    if (m_mode != kCreate && m_mode != kReadWrite)
+    const std::int64_t position = AllocateLocked(size, alignment);
+    if (position < 0)
+        m_lastWriteError = m_lastError;
+    return position;
+}
+
+std::int64_t SplitFile::AllocateLocked(std::int64_t size, std::uint32_t alignment)
+{
+    if (m_mode != kCreate && m_mode != kReadWrite) {
+        m_lastError = EBADF;
         return -1;
+    }
     m_dirty = true;
     if (m_lastPart < 0 && !FindLastPart())
         return -1;
@@ -294,4 +313,10 @@ int SplitFile::LastError() const
 {
     const QMutexLocker locker(&m_lock);
     return m_lastError;
+}
+
+int SplitFile::LastWriteError() const
+{
+    const QMutexLocker locker(&m_lock);
+    return m_lastWriteError;
 }

@@ -51,6 +51,9 @@ public:
     bool IsDirty() const;
     // errno of the last failed operation, 0 when none since opening.
     int LastError() const;
+    // errno of the last failed write or allocation, 0 when none since
+    // opening: reads that fail leave it alone.
+    int LastWriteError() const;
 
 private:
     bool OpenLocked(const std::string& path, Mode mode);
@@ -61,11 +64,14 @@ private:
     // part is out of range.
     bool Locate(std::uint64_t position, int& part, std::uint64_t& offset);
     bool FindLastPart();
+    bool WriteLocked(std::uint64_t position, const void* buffer, std::size_t length);
+    std::int64_t AllocateLocked(std::int64_t size, std::uint32_t alignment);
 
     mutable QMutex m_lock;
     std::vector<int> m_parts;
     Mode m_mode = kClosed;
     int m_lastError = 0;
+    int m_lastWriteError = 0;
     std::string m_path; // base path; in folder mode followed by '/'
     std::uint32_t m_numberPosition = 0;
     std::int32_t m_lastPart = -1;

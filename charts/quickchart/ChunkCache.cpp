@@ -11,13 +11,14 @@ CChunkCache::~CChunkCache()
     Flush();
 }
 
-ChunkBuffer* CChunkCache::Lookup(std::uint32_t key)
+ChunkBuffer* CChunkCache::Pin(std::uint32_t key)
 {
     QMutexLocker locker(&m_mutex);
     for (auto it = m_buffers.begin(); it != m_buffers.end(); ++it) {
         if ((*it)->key == key) {
             if (it != m_buffers.begin())
                 m_buffers.splice(m_buffers.begin(), m_buffers, it);
+            ++m_buffers.front()->pins;
             return m_buffers.front().get();
         }
     }
@@ -30,12 +31,22 @@ ChunkBuffer* CChunkCache::Lookup(std::uint32_t key)
         buffer->decodedLevel = ChunkBuffer::kNotDecoded;
         buffer->presentLevel = kNoChunkLevel;
         buffer->Unlock();
+        ++buffer->pins;
         return buffer;
     }
     auto buffer = std::make_unique<ChunkBuffer>();
     buffer->key = key;
+    buffer->pins = 1;
     m_buffers.push_front(std::move(buffer));
     return m_buffers.front().get();
+}
+
+void CChunkCache::Unpin(ChunkBuffer* buffer)
+{
+    QMutexLocker locker(&m_mutex);
+    if (--buffer->pins > 0 || !buffer->flushed)
+        return;
+    m_flushed.remove_if([buffer](const std::unique_ptr<ChunkBuffer>& flushed) { return flushed.get() == buffer; });
 }
 
 ChunkBuffer* CChunkCache::GetCachedChunk(
@@ -43,7 +54,7 @@ ChunkBuffer* CChunkCache::GetCachedChunk(
 {
     const auto wanted = static_cast<std::uint32_t>(level);
     for (;;) {
-        ChunkBuffer* buffer = Lookup(key);
+        ChunkBuffer* buffer = Pin(key);
         buffer->LockForRead();
         // Another thread may have reused the buffer since the lookup.
         if (buffer->key == key && buffer->decodedLevel <= wanted)
@@ -59,7 +70,14 @@ ChunkBuffer* CChunkCache::GetCachedChunk(
                 std::memset(buffer->image.get(), 0, kChunkPixels >> level);
         }
         buffer->Unlock();
+        Unpin(buffer);
     }
+}
+
+void CChunkCache::Release(ChunkBuffer* buffer)
+{
+    buffer->Unlock();
+    Unpin(buffer);
 }
 
 void CChunkCache::InvalidateChunk(std::uint32_t key)
@@ -77,11 +95,15 @@ void CChunkCache::InvalidateChunk(std::uint32_t key)
 void CChunkCache::Flush()
 {
     QMutexLocker locker(&m_mutex);
-    for (auto& buffer : m_buffers) {
-        buffer->LockForWrite();
-        buffer->Unlock();
+    for (auto it = m_buffers.begin(); it != m_buffers.end();) {
+        const auto next = std::next(it);
+        if ((*it)->pins > 0) {
+            (*it)->flushed = true;
+            m_flushed.splice(m_flushed.end(), m_buffers, it);
+        }
+        it = next;
     }
-    m_buffers.clear();
+    m_buffers.clear(); // nobody holds these
 }
 
 std::size_t CChunkCache::BufferCount() const

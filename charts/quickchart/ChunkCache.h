@@ -13,7 +13,10 @@
 #include <vector>
 
 // One decoded chunk. Its contents (key, levels, image) change only under
-// its write lock; the key changes only under the cache mutex as well.
+// its write lock; the key changes only under the cache mutex as well. A
+// thread pins the buffer (under the cache mutex) before it takes the
+// buffer's lock, and unpins it only after it has let go: a pinned buffer is
+// never freed.
 struct ChunkBuffer {
     static constexpr std::uint32_t kInvalidKey = 0xFFFFFFFF;
     static constexpr std::uint32_t kNotDecoded = 999;
@@ -39,6 +42,10 @@ struct ChunkBuffer {
     std::uint32_t decodedLevel = kNotDecoded;
     std::uint32_t presentLevel = kNoChunkLevel;
     std::unique_ptr<std::uint8_t[]> image { new std::uint8_t[kChunkPixels] }; // rows bit-reversed
+    // Threads holding the buffer, and whether a flush took it out of the
+    // cache (it is freed by its last unpin); cache mutex.
+    int pins = 0;
+    bool flushed = false;
 };
 
 // Key of a chunk: its row in the high 16 bits, its column in the low ones.
@@ -55,11 +62,12 @@ inline int ChunkKeyColumn(std::uint32_t key)
     return static_cast<int>(key & 0xFFFF);
 }
 
-// The decoded chunks of a chunked chart, shared by its tile workers: at
-// most `capacity` buffers, the least recently used one reused first. The
-// mutex guards the list only; a buffer's lock guards its contents. No
-// buffer lock is held while the mutex is taken; the mutex is held while
-// waiting for a buffer's write lock only to reuse or invalidate it.
+// The decoded chunks of a chunked chart, shared by the tile workers of
+// every view of the chart: at most `capacity` buffers, the least recently
+// used one reused first. The mutex guards the list and the pins; a buffer's
+// lock guards its contents. No buffer lock is held while the mutex is
+// taken; the mutex is held while waiting for a buffer's write lock only to
+// reuse or invalidate it.
 class CChunkCache {
 public:
     static constexpr std::size_t kCapacity = 64;
@@ -70,22 +78,27 @@ public:
     CChunkCache& operator=(const CChunkCache&) = delete;
 
     // The buffer of chunk `key`, decoded at `level` or finer, locked for
-    // reading: the caller unlocks it. A chunk that cannot be read shows
-    // index 0.
+    // reading: the caller gives it back with Release. A chunk that cannot
+    // be read shows index 0.
     ChunkBuffer* GetCachedChunk(
         std::uint32_t key, int level, CQuickChart::CChunkFile& file, std::vector<std::uint32_t>& readBuffer);
+    void Release(ChunkBuffer* buffer);
 
     // The next request for the chunk decodes it again.
     void InvalidateChunk(std::uint32_t key);
-    // Frees every buffer, waiting for their readers.
+    // Empties the cache. Buffers that no thread holds are freed at once,
+    // the others when their holders release them.
     void Flush();
 
     std::size_t BufferCount() const;
 
 private:
-    ChunkBuffer* Lookup(std::uint32_t key);
+    // The buffer for `key`, pinned.
+    ChunkBuffer* Pin(std::uint32_t key);
+    void Unpin(ChunkBuffer* buffer);
 
     mutable QMutex m_mutex;
     std::list<std::unique_ptr<ChunkBuffer>> m_buffers; // most recently used first
+    std::list<std::unique_ptr<ChunkBuffer>> m_flushed; // flushed while pinned
     std::size_t m_capacity;
 };

@@ -22,7 +22,8 @@ bool CQuickChart3::OpenChunkFile()
 {
     if (!IsOpen())
         return false;
-    auto file = std::make_unique<CChunkFile>(ChunkFilePathForChart(FileName()), 0);
+    auto file = std::make_unique<CChunkFile>(
+        ChunkFilePathForChart(FileName()), 0, ChunkGrid::OfChart(Header().WidthTiles(), Header().HeightTiles()));
     if (file->File().GetMode() == SplitFile::kClosed)
         return false;
     m_chunkFile = std::move(file);
@@ -57,7 +58,7 @@ int CQuickChart3::FetchTile(int x, int y, int level, std::uint8_t* out, RenderCo
     for (int k = 0; k < (kTileSize >> level); ++k)
         std::memcpy(
             out + k * kTileSize, source + static_cast<std::size_t>(firstRow + kChunkTiles * k) * kChunkSize, kTileSize);
-    buffer->Unlock();
+    m_cache.Release(buffer);
     return 0;
 }
 
@@ -101,6 +102,8 @@ bool CQuickChart3::IsAreaPresent(const double box[4])
             double x = 0;
             double y = 0;
             LatLongToPixel(box[j], box[i], x, y);
+            if (!std::isfinite(x) || !std::isfinite(y))
+                return false; // the box has no place on the chart
             minX = std::min(minX, x);
             maxX = std::max(maxX, x);
             minY = std::min(minY, y);

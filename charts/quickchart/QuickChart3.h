@@ -12,7 +12,8 @@ public:
     CQuickChart3() = default;
     ~CQuickChart3() override;
 
-    // Frees every chunk buffer; only while no tile worker runs.
+    // Drops every decoded chunk; buffers that tile workers hold are freed
+    // when they let go.
     void FlushChunkCache() override { m_cache.Flush(); }
     void InvalidateChunk(std::uint32_t chunkKey) override { m_cache.InvalidateChunk(chunkKey); }
     bool IsChunkFileWritable() const override;

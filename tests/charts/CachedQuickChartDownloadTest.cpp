@@ -1,11 +1,15 @@
 #include "CachedChartViews.h"
 
+#include "charts/chunks/ChunkDownload.h"
+#include "charts/chunks/ChunkFile.h"
 #include "charts/quickchart/QuickChart.h"
 #include "core/web/Endpoints.h"
+#include "platform/FileSystem.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstring>
@@ -13,16 +17,31 @@
 using namespace charttest;
 using ostrel::test::LoopbackHttpServer;
 
+namespace {
+
+QByteArray AsBytes(const std::vector<std::uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// Serves the chunk file of chart "<title>.vqc", found through the default
+// map server's redirect file.
+void ServeChunkFile(LoopbackHttpServer& loopback, const std::string& title, const QByteArray& chunkFile)
+{
+    const std::string path = "/mapchunks/" + title + ".vc3";
+    loopback.AddFile(path, chunkFile);
+    loopback.AddFile(path + ".redir.txt", "127.0.0.1\r\n");
+    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), loopback.Port() });
+}
+
+} // namespace
+
 TEST(CachedQuickChart, AChunkedChartFetchedOverLoopbackPaintsTheExpectedImageAtEveryLevel)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 9);
     WriteChunkedChart(HomePath("remote.vqc"), image, false);
-    const std::vector<std::uint8_t> server = chartwriter::ServerChunkFileBytes(image, {});
     LoopbackHttpServer loopback;
-    loopback.AddFile("/mapchunks/remote.vc3",
-        QByteArray(reinterpret_cast<const char*>(server.data()), static_cast<qsizetype>(server.size())));
-    loopback.AddFile("/mapchunks/remote.vc3.redir.txt", "127.0.0.1\r\n");
-    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), loopback.Port() });
+    ServeChunkFile(loopback, "remote", AsBytes(chartwriter::ServerChunkFileBytes(image, {})));
 
     CCachedQuickChart chart;
     ASSERT_TRUE(OpenChart(chart, HomePath("remote.vqc")));
@@ -37,6 +56,113 @@ TEST(CachedQuickChart, AChunkedChartFetchedOverLoopbackPaintsTheExpectedImageAtE
     EXPECT_EQ(loopback.RequestsFor("/mapchunks/remote.vc3.redir.txt").size(), 1u);
 }
 
+// Two views of one remote chart share its chunk file and the cache of the
+// server's index. A view closed while the first index block is on its way
+// leaves the other view's downloads whole, whichever view fetches the block.
+TEST(CachedQuickChart, ClosingOneViewWhileTheIndexIsFetchedLeavesTheOtherViewsDownloads)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 4);
+    WriteChunkedChart(HomePath("pair.vqc"), image, false);
+    LoopbackHttpServer loopback;
+    ServeChunkFile(loopback, "pair", AsBytes(chartwriter::ServerChunkFileBytes(image, {})));
+
+    for (const int closing : { 0, 1 }) {
+        SCOPED_TRACE(closing);
+        ASSERT_TRUE(DeleteRecursive(HomePath("pair.vc3")));
+        CCachedQuickChart views[2];
+        View pictures[2];
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(OpenChart(views[i], HomePath("pair.vqc")));
+            pictures[i].Paint(views[i], 0, 0, 3);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !views[0].IsRendering() && !views[1].IsRendering(); }));
+        // One pass of the event loop at a time, so that the fetch is seen
+        // between its request and its answer.
+        CQuickChart::CChunkFile* shared = views[0].Chart()->ChunkFile();
+        QElapsedTimer timer;
+        timer.start();
+        while (shared->serverOffsets.IsIdle() && timer.elapsed() < 10000) {
+            views[0].HasNewTiles();
+            views[1].HasNewTiles();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_FALSE(shared->serverOffsets.IsIdle());
+        views[closing].Close();
+        EXPECT_TRUE(PaintsExpectedImageAt(views[1 - closing], pictures[1 - closing], image, 3));
+        EXPECT_TRUE(PaintsExpectedImageAt(views[1 - closing], pictures[1 - closing], image, 0));
+    }
+}
+
+// A local chunk file whose last record was cut short: the view shows that
+// chunk missing, fetches it again and then paints the whole chart.
+TEST(CachedQuickChart, ARecordCutShortIsFetchedAgainAndPainted)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 6);
+    WriteChunkedChart(HomePath("cut.vqc"), image, true);
+    std::vector<std::uint8_t> local = ReadBytes(HomePath("cut.vc3"));
+    std::uint64_t lastRecord = 0;
+    std::memcpy(&lastRecord, local.data() + kChunkIndexOffset + 3 * 8, 8);
+    ASSERT_LT(lastRecord + 176, local.size());
+    local.resize(lastRecord + 176);
+    ASSERT_TRUE(chartwriter::WriteFileBytes(HomePath("cut.vc3"), local));
+    LoopbackHttpServer loopback;
+    ServeChunkFile(loopback, "cut", AsBytes(chartwriter::ServerChunkFileBytes(image, {})));
+
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("cut.vqc")));
+    View view;
+    EXPECT_TRUE(PaintsExpectedImageAt(chart, view, image, 0));
+    EXPECT_TRUE(PaintsExpectedImageAt(chart, view, image, 2));
+    EXPECT_FALSE(loopback.RequestsFor("/mapchunks/cut.vc3").empty());
+}
+
+// Among chunks that lack the same detail, the first in column-major order
+// (key column << 16 | row) is fetched first: with chunk (0, 0) at hand and
+// the other three of a 2 x 2 chart missing, chunk (1, 0) before (0, 1).
+TEST(CachedQuickChart, ChunksThatLackTheSameDetailAreFetchedColumnByColumn)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 7);
+    WriteChunkedChart(HomePath("order.vqc"), image, false);
+    chartwriter::ChunkFileOptions local;
+    local.stateOf = [](int row, int column) {
+        return row == 0 && column == 0 ? chartwriter::ChunkState::Complete : chartwriter::ChunkState::Absent;
+    };
+    ASSERT_TRUE(chartwriter::WriteLocalChunkFile(HomePath("order.vc3"), image, local));
+    const std::vector<std::uint8_t> server = chartwriter::ServerChunkFileBytes(image, {});
+    LoopbackHttpServer loopback;
+    ServeChunkFile(loopback, "order", AsBytes(server));
+
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("order.vqc")));
+    View view;
+    // Every missing chunk is wanted before the downloads start.
+    double x = 0;
+    double y = 0;
+    OriginFor(3, x, y);
+    view.Paint(chart, x, y, 3);
+    ASSERT_TRUE(WaitUntil([&] { return !chart.IsRendering(); }));
+    ASSERT_EQ(chart.WantedChunks(), 3u);
+    ASSERT_TRUE(PaintsExpectedImageAt(chart, view, image, 3));
+    // The first request of a chunk record asks for its header and 800 bytes.
+    std::vector<std::string> records;
+    for (const auto& request : loopback.RequestsFor("/mapchunks/order.vc3")) {
+        const std::size_t dash = request.range.find('-');
+        if (dash != std::string::npos
+            && std::stoull(request.range.substr(dash + 1)) - std::stoull(request.range.substr(6, dash - 6)) + 1
+                == DownloadChunk_context::kFirstRequestBytes)
+            records.push_back(request.range.substr(6, dash - 6));
+    }
+    const auto recordOf = [&server](int row, int column) {
+        std::uint64_t entry = 0;
+        std::memcpy(&entry, server.data() + kChunkIndexOffset + (row * 2 + column) * 8, 8);
+        return std::to_string(entry);
+    };
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0], recordOf(1, 0));
+    EXPECT_EQ(records[1], recordOf(0, 1));
+    EXPECT_EQ(records[2], recordOf(1, 1));
+}
+
 // A server that has the chunk file's header and index but fails every chunk
 // request: once more than three downloads failed in a row, chunks that tiles
 // find lacking later are not asked for again.
@@ -44,16 +170,13 @@ TEST(CachedQuickChart, RepeatedDownloadFailuresStopFurtherRequests)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 5);
     WriteChunkedChart(HomePath("broken.vqc"), image, false);
-    const std::vector<std::uint8_t> bytes = chartwriter::ServerChunkFileBytes(image, {});
-    QByteArray head(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(40 + 4 * 8));
+    QByteArray head = AsBytes(chartwriter::ServerChunkFileBytes(image, {})).left(40 + 4 * 8);
     for (int i = 0; i < 4; ++i) {
         const std::uint64_t beyondTheFile = 1000000; // every record request fails
         std::memcpy(head.data() + 40 + i * 8, &beyondTheFile, 8);
     }
     LoopbackHttpServer loopback;
-    loopback.AddFile("/mapchunks/broken.vc3", head);
-    loopback.AddFile("/mapchunks/broken.vc3.redir.txt", "127.0.0.1");
-    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), loopback.Port() });
+    ServeChunkFile(loopback, "broken", head);
 
     CCachedQuickChart chart;
     ASSERT_TRUE(OpenChart(chart, HomePath("broken.vqc")));

@@ -8,8 +8,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 using namespace charttest;
 
@@ -126,6 +130,121 @@ TEST(CachedQuickChart, AChunkedChartWithItsChunksPaintsTheExpectedImageAtEveryLe
         EXPECT_TRUE(PaintsExpectedImageAt(chart, view, image, level)) << level;
     }
     EXPECT_EQ(chart.WorkerThreads(), 4);
+}
+
+// A tile entry drawn once and rendered again for another cell keeps its
+// 256 KB pixel buffer: nothing is allocated or copied for it.
+TEST(CachedQuickChart, ATileRenderedAgainKeepsItsPixelBuffer)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(4608, 256, 3);
+    WriteClassicChart(HomePath("pan.vqc"), image);
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, HomePath("pan.vqc")));
+    View view;
+    struct Seen {
+        double x;
+        const uchar* pixels;
+    };
+    std::map<const CachedTile*, Seen> seen;
+    int rendered = 0;
+    for (int step = 0; step < 8; ++step) {
+        const double x = step * 512; // two new cells each time
+        ASSERT_TRUE(PaintUntilSettled(chart, view, x, 0, 0, Expected(image, x, 0, 0))) << step;
+        for (const CachedTile* tile : chart.CachedTiles()) {
+            if (tile->IsFree() || tile->image.isNull())
+                continue;
+            const auto [it, first] = seen.emplace(tile, Seen { tile->x, tile->image.constBits() });
+            if (!first && it->second.x != tile->x) {
+                ++rendered;
+                EXPECT_EQ(it->second.pixels, tile->image.constBits()) << step;
+                it->second.x = tile->x;
+            }
+        }
+    }
+    EXPECT_GE(rendered, 4);
+}
+
+// Two views of one chunked chart share its decoded chunks: one view flushes
+// again and again while the other's workers read chunks at every level.
+TEST(CachedQuickChart, FlushingOneViewFreesNoChunkThatAnotherViewIsReading)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 8);
+    WriteChunkedChart(HomePath("shared.vqc"), image, true);
+    CCachedQuickChart flushing;
+    CCachedQuickChart rendering;
+    ASSERT_TRUE(OpenChart(flushing, HomePath("shared.vqc")));
+    ASSERT_TRUE(OpenChart(rendering, HomePath("shared.vqc")));
+    ASSERT_EQ(flushing.Chart(), rendering.Chart());
+    View view;
+    int flushes = 0;
+    for (int round = 0; round < 24; ++round) {
+        const int level = round % 6 - 2;
+        double x = 0;
+        double y = 0;
+        OriginFor(level, x, y);
+        view.Paint(rendering, x + round * 64, y, level);
+        for (int i = 0; i < 8 && rendering.IsRendering(); ++i) {
+            flushing.FlushTiles();
+            ++flushes;
+            QThread::msleep(1);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !rendering.IsRendering(); }));
+    }
+    EXPECT_GT(flushes, 24);
+    EXPECT_TRUE(PaintsExpectedImageAt(rendering, view, image, 0));
+}
+
+// Work for a place the view has left is dropped at the next paint: the
+// chunks its tiles wanted, and its jobs that no worker has taken yet.
+TEST(CachedQuickChart, WorkForAPlaceTheViewLeftIsDropped)
+{
+    // Chunk (0, 0) is missing, chunk (0, 1) is at hand.
+    const chartwriter::QuantisedImage halfThere = MakeTestImage(2048, 1024, 2);
+    WriteChunkedChart(HomePath("half.vqc"), halfThere, false);
+    chartwriter::ChunkFileOptions secondOnly;
+    secondOnly.stateOf = [](int, int column) {
+        return column == 1 ? chartwriter::ChunkState::Complete : chartwriter::ChunkState::Absent;
+    };
+    ASSERT_TRUE(chartwriter::WriteLocalChunkFile(HomePath("half.vc3"), halfThere, secondOnly));
+    WriteClassicChart(HomePath("large.vqc"), MakeTestImage(2048, 2048, 5));
+
+    const struct {
+        const char* what;
+        const char* chart;
+        int viewSize;
+        double from[3]; // x, y, level
+        bool renderedFirst; // wait for the first place's tiles
+        double to[3];
+        std::function<std::size_t(const CCachedQuickChart&)> left; // work left for the first place
+        std::size_t mostLeft;
+    } cases[] = {
+        { "wanted chunks", "half.vqc", 256, { 0, 0, 0 }, true, { 1100, 0, 0 },
+            [](const CCachedQuickChart& chart) { return chart.WantedChunks(); }, 0 },
+        { "queued jobs", "large.vqc", 2048, { 0, 0, 0 }, false, { 0, 0, 2 },
+            [](const CCachedQuickChart& chart) {
+                std::size_t rendered = 0;
+                for (const CachedTile* tile : chart.CachedTiles())
+                    rendered += tile->level == 0;
+                return rendered; // of the 64 tiles of the first place
+            },
+            32 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCachedQuickChart chart;
+        ASSERT_TRUE(OpenChart(chart, HomePath(c.chart)));
+        View view(c.viewSize, c.viewSize);
+        view.Paint(chart, c.from[0], c.from[1], static_cast<int>(c.from[2]));
+        if (c.renderedFirst) {
+            ASSERT_TRUE(WaitUntil([&] { return !chart.IsRendering(); }));
+            view.Paint(chart, c.from[0], c.from[1], static_cast<int>(c.from[2]));
+            ASSERT_GT(c.left(chart), c.mostLeft);
+        }
+        view.Paint(chart, c.to[0], c.to[1], static_cast<int>(c.to[2]));
+        ASSERT_TRUE(WaitUntil([&] { return !chart.IsRendering(); }));
+        view.Paint(chart, c.to[0], c.to[1], static_cast<int>(c.to[2]));
+        EXPECT_LE(c.left(chart), c.mostLeft);
+    }
 }
 
 TEST(CachedQuickChart, WithAutomaticDownloadOffTheMessageIsShownOnceUntilAnotherChartOpens)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChartTestImages.h"
+#include "TestFolder.h"
 
 #include "charts/writer/ChartWriter.h"
 #include "tests/support/TestEnvironment.h"
@@ -26,7 +27,7 @@ inline std::vector<std::uint8_t> AsymmetricMixingTable()
 
 inline std::string HomePath(const std::string& name)
 {
-    return ostrel::test::TestHome() + "/" + name;
+    return TestFolder() + "/" + name;
 }
 
 inline chartwriter::ChartOptions FixtureOptions()

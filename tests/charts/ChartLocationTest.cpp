@@ -1,5 +1,6 @@
 #include "ChartFixtures.h"
 
+#include "charts/chunks/ChunkFile.h"
 #include "charts/quickchart/QuickChart.h"
 #include "core/web/Endpoints.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+
+#include <functional>
+#include <limits>
 
 using namespace charttest;
 using ostrel::test::LoopbackHttpServer;
@@ -157,4 +161,73 @@ TEST(ChartPresence, RunsOfDownloadedChunksAndSampledAreas)
     EXPECT_FALSE(chart->IsAreaPresent(across));
     EXPECT_TRUE(chart->IsAreaPresent(lower));
     CQuickChart::Release(chart);
+}
+
+// Coefficients that give no pixel (NaN) locate no box on the chart: no area
+// counts as downloaded, even with every chunk present.
+TEST(ChartPresence, ABoxThatCannotBeLocatedIsNotPresent)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 2);
+    chartwriter::ChartOptions options = FixtureOptions();
+    options.polynomials[22] = 0.001; // latitude = y / 1000
+    options.polynomials[31] = 0.001; // longitude = x / 1000
+    options.polynomials[0] = std::numeric_limits<double>::quiet_NaN(); // x
+    options.polynomials[10] = std::numeric_limits<double>::quiet_NaN(); // y
+    WriteChunkedChart(HomePath("nowhere.vqc"), image, false, options);
+    chartwriter::ChunkFileOptions chunks;
+    chunks.stateOf = [](int, int) { return chartwriter::ChunkState::Empty; };
+    ASSERT_TRUE(chartwriter::WriteLocalChunkFile(HomePath("nowhere.vc3"), image, chunks));
+    CQuickChart* chart = CQuickChart::Acquire({}, HomePath("nowhere.vqc"), {});
+    ASSERT_TRUE(chart && chart->IsOpen());
+    const double box[4] = { 0.1, 1.5, 0.1, 1.5 };
+    EXPECT_FALSE(chart->IsAreaPresent(box));
+    CQuickChart::Release(chart);
+}
+
+// The presence checks sample the chunk file: IsComplete leaves out a margin
+// of (rows + columns) / 32 chunks, and IsAreaPresent looks at the corners of
+// the box and at its centre chunk.
+TEST(ChartPresence, SampledChecksLookWhereTheyShould)
+{
+    const struct {
+        const char* what;
+        int columns;
+        int rows;
+        std::function<bool(int row, int column)> absent;
+        bool complete;
+        bool wholeAreaPresent;
+    } cases[] = {
+        { "every chunk present", 3, 3, [](int, int) { return false; }, true, true },
+        { "the centre missing", 3, 3, [](int row, int column) { return row == 1 && column == 1; }, false, false },
+        { "only the margin of 20 x 12 missing", 20, 12,
+            [](int row, int column) { return row == 0 || column == 0 || column == 19; }, true, false },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Only the header is written: no chunk holds pixels.
+        chartwriter::QuantisedImage image = MakeTestImage(64, 64);
+        image.widthTiles = c.columns * 16;
+        image.heightTiles = c.rows * 16;
+        image.widthPixels = image.widthTiles * 64;
+        image.heightPixels = image.heightTiles * 64;
+        chartwriter::ChartOptions options = FixtureOptions();
+        options.polynomials[2] = 1000; // x = 1000 x longitude
+        options.polynomials[11] = 1000; // y = 1000 x latitude
+        options.polynomials[22] = 0.001;
+        options.polynomials[31] = 0.001;
+        const std::string name = "sampled" + std::to_string(index++);
+        WriteChunkedChart(HomePath(name + ".vqc"), image, false, options);
+        chartwriter::ChunkFileOptions chunks;
+        chunks.stateOf = [&c](int row, int column) {
+            return c.absent(row, column) ? chartwriter::ChunkState::Absent : chartwriter::ChunkState::Empty;
+        };
+        ASSERT_TRUE(chartwriter::WriteLocalChunkFile(HomePath(name + ".vc3"), image, chunks));
+        CQuickChart* chart = CQuickChart::Acquire({}, HomePath(name + ".vqc"), {});
+        ASSERT_TRUE(chart && chart->IsOpen());
+        EXPECT_EQ(chart->ChunkFile()->IsComplete(), c.complete);
+        const double whole[4] = { 0.01, c.columns * 1.024 - 0.01, 0.01, c.rows * 1.024 - 0.01 };
+        EXPECT_EQ(chart->IsAreaPresent(whole), c.wholeAreaPresent);
+        CQuickChart::Release(chart);
+    }
 }

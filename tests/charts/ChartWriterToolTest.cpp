@@ -6,6 +6,7 @@
 #include "charts/writer/ChartImage.h"
 #include "charts/writer/ChartWriter.h"
 #include "tests/charts/ChartTestImages.h"
+#include "tests/charts/TestFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QImage>
@@ -15,8 +16,8 @@
 #include <gtest/gtest.h>
 
 using namespace chartwriter;
+using charttest::TestFolder;
 using ostrel::test::FileExists;
-using ostrel::test::TestHome;
 
 namespace {
 
@@ -47,9 +48,9 @@ int RunTool(const QStringList& arguments)
 
 TEST(ChartWriterTool, MakesAClassicChartFromAPng)
 {
-    const QString png = QString::fromStdString(TestHome() + "/harbour.png");
+    const QString png = QString::fromStdString(TestFolder() + "/harbour.png");
     ASSERT_TRUE(HarbourImage().save(png));
-    const std::string chart = TestHome() + "/harbour.vtc";
+    const std::string chart = TestFolder() + "/harbour.vtc";
     ASSERT_EQ(RunTool({ "--box", "51.9", "52.0", "4.0", "4.3", "--name", "Harbour", "--scale", "1:5000", png,
                   QString::fromStdString(chart) }),
         0);
@@ -90,10 +91,10 @@ TEST(ChartWriterTool, MakesAClassicChartFromAPng)
 
 TEST(ChartWriterTool, MakesAChunkedChartWithItsChunkFile)
 {
-    const QString png = QString::fromStdString(TestHome() + "/harbour.png");
+    const QString png = QString::fromStdString(TestFolder() + "/harbour.png");
     ASSERT_TRUE(HarbourImage().save(png));
-    const std::string chart = TestHome() + "/chunked.vtc";
-    const std::string server = TestHome() + "/server.vc3";
+    const std::string chart = TestFolder() + "/chunked.vtc";
+    const std::string server = TestFolder() + "/server.vc3";
     ASSERT_EQ(RunTool({ "--box", "51.9", "52.0", "4.0", "4.3", "--mercator", "--chunked", "--server",
                   QString::fromStdString(server), png, QString::fromStdString(chart) }),
         0);
@@ -102,7 +103,7 @@ TEST(ChartWriterTool, MakesAChunkedChartWithItsChunkFile)
     ASSERT_EQ(header.Check(), ChartProblem::None);
     EXPECT_TRUE(header.IsChunked());
     EXPECT_TRUE(FileExists(server));
-    CQuickChart::CChunkFile chunks(TestHome() + "/chunked.vc3", 0);
+    CQuickChart::CChunkFile chunks(TestFolder() + "/chunked.vc3", 0);
     ASSERT_TRUE(chunks.HasHeader());
     EXPECT_TRUE(chunks.IsChunkPresent(0, 0));
     EXPECT_TRUE(IsChunkFileComplete(chart));
@@ -114,7 +115,7 @@ TEST(ChartWriterTool, RefusesBadArguments)
     EXPECT_EQ(RunTool({ "--box", "52", "51", "4", "5", "a.png", "b.vtc" }), 2);
     EXPECT_EQ(RunTool({ "--kind", "zip" }), 2);
     EXPECT_EQ(
-        RunTool({ "--box", "51", "52", "4", "5", "/nonexistent.png", QString::fromStdString(TestHome() + "/x.vtc") }),
+        RunTool({ "--box", "51", "52", "4", "5", "/nonexistent.png", QString::fromStdString(TestFolder() + "/x.vtc") }),
         1);
 }
 

@@ -41,17 +41,17 @@ TEST(ChunkCache, The65thChunkReusesTheLeastRecentlyUsedBuffer)
     for (int column = 0; column < 64; ++column) {
         ChunkBuffer* buffer = cache.GetCachedChunk(ChunkKey(0, column), 0, file, readBuffer);
         EXPECT_EQ(buffer->presentLevel, kNoChunkLevel);
-        buffer->Unlock();
+        cache.Release(buffer);
         buffers.push_back(buffer);
     }
     EXPECT_EQ(cache.BufferCount(), 64u);
     // Chunk 0 is used again, so chunk 1 is now the least recently used.
     ChunkBuffer* again = cache.GetCachedChunk(ChunkKey(0, 0), 0, file, readBuffer);
-    again->Unlock();
+    cache.Release(again);
     EXPECT_EQ(again, buffers[0]);
 
     ChunkBuffer* newest = cache.GetCachedChunk(ChunkKey(0, 64), 0, file, readBuffer);
-    newest->Unlock();
+    cache.Release(newest);
     EXPECT_EQ(newest, buffers[1]);
     EXPECT_EQ(newest->key, ChunkKey(0, 64));
     EXPECT_EQ(cache.BufferCount(), 64u);
@@ -73,19 +73,19 @@ TEST(ChunkCache, AFinerRequestDecodesAgainAndACoarserOneUsesTheBuffer)
         EXPECT_EQ(buffer->decodedLevel, step.decoded) << step.level;
         EXPECT_EQ(buffer->presentLevel, step.decoded);
         EXPECT_TRUE(BufferHolds(*buffer, image, 0, 0, static_cast<int>(step.decoded)));
-        buffer->Unlock();
+        cache.Release(buffer);
     }
     cache.InvalidateChunk(ChunkKey(0, 0));
     ChunkBuffer* buffer = cache.GetCachedChunk(ChunkKey(0, 0), 5, file, readBuffer);
     EXPECT_EQ(buffer->decodedLevel, 5u); // decoded again after the invalidation
-    buffer->Unlock();
+    cache.Release(buffer);
     cache.Flush();
     EXPECT_EQ(cache.BufferCount(), 0u);
 }
 
 // Four threads share a cache too small for their chunks, so buffers are
-// reused and invalidated while others read: every read sees the chunk it
-// asked for.
+// reused, invalidated and flushed while others read: every read sees the
+// chunk it asked for.
 TEST(ChunkCache, ThreadsSharingFewBuffersAlwaysReadTheirOwnChunk)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(4096, 1024, 5);
@@ -105,9 +105,11 @@ TEST(ChunkCache, ThreadsSharingFewBuffersAlwaysReadTheirOwnChunk)
                 if (buffer->key != ChunkKey(0, column) || decoded > level
                     || !BufferHolds(*buffer, image, 0, column, decoded))
                     ++wrong;
-                buffer->Unlock();
+                cache.Release(buffer);
                 if (i % 7 == t)
                     cache.InvalidateChunk(ChunkKey(0, column));
+                if (i % 5 == t)
+                    cache.Flush();
             }
         });
     }

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 using namespace charttest;
@@ -166,6 +169,201 @@ TEST_F(ChunkDownload, EveryServerFaultFailsCleanlyAndALaterDownloadCompletes)
             EXPECT_TRUE(Download(local, 0, 1, 0).ok);
         }
         ExpectSameAsServer(local, 0, 1);
+    }
+}
+
+// The first part file ("0") of a downloaded chunk file cut inside its
+// index, as a crash or a full disk may leave it: the entry it no longer
+// holds whole reads as absent, and records go after the index, not into it.
+TEST_F(ChunkDownload, AnIndexCutShortIsCompletedBeforeRecordsAreAdded)
+{
+    const std::uint64_t indexEnd = kChunkIndexOffset + 2 * 8;
+    {
+        ChunkFile local(HomePath("cut.vc3"), 0);
+        ASSERT_TRUE(DownloadHeader(local));
+        ASSERT_TRUE(local.WriteIndexEntry(0, 1, kEmptyChunk));
+    }
+    const std::string part = HomePath("cut.vc3") + "/0";
+    ASSERT_EQ(ostrel::test::ReadFile(part).size(), indexEnd);
+    ASSERT_EQ(::truncate(part.c_str(), 52), 0); // entry (0, 1) keeps 4 of its 8 bytes
+    ChunkFile local(HomePath("cut.vc3"), 0);
+    local.remotePath = kRemote;
+    ASSERT_TRUE(local.HasHeader());
+    EXPECT_EQ(local.ReadIndexEntry(0, 1), kAbsentChunk);
+    EXPECT_FALSE(local.IsChunkPresent(0, 1));
+    for (int column = 0; column < 2; ++column) {
+        const Outcome outcome = Download(local, 0, column, 0);
+        EXPECT_TRUE(outcome.ok) << column;
+        EXPECT_EQ(outcome.level, 0);
+        EXPECT_GE(local.ReadIndexEntry(0, column), indexEnd);
+        ExpectSameAsServer(local, 0, column);
+    }
+}
+
+// A local record that cannot be read counts as missing: reading it shows
+// the chunk absent (so that tiles ask for it) and clears its entry, and a
+// download fetches it again. The read error stays the chunk's own: other
+// chunks still download.
+TEST_F(ChunkDownload, AnUnreadableLocalRecordIsFetchedAgain)
+{
+    const struct {
+        const char* what;
+        std::uint64_t cut; // bytes of the record kept; 0: the entry names part 100 instead
+    } damages[] = { { "header cut", 30 }, { "data cut", 176 }, { "entry naming part 100", 0 } };
+    int index = 0;
+    for (const auto& damage : damages) {
+        for (const bool readFirst : { true, false }) {
+            SCOPED_TRACE(std::string(damage.what) + (readFirst ? ", read first" : ", downloaded first"));
+            const std::string path = HomePath("damaged" + std::to_string(index++) + ".vc3");
+            {
+                ChunkFile local(path, 0);
+                ASSERT_TRUE(DownloadHeader(local));
+                ASSERT_TRUE(Download(local, 0, 1, 0).ok);
+                const std::uint64_t record = local.ReadIndexEntry(0, 1);
+                if (damage.cut == 0) {
+                    ASSERT_TRUE(local.WriteIndexEntry(0, 1, std::uint64_t { 100 } << 32));
+                } else {
+                    ASSERT_EQ(::truncate((path + "/0").c_str(), static_cast<off_t>(record + damage.cut)), 0);
+                }
+            }
+            ChunkFile local(path, 0);
+            local.remotePath = kRemote;
+            if (readFirst) {
+                std::vector<std::uint8_t> pixels(kChunkPixels);
+                std::vector<std::uint32_t> buffer;
+                std::uint32_t present = 0;
+                EXPECT_TRUE(local.ReadChunk(0, 1, 0, pixels.data(), present, buffer));
+                EXPECT_EQ(present, kNoChunkLevel);
+                EXPECT_EQ(local.ReadIndexEntry(0, 1), kAbsentChunk);
+            }
+            const Outcome outcome = Download(local, 0, 1, 0);
+            EXPECT_TRUE(outcome.ok);
+            EXPECT_EQ(outcome.level, 0);
+            ExpectSameAsServer(local, 0, 1);
+            EXPECT_TRUE(Download(local, 0, 0, 0).ok);
+            ExpectSameAsServer(local, 0, 0);
+        }
+    }
+}
+
+// A chunk file takes only a header with its chart's own chunk grid, from
+// the server or from the disk: a smaller grid would leave chunks that are
+// never fetched, a huge one an index of gigabytes.
+TEST_F(ChunkDownload, OnlyAHeaderWithTheChartsGridIsTaken)
+{
+    const struct {
+        std::uint32_t columns, rows; // the server's header
+        ChunkGrid chart;
+        bool taken;
+    } cases[] = {
+        { 2, 1, { 2, 1 }, true },
+        { 2, 1, { 3, 1 }, false },
+        { 2, 1, { 2, 2 }, false },
+        { 2, 1, { 1, 1 }, false },
+        { 0x10000, 0x10000, { 2, 1 }, false },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(index);
+        QByteArray header = serverBytes.left(static_cast<qsizetype>(kChunkFileHeaderSize));
+        std::memcpy(header.data() + 12, &c.columns, 4);
+        std::memcpy(header.data() + 16, &c.rows, 4);
+        const std::string remote = "/mapchunks/grid" + std::to_string(index) + ".vc3";
+        server.AddFile(remote, header);
+        const std::string path = HomePath("grid" + std::to_string(index++) + ".vc3");
+        {
+            ChunkFile local(path, 0, c.chart);
+            std::optional<bool> result;
+            local.DownloadHeader(remote, client, [&result](bool ok) { result = ok; });
+            ASSERT_TRUE(WaitUntil([&result] { return result.has_value(); }));
+            EXPECT_EQ(*result, c.taken);
+            EXPECT_EQ(local.HasHeader(), c.taken);
+            const std::uint64_t size = ostrel::test::ReadFile(path + "/0").size();
+            EXPECT_EQ(size, c.taken ? kChunkIndexOffset + 2 * 8 : 0u);
+        }
+        // A file written with that header is not taken for a chart of another grid either.
+        ostrel::test::WriteFile(path + "/0", header.toStdString());
+        ChunkFile reopened(path, 0, c.chart);
+        EXPECT_EQ(reopened.HasHeader(), c.taken);
+        EXPECT_EQ(reopened.File().GetMode(), SplitFile::kReadWrite);
+    }
+}
+
+// What the server's index entry and record decide about the local file:
+// a wrong check byte discards the record, an empty chunk is stored as
+// one, a small request takes finer levels along, and an offset beyond 40
+// bits is refused without a request.
+TEST_F(ChunkDownload, TheServersEntryAndRecordDecideWhatIsStored)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(serverBytes.constData());
+    const std::size_t entryPosition = kChunkIndexOffset + 8; // chunk (0, 1)
+    std::uint64_t record = 0;
+    std::memcpy(&record, bytes + entryPosition, 8);
+    ChunkRecordHeader header;
+    std::memcpy(header.words.data(), bytes + record, kChunkRecordHeaderSize);
+    // The coarsest level that the first request (its header and 200 words)
+    // leaves incomplete, and the level a request for it is widened to.
+    constexpr std::int64_t kFirstWords = 200;
+    int small = kChunkLevels - 1;
+    while (small > 0 && header.WordsForLevel(small) <= kFirstWords)
+        --small;
+    int widened = small;
+    while (widened > 0 && header.WordsForLevel(widened) - kFirstWords < 1000)
+        --widened;
+    ASSERT_GT(small, 0);
+    ASSERT_LT(widened, small);
+
+    const auto setEntry = [entryPosition](std::uint64_t entry) {
+        return [entryPosition, entry](QByteArray& file) { std::memcpy(file.data() + entryPosition, &entry, 8); };
+    };
+    const struct {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+        int level;
+        bool ok;
+        int reached;
+        std::optional<std::uint64_t> stored; // none: a record of its own
+        std::size_t requests;
+        std::int64_t lastRequestBytes; // -1: any
+    } cases[] = {
+        { "a wrong check byte discards the record",
+            [record](QByteArray& file) { file[static_cast<qsizetype>(record + 44)] ^= 1; }, 0, false, -1, kAbsentChunk,
+            3, -1 },
+        { "an empty chunk is stored as one", setEntry(kEmptyChunk), 0, true, 0, kEmptyChunk, 1, -1 },
+        { "a small request takes finer levels along", [](QByteArray&) {}, small, true, widened, std::nullopt, 3,
+            (header.WordsForLevel(widened) - kFirstWords) * 4 },
+        { "an offset beyond 40 bits is refused", setEntry(std::uint64_t { 1 } << 40), 0, false, -1, kAbsentChunk, 1,
+            -1 },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray file = serverBytes;
+        c.damage(file);
+        const std::string remote = "/mapchunks/case" + std::to_string(index) + ".vc3";
+        server.AddFile(remote, file);
+        ChunkFile local(HomePath("case" + std::to_string(index++) + ".vc3"), 0);
+        std::optional<bool> headerOk;
+        local.DownloadHeader(remote, client, [&headerOk](bool ok) { headerOk = ok; });
+        ASSERT_TRUE(WaitUntil([&headerOk] { return headerOk.has_value(); }));
+        const std::size_t before = server.Requests().size();
+        const Outcome outcome = Download(local, 0, 1, c.level);
+        EXPECT_EQ(outcome.ok, c.ok);
+        EXPECT_EQ(outcome.level, c.reached);
+        const std::uint64_t stored = local.ReadIndexEntry(0, 1);
+        if (c.stored) {
+            EXPECT_EQ(stored, *c.stored);
+        } else {
+            EXPECT_NE(stored, kAbsentChunk);
+            EXPECT_NE(stored, kEmptyChunk);
+        }
+        EXPECT_EQ(server.Requests().size() - before, c.requests);
+        if (c.lastRequestBytes >= 0) {
+            const std::string& range = server.Requests().back().range; // "bytes=first-last"
+            const std::size_t dash = range.find('-');
+            EXPECT_EQ(
+                std::stoll(range.substr(dash + 1)) - std::stoll(range.substr(6, dash - 6)) + 1, c.lastRequestBytes);
+        }
     }
 }
 

@@ -4,20 +4,23 @@
 #include "charts/writer/ChartWriter.h"
 #include "platform/FileSystem.h"
 #include "tests/charts/ChartTestImages.h"
+#include "tests/charts/TestFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
 using namespace chartwriter;
+using charttest::TestFolder;
 using ostrel::test::FileExists;
-using ostrel::test::TestHome;
 using ChunkFile = CQuickChart::CChunkFile;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -79,7 +82,7 @@ void ExpectRoundTrip(ChunkFile& file)
 
 TEST(ChunkFile, ChunksRoundTripAtEveryLevelFromOneFile)
 {
-    const std::string path = TestHome() + "/chart.vc3";
+    const std::string path = TestFolder() + "/chart.vc3";
     ASSERT_TRUE(WriteLocalChunkFile(path, TestImage(), {}));
     ChunkFile file(path, 0);
     EXPECT_EQ(file.File().GetMode(), SplitFile::kReadWrite);
@@ -90,7 +93,7 @@ TEST(ChunkFile, ChunksRoundTripAtEveryLevelFromOneFile)
 
 TEST(ChunkFile, ChunksRoundTripFromPartsWithRecordsInALaterPart)
 {
-    const std::string path = TestHome() + "/parts.vc3";
+    const std::string path = TestFolder() + "/parts.vc3";
     ChunkFileOptions options;
     options.parts = true;
     options.recordsPart = 2;
@@ -110,7 +113,7 @@ TEST(ChunkFile, ServerFormHoldsWholeRecords)
         return row == 1 && column == 1 ? ChunkState::Absent : (row == 1 ? ChunkState::Empty : ChunkState::Partial);
     };
     const Bytes server = ServerChunkFileBytes(TestImage(), options);
-    const std::string path = TestHome() + "/server.vc3";
+    const std::string path = TestFolder() + "/server.vc3";
     ostrel::test::WriteFile(path, std::string(server.begin(), server.end()));
     ChunkFile file(path, 0, SplitFile::kRead);
     ASSERT_TRUE(file.HasHeader());
@@ -128,7 +131,7 @@ TEST(ChunkFile, ServerFormHoldsWholeRecords)
 
 TEST(ChunkFile, ChunkStates)
 {
-    const std::string path = TestHome() + "/states.vc3";
+    const std::string path = TestFolder() + "/states.vc3";
     ChunkFileOptions options;
     options.partialLevel = 3;
     options.stateOf = [](int row, int column) {
@@ -181,7 +184,7 @@ TEST(ChunkFile, RecordHoldingLevelOneServesLevelZeroWithRepeatedRows)
 {
     // Words present between the counts of levels 1 and 0: a level-0 request
     // is decoded at level 1 and every odd image row repeats the row above.
-    const std::string path = TestHome() + "/level1.vc3";
+    const std::string path = TestFolder() + "/level1.vc3";
     ChunkFileOptions options;
     options.partialLevel = 1;
     options.stateOf = [](int, int) { return ChunkState::Partial; };
@@ -209,7 +212,7 @@ TEST(ChunkFile, EncipheredLevelsAreServedFromTheNextPlainLevel)
     const Case cases[]
         = { { -1, 0, 0, false }, { 1, 0, 2, false }, { 1, 1, 2, false }, { 1, 4, 4, false }, { 9, 3, 0, true } };
     for (const Case& c : cases) {
-        const std::string path = TestHome() + "/enciphered" + std::to_string(c.enciphered) + ".vc3";
+        const std::string path = TestFolder() + "/enciphered" + std::to_string(c.enciphered) + ".vc3";
         ChunkFileOptions options;
         options.encipheredLevel = c.enciphered;
         ASSERT_TRUE(WriteLocalChunkFile(path, TestImage(), options));
@@ -270,7 +273,7 @@ TEST(ChunkFile, RecordHeaderValidity)
 TEST(ChunkFile, OpeningNewEmptyAndForeignFiles)
 {
     // A new chunk file is created as a folder with part 0 and has no header.
-    const std::string created = TestHome() + "/new.vc3";
+    const std::string created = TestFolder() + "/new.vc3";
     ChunkFile fresh(created, 0);
     EXPECT_TRUE(FileExists(created + "/0"));
     EXPECT_EQ(fresh.File().GetMode(), SplitFile::kReadWrite);
@@ -283,7 +286,7 @@ TEST(ChunkFile, OpeningNewEmptyAndForeignFiles)
     EXPECT_EQ(noHeader.pixels, AbsentPattern(3));
 
     // A file with a wrong magic is closed.
-    const std::string foreign = TestHome() + "/foreign.vc3";
+    const std::string foreign = TestFolder() + "/foreign.vc3";
     ostrel::test::WriteFile(foreign, std::string(64, 'x'));
     ChunkFile closed(foreign, 0);
     EXPECT_EQ(closed.File().GetMode(), SplitFile::kClosed);
@@ -300,7 +303,7 @@ TEST(ChunkFile, OpeningNewEmptyAndForeignFiles)
 
 TEST(ChunkFile, WriteHeaderStoresItWithAnAbsentIndex)
 {
-    const std::string path = TestHome() + "/download.vc3";
+    const std::string path = TestFolder() + "/download.vc3";
     ChunkFile file(path, 0);
     ChunkFileHeader header;
     const std::uint32_t words[5] = { kChunkFileMagic, 7, 0xFFFFFFFF, 3, 2 };
@@ -319,48 +322,103 @@ TEST(ChunkFile, WriteHeaderStoresItWithAnAbsentIndex)
     EXPECT_TRUE(reader.HasHeader());
     EXPECT_FALSE(reader.WriteHeader(header));
     // A read-only reader of a missing file creates nothing.
-    ChunkFile missing(TestHome() + "/absent.vc3", 0, SplitFile::kRead);
+    ChunkFile missing(TestFolder() + "/absent.vc3", 0, SplitFile::kRead);
     EXPECT_EQ(missing.File().GetMode(), SplitFile::kClosed);
-    EXPECT_FALSE(FileExists(TestHome() + "/absent.vc3"));
+    EXPECT_FALSE(FileExists(TestFolder() + "/absent.vc3"));
 }
 
-TEST(ChunkFile, TruncatedFilesFailCleanly)
+// The index goes to the file before the header: a write that fails part
+// way (here at the file size limit) leaves a file without a header, whose
+// header and index are written whole later, never a header over a short index.
+TEST(ChunkFile, AHeaderIsWrittenOnlyAfterItsWholeIndex)
 {
-    const std::string whole = TestHome() + "/whole.vc3";
+    const std::string path = TestFolder() + "/limited.vc3";
+    ChunkFileHeader header;
+    const std::uint32_t words[5] = { kChunkFileMagic, 0, 0xFFFFFFFF, 100, 100 };
+    std::memcpy(header.bytes.data(), words, sizeof words);
+    const std::uint64_t indexEnd = kChunkIndexOffset + 100 * 100 * 8;
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    {
+        ChunkFile file(path, 0);
+        EXPECT_FALSE(file.WriteHeader(header));
+        EXPECT_FALSE(file.HasHeader());
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
+
+    ChunkFile reopened(path, 0);
+    EXPECT_FALSE(reopened.HasHeader());
+    ASSERT_EQ(reopened.File().GetMode(), SplitFile::kReadWrite);
+    ASSERT_TRUE(reopened.WriteHeader(header));
+    EXPECT_EQ(ostrel::test::ReadFile(path + "/0").size(), indexEnd);
+    EXPECT_EQ(ChunkFile(path, 0).Rows(), 100u);
+}
+
+// A chunk file cut anywhere: the chunks whose records it holds whole read
+// right at every level; the others read as absent, with their entries
+// cleared so that they are fetched again.
+TEST(ChunkFile, TruncatedFilesReadWhatTheyHoldAndClearTheRest)
+{
+    const std::string whole = TestFolder() + "/whole.vc3";
     ASSERT_TRUE(WriteLocalChunkFile(whole, TestImage(), {}));
     const Bytes bytes = charttest::ReadBytes(whole);
     ChunkFile reference(whole, 0);
-    const std::uint64_t firstRecord = reference.ReadIndexEntry(0, 0);
-    const std::uint64_t lastRecord = reference.ReadIndexEntry(1, 1);
-    const std::size_t cuts[] = { 0, 20, 39, 40, 41, 60, static_cast<std::size_t>(firstRecord) + 10,
-        static_cast<std::size_t>(firstRecord) + 76, static_cast<std::size_t>(firstRecord) + 500,
-        static_cast<std::size_t>(lastRecord) + 2000, bytes.size() - 1 };
+    std::uint64_t entries[2][2] = {};
+    std::uint64_t recordEnds[2][2] = {};
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const std::uint64_t entry = reference.ReadIndexEntry(row, column);
+            std::uint32_t words = 0;
+            std::memcpy(&words, bytes.data() + entry, 4);
+            entries[row][column] = entry;
+            recordEnds[row][column] = entry + 76 + std::uint64_t { words } * 4;
+        }
+    }
+    const std::size_t firstRecord = static_cast<std::size_t>(entries[0][0]);
+    const std::size_t lastRecord = static_cast<std::size_t>(entries[1][1]);
+    const std::size_t cuts[] = { 0, 20, 39, 40, 41, 60, firstRecord + 10, firstRecord + 76, firstRecord + 500,
+        lastRecord + 30, lastRecord + 2000, bytes.size() - 1, bytes.size() };
     for (std::size_t cut : cuts) {
-        const std::string path = TestHome() + "/cut" + std::to_string(cut) + ".vc3";
+        SCOPED_TRACE("cut " + std::to_string(cut));
+        const std::string path = TestFolder() + "/cut" + std::to_string(cut) + ".vc3";
         ostrel::test::WriteFile(path, std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
         ChunkFile file(path, 0);
+        EXPECT_EQ(file.HasHeader(), cut >= kChunkIndexOffset);
+        bool complete = true;
         for (int row = 0; row < 2; ++row) {
             for (int column = 0; column < 2; ++column) {
-                file.IsChunkPresent(row, column);
+                SCOPED_TRACE("chunk " + std::to_string(row) + "," + std::to_string(column));
+                const bool held = cut >= kChunkIndexOffset && recordEnds[row][column] <= cut;
+                complete = complete && held;
+                EXPECT_EQ(file.IsChunkPresent(row, column), held);
                 for (int level : { 0, 5, 9 }) {
-                    // Whatever is read in full is right; the rest fails or reads as absent.
                     const ReadResult result = Read(file, row, column, level);
-                    if (result.ok && result.present == static_cast<std::uint32_t>(level)) {
-                        EXPECT_TRUE(result.pixels == ExpectedChunk(TestImage(), row, column, level, level))
-                            << "cut " << cut;
-                    } else if (result.ok) {
-                        EXPECT_EQ(result.present, kNoChunkLevel) << "cut " << cut;
+                    ASSERT_TRUE(result.ok) << level;
+                    if (held) {
+                        EXPECT_EQ(result.present, static_cast<std::uint32_t>(level));
+                        EXPECT_TRUE(result.pixels == ExpectedChunk(TestImage(), row, column, level, level)) << level;
+                    } else {
+                        EXPECT_EQ(result.present, kNoChunkLevel);
+                        EXPECT_EQ(result.pixels, AbsentPattern(level)) << level;
                     }
+                }
+                if (file.HasHeader()) {
+                    EXPECT_EQ(file.ReadIndexEntry(row, column), held ? entries[row][column] : kAbsentChunk);
                 }
             }
         }
-        file.IsComplete();
+        EXPECT_EQ(file.IsComplete(), complete);
     }
 }
 
 TEST(ChunkFile, WorkersReadChunksConcurrently)
 {
-    const std::string path = TestHome() + "/shared.vc3";
+    const std::string path = TestFolder() + "/shared.vc3";
     ASSERT_TRUE(WriteLocalChunkFile(path, TestImage(), {}));
     ChunkFile file(path, 0);
     std::vector<std::thread> workers;
@@ -449,29 +507,29 @@ TEST(DecodeChunkTiles, RunClassesReadTheirLengthMostSignificantBitFirst)
 
 TEST(ChartFiles, SizeOnDiskAndCompleteness)
 {
-    const std::string chart = TestHome() + "/maps/area.vtc";
-    ASSERT_TRUE(CreateDirectoryRecursive(TestHome() + "/maps"));
+    const std::string chart = TestFolder() + "/maps/area.vtc";
+    ASSERT_TRUE(CreateDirectoryRecursive(TestFolder() + "/maps"));
     ostrel::test::WriteFile(chart, std::string(1000, 'c'));
     EXPECT_EQ(GetChartSizeOnDisk(chart), 1000u);
     EXPECT_FALSE(IsChunkFileComplete(chart));
-    EXPECT_FALSE(FileExists(TestHome() + "/maps/area.vc3")); // the check created nothing
+    EXPECT_FALSE(FileExists(TestFolder() + "/maps/area.vc3")); // the check created nothing
 
     ChunkFileOptions options;
     options.parts = true;
-    ASSERT_TRUE(WriteLocalChunkFile(TestHome() + "/maps/area.vc3", TestImage(), options));
-    const std::uint64_t parts = charttest::ReadBytes(TestHome() + "/maps/area.vc3/0").size()
-        + charttest::ReadBytes(TestHome() + "/maps/area.vc3/1").size();
+    ASSERT_TRUE(WriteLocalChunkFile(TestFolder() + "/maps/area.vc3", TestImage(), options));
+    const std::uint64_t parts = charttest::ReadBytes(TestFolder() + "/maps/area.vc3/0").size()
+        + charttest::ReadBytes(TestFolder() + "/maps/area.vc3/1").size();
     EXPECT_EQ(GetChartSizeOnDisk(chart), 1000u + parts);
     EXPECT_TRUE(IsChunkFileComplete(chart));
-    EXPECT_EQ(ChunkFilePathForChart(chart), TestHome() + "/maps/area.vc3");
+    EXPECT_EQ(ChunkFilePathForChart(chart), TestFolder() + "/maps/area.vc3");
 
     options.parts = false;
     options.stateOf
         = [](int row, int column) { return row == 1 && column == 0 ? ChunkState::Absent : ChunkState::Complete; };
-    ASSERT_TRUE(WriteLocalChunkFile(TestHome() + "/maps/area.VC3", TestImage(), options));
-    EXPECT_EQ(ChunkFilePathForChart(chart), TestHome() + "/maps/area.VC3");
+    ASSERT_TRUE(WriteLocalChunkFile(TestFolder() + "/maps/area.VC3", TestImage(), options));
+    EXPECT_EQ(ChunkFilePathForChart(chart), TestFolder() + "/maps/area.VC3");
     // The upper-case companion counts for the size; the lower-case one is checked first.
-    EXPECT_EQ(GetChartSizeOnDisk(chart), 1000u + charttest::ReadBytes(TestHome() + "/maps/area.VC3").size());
+    EXPECT_EQ(GetChartSizeOnDisk(chart), 1000u + charttest::ReadBytes(TestFolder() + "/maps/area.VC3").size());
     EXPECT_TRUE(IsChunkFileComplete(chart));
 }
 

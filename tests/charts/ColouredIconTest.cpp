@@ -1,6 +1,7 @@
 #include "charts/drawing/ColouredIcon.h"
 
 #include "charts/drawing/DrawingHelpers.h"
+#include "tests/charts/TestFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QColor>
@@ -99,14 +100,14 @@ TEST(TintImage, NullImageGivesNullImage)
 TEST(LoadImageFile, PrefersTheFileOnDiskOverTheResource)
 {
     const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(ostrel::test::TestHome())));
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(charttest::TestFolder())));
     EXPECT_EQ(LoadImageFile("Buoy.png").size(), QSize(4, 4)) << "from the resources";
 
     QImage disk(2, 1, QImage::Format_ARGB32);
     disk.fill(kGreen);
     ASSERT_TRUE(disk.save(QStringLiteral("Buoy.png")));
     EXPECT_EQ(LoadImageFile("Buoy.png").size(), QSize(2, 1));
-    const std::string absolute = ostrel::test::TestHome() + "/Buoy.png";
+    const std::string absolute = charttest::TestFolder() + "/Buoy.png";
     EXPECT_EQ(LoadImageFile(absolute).pixel(1, 0), kGreen);
     QFile::remove(QStringLiteral("Buoy.png"));
     QDir::setCurrent(previous);
@@ -114,7 +115,7 @@ TEST(LoadImageFile, PrefersTheFileOnDiskOverTheResource)
 
 TEST(LoadImageFile, NullForMissingOrDamagedFiles)
 {
-    const std::string damaged = ostrel::test::TestHome() + "/damaged.png";
+    const std::string damaged = charttest::TestFolder() + "/damaged.png";
     ostrel::test::WriteFile(damaged, std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0", 18));
     EXPECT_TRUE(LoadImageFile(damaged).isNull());
     EXPECT_TRUE(LoadImageFile("Missing.png").isNull());

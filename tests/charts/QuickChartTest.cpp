@@ -149,6 +149,21 @@ TEST(QuickChartRegistry, AChunkedChartWithoutAWritableOrReadableChunkFileIsNotOp
 // Every zoom level of a classic and a chunked chart against the writer's own
 // reading of the image, at an origin inside the chart and one that runs past
 // its right and bottom edges.
+// The chunk file beside a chart of 1 x 1 chunks was made for 2 x 2: the
+// chart does not take its header, and downloads it anew.
+TEST(QuickChartRegistry, AChunkFileOfAnotherGridIsNotTakenForTheChartsOwn)
+{
+    WriteChunkedChart(HomePath("small.vqc"), MakeTestImage(1024, 1024), false);
+    ASSERT_TRUE(chartwriter::WriteLocalChunkFile(HomePath("small.vc3"), MakeTestImage(2048, 2048), {}));
+    OpenResult result;
+    CQuickChart* chart = AcquireChart(HomePath("small.vqc"), result);
+    ASSERT_TRUE(chart && result.opened);
+    ASSERT_NE(chart->ChunkFile(), nullptr);
+    EXPECT_FALSE(chart->ChunkFile()->HasHeader());
+    EXPECT_TRUE(chart->IsChunkFileWritable());
+    CQuickChart::Release(chart);
+}
+
 TEST(QuickChartRender, EveryZoomLevelMatchesTheImageWithTheMixingOrder)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(1280, 1152, 7);
@@ -245,6 +260,95 @@ TEST(QuickChartRender, AChunkIsReportedLackingOnlyForLevelsFinerThanItHolds)
             std::equal(expected.begin() + row * 128, expected.begin() + row * 128 + 128, out.begin() + row * 256))
             << row;
     CQuickChart::Release(chart);
+}
+
+// Rows are stored interlaced in bit-reversed order. The records below are
+// written by hand, not by the chart writer (which shares the row order
+// with the reader): each stored row has a colour of its own, and the
+// rendered image must show it at the image row that the format names.
+TEST(QuickChartRender, StoredRowsLieAtTheirBitReversedImageRows)
+{
+    // A classic tile: stored row k of tile (0, 0) in sub-palette colour k % 8.
+    const struct {
+        int stored;
+        int image;
+    } tileRows[] = { { 0, 0 }, { 1, 32 }, { 2, 16 }, { 3, 48 }, { 4, 8 }, { 5, 40 }, { 6, 24 }, { 7, 56 } };
+    const std::uint8_t colours[8] = { 20, 21, 22, 23, 24, 25, 26, 27 };
+    std::vector<std::uint8_t> record { 8 }; // run-length, 8 colours, 3 bits each
+    record.insert(record.end(), std::begin(colours), std::end(colours));
+    for (int k = 0; k < 64; ++k) {
+        const auto colour = static_cast<std::uint8_t>(k % 8);
+        for (const int run : { 31, 31, 2 }) // a run byte holds the length above the colour
+            record.push_back(static_cast<std::uint8_t>(run << 3 | colour));
+    }
+    std::vector<std::uint8_t> classic = chartwriter::ClassicChartBytes(MakeTestImage(64, 64), FixtureOptions());
+    const auto recordOffset = static_cast<std::uint32_t>(classic.size());
+    std::memcpy(classic.data() + 0x45A0, &recordOffset, 4); // the tile offset table
+    classic.insert(classic.end(), record.begin(), record.end());
+    ASSERT_TRUE(chartwriter::WriteFileBytes(HomePath("rows.vqc"), classic));
+
+    // A chunk: buffer row b in colour 20 + b % 4, four runs of 256 pixels a
+    // row. Tree (16-bit nodes from byte 4): branch -3, branch -1, leaf 20,
+    // leaf 21, branch -1, leaf 22, leaf 23; the leaves have run class 3.
+    const struct {
+        int buffer;
+        int image;
+    } chunkRows[] = { { 0, 0 }, { 1, 512 }, { 2, 256 }, { 3, 768 }, { 4, 128 }, { 5, 640 } };
+    const std::int16_t nodes[8] = { -3, -1, 0x300 | 20, 0x300 | 21, -1, 0x300 | 22, 0x300 | 23, 0 };
+    constexpr std::uint32_t kTreeWords = 5;
+    std::vector<std::uint32_t> words(kTreeWords);
+    words[0] = kTreeWords;
+    std::memcpy(&words[1], nodes, sizeof nodes);
+    std::size_t bit = 0;
+    const auto put = [&](std::uint32_t value) {
+        if (bit / 32 + kTreeWords >= words.size())
+            words.push_back(0);
+        words[kTreeWords + bit / 32] |= (value & 1) << (bit % 32);
+        ++bit;
+    };
+    for (int b = 0; b < 1024; ++b) {
+        for (int run = 0; run < 4; ++run) {
+            put(static_cast<std::uint32_t>(b % 4) >> 1); // the leaf's code, bit for the root first
+            put(static_cast<std::uint32_t>(b % 4) & 1);
+            for (int e = 7; e >= 0; --e)
+                put((256u - 22) >> e); // run length - 22, most significant bit first
+        }
+    }
+    std::vector<std::uint8_t> chunkFile(40 + 8 + 76 + words.size() * 4);
+    const std::uint32_t fileHeader[5] = { 0x484DF282, 0, 0xFFFFFFFF, 1, 1 }; // magic, -, no cipher, 1 x 1
+    std::memcpy(chunkFile.data(), fileHeader, sizeof fileHeader);
+    const std::uint64_t entry = 48;
+    std::memcpy(chunkFile.data() + 40, &entry, 8);
+    std::uint32_t chunkHeader[19] = {};
+    for (int level = 0; level < 10; ++level)
+        chunkHeader[level] = kTreeWords + ((1024u >> level) * 40 + 31) / 32; // 40 bits a row
+    chunkHeader[10] = static_cast<std::uint32_t>(words.size());
+    std::memcpy(chunkFile.data() + 48, chunkHeader, sizeof chunkHeader);
+    std::memcpy(chunkFile.data() + 48 + 76, words.data(), words.size() * 4);
+    WriteChunkedChart(HomePath("chunkrows.vqc"), MakeTestImage(1024, 1024), false);
+    ASSERT_TRUE(chartwriter::WriteFileBytes(HomePath("chunkrows.vc3"), chunkFile));
+
+    // Image row r of the chart at (0, r), rendered from the 64-row band that holds it.
+    const auto imageRow = [](CQuickChart* chart, int r) {
+        CQuickChart::RenderContext context;
+        std::vector<std::uint32_t> out(64 * 64);
+        EXPECT_EQ(chart->RenderTile(0, r / 64 * 64, 64, 64, 64, 0, out.data(), context), 0);
+        return out[static_cast<std::size_t>(r % 64) * 64];
+    };
+    OpenResult tileResult;
+    CQuickChart* tiles = AcquireChart(HomePath("rows.vqc"), tileResult);
+    ASSERT_TRUE(tiles && tileResult.opened);
+    for (const auto& row : tileRows) {
+        EXPECT_EQ(imageRow(tiles, row.image), tiles->PaletteColour(colours[row.stored])) << row.stored;
+    }
+    CQuickChart::Release(tiles);
+    OpenResult chunkResult;
+    CQuickChart* chunks = AcquireChart(HomePath("chunkrows.vqc"), chunkResult);
+    ASSERT_TRUE(chunks && chunkResult.opened);
+    for (const auto& row : chunkRows) {
+        EXPECT_EQ(imageRow(chunks, row.image), chunks->PaletteColour(20 + row.buffer % 4)) << row.buffer;
+    }
+    CQuickChart::Release(chunks);
 }
 
 TEST(QuickChartRender, OutsideTheGridIsIndexOne)

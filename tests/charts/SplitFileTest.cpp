@@ -1,5 +1,6 @@
 #include "charts/chunks/SplitFile.h"
 
+#include "tests/charts/TestFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,9 @@
 #include <cerrno>
 #include <cstring>
 
+using charttest::TestFolder;
 using ostrel::test::FileExists;
 using ostrel::test::ReadFile;
-using ostrel::test::TestHome;
 using ostrel::test::WriteFile;
 
 namespace {
@@ -31,7 +32,7 @@ std::uint64_t FileSize(const std::string& path)
 
 TEST(SplitFile, ExistingPlainFileIsPartZeroWithPlainOffsets)
 {
-    const std::string path = TestHome() + "/single.vc3";
+    const std::string path = TestFolder() + "/single.vc3";
     WriteFile(path, "0123456789");
     SplitFile file;
     ASSERT_TRUE(file.Open(path, SplitFile::kReadWrite));
@@ -52,11 +53,11 @@ TEST(SplitFile, ExistingPlainFileIsPartZeroWithPlainOffsets)
 
 TEST(SplitFile, OpeningAMissingPath)
 {
-    const std::string missing = TestHome() + "/maps/missing.vc3";
+    const std::string missing = TestFolder() + "/maps/missing.vc3";
     SplitFile reader;
     EXPECT_FALSE(reader.Open(missing, SplitFile::kRead));
     EXPECT_EQ(reader.LastError(), ENOENT);
-    EXPECT_FALSE(FileExists(TestHome() + "/maps"));
+    EXPECT_FALSE(FileExists(TestFolder() + "/maps"));
     EXPECT_EQ(reader.GetMode(), SplitFile::kClosed);
 
     SplitFile writer;
@@ -68,7 +69,7 @@ TEST(SplitFile, OpeningAMissingPath)
 
 TEST(SplitFile, PartsAreAddressedByTheHighWord)
 {
-    const std::string path = TestHome() + "/parts.vc3";
+    const std::string path = TestFolder() + "/parts.vc3";
     SplitFile file;
     ASSERT_TRUE(file.Open(path, SplitFile::kCreate));
     EXPECT_TRUE(file.Write(Position(0, 2), "ab", 2));
@@ -92,7 +93,7 @@ TEST(SplitFile, PartsAreAddressedByTheHighWord)
 
 TEST(SplitFile, PartNumbersStopAt99)
 {
-    const std::string path = TestHome() + "/many.vc3";
+    const std::string path = TestFolder() + "/many.vc3";
     SplitFile file;
     ASSERT_TRUE(file.Open(path, SplitFile::kReadWrite));
     EXPECT_NE(file.GetPart(99), SplitFile::kNotOpen);
@@ -101,12 +102,14 @@ TEST(SplitFile, PartNumbersStopAt99)
     EXPECT_EQ(file.GetPart(-1), SplitFile::kNotOpen);
     char byte = 0;
     EXPECT_EQ(file.Read(Position(100, 0), &byte, 1), -1);
+    EXPECT_EQ(file.LastWriteError(), 0); // reads leave the write error alone
     EXPECT_FALSE(file.Write(Position(0xFFFF, 0), &byte, 1));
+    EXPECT_EQ(file.LastWriteError(), EINVAL);
 }
 
 TEST(SplitFile, ReopeningClearsTheLastError)
 {
-    const std::string path = TestHome() + "/error.vc3";
+    const std::string path = TestFolder() + "/error.vc3";
     SplitFile file;
     ASSERT_TRUE(file.Open(path, SplitFile::kReadWrite));
     EXPECT_EQ(file.GetPart(100), SplitFile::kNotOpen);
@@ -117,7 +120,7 @@ TEST(SplitFile, ReopeningClearsTheLastError)
 
 TEST(SplitFile, AllocateAppendsAlignedRegionsInsideOnePart)
 {
-    const std::string path = TestHome() + "/alloc.vc3";
+    const std::string path = TestFolder() + "/alloc.vc3";
     SplitFile file;
     ASSERT_TRUE(file.Open(path, SplitFile::kReadWrite));
     EXPECT_EQ(file.Allocate(0, 4), 0); // empty part 0: nothing written
@@ -133,7 +136,7 @@ TEST(SplitFile, AllocateAppendsAlignedRegionsInsideOnePart)
 // 4 do not fit, so the region starts part 4.
 TEST(SplitFile, AllocateMovesToTheNextPartNearFourGigabytes)
 {
-    const std::string path = TestHome() + "/big.vc3";
+    const std::string path = TestFolder() + "/big.vc3";
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
     for (const char* part : { "0", "1", "2" })
         WriteFile(path + "/" + part, "part");
@@ -165,7 +168,7 @@ TEST(SplitFile, AllocateMovesToTheNextPartNearFourGigabytes)
 TEST(SplitFile, DescriptorZeroIsAValidPart)
 {
     ::close(0); // the next descriptor opened is 0
-    const std::string path = TestHome() + "/zero.vc3";
+    const std::string path = TestFolder() + "/zero.vc3";
     WriteFile(path, "data");
     SplitFile file;
     ASSERT_TRUE(file.Open(path, SplitFile::kRead));
@@ -179,7 +182,7 @@ TEST(SplitFile, DescriptorZeroIsAValidPart)
 
 TEST(SplitFile, CreateModeTruncatesExistingParts)
 {
-    const std::string path = TestHome() + "/truncate.vc3";
+    const std::string path = TestFolder() + "/truncate.vc3";
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
     WriteFile(path + "/0", "old contents");
     SplitFile file;
