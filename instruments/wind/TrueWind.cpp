@@ -51,7 +51,7 @@ void CDataTrueWind::Record::Update(float newDirection, float newSpeed, double ti
     const double sampleEast = static_cast<double>(newSpeed) * sine;
     const double sampleNorth = static_cast<double>(newSpeed) * cosine;
     const double dt = time - lastUpdateTime;
-    if (dt > 0.0 && dt <= timeConstant) {
+    if (lastUpdateTime != 0.0 && dt > 0.0 && dt <= timeConstant) {
         east += dt * inverse * (sampleEast - east);
         north += dt * inverse * (sampleNorth - north);
     } else {

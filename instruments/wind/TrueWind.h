@@ -28,7 +28,7 @@ public:
         double north = 0.0;
         float directionEast = 0.0f; // unit vector of the direction; 0 in a calm
         float directionNorth = 0.0f;
-        double lastUpdateTime = 0.0; // seconds
+        double lastUpdateTime = 0.0; // seconds; 0 before the first sample
         float direction = 0.0f; // degrees true, where the wind comes from
         float speed = 0.0f; // knots
         // Raw 0-360 directions: a wind across north shows a range near 360.
