@@ -36,8 +36,6 @@ class Feed_StartInfo final : Listener<CDataStartTimer>,
     // $PVTQ,SetStartTimer,start time,period minutes
     void OnUpdate(NMEA_PVTQ::SetStartTimer& sentence) override
     {
-        if (!std::isfinite(sentence.startTime))
-            return;
         CDataStartTimer& timer = CDataStartTimer::Current();
         timer.timeOfStart = sentence.startTime;
         timer.periodMinutes = sentence.periodMinutes;

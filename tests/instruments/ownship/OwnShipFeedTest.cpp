@@ -335,10 +335,6 @@ TEST_F(OwnShipFeedTest, SatellitesOfAGSVCycle)
     EXPECT_EQ(Ship().satellitesInUse, 1);
     Feed(WithChecksum("$GPGSV,2,1,06,07,45,090,40,08,30,180,300,,,,,09,10,045,20"));
     EXPECT_EQ(published.count, 0);
-    // Message numbers outside the cycle are not taken.
-    for (const char* number : { "0", "-5", "3", "99999999" })
-        Feed(WithChecksum(std::string("$GPGSV,2,") + number + ",06,11,45,090,40"));
-    EXPECT_EQ(published.count, 0);
     Feed(WithChecksum("$GPGSV,2,2,06,10,05,330,12"));
     EXPECT_EQ(published.count, 1);
     const CDataGPSSatelliteSignals& table = Ship();
@@ -351,6 +347,17 @@ TEST_F(OwnShipFeedTest, SatellitesOfAGSVCycle)
     EXPECT_EQ(table.satellites[3].id, 9);
     EXPECT_EQ(table.satellites[4].id, 10);
     EXPECT_EQ(table.satellites[5].id, 0);
+
+    // Message numbers outside the cycle are not taken (0 and below would
+    // write before the table).
+    const QColor colour = Ship().colour;
+    for (const char* number : { "0", "-1", "-5", "3", "99999999" })
+        Feed(WithChecksum(std::string("$GPGSV,2,") + number + ",09,11,45,090,40,13,45,090,40"));
+    EXPECT_EQ(published.count, 1);
+    EXPECT_EQ(table.satellitesInView, 6);
+    for (const CDataGPSSatelliteSignals::Satellite& satellite : table.satellites)
+        EXPECT_NE(satellite.id, 11);
+    EXPECT_EQ(Ship().colour, colour);
 
     // A new cycle clears the table.
     Feed(WithChecksum("$GPGSV,1,1,01,12,45,090,40"));

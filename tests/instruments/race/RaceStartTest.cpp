@@ -148,21 +148,26 @@ TEST_F(RaceStartTest, LinesShorterThanFiveMetresOrWithAZeroEndGiveNoDistance)
         EXPECT_EQ(CDataDistanceToStart::Current().lineFrame.IsSet(), c.valid);
     }
 
-    // A usable line, then one with an end at longitude 0: the distance to
-    // the old line stops, and the cleared record is published at once.
-    DistanceLog log;
-    SetLine(-100.0, 0.0);
-    Fix(t, -50.0, -20.0);
-    ASSERT_TRUE(log.last.distanceValid);
-    CDataStartLine& line = CDataStartLine::Current();
-    line.leftLongitude = 0.0;
-    const int before = log.count;
-    Listener<CDataStartLine>::Publish(line);
-    EXPECT_EQ(log.count, before + 1);
-    EXPECT_FALSE(log.last.distanceValid);
-    Fix(t + 1, -50.0, -20.0);
-    EXPECT_EQ(log.count, before + 1) << "no line, nothing to publish";
-    EXPECT_FALSE(CDataDistanceToStart::Current().distanceValid);
+    // A usable line, then one with an end at latitude or longitude 0: the
+    // distance to the old line stops, and the cleared record is published
+    // at once.
+    for (const int end : { 0, 1, 2, 3 }) {
+        SCOPED_TRACE(end);
+        DistanceLog log;
+        SetLine(-100.0, 0.0);
+        Fix(t, -50.0, -20.0);
+        ASSERT_TRUE(log.last.distanceValid);
+        CDataStartLine& line = CDataStartLine::Current();
+        double* const ends[] = { &line.rightLatitude, &line.rightLongitude, &line.leftLatitude, &line.leftLongitude };
+        *ends[end] = 0.0;
+        const int before = log.count;
+        Listener<CDataStartLine>::Publish(line);
+        EXPECT_EQ(log.count, before + 1);
+        EXPECT_FALSE(log.last.distanceValid);
+        Fix(t + 1, -50.0, -20.0);
+        EXPECT_EQ(log.count, before + 1) << "no line, nothing to publish";
+        EXPECT_FALSE(CDataDistanceToStart::Current().distanceValid);
+    }
 }
 
 TEST_F(RaceStartTest, GPSFixesSetTheProgramClock)
