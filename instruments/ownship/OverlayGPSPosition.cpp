@@ -56,6 +56,7 @@ struct COverlayGPSPosition::Icons {
     QPixmap alternate; // swaps with the current one at every fix
     QPixmap grey; // without a fix
     double offset = 0.0; // from the position to the top-left corner, logical pixels
+    double ratio = 0.0; // the device pixel ratio they were made for
 };
 
 namespace {
@@ -122,7 +123,7 @@ COverlayGPSPosition::~COverlayGPSPosition()
 
 void COverlayGPSPosition::Project(ScreenShape& shape, const CChartGeoref& georef)
 {
-    if (!m_icons)
+    if (!m_icons || m_icons->ratio != DevicePixelRatio())
         BuildIcons();
     COverlayMovingTarget::Project(shape, georef);
     shape.object = this;
@@ -321,10 +322,12 @@ void COverlayGPSPosition::SetAltitudeOptions(
     }
 }
 
+// The icons are made again at the next projection, when the screen's
+// pixel ratio is known.
 void COverlayGPSPosition::SetColor(const QColor& symbolColour)
 {
     colour = symbolColour;
-    BuildIcons();
+    m_icons.reset();
 }
 
 void COverlayGPSPosition::BuildIcons()
@@ -338,6 +341,7 @@ void COverlayGPSPosition::BuildIcons()
     double height = 0.0;
     GetPixmapLogicalSize(icons->current, width, height);
     icons->offset = kIconOffsetShare * width;
+    icons->ratio = DevicePixelRatio();
     m_icons = std::move(icons);
 }
 

@@ -41,7 +41,8 @@ public:
     static constexpr const char* kIconName = "gps_icon1.png";
     static constexpr const char* kAlternateIconName = "gps_icon2.png";
 
-    // Builds the icons on first use, then the moving-target projection.
+    // Builds the icons on first use and after a change of the screen's pixel
+    // ratio, then the moving-target projection.
     void Project(ScreenShape& shape, const CChartGeoref& georef) override;
     // Heading triangle (compass source) or course vector, range rings, then
     // the icon: the blinking pair with a fix, grey without.
@@ -67,7 +68,7 @@ public:
     void SetAltitudeOptions(
         double timeConstant, std::uint32_t altitudeMode, double wantedAltitude, double pressureTimeConstant);
 
-    // The symbol colour; the icons are made again in it.
+    // The symbol colour; the next projection makes the icons in it.
     void SetColor(const QColor& symbolColour);
 
     // Forgets the motion history: last fix, averaging, odometer leg and

@@ -1,3 +1,4 @@
+#include "charts/drawing/DrawingHelpers.h"
 #include "core/geo/NoValue.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
@@ -136,6 +137,23 @@ TEST_F(OwnShipDrawTest, TheHeadingTriangleTurnsWithTheChart)
     image = Draw();
     EXPECT_TRUE(IsRed(image.pixel(static_cast<int>(kShipX + 24), static_cast<int>(kShipY))));
     EXPECT_FALSE(IsRed(image.pixel(static_cast<int>(kShipX), static_cast<int>(kShipY - 24))));
+}
+
+TEST_F(OwnShipDrawTest, IconsFollowTheColourAndThePixelRatio)
+{
+    OwnShip().SetColor(QColor(0, 0, 255));
+    QImage image = Draw();
+    const QRgb ring = image.pixel(static_cast<int>(kShipX), static_cast<int>(kShipY - 11));
+    EXPECT_GT(qBlue(ring), 200);
+    EXPECT_LT(qRed(ring), 80);
+
+    // On a screen of ratio 2 the view paints in device pixels: the icon of
+    // twice the pixels, its ring twice as far out.
+    SetDevicePixelRatio(2.0);
+    image = Draw();
+    EXPECT_GT(qBlue(image.pixel(static_cast<int>(kShipX), static_cast<int>(kShipY - 22))), 200);
+    EXPECT_EQ(image.pixel(static_cast<int>(kShipX), static_cast<int>(kShipY - 31)), qRgb(255, 255, 255));
+    SetDevicePixelRatio(1.0);
 }
 
 TEST_F(OwnShipDrawTest, NoPositionProjectsNothing)
