@@ -126,7 +126,6 @@ void COverlayGPSPosition::Project(ScreenShape& shape, const CChartGeoref& georef
     if (!m_icons || m_icons->ratio != DevicePixelRatio())
         BuildIcons();
     COverlayMovingTarget::Project(shape, georef);
-    shape.object = this;
 }
 
 void COverlayGPSPosition::Draw(QPainter& painter, IOverlayView& view, ScreenShape& shape)

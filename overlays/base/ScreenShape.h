@@ -27,7 +27,7 @@ public:
     // No bounds yet: all four at this value after Clear.
     static constexpr double kNoBound = 2147483647.0;
 
-    COverlayObject* object = nullptr;
+    COverlayObject* object = nullptr; // whose shape it is; the chart view sets it
     double x0 = kNoBound; // bounds of the world points
     double y0 = kNoBound;
     double x1 = kNoBound;
