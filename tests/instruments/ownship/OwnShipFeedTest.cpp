@@ -215,6 +215,31 @@ TEST_F(OwnShipFeedTest, AFixFromAnEarlierTimeStartsTheHistoryAgain)
     EXPECT_GE(Ship().Odometer(), odometer);
 }
 
+TEST_F(OwnShipFeedTest, ASimulationStartingOverForgetsTheHistory)
+{
+    const double t = NoonFirstOfJune2026();
+    for (int k = 0; k <= 30; ++k) {
+        double latitude = 0, longitude = 0;
+        Eastward(k, latitude, longitude);
+        Feed(RMCLine(t + k, latitude, longitude, 6.0, 90.0));
+    }
+    ASSERT_GT(Ship().speedRange.GetMax(), 5.0f);
+    const double odometer = Ship().Odometer();
+    Ship().ResetHistory();
+    EXPECT_EQ(Ship().speedRange.GetMax(), CMinMaxHistory::kEmptyMaximum);
+    EXPECT_LT(Ship().Odometer(), odometer) << "the open leg is dropped";
+    // The replay starts again at its first fix, which is taken at once.
+    FixLog fixes;
+    double latitude = 0, longitude = 0;
+    Eastward(0, latitude, longitude);
+    Feed(RMCLine(t, latitude, longitude, 6.0, 90.0));
+    Eastward(13, latitude, longitude);
+    Feed(RMCLine(t + 13, latitude, longitude, 6.0, 90.0));
+    EXPECT_NEAR(Ship().averagedSpeed, 6.0, 0.05);
+    // Only the replay's first 13 s count, not the jump back to its start.
+    EXPECT_NEAR(Ship().Odometer(), kKnots * 1852.0 / 3600.0 * 13, 0.5);
+}
+
 TEST_F(OwnShipFeedTest, GGAQualityGivesTheFixType)
 {
     struct Case {
