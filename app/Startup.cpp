@@ -3,9 +3,13 @@
 #include "app/PaintedItemRepaint.h"
 #include "app/TerminationSignals.h"
 #include "charts/drawing/DrawingHelpers.h"
+#include "core/geo/ElevationData.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/ActiveDownloads.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
+#include "instruments/ownship/OwnShipSettings.h"
+#include "platform/Folders.h"
 #include "platform/KeepAwake.h"
 #include "platform/NumericLocale.h"
 
@@ -40,14 +44,29 @@ void OnRootObjectCreated(QObject* object, const QUrl& url, const QUrl& mainWindo
 
 KeepAwakeInputs CurrentKeepAwakeInputs()
 {
+    const COwnShipSettings& ownShip = OwnShipSettings();
     KeepAwakeInputs inputs;
+    inputs.screenKeepAlive = ownShip.screenKeepAlive;
+    inputs.recordInBackground = ownShip.recordInBackgroundMode != 0;
     inputs.downloadRunning = !ActiveDownloadNames().empty();
     return inputs;
 }
 
+std::string OwnShipFile()
+{
+    return GetAppDataPath() + COverlayGPSPosition::kFileName;
+}
+
+// A missing or damaged own-ship file leaves the own ship as it was.
+void LoadUserData()
+{
+    OwnShip().LoadPath(OwnShipFile(), {}, COverlayGPSPosition::kFileTypeId);
+}
+
 bool SaveUserData()
 {
-    return PersistantData::SaveAll();
+    const bool ownShipSaved = OwnShip().SavePath(OwnShipFile(), {}, COverlayGPSPosition::kFileTypeId);
+    return PersistantData::SaveAll() && ownShipSaved;
 }
 
 } // namespace
@@ -71,6 +90,9 @@ int RunMainWindow(const CommandLine&)
     QQmlApplicationEngine engine;
     AddApplicationFonts();
     PersistantData::LoadAll(kSettingsName);
+    LoadUserData();
+    if (OwnShip().mode != CDataAltitude::kOff)
+        MZElevationData::CreateShared();
     SetKeepAwakeInputSource(CurrentKeepAwakeInputs);
     SetPaintedItemRepaintHandler(RepaintPaintedItem);
 

@@ -1,6 +1,7 @@
 // Pushes a mixed NMEA corpus through the sentence dispatcher with five
 // subscribers on every sentence channel and on the raw channel, as the
-// instrument pages, feeds and connections would listen. Reports lines per
+// instrument pages, feeds and connections would listen, besides the
+// program's own feeds. Reports lines per
 // second and heap allocations per line once the pools are warm.
 //
 // The corpus is about 20 minutes of a boat's instruments in a busy port:
@@ -10,6 +11,7 @@
 // 6 minutes. Set OSTREL_NMEA_CORPUS to a path to have the corpus written
 // there, for comparison with other decoders.
 
+#include "core/units/Units.h"
 #include "instruments/connections/DataConnection.h"
 #include "instruments/sentences/AISSentences.h"
 #include "instruments/sentences/GPSSentences.h"
@@ -316,6 +318,12 @@ std::uint64_t DispatchAll(const std::vector<std::string>& lines, CDataConnection
 void DispatchMixedCorpus(benchmark::State& state)
 {
     const std::vector<std::string>& lines = TheCorpus().Lines();
+    // The own ship's feeds listen as in the program. The magnetic variation
+    // is known where the corpus sails, so that a fix only checks its
+    // distance from where it was computed, as in the program after the
+    // first fix.
+    g_units->variationLatitude = 51.9;
+    g_units->variationLongitude = 4.4;
     CDataConnection source;
     AllSubscribers subscribers;
     DispatchAll(lines, source); // warm-up: fills the pools

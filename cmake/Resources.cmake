@@ -4,8 +4,9 @@
 set(OSTREL_FONT_DIR /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF CACHE PATH
   "Folder holding Roboto-Regular.ttf, Roboto-Bold.ttf and Roboto-Italic.ttf")
 
-# ":/WMM_COF.txt" and the fonts ":/Roboto-Regular.ttf", ":/Roboto-Bold.ttf"
-# and ":/Roboto-Italic.ttf".
+# ":/WMM_COF.txt", the fonts ":/Roboto-Regular.ttf", ":/Roboto-Bold.ttf"
+# and ":/Roboto-Italic.ttf", and the icons of data/icons under their file
+# names (":/gps_icon1.png").
 function(ostrel_add_data_resources target)
   set(dir ${PROJECT_SOURCE_DIR}/data)
   set(files ${dir}/WMM_COF.txt)
@@ -18,6 +19,8 @@ function(ostrel_add_data_resources target)
     list(APPEND files ${path})
   endforeach()
   qt_add_resources(${target} ostrel_data PREFIX / BASE ${dir} FILES ${files})
+  file(GLOB icons CONFIGURE_DEPENDS ${dir}/icons/*.png)
+  qt_add_resources(${target} ostrel_icons PREFIX / BASE ${dir}/icons FILES ${icons})
 endfunction()
 
 # The data, ":/main.qml" and the style configuration.

@@ -11,7 +11,12 @@ WallClockSource g_wallClock = nullptr;
 
 double ProgramClockNow()
 {
-    return (g_wallClock ? g_wallClock() : NowSeconds()) + g_offset;
+    return WallClockNow() + g_offset;
+}
+
+double WallClockNow()
+{
+    return g_wallClock ? g_wallClock() : NowSeconds();
 }
 
 double ProgramClockOffset()

@@ -5,6 +5,9 @@
 
 double ProgramClockNow();
 
+// The wall clock alone, from the installed source.
+double WallClockNow();
+
 double ProgramClockOffset();
 void SetProgramClockOffset(double seconds);
 

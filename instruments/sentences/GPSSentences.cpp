@@ -24,20 +24,20 @@ double TimeOfDaySeconds(const char* field)
     return hhmmss / 10000 * 3600.0 + hhmmss / 100 % 100 * 60.0 + hhmmss % 100;
 }
 
-// "ddmmyy" (or a longer year) at midnight UTC in seconds since 1970; 0 for
-// an empty, malformed or impossible date.
-double DateSeconds(const char* field)
+// "ddmmyy" (or a longer year) at midnight UTC in seconds since 1970; false
+// for an empty, malformed or impossible date.
+bool DateSeconds(const char* field, double& seconds)
 {
     const std::int32_t ddmm = NMEADigits(field, 4);
     if (ddmm < 0 || !IsNMEADigit(field[4]))
-        return 0.0;
+        return false;
     int year = NMEAFieldInt(field + 4);
     if (year < 100)
         year += 2000;
     else if (year < 200)
         year += 1900;
-    const double seconds = DateToSeconds(year, ddmm % 100, ddmm / 100);
-    return std::isnan(seconds) ? 0.0 : seconds;
+    seconds = DateToSeconds(year, ddmm % 100, ddmm / 100);
+    return !std::isnan(seconds);
 }
 
 } // namespace
@@ -49,7 +49,9 @@ bool RMC::Parse(char* text)
     valid = f[2][0] == 'A' || (f[12][0] != '\0' && f[12][0] != 'N');
     latitude = ParseNMEALatitude(f[3], f[4]);
     longitude = ParseNMEALongitude(f[5], f[6]);
-    time = DateSeconds(f[9]) + TimeOfDaySeconds(f[1]);
+    double date = 0.0;
+    hasDate = DateSeconds(f[9], date);
+    time = (hasDate ? date : 0.0) + TimeOfDaySeconds(f[1]);
     speedOverGround = NMEAFieldFloat(f[7]);
     courseOverGround = NMEAFieldFloat(f[8]);
     const auto variation = NMEAFieldFloat(f[10]);

@@ -20,6 +20,7 @@ public:
     double latitude = 0.0; // degrees, 0.0 when absent
     double longitude = 0.0; // degrees, 0.0 when absent
     double time = 0.0; // seconds since 1970 UTC; the time of day alone without a date
+    bool hasDate = false;
     float speedOverGround = 0.0f; // knots
     float courseOverGround = 0.0f; // degrees true
     float magneticVariation = 0.0f; // degrees, east positive

@@ -1,5 +1,7 @@
 #include "instruments/sentences/NMEAFields.h"
 
+#include "core/text/StringUtils.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
@@ -34,6 +36,18 @@ double ParseDegreesMinutes(const char* value, int degreeDigits, bool negative)
         return 0.0;
     const double result = degrees + NMEAFieldDouble(minutes) * 0.016666666666666666;
     return negative ? -result : result;
+}
+
+std::string FormatDegreesMinutes(double degrees, int degreeDigits)
+{
+    const double magnitude = std::fabs(degrees);
+    double whole = std::floor(magnitude);
+    double minutes = std::round((magnitude - whole) * 60.0 * 10000.0) / 10000.0;
+    if (minutes >= 60.0) {
+        whole += 1.0;
+        minutes -= 60.0;
+    }
+    return FormatString("%0*.0f%07.4f", degreeDigits, whole, minutes);
 }
 
 } // namespace
@@ -129,4 +143,16 @@ double ParseNMEALatitude(const char* value, const char* hemisphere)
 double ParseNMEALongitude(const char* value, const char* hemisphere)
 {
     return ParseDegreesMinutes(value, 3, hemisphere[0] == 'W');
+}
+
+std::string FormatNMEALatitude(double degrees, char& hemisphere)
+{
+    hemisphere = degrees < 0.0 ? 'S' : 'N';
+    return FormatDegreesMinutes(degrees, 2);
+}
+
+std::string FormatNMEALongitude(double degrees, char& hemisphere)
+{
+    hemisphere = degrees < 0.0 ? 'W' : 'E';
+    return FormatDegreesMinutes(degrees, 3);
 }

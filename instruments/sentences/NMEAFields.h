@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Field-level helpers shared by every sentence class. Sentences are parsed
 // in place: SplitNMEAFields cuts the text into NUL-terminated fields, and
@@ -37,3 +38,9 @@ float ClampToFloat(double value);
 // on the equator or the prime meridian cannot be told from a missing one.
 double ParseNMEALatitude(const char* value, const char* hemisphere);
 double ParseNMEALongitude(const char* value, const char* hemisphere);
+
+// The reverse: "ddmm.mmmm" and "dddmm.mmmm" of the magnitude, minutes to
+// four decimals (a rounding up to 60 minutes carries into the degrees),
+// with 'N' or 'S', 'E' or 'W' for the sign.
+std::string FormatNMEALatitude(double degrees, char& hemisphere);
+std::string FormatNMEALongitude(double degrees, char& hemisphere);

@@ -175,3 +175,12 @@ void SendNMEASentence(CNMEA_Raw& raw)
     std::memcpy(end + 3, "\r\n", 3);
     Listener<CNMEA_Raw>::Publish(raw);
 }
+
+void SendNMEASentence(std::string_view sentence)
+{
+    CNMEA_Raw raw;
+    if (sentence.size() >= sizeof raw.text)
+        return;
+    std::memcpy(raw.text, sentence.data(), sentence.size());
+    SendNMEASentence(raw);
+}

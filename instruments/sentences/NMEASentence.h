@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <string_view>
 
 class CNMEASource;
 class CNMEASentenceType;
@@ -126,3 +127,5 @@ bool ProcessNMEASentence(char* text, CNMEASource* source);
 // including, the '*') with its checksum and CR LF and publishes it on the
 // CNMEA_Raw channel. A text of more than 194 characters is not sent.
 void SendNMEASentence(CNMEA_Raw& raw);
+// The same for a sentence given as text; one that does not fit is not sent.
+void SendNMEASentence(std::string_view sentence);

@@ -13,6 +13,8 @@ public:
 
     // Checked by the dispatcher, starting from "accept".
     NMEAFilter inputFilter;
+    // Set by a connection that replays recorded data: its fixes are simulated.
+    bool isSimulation = false;
 
 protected:
     ~CNMEASource() = default;

@@ -1,9 +1,12 @@
 #include "app/Startup.h"
 
 #include "charts/drawing/DrawingHelpers.h"
+#include "core/geo/ElevationData.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
 #include "platform/Folders.h"
+#include "platform/KeepAwake.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QGuiApplication>
@@ -115,6 +118,56 @@ TEST(Startup, ATerminationSignalEndsTheLoopAndSavesSettings)
     KeyValueFile saved;
     ASSERT_TRUE(saved.Load(GetAppDataPath() + "/veltrope.ini"));
     EXPECT_EQ(saved.GetString("CStartupTestSection:opened"), "0x7");
+}
+
+const std::string kOwnShipFixture = std::string(OSTREL_TEST_DATA_DIR) + "/ownship/gpsdata.vttf";
+
+TEST(Startup, TheOwnShipStateIsReadAfterTheSettingsAndWrittenAtExit)
+{
+    const std::string file = GetAppDataPath() + "/gpsdata.vttf";
+    const std::string stored = ostrel::test::ReadFile(kOwnShipFixture);
+    ASSERT_FALSE(stored.empty());
+    ostrel::test::WriteFile(file, stored);
+
+    double odometer = 0.0;
+    bool terrainStore = false;
+    RunMainWindowWith([&](QQuickWindow* window) {
+        odometer = OwnShip().Odometer();
+        terrainStore = MZElevationData::Shared() != nullptr;
+        window->close();
+    });
+    EXPECT_EQ(odometer, 12345.5);
+    EXPECT_TRUE(terrainStore) << "the stored altitude mode uses the terrain store";
+    EXPECT_EQ(ostrel::test::ReadFile(file), stored) << "written back as read";
+}
+
+TEST(Startup, ADamagedOwnShipFileLeavesTheDefaultsAndIsReplacedAtExit)
+{
+    const std::string file = GetAppDataPath() + "/gpsdata.vttf";
+    ostrel::test::WriteFile(file, "not an object file");
+    double odometer = -1.0;
+    RunMainWindowWith([&](QQuickWindow* window) {
+        odometer = OwnShip().Odometer();
+        window->close();
+    });
+    EXPECT_EQ(odometer, 0.0);
+    EXPECT_TRUE(OwnShip().LoadPath(file, {}, COverlayGPSPosition::kFileTypeId));
+}
+
+TEST(Startup, KeepAwakeTakesTheScreenSettingFromTheOwnShip)
+{
+    ostrel::test::WriteFile(GetAppDataPath() + "/veltrope.ini", "COverlayGPSPosition:screen_keep_alive=1\n");
+    class Silent final : public KeepAwakeBackend {
+    public:
+        void Apply(bool, bool) override { }
+    };
+    SetKeepAwakeBackend(std::make_unique<Silent>());
+    std::uint32_t flags = 0;
+    RunMainWindowWith([&](QQuickWindow* window) {
+        flags = UpdateKeepAwake();
+        window->close();
+    });
+    EXPECT_EQ(flags, KeepAwakeContinuous | KeepAwakeSystem | KeepAwakeDisplay);
 }
 
 } // namespace

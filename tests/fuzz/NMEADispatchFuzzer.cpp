@@ -1,19 +1,27 @@
 // Arbitrary bytes as NMEA input: every line of the input goes through the
 // dispatcher, from a connection and without one, with a subscriber on
-// every sentence channel and on the raw channel. Nothing may crash or read
+// every sentence channel and on the raw channel, and the program's feeds
+// listening: own ship, true wind, race start. Nothing may crash or read
 // outside a buffer, and what subscribers receive must hold together.
+//
+// The process works in a home folder of its own. While a chart tool is
+// active fixes leave the magnetic variation alone; the harness says one is,
+// so that the model is not computed for every random position.
 
 #include "instruments/connections/DataConnection.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/sentences/AISSentences.h"
 #include "instruments/sentences/DSCSentences.h"
 #include "instruments/sentences/GPSSentences.h"
 #include "instruments/sentences/InstrumentSentences.h"
 #include "instruments/sentences/PVTQSentences.h"
+#include "instruments/wind/TrueWind.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -59,6 +67,24 @@ private:
         Require(length < sizeof raw.text);
         Require(length >= 2 && raw.text[length - 2] == '\r' && raw.text[length - 1] == '\n');
     }
+    static void Inspect(CDataGPSPosition& fix)
+    {
+        Require(fix.fixType >= CDataGPSPosition::kNoFix && fix.fixType <= CDataGPSPosition::kManual);
+        Require(fix.source >= CDataSpeedDirection::kNoSource && fix.source <= CDataSpeedDirection::kGPSCourse);
+        Require(!fix.HasPosition() || (std::fabs(fix.latitude) < 102.0 && std::fabs(fix.longitude) < 1002.0));
+    }
+    static void Inspect(CDataGPSSatelliteSignals& table)
+    {
+        for (const CDataGPSSatelliteSignals::Satellite& satellite : table.satellites)
+            Require(satellite.inUse <= 1);
+    }
+    static void Inspect(CDataTrueWind& wind)
+    {
+        for (const CDataTrueWind::Record* record : { &wind.instant, &wind.averaged }) {
+            Require(std::isfinite(record->speed) && record->speed >= 0.0f);
+            Require(record->direction >= 0.0f && record->direction <= 360.0f);
+        }
+    }
     static void Inspect(CNMEASentence&) { }
 };
 
@@ -86,6 +112,9 @@ struct Subscribers {
     Check<NMEA_PVTQ::SetStartTimer> startTimer;
     Check<NMEA_PVTQ::SetStartLine> startLine;
     Check<NMEA_PVTQ::AcknowledgeNotifications> acknowledge;
+    Check<CDataGPSPosition> position;
+    Check<CDataGPSSatelliteSignals> satellites;
+    Check<CDataTrueWind> wind;
 };
 
 void FeedLine(const std::uint8_t* data, std::size_t size, CDataConnection* source)
@@ -98,6 +127,23 @@ void FeedLine(const std::uint8_t* data, std::size_t size, CDataConnection* sourc
 }
 
 } // namespace
+
+namespace {
+
+char g_home[] = "/tmp/fuzz_nmea_dispatch.XXXXXX";
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Require(mkdtemp(g_home) != nullptr);
+    std::atexit([] { rmdir(g_home); });
+    setenv("HOME", g_home, 1);
+    for (const char* variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME" })
+        unsetenv(variable);
+    SetChartToolActiveQuery([] { return true; });
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

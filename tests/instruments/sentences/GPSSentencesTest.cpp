@@ -66,6 +66,7 @@ TEST(GPSSentencesTest, RMCTimeAndDate)
         const char* time;
         const char* date;
         double seconds;
+        bool hasDate = true;
     };
     const Case cases[] = {
         { "123456.78", "051226", k5December2026Midnight + 45296 },
@@ -74,15 +75,15 @@ TEST(GPSSentencesTest, RMCTimeAndDate)
         { "235959", "311299", 4102444799.0 },
         { "000000", "0101120", 1577836800.0 },
         { "000000", "01011999", 915148800.0 },
-        { "123456", "", 45296.0 },
+        { "123456", "", 45296.0, false },
         { "", "051226", k5December2026Midnight },
         { "1234", "051226", k5December2026Midnight },
-        { "123456", "310226", 45296.0 },
-        { "123456", "0512", 45296.0 },
+        { "123456", "310226", 45296.0, false },
+        { "123456", "0512", 45296.0, false },
         { "123456", "051226", k5December2026Midnight + 45296 },
         // Fields that read as the same number as the date before them are
         // still malformed or another date.
-        { "123456", "+51226", 45296.0 },
+        { "123456", "+51226", 45296.0, false },
         { "123456", "051226", k5December2026Midnight + 45296 },
         { "000000", "010124", 1704067200.0 },
         { "000000", "10124", 1102636800.0 },
@@ -92,6 +93,7 @@ TEST(GPSSentencesTest, RMCTimeAndDate)
         SCOPED_TRACE(std::string(c.time) + " " + c.date);
         ASSERT_TRUE(Feed(WithChecksum(std::string("$GPRMC,") + c.time + ",A,,,,,,," + c.date + ",,,A")));
         EXPECT_DOUBLE_EQ(rmc->time, c.seconds);
+        EXPECT_EQ(rmc->hasDate, c.hasDate);
         EXPECT_EQ(rmc->latitude, 0.0);
     }
 }

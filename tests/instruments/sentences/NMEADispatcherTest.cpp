@@ -282,17 +282,18 @@ TEST(NMEADispatcherTest, SentencesWrittenUnderACommaLocaleUseADecimalPoint)
     EXPECT_DOUBLE_EQ(line->rightLongitude, -4.401);
 }
 
-// Runs an action inside OnUpdate.
-class Reactor final : public Listener<CNMEA_GPS::VTG> {
+// Runs an action inside OnUpdate. Water temperatures, which no feed of
+// the program hears, so that the channel goes when the reactors go.
+class Reactor final : public Listener<CNMEA_Instruments::MTW> {
 public:
-    void OnUpdate(CNMEA_GPS::VTG& vtg) override
+    void OnUpdate(CNMEA_Instruments::MTW& mtw) override
     {
-        seen.push_back(vtg.courseOverGround);
+        seen.push_back(mtw.temperature);
         if (const auto run = action)
             run();
     }
     std::function<void()> action;
-    std::vector<float> seen;
+    std::vector<double> seen;
 };
 
 TEST(NMEADispatcherTest, SubscribersMayFeedAndSendFromInsideOnUpdate)
@@ -307,17 +308,17 @@ TEST(NMEADispatcherTest, SubscribersMayFeedAndSendFromInsideOnUpdate)
         nested = true;
         // A second sentence of the same type while the first is in use
         // takes a second pooled object.
-        Feed(WithChecksum("$GPVTG,200.0,T,,M,5.0,N,,K,A"), &connection);
+        Feed(WithChecksum("$YXMTW,20.0,C"), &connection);
         CNMEA_Raw own;
         std::strcpy(own.text, "$PVTQ,ACKALLALERTS");
         SendNMEASentence(own);
     };
-    EXPECT_TRUE(Feed(WithChecksum("$GPVTG,100.0,T,,M,5.0,N,,K,A"), &connection));
-    EXPECT_EQ(reactor.seen, (std::vector<float> { 100.0f, 200.0f }));
+    EXPECT_TRUE(Feed(WithChecksum("$YXMTW,10.0,C"), &connection));
+    EXPECT_EQ(reactor.seen, (std::vector<double> { 10.0, 20.0 }));
     ASSERT_EQ(raw.lines.size(), 3u);
-    EXPECT_EQ(raw.lines[0].substr(0, 14), "$GPVTG,200.0,T");
+    EXPECT_EQ(raw.lines[0].substr(0, 13), "$YXMTW,20.0,C");
     EXPECT_EQ(raw.lines[1].substr(0, 18), "$PVTQ,ACKALLALERTS");
-    EXPECT_EQ(raw.lines[2].substr(0, 14), "$GPVTG,100.0,T");
+    EXPECT_EQ(raw.lines[2].substr(0, 13), "$YXMTW,10.0,C");
 }
 
 TEST(NMEADispatcherTest, PublicationSurvivesSubscribersLeaving)
@@ -330,12 +331,12 @@ TEST(NMEADispatcherTest, PublicationSurvivesSubscribersLeaving)
         second.reset();
         raw.reset();
     };
-    EXPECT_TRUE(Feed(WithChecksum("$GPVTG,100.0,T,,M,5.0,N,,K,A"), &connection));
+    EXPECT_TRUE(Feed(WithChecksum("$YXMTW,10.0,C"), &connection));
     EXPECT_EQ(second, nullptr);
     // The last typed subscriber removes itself.
     first->action = [&] { first.reset(); };
-    EXPECT_TRUE(Feed(WithChecksum("$GPVTG,101.0,T,,M,5.0,N,,K,A"), &connection));
-    EXPECT_EQ(Listener<CNMEA_GPS::VTG>::Channel(), nullptr);
+    EXPECT_TRUE(Feed(WithChecksum("$YXMTW,10.1,C"), &connection));
+    EXPECT_EQ(Listener<CNMEA_Instruments::MTW>::Channel(), nullptr);
     EXPECT_EQ(Listener<CNMEA_Raw>::Channel(), nullptr);
 }
 

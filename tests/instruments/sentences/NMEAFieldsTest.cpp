@@ -56,6 +56,42 @@ TEST(NMEAFieldsTest, LatitudeAndLongitudeTexts)
     }
 }
 
+TEST(NMEAFieldsTest, PositionsWrittenAsFieldsReadBack)
+{
+    struct Case {
+        double degrees;
+        const char* latitude;
+        char north;
+        const char* longitude;
+        char east;
+    };
+    const Case cases[] = {
+        { 49.287333333333336, "4917.2400", 'N', "04917.2400", 'E' },
+        { -123.1595, "12309.5700", 'S', "12309.5700", 'W' },
+        { 0.0, "0000.0000", 'N', "00000.0000", 'E' },
+        { -0.5, "0030.0000", 'S', "00030.0000", 'W' },
+        // Minutes that round up to 60 carry into the degrees.
+        { 49.999999999, "5000.0000", 'N', "05000.0000", 'E' },
+        { -179.9999995, "18000.0000", 'S', "18000.0000", 'W' },
+        { 51.00000083, "5100.0000", 'N', "05100.0000", 'E' },
+        { 51.00000084, "5100.0001", 'N', "05100.0001", 'E' },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        char hemisphere = 0;
+        const std::string latitude = FormatNMEALatitude(c.degrees, hemisphere);
+        EXPECT_EQ(latitude, c.latitude);
+        EXPECT_EQ(hemisphere, c.north);
+        const std::string longitude = FormatNMEALongitude(c.degrees, hemisphere);
+        EXPECT_EQ(longitude, c.longitude);
+        EXPECT_EQ(hemisphere, c.east);
+        if (std::fabs(c.degrees) <= 90.0) {
+            const char letter[2] = { c.north, 0 };
+            EXPECT_NEAR(ParseNMEALatitude(latitude.c_str(), letter), c.degrees, 1e-6);
+        }
+    }
+}
+
 TEST(NMEAFieldsTest, NumbersReadLikeAtofAndAtoiWhateverTheLocale)
 {
     const std::string huge(400, '9');

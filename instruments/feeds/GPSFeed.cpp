@@ -1,0 +1,173 @@
+// CFeedRMC_to_GPSPosition: GPS and compass sentences into the own ship.
+// RMC gives position, course, speed and GPS time; GGA altitude, dilution,
+// satellites in use and the fix quality (and the position while no RMC
+// comes); VTG course and speed without RMC; GSA and GSV the satellites;
+// HDG the compass heading. A combined receiver's sentences win over a GPS
+// receiver's, and those over other systems', while the fix lasts.
+
+#include "core/geo/Angles.h"
+#include "core/units/Units.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
+#include "instruments/ownship/OwnShipSettings.h"
+#include "instruments/sentences/GPSSentences.h"
+#include "instruments/sentences/InstrumentSentences.h"
+#include "instruments/sentences/NMEASource.h"
+#include "platform/Barometer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr char kCombinedTalker = 'N';
+constexpr char kGPSTalker = 'P';
+
+// GGA quality 0 to 8 as a fix type; higher qualities leave the fix type.
+constexpr std::int32_t kFixTypeOfQuality[] = { CDataGPSPosition::kNoFix, CDataGPSPosition::kGPSFix,
+    CDataGPSPosition::kDifferential, CDataGPSPosition::kPrecise, CDataGPSPosition::kRTK, CDataGPSPosition::kRTK,
+    CDataGPSPosition::kEstimated, CDataGPSPosition::kManual, CDataGPSPosition::kSimulated };
+
+bool FromSimulation(const CNMEASentence& sentence)
+{
+    return sentence.source && sentence.source->isSimulation;
+}
+
+template <typename Sentence> double PublishTime()
+{
+    return Listener<Sentence>::Channel()->PublishTime();
+}
+
+class CFeedRMC_to_GPSPosition final : Listener<CNMEA_GPS::RMC>,
+                                      Listener<CNMEA_GPS::GGA>,
+                                      Listener<CNMEA_GPS::VTG>,
+                                      Listener<CNMEA_GPS::GSV>,
+                                      Listener<CNMEA_GPS::GSA>,
+                                      Listener<CNMEA_Instruments::HDG> {
+public:
+    CFeedRMC_to_GPSPosition() = default;
+
+private:
+    // $--RMC: position, course, speed, date and time.
+    void OnUpdate(CNMEA_GPS::RMC& rmc) override
+    {
+        if (!AcceptTalker(m_rmcTalker, rmc.talker))
+            return;
+        COverlayGPSPosition& ship = OwnShip();
+        // Without a date the time of day alone is no fix time.
+        ship.fixTime = rmc.hasDate ? rmc.time : PublishTime<CNMEA_GPS::RMC>();
+        if (rmc.latitude == 0.0 && rmc.longitude == 0.0)
+            return;
+        ship.SetPositionSource(this);
+        ship.SetPosition(rmc.latitude, rmc.longitude);
+        ship.SetCourseSpeed(rmc.courseOverGround, rmc.speedOverGround);
+        if (!rmc.valid)
+            ship.fixType = CDataGPSPosition::kNoFix;
+        else if (FromSimulation(rmc))
+            ship.fixType = CDataGPSPosition::kSimulated;
+        else if (ship.fixType == CDataGPSPosition::kNoFix)
+            ship.fixType = CDataGPSPosition::kGPSFix;
+        ship.UpdateFix();
+        m_rmcSeen = true;
+    }
+
+    // $--GGA: altitude, dilution, satellites in use, fix quality.
+    void OnUpdate(CNMEA_GPS::GGA& gga) override
+    {
+        COverlayGPSPosition& ship = OwnShip();
+        const double time = PublishTime<CNMEA_GPS::GGA>();
+        ship.Update(gga.altitude, BarometricPressure(), time);
+        ship.horizontalDilution = gga.horizontalDilution;
+        ship.satellitesInUse = gga.satellitesUsed;
+        if (gga.fixQuality >= 0 && gga.fixQuality < std::int32_t(std::size(kFixTypeOfQuality)))
+            ship.fixType = kFixTypeOfQuality[gga.fixQuality];
+        if (FromSimulation(gga))
+            ship.fixType = CDataGPSPosition::kSimulated;
+        if (!m_rmcSeen && !(gga.latitude == 0.0 && gga.longitude == 0.0)) {
+            ship.SetPosition(gga.latitude, gga.longitude);
+            ship.SetPositionSource(this);
+            ship.fixTime = time;
+            ship.UpdateFix();
+        }
+    }
+
+    // $--VTG: course and speed, while no RMC gives them.
+    void OnUpdate(CNMEA_GPS::VTG& vtg) override
+    {
+        if (!m_rmcSeen)
+            OwnShip().SetCourseSpeed(vtg.courseOverGround, vtg.speedOverGround);
+    }
+
+    // $--GSA: the satellites used in the fix.
+    void OnUpdate(CNMEA_GPS::GSA& gsa) override
+    {
+        std::copy(std::begin(gsa.satellitesUsed), std::end(gsa.satellitesUsed), m_usedIds);
+        OwnShip().satellitesInUse = static_cast<std::int32_t>(
+            std::count_if(std::begin(m_usedIds), std::end(m_usedIds), [](std::uint8_t id) { return id != 0; }));
+    }
+
+    // $--GSV: one message of the satellites in view.
+    void OnUpdate(CNMEA_GPS::GSV& gsv) override
+    {
+        if (gsv.messageNumber < 1 || gsv.messageNumber > gsv.numberOfMessages)
+            return;
+        if (!AcceptTalker(m_gsvTalker, gsv.talker))
+            return;
+        COverlayGPSPosition& ship = OwnShip();
+        ship.satellitesInView = gsv.satellitesInView;
+        if (gsv.messageNumber == 1)
+            std::fill(std::begin(ship.satellites), std::end(ship.satellites), CDataGPSSatelliteSignals::Satellite {});
+        const std::int64_t first = (std::int64_t(gsv.messageNumber) - 1) * CNMEA_GPS::GSV::kSatellitesPerMessage;
+        for (int k = 0; k < CNMEA_GPS::GSV::kSatellitesPerMessage; ++k) {
+            const CNMEA_GPS::GSV::Satellite& seen = gsv.satellites[k];
+            const std::int64_t index = first + k;
+            if (seen.id == 0 || index >= CDataGPSSatelliteSignals::kSatellites)
+                continue;
+            CDataGPSSatelliteSignals::Satellite& entry = ship.satellites[index];
+            entry.id = seen.id;
+            entry.signalStrength = static_cast<std::uint8_t>(std::min<std::uint16_t>(seen.signalToNoise, 255));
+            entry.inUse = std::find(std::begin(m_usedIds), std::end(m_usedIds), seen.id) != std::end(m_usedIds);
+            entry.elevation = seen.elevation;
+            entry.azimuth = seen.azimuth;
+        }
+        if (gsv.messageNumber == gsv.numberOfMessages)
+            Listener<CDataGPSSatelliteSignals>::Publish(ship);
+    }
+
+    // $--HDG: the magnetic compass heading, corrected and damped.
+    void OnUpdate(CNMEA_Instruments::HDG& hdg) override
+    {
+        const COwnShipSettings& settings = OwnShipSettings();
+        const float heading
+            = ApplyCompassDeviation(settings.deviation, static_cast<float>(hdg.heading)) + g_units->magneticVariation;
+        if (!std::isfinite(heading))
+            return;
+        OwnShip().DampHeading(
+            WrapDegrees(heading), PublishTime<CNMEA_Instruments::HDG>(), settings.compassDampingTimeConstant);
+    }
+
+    // Whether a sentence of the talker letter is taken, remembering the
+    // letter when it is.
+    static bool AcceptTalker(char& remembered, char letter)
+    {
+        if (letter != remembered && letter != kCombinedTalker) {
+            if (OwnShip().fixType == CDataGPSPosition::kNoFix)
+                remembered = 0;
+            if (letter == kGPSTalker && remembered == kCombinedTalker)
+                return false;
+            if (letter != kGPSTalker && (remembered == kCombinedTalker || remembered == kGPSTalker))
+                return false;
+        }
+        remembered = letter;
+        return true;
+    }
+
+    std::uint8_t m_usedIds[CNMEA_GPS::GSA::kSatellites] = {};
+    char m_gsvTalker = 0;
+    char m_rmcTalker = 0;
+    bool m_rmcSeen = false;
+};
+
+CFeedRMC_to_GPSPosition g_gpsFeed;
+
+} // namespace

@@ -1,0 +1,408 @@
+#include "core/geo/Angles.h"
+#include "core/units/Units.h"
+#include "instruments/ownship/OwnShipSettings.h"
+#include "instruments/sentences/GPSSentences.h"
+#include "tests/instruments/ownship/OwnShipTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/Rhumb.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace {
+
+using namespace ostrel::test;
+
+constexpr double kStartLatitude = 52.0;
+constexpr double kStartLongitude = 4.0;
+constexpr double kKnots = 6.0;
+constexpr double kClockBehind = 2.5; // wall clock behind GPS time, seconds
+
+class OwnShipFeedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_testWallClock = NoonFirstOfJune2026() - kClockBehind;
+        SetWallClockSource(TestWallClock);
+        CHeartbeat::Tick();
+    }
+    void TearDown() override { SetWallClockSource(nullptr); }
+
+    // Feeds the lines of one second, then ticks through it.
+    static void FeedSecond(const std::vector<std::string>& lines)
+    {
+        for (const std::string& line : lines)
+            Feed(line);
+        TickFor(10);
+    }
+
+    static COverlayGPSPosition& Ship() { return OwnShip(); }
+};
+
+// Where the boat is after `seconds` at 6 kn on 090.
+void Eastward(double seconds, double& latitude, double& longitude)
+{
+    GeographicLib::Rhumb::WGS84().Direct(
+        kStartLatitude, kStartLongitude, 90.0, kKnots * 1852.0 / 3600.0 * seconds, latitude, longitude);
+}
+
+// A log of a boat at 6 kn on 090: RMC, GGA, GSA, three GSV and HDG once a
+// second for `seconds` seconds from noon, written to `path`.
+void WriteSailingLog(const std::string& path, int seconds)
+{
+    std::ofstream log(path);
+    log << "# A boat at 6 kn on 090 off the Dutch coast, one fix a second\n";
+    const double start = NoonFirstOfJune2026();
+    for (int k = 0; k < seconds; ++k) {
+        double latitude = 0;
+        double longitude = 0;
+        Eastward(k, latitude, longitude);
+        const double time = start + k;
+        log << RMCLine(time, latitude, longitude, kKnots, 90.0) << "\r\n"
+            << GGALine(time, latitude, longitude, 1, 0.9, 12.3) << "\r\n"
+            << WithChecksum("$GPGSA,A,3,02,05,12,15,18,21,24,29,,,,,1.5,0.9,1.2") << "\r\n"
+            << WithChecksum("$GPGSV,3,1,10,02,45,090,40,05,30,180,35,12,60,270,42,15,10,045,20") << "\r\n"
+            << WithChecksum("$GPGSV,3,2,10,18,25,135,38,21,70,300,45,24,15,200,30,29,40,020,41") << "\r\n"
+            << WithChecksum("$GPGSV,3,3,10,31,05,330,,33,20,210,25") << "\r\n"
+            << WithChecksum("$HCHDG,88.0,,,,") << "\r\n";
+    }
+}
+
+// Replays a log second by second, every RMC starting a second: at second k
+// the wall clock reads the log's start + k minus kClockBehind, and ten
+// heartbeat ticks follow the second's lines.
+void ReplayLog(const std::string& path, double start)
+{
+    std::ifstream log(path);
+    std::string line;
+    std::vector<std::string> second;
+    int k = 0;
+    const auto replaySecond = [&] {
+        g_testWallClock = start + k++ - kClockBehind;
+        for (const std::string& each : second)
+            Feed(each);
+        TickFor(10);
+        second.clear();
+    };
+    while (std::getline(log, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line.find("RMC,") != std::string::npos && !second.empty())
+            replaySecond();
+        second.push_back(line);
+    }
+    replaySecond();
+}
+
+TEST_F(OwnShipFeedTest, ABoatAtSixKnotsOnNinety)
+{
+    // Averaging every 13 s (just past 120 s / 10): at 0, 13, ..., 611 s. The
+    // odometer's first leg starts at 13 s, once an averaged speed is known.
+    const int seconds = 612;
+    const std::string path = TestHome() + "/eastward.log";
+    WriteSailingLog(path, seconds);
+    FixLog fixes;
+    PublicationCount<CDataGPSSatelliteSignals> satellites;
+    PublicationCount<CDataSpeedDirection> motions;
+    ReplayLog(path, NoonFirstOfJune2026());
+
+    ASSERT_EQ(fixes.fixes.size(), static_cast<std::size_t>(seconds));
+    EXPECT_EQ(motions.count, seconds);
+    EXPECT_EQ(satellites.count, seconds);
+    const COverlayGPSPosition& ship = Ship();
+    EXPECT_EQ(ship.fixType, CDataGPSPosition::kGPSFix);
+    EXPECT_EQ(ship.source, CDataSpeedDirection::kGPSCourse);
+    EXPECT_NEAR(ship.averagedSpeed, kKnots, 0.02);
+    EXPECT_EQ(ship.averagedCourse, 90.0f);
+    EXPECT_DOUBLE_EQ(ship.fixTime, NoonFirstOfJune2026() + seconds - 1);
+    EXPECT_NEAR(ship.altitude, 12.3, 1e-4);
+    EXPECT_FLOAT_EQ(ship.horizontalDilution, 0.9f);
+    EXPECT_EQ(ship.satellitesInView, 10);
+    EXPECT_EQ(ship.satellitesInUse, 8);
+    EXPECT_EQ(ship.satellites[9].id, 33);
+    EXPECT_EQ(ship.satellites[5].inUse, 1);
+    EXPECT_EQ(ship.satellites[8].inUse, 0) << "satellite 31 is not in the GSA";
+    EXPECT_FLOAT_EQ(ship.dampedHeading, WrapDegrees(88.0f + g_units->magneticVariation));
+    EXPECT_NE(g_units->magneticVariation, 0.0f) << "the fixes gave the variation";
+    EXPECT_NEAR(ProgramClockOffset(), kClockBehind, 1e-6) << "the program clock runs on GPS time";
+
+    double fromLatitude = 0, fromLongitude = 0, toLatitude = 0, toLongitude = 0, geodesic = 0;
+    Eastward(13, fromLatitude, fromLongitude);
+    Eastward(611, toLatitude, toLongitude);
+    GeographicLib::Geodesic::WGS84().Inverse(fromLatitude, fromLongitude, toLatitude, toLongitude, geodesic);
+    EXPECT_NEAR(ship.Odometer(), geodesic, geodesic * 0.005);
+
+    // Five seconds later the watchdog publishes the fix lost, once.
+    PublicationCount<COverlayObject> overlays;
+    TickFor(39);
+    EXPECT_EQ(fixes.fixes.size(), static_cast<std::size_t>(seconds)) << "re-armed by the last fix";
+    TickFor(20);
+    ASSERT_EQ(fixes.fixes.size(), static_cast<std::size_t>(seconds + 1));
+    const SeenFix& lost = fixes.fixes.back();
+    EXPECT_EQ(lost.fixType, CDataGPSPosition::kNoFix);
+    EXPECT_EQ(lost.source, CDataSpeedDirection::kNoSource);
+    EXPECT_EQ(lost.altitude, kNoHeight);
+    EXPECT_EQ(overlays.count, 1);
+    EXPECT_EQ(ship.ChangeState(), COverlayObject::kAttributesChanged);
+    EXPECT_EQ(motions.count, seconds) << "the watchdog publishes the position only";
+}
+
+// Fixes from GGA alone (no RMC yet) take the time they arrive at, to the
+// millisecond, which RMC times of whole seconds cannot show.
+void FeedGGAFix(double wallClock, double longitude, double dilution)
+{
+    g_testWallClock = wallClock;
+    Feed(GGALine(NoonFirstOfJune2026(), 52.0, longitude, 1, dilution, 0.0));
+}
+
+// 0.0002 degrees of longitude at 52 N in one second, in knots.
+const double kFastKnots = 0.0002 * 111.32 * 0.6157 / 1.852 * 3600.0;
+
+TEST_F(OwnShipFeedTest, FixesHalfASecondApartArePublishedButNotAveraged)
+{
+    OwnShipSettings().averagingTime = 1.0; // an averaging step at every fix 0.1 s apart
+    const double t = g_testWallClock;
+    FixLog fixes;
+    FeedGGAFix(t, 4.0, 1.0);
+    FeedGGAFix(t + 0.5, 4.01, 1.0);
+    ASSERT_EQ(fixes.fixes.size(), 2u);
+    EXPECT_EQ(fixes.fixes[1].averagedSpeed, 0.0f) << "the second fix was not averaged";
+    EXPECT_EQ(fixes.fixes[1].longitude, 4.01) << "but published";
+    FeedGGAFix(t + 1.0, 4.0002, 1.0);
+    ASSERT_EQ(fixes.fixes.size(), 3u);
+    EXPECT_NEAR(fixes.fixes[2].averagedSpeed, kFastKnots, 0.2);
+}
+
+TEST_F(OwnShipFeedTest, AFixWithDilutionOf15IsNotAveraged)
+{
+    OwnShipSettings().averagingTime = 2.0;
+    const double t = g_testWallClock;
+    FixLog fixes;
+    FeedGGAFix(t, 4.0, 1.0);
+    FeedGGAFix(t + 1.0, 4.0002, 15.0);
+    EXPECT_EQ(fixes.fixes.back().averagedSpeed, 0.0f);
+    FeedGGAFix(t + 2.0, 4.0004, 14.9);
+    EXPECT_NEAR(fixes.fixes.back().averagedSpeed, kFastKnots, 0.2) << "from the first fix";
+}
+
+TEST_F(OwnShipFeedTest, AFixFromAnEarlierTimeStartsTheHistoryAgain)
+{
+    // Eastward at 6 kn for 30 s, then the clock goes back 100 s and the boat
+    // goes north at 3 kn. The averaging restarts at once: no negative
+    // speeds from the later entries, no wait for the old next step.
+    const double t = NoonFirstOfJune2026();
+    for (int k = 0; k <= 30; ++k) {
+        double latitude = 0, longitude = 0;
+        Eastward(k, latitude, longitude);
+        Feed(RMCLine(t + k, latitude, longitude, 6.0, 90.0));
+    }
+    ASSERT_NEAR(Ship().averagedSpeed, 6.0, 0.05);
+    const double odometer = Ship().Odometer();
+    double latitude = 0, longitude = 0;
+    Eastward(30, latitude, longitude);
+    for (int k = 0; k <= 14; ++k) {
+        double north = 0, east = 0;
+        GeographicLib::Rhumb::WGS84().Direct(latitude, longitude, 0.0, 3.0 * 1852.0 / 3600.0 * k, north, east);
+        Feed(RMCLine(t - 100 + k, north, east, 3.0, 0.0));
+    }
+    // Averaged at -99 s (the first after the step) and -86 s.
+    EXPECT_NEAR(Ship().averagedSpeed, 3.0, 0.05);
+    EXPECT_EQ(Ship().averagedCourse, 0.0f);
+    EXPECT_GE(Ship().Odometer(), odometer);
+}
+
+TEST_F(OwnShipFeedTest, ASimulationStartingOverForgetsTheHistory)
+{
+    const double t = NoonFirstOfJune2026();
+    for (int k = 0; k <= 30; ++k) {
+        double latitude = 0, longitude = 0;
+        Eastward(k, latitude, longitude);
+        Feed(RMCLine(t + k, latitude, longitude, 6.0, 90.0));
+    }
+    ASSERT_GT(Ship().speedRange.GetMax(), 5.0f);
+    const double odometer = Ship().Odometer();
+    Ship().ResetHistory();
+    EXPECT_EQ(Ship().speedRange.GetMax(), CMinMaxHistory::kEmptyMaximum);
+    EXPECT_LT(Ship().Odometer(), odometer) << "the open leg is dropped";
+    // The replay starts again at its first fix, which is taken at once.
+    FixLog fixes;
+    double latitude = 0, longitude = 0;
+    Eastward(0, latitude, longitude);
+    Feed(RMCLine(t, latitude, longitude, 6.0, 90.0));
+    Eastward(13, latitude, longitude);
+    Feed(RMCLine(t + 13, latitude, longitude, 6.0, 90.0));
+    EXPECT_NEAR(Ship().averagedSpeed, 6.0, 0.05);
+    // Only the replay's first 13 s count, not the jump back to its start.
+    EXPECT_NEAR(Ship().Odometer(), kKnots * 1852.0 / 3600.0 * 13, 0.5);
+}
+
+TEST_F(OwnShipFeedTest, GGAQualityGivesTheFixType)
+{
+    struct Case {
+        int quality;
+        std::int32_t fixType;
+    };
+    const Case cases[] = {
+        { 0, CDataGPSPosition::kNoFix },
+        { 1, CDataGPSPosition::kGPSFix },
+        { 2, CDataGPSPosition::kDifferential },
+        { 3, CDataGPSPosition::kPrecise },
+        { 4, CDataGPSPosition::kRTK },
+        { 5, CDataGPSPosition::kRTK },
+        { 6, CDataGPSPosition::kEstimated },
+        { 7, CDataGPSPosition::kManual },
+        { 8, CDataGPSPosition::kSimulated },
+        { 9, CDataGPSPosition::kDifferential }, // left as it was
+        { -1, CDataGPSPosition::kDifferential },
+    };
+    const double t = NoonFirstOfJune2026();
+    for (const Case& c : cases) {
+        Ship().fixType = CDataGPSPosition::kDifferential;
+        ASSERT_TRUE(Feed(GGALine(t, 52.0, 4.0, c.quality, 1.0, 0.0)));
+        EXPECT_EQ(Ship().fixType, c.fixType) << c.quality;
+    }
+    CDataConnection simulation;
+    simulation.isSimulation = true;
+    ASSERT_TRUE(Feed(GGALine(t, 52.0, 4.0, 1, 1.0, 0.0), &simulation));
+    EXPECT_EQ(Ship().fixType, CDataGPSPosition::kSimulated);
+    ASSERT_TRUE(Feed(RMCLine(t + 1, 52.0, 4.0, 1.0, 0.0), &simulation));
+    EXPECT_EQ(Ship().fixType, CDataGPSPosition::kSimulated);
+}
+
+TEST_F(OwnShipFeedTest, GGAMovesTheShipOnlyUntilTheFirstRMC)
+{
+    const double t = NoonFirstOfJune2026();
+    FixLog fixes;
+    Feed(GGALine(t, 0.0, 0.0, 1, 1.0, 5.0));
+    EXPECT_TRUE(fixes.fixes.empty()) << "no position";
+    EXPECT_EQ(Ship().PositionSource(), nullptr);
+    Feed(GGALine(t, 52.5, 4.5, 1, 1.0, 5.0));
+    ASSERT_EQ(fixes.fixes.size(), 1u);
+    EXPECT_EQ(fixes.fixes[0].latitude, 52.5);
+    EXPECT_DOUBLE_EQ(fixes.fixes[0].fixTime, g_testWallClock + ProgramClockOffset()) << "the publish time";
+    EXPECT_NE(Ship().PositionSource(), nullptr);
+
+    Feed(RMCLine(t + 1, 52.6, 4.6, 1.0, 0.0));
+    Feed(GGALine(t + 2, 52.7, 4.7, 2, 1.5, 8.0));
+    ASSERT_EQ(fixes.fixes.size(), 2u);
+    EXPECT_EQ(Ship().latitude, 52.6);
+    EXPECT_EQ(Ship().fixType, CDataGPSPosition::kDifferential);
+    EXPECT_FLOAT_EQ(Ship().horizontalDilution, 1.5f);
+
+    // VTG gives course and speed only while no RMC came.
+    Feed(WithChecksum("$GPVTG,45.0,T,,M,9.0,N,,K,A"));
+    EXPECT_FLOAT_EQ(Ship().gpsSpeed, 1.0f);
+}
+
+TEST_F(OwnShipFeedTest, VTGGivesCourseAndSpeedWithoutRMC)
+{
+    Feed(WithChecksum("$GPVTG,45.0,T,,M,9.0,N,,K,A"));
+    EXPECT_FLOAT_EQ(Ship().gpsSpeed, 9.0f);
+    EXPECT_FLOAT_EQ(Ship().gpsCourse, 45.0f);
+}
+
+TEST_F(OwnShipFeedTest, ACombinedReceiverWinsWhileTheFixLasts)
+{
+    // Each step: the talker of an RMC at a new position and whether the
+    // ship takes it. "fix lost" steps set the fix type to 0 first.
+    struct Step {
+        const char* talker;
+        bool lost;
+        bool taken;
+    };
+    const Step steps[] = {
+        { "GL", false, true }, // the first talker is taken
+        { "GP", false, true }, // GPS over another system
+        { "GL", false, false },
+        { "GN", false, true }, // a combined receiver always
+        { "GP", false, false },
+        { "GL", false, false },
+        { "GN", false, true },
+        { "GP", true, true }, // without a fix the others come back
+        { "GL", false, false },
+        { "GL", true, true },
+    };
+    const double t = NoonFirstOfJune2026();
+    int index = 0;
+    for (const Step& step : steps) {
+        ++index;
+        if (step.lost)
+            Ship().fixType = CDataGPSPosition::kNoFix;
+        const double latitude = 50.0 + index * 0.01;
+        Feed(RMCLine(t + index, latitude, 4.0, 1.0, 0.0, step.talker));
+        EXPECT_EQ(std::fabs(Ship().latitude - latitude) < 1e-9, step.taken) << index << " " << step.talker;
+    }
+}
+
+TEST_F(OwnShipFeedTest, RMCWithoutADateTakesThePublishTime)
+{
+    FixLog fixes;
+    Feed(WithChecksum("$GPRMC,120000.00,A,5200.0000,N,00400.0000,E,1.0,0.0,,,,A"));
+    ASSERT_EQ(fixes.fixes.size(), 1u);
+    EXPECT_DOUBLE_EQ(fixes.fixes[0].fixTime, g_testWallClock + ProgramClockOffset());
+    EXPECT_EQ(ProgramClockOffset(), 0.0);
+
+    // An invalid RMC still moves the ship, without a fix.
+    Feed(RMCLine(NoonFirstOfJune2026() + 1, 52.1, 4.1, 2.0, 10.0, "GP", false));
+    ASSERT_EQ(fixes.fixes.size(), 2u);
+    EXPECT_EQ(fixes.fixes[1].fixType, CDataGPSPosition::kNoFix);
+    EXPECT_EQ(fixes.fixes[1].latitude, 52.1);
+}
+
+TEST_F(OwnShipFeedTest, SatellitesOfAGSVCycle)
+{
+    PublicationCount<CDataGPSSatelliteSignals> published;
+    Feed(WithChecksum("$GPGSA,A,3,07,,,,,,,,,,,,1.5,0.9,1.2"));
+    EXPECT_EQ(Ship().satellitesInUse, 1);
+    Feed(WithChecksum("$GPGSV,2,1,06,07,45,090,40,08,30,180,300,,,,,09,10,045,20"));
+    EXPECT_EQ(published.count, 0);
+    Feed(WithChecksum("$GPGSV,2,2,06,10,05,330,12"));
+    EXPECT_EQ(published.count, 1);
+    const CDataGPSSatelliteSignals& table = Ship();
+    EXPECT_EQ(table.satellitesInView, 6);
+    EXPECT_EQ(table.satellites[0].id, 7);
+    EXPECT_EQ(table.satellites[0].inUse, 1);
+    EXPECT_EQ(table.satellites[0].azimuth, 90);
+    EXPECT_EQ(table.satellites[1].signalStrength, 255) << "300 dB does not fit";
+    EXPECT_EQ(table.satellites[2].id, 0) << "an empty group";
+    EXPECT_EQ(table.satellites[3].id, 9);
+    EXPECT_EQ(table.satellites[4].id, 10);
+    EXPECT_EQ(table.satellites[5].id, 0);
+
+    // Message numbers outside the cycle are not taken (0 and below would
+    // write before the table).
+    const QColor colour = Ship().colour;
+    for (const char* number : { "0", "-1", "-5", "3", "99999999" })
+        Feed(WithChecksum(std::string("$GPGSV,2,") + number + ",09,11,45,090,40,13,45,090,40"));
+    EXPECT_EQ(published.count, 1);
+    EXPECT_EQ(table.satellitesInView, 6);
+    for (const CDataGPSSatelliteSignals::Satellite& satellite : table.satellites)
+        EXPECT_NE(satellite.id, 11);
+    EXPECT_EQ(Ship().colour, colour);
+
+    // A new cycle clears the table.
+    Feed(WithChecksum("$GPGSV,1,1,01,12,45,090,40"));
+    EXPECT_EQ(table.satellites[0].id, 12);
+    EXPECT_EQ(table.satellites[3].id, 0);
+}
+
+TEST_F(OwnShipFeedTest, CompassHeadingIsCorrectedAndDamped)
+{
+    OwnShipSettings().deviation.fill(2.0f);
+    OwnShipSettings().compassDampingTimeConstant = 1.0f;
+    g_units->magneticVariation = -1.5f;
+    Feed(WithChecksum("$HCHDG,359.0,,,,"));
+    EXPECT_FLOAT_EQ(Ship().dampedHeading, 359.5f);
+    g_testWallClock += 0.5;
+    Feed(WithChecksum("$HCHDG,1.0,,,,"));
+    // 359.5 towards 1.5 halfway, through north.
+    EXPECT_FLOAT_EQ(Ship().dampedHeading, 0.5f);
+    Ship().SelectSource(false);
+    EXPECT_EQ(Ship().source, CDataSpeedDirection::kCompassHeading);
+}
+
+} // namespace

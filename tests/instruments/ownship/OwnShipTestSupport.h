@@ -1,0 +1,131 @@
+#pragma once
+
+#include "core/channels/Listener.h"
+#include "core/clock/ProgramClock.h"
+#include "core/heartbeat/Heartbeat.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
+#include "platform/Clock.h"
+#include "tests/instruments/sentences/SentenceTestSupport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace ostrel::test {
+
+// The wall clock of the tests, installed with SetWallClockSource.
+inline double g_testWallClock = 0.0;
+inline double TestWallClock()
+{
+    return g_testWallClock;
+}
+
+// Runs heartbeat ticks, the wall clock advancing 100 ms before each.
+inline void TickFor(int ticks)
+{
+    for (int i = 0; i < ticks; ++i) {
+        g_testWallClock += 0.1;
+        CHeartbeat::Tick();
+    }
+}
+
+// 12:00:00 UTC on 1 June 2026.
+inline double NoonFirstOfJune2026()
+{
+    return DateToSeconds(2026, 6, 1) + 12 * 3600.0;
+}
+
+// "ddmm.mmmm" or "dddmm.mmmm" of the magnitude, written apart from the
+// program's own writer.
+inline std::string DegreesMinutes(double degrees, int degreeDigits)
+{
+    const double magnitude = std::fabs(degrees);
+    const int whole = static_cast<int>(magnitude);
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*d%07.4f", degreeDigits, whole, (magnitude - whole) * 60.0);
+    return text;
+}
+
+inline std::string LatitudeFields(double latitude)
+{
+    return DegreesMinutes(latitude, 2) + (latitude < 0 ? ",S" : ",N");
+}
+
+inline std::string LongitudeFields(double longitude)
+{
+    return DegreesMinutes(longitude, 3) + (longitude < 0 ? ",W" : ",E");
+}
+
+// "hhmmss.ss" and "ddmmyy" of a UTC time.
+inline std::string TimeField(double seconds)
+{
+    const auto whole = static_cast<std::time_t>(std::floor(seconds));
+    std::tm utc {};
+    gmtime_r(&whole, &utc);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d%02d%05.2f", utc.tm_hour, utc.tm_min, utc.tm_sec + (seconds - whole));
+    return text;
+}
+
+inline std::string DateField(double seconds)
+{
+    const auto whole = static_cast<std::time_t>(std::floor(seconds));
+    std::tm utc {};
+    gmtime_r(&whole, &utc);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d%02d%02d", utc.tm_mday, utc.tm_mon + 1, utc.tm_year % 100);
+    return text;
+}
+
+// A complete RMC line with its checksum.
+inline std::string RMCLine(double time, double latitude, double longitude, double speed, double course,
+    const char* talker = "GP", bool valid = true)
+{
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%.1f,%.1f", speed, course);
+    return WithChecksum(std::string("$") + talker + "RMC," + TimeField(time) + (valid ? ",A," : ",V,")
+        + LatitudeFields(latitude) + "," + LongitudeFields(longitude) + "," + numbers + "," + DateField(time)
+        + (valid ? ",,,A" : ",,,N"));
+}
+
+inline std::string GGALine(double time, double latitude, double longitude, int quality, double dilution,
+    double altitude, const char* talker = "GP")
+{
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%d,08,%.1f,%.1f", quality, dilution, altitude);
+    return WithChecksum(std::string("$") + talker + "GGA," + TimeField(time) + "," + LatitudeFields(latitude) + ","
+        + LongitudeFields(longitude) + "," + numbers + ",M,46.0,M,,");
+}
+
+// What a listener saw of one published position.
+struct SeenFix {
+    std::int32_t fixType;
+    double fixTime;
+    double latitude;
+    double longitude;
+    float averagedSpeed;
+    float averagedCourse;
+    double altitude;
+    std::int32_t source;
+};
+
+class FixLog final : public Listener<CDataGPSPosition> {
+public:
+    void OnUpdate(CDataGPSPosition& fix) override
+    {
+        fixes.push_back({ fix.fixType, fix.fixTime, fix.latitude, fix.longitude, fix.averagedSpeed, fix.averagedCourse,
+            fix.altitude, fix.source });
+    }
+    std::vector<SeenFix> fixes;
+};
+
+// Counts publications on a channel.
+template <typename T> class PublicationCount final : public Listener<T> {
+public:
+    void OnUpdate(T&) override { ++count; }
+    int count = 0;
+};
+
+} // namespace ostrel::test
