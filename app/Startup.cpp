@@ -2,10 +2,12 @@
 
 #include "app/PaintedItemRepaint.h"
 #include "app/TerminationSignals.h"
+#include "app/adaptors/ItemCreators.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/ActiveDownloads.h"
+#include "displayviews/ArrangementSet.h"
 #include "platform/KeepAwake.h"
 #include "platform/NumericLocale.h"
 
@@ -66,13 +68,22 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     return commandLine;
 }
 
+void UseBasicRenderLoop()
+{
+    qputenv("QSG_RENDER_LOOP", "basic");
+}
+
 int RunMainWindow(const CommandLine&)
 {
+    UseBasicRenderLoop();
     QQmlApplicationEngine engine;
     AddApplicationFonts();
     PersistantData::LoadAll(kSettingsName);
+    CDisplayViewArrangementSet pageLayout;
+    pageLayout.LoadAtStartup();
     SetKeepAwakeInputSource(CurrentKeepAwakeInputs);
     SetPaintedItemRepaintHandler(RepaintPaintedItem);
+    InstallDisplayWindowFactory();
 
     const QUrl mainWindowUrl(QString::fromLatin1(kMainWindowUrl));
     QObject::connect(
@@ -88,6 +99,7 @@ int RunMainWindow(const CommandLine&)
         result = QCoreApplication::exec();
     }
     SaveUserData();
+    pageLayout.Save();
     return result;
 }
 

@@ -37,13 +37,14 @@ public:
     CDisplayView::CItem* CreateItem(CDisplayView::IWindow* pageWindow) override { return new Item(*this, pageWindow); }
 };
 
-// A text item showing the caption with the speed unit and a value. With
-// menu entries it opens a menu of that many entries.
+// A text item showing the caption with the speed unit and a value; its
+// menu has that many entries.
 class TestTextItem : public CDisplayView::CItemText {
 public:
     TestTextItem(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow,
-        const std::string& caption = "Speed", const std::string& value = "5.2", int menuEntryCount = 0)
-        : CItemText(settings, pageWindow, menuEntryCount > 0)
+        const std::string& caption = "Speed", const std::string& value = "5.2", int menuEntryCount = 0,
+        bool isInteractive = false)
+        : CItemText(settings, pageWindow, isInteractive)
         , m_menuEntryCount(menuEntryCount)
     {
         SetCaption(caption, CUnits::kSpeedUnits[g_units->speedUnit].name);
@@ -60,14 +61,15 @@ private:
     int m_menuEntryCount;
 };
 
-// A text item whose caption, value and menu size are saved with the layout.
+// A text item whose caption, value and menu size are saved with the layout;
+// it is interactive when it has a menu or is made so.
 class TextSettings : public CDisplayView::CItemSettings {
 public:
     static inline const CItemKindType<TextSettings> cType { kTextKind };
     std::uint32_t GetTypeId() const override { return kTextKind; }
     CDisplayView::CItem* CreateItem(CDisplayView::IWindow* pageWindow) override
     {
-        return new TestTextItem(*this, pageWindow, caption, value, menuEntryCount);
+        return new TestTextItem(*this, pageWindow, caption, value, menuEntryCount, interactive || menuEntryCount > 0);
     }
     bool Serialize(IOStream& stream) override
     {
@@ -80,6 +82,7 @@ public:
     std::string caption = "Speed";
     std::string value = "5.2";
     std::int32_t menuEntryCount = 0;
+    bool interactive = false;
 };
 
 class TestMultilineItem : public CDisplayView::CItemMultilineText {
