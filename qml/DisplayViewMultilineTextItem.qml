@@ -22,7 +22,7 @@ CTextViewAdaptor {
         y: 8
         width: item.width - 16
         height: item.height - 8
-        text: item.value
+        text: item.placed ? item.value : ""
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: item.Material.foreground

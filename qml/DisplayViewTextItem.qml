@@ -23,7 +23,7 @@ CTextViewAdaptor {
         y: Math.min(8, item.height * 0.1)
         width: item.width - 16
         height: Math.min(25, item.height / 6)
-        text: item.title
+        text: item.placed ? item.title : ""
         textFormat: Text.PlainText
         color: item.Material.foreground
         font.family: "Roboto"
@@ -37,7 +37,7 @@ CTextViewAdaptor {
         y: titleText.y
         width: item.width - 16
         height: item.height
-        text: item.value
+        text: item.placed ? item.value : ""
         textFormat: Text.PlainText
         color: item.Material.foreground
         font.family: "Roboto"

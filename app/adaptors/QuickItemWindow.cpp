@@ -33,6 +33,7 @@ void CQuickItemWindow::SetGeometry(double left, double top, double width, double
 {
     m_item.setPosition(QPointF(left, top));
     m_item.setSize(QSizeF(width, height));
+    NotifyPlaced();
     if (!FollowsSafeArea())
         return;
     insets = {};
@@ -42,6 +43,9 @@ void CQuickItemWindow::SetGeometry(double left, double top, double width, double
     insets = InsetsWithin(page->insets, page->width(), page->height(), left, top, width, height);
     NotifyInsetsChanged();
 }
+
+void CQuickItemWindow::NotifyPlaced()
+{ }
 
 void CQuickItemWindow::SetVisible(bool visible)
 {

@@ -45,6 +45,9 @@ protected:
     virtual bool FollowsSafeArea() const = 0;
     // Tells QML that the insets changed.
     virtual void NotifyInsetsChanged() = 0;
+    // Tells QML that the window has its place on the page; the base does
+    // nothing.
+    virtual void NotifyPlaced();
 
 private:
     QQuickItem& m_item;

@@ -66,3 +66,11 @@ void CViewAdaptor_q::NotifyInsetsChanged()
 {
     emit safeAreaInsetsChanged();
 }
+
+void CViewAdaptor_q::NotifyPlaced()
+{
+    if (m_placed)
+        return;
+    m_placed = true;
+    emit placedChanged();
+}

@@ -12,6 +12,7 @@ class CViewAdaptor_q : public QQuickItem, public CQuickItemWindow {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(bool interactive READ interactive NOTIFY interactiveChanged)
+    Q_PROPERTY(bool placed READ placed NOTIFY placedChanged)
     Q_PROPERTY(double safeAreaLeft READ safeAreaLeft NOTIFY safeAreaInsetsChanged)
     Q_PROPERTY(double safeAreaTop READ safeAreaTop NOTIFY safeAreaInsetsChanged)
     Q_PROPERTY(double safeAreaRight READ safeAreaRight NOTIFY safeAreaInsetsChanged)
@@ -32,6 +33,10 @@ public:
     // True while a display item created interactive is attached.
     bool interactive() const;
 
+    // True once the page gave the window its place: the QML item shows its
+    // texts from then on, so that they are laid out once, at their size.
+    bool placed() const { return m_placed; }
+
     // Stores new insets when any of them differs, and tells QML.
     void SetInsets(const ScreenInsets& newInsets);
 
@@ -46,15 +51,18 @@ public:
 
 signals:
     void interactiveChanged();
+    void placedChanged();
     void safeAreaInsetsChanged();
 
 protected:
     void ForgetDisplayItem() override;
     bool FollowsSafeArea() const override;
     void NotifyInsetsChanged() override;
+    void NotifyPlaced() override;
 
 private:
     CDisplayView::CItem* m_displayItem = nullptr;
+    bool m_placed = false;
 };
 
 // A window coordinate as whole pixels toward zero; 0 for one that is not a

@@ -38,6 +38,7 @@ TEST(TextViewAdaptor, TheTitleIsTheCaptionAndDetailAndChangesOnlyWhenItDiffers)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->title(), "Speed / mph");
     EXPECT_EQ(window->value(), "5.2");
+    EXPECT_TRUE(window->placed()) << "the page placed it, so its texts show";
     const int* titles = CountEmissions(window, &CTextViewAdaptor::titleChanged);
     const int* values = CountEmissions(window, &CTextViewAdaptor::valueChanged);
 
