@@ -1,7 +1,8 @@
-// Arbitrary bytes as a page layout file and as a single-page file: reading
-// must neither crash, nor read outside its buffers, nor allocate more than
-// the file could hold; a layout that reads must write, and what that
-// writes must read back and write again to the same bytes.
+// Arbitrary bytes after the object-file magic as a page layout file and as
+// a single-page file: reading must neither crash, nor read outside its
+// buffers, nor allocate more than the file could hold; a layout that reads
+// must write, and what that writes must read back and write again to the
+// same bytes.
 
 #include "displayviews/ArrangementSet.h"
 #include "displayviews/DisplayView.h"
@@ -34,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string first = folder + "/first.pstf";
     const std::string second = folder + "/second.pstf";
     if (std::FILE* file = std::fopen(input.c_str(), "wb")) {
+        const std::uint32_t magic = CSerializable::kFileMagic;
+        std::fwrite(&magic, sizeof magic, 1, file);
         std::fwrite(data, 1, size, file);
         std::fclose(file);
     }
