@@ -361,13 +361,13 @@ TEST(NeedsRegrid, WhenTheGridIsMoreThanASixteenthOffThePageSetSize)
 
 TEST(Show, TakesThePageSetSizeFromTheWindowAndGivesAGridlessPageOne)
 {
+    RecordingWindow window(RecordingWindow::Kind::Page, 960, 480);
     CDisplayViewArrangementSet arrangementSet;
     arrangementSet.SetScale(std::numeric_limits<double>::quiet_NaN()); // counts as 96
     CDisplayViewPageSet* pageSet = arrangementSet.GetCurrentPageSet();
     pageSet->height = 0;
     CDisplayView* page = pageSet->GetCurrentPage();
     ASSERT_FALSE(page->Arrangement().HasUsableGrid());
-    RecordingWindow window(RecordingWindow::Kind::Page, 960, 480);
     window.Attach(*page);
     EXPECT_EQ(pageSet->width, 1000u);
     EXPECT_EQ(pageSet->height, 500u);

@@ -25,6 +25,11 @@ public:
         , width(pageWidth)
         , height(pageHeight)
     { }
+    // As the page item does, a page window lets its page go when it goes.
+    ~RecordingWindow() override { DetachView(); }
+
+    RecordingWindow(const RecordingWindow&) = delete;
+    RecordingWindow& operator=(const RecordingWindow&) = delete;
 
     void Invalidate() override { ++invalidations; }
     void SetGeometry(double newX, double newY, double newWidth, double newHeight) override
