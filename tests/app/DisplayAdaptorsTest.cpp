@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using namespace ostrel::test;
@@ -92,8 +94,11 @@ TEST(ButtonAdaptor, ShowsLabelColourAndIconAndRunsTheItemOnClick)
     EXPECT_EQ(decoded.width(), 96);
     button.SetIcon(nullptr);
     EXPECT_TRUE(window->icon().isEmpty());
-    button.SetIcon("qrc:/Overlays.png", 24);
-    EXPECT_EQ(window->icon(), "qrc:/Overlays.png");
+    const QString iconFile = QString::fromStdString(TestHome() + "/icon.png");
+    ASSERT_TRUE(pixmap.save(iconFile));
+    const std::string iconUrl = QUrl::fromLocalFile(iconFile).toString().toStdString();
+    button.SetIcon(iconUrl, 24);
+    EXPECT_EQ(window->icon().toStdString(), iconUrl);
     EXPECT_EQ(window->iconWidth(), 24.0);
     SetDevicePixelRatio(1.0);
 
@@ -160,6 +165,24 @@ TEST(ViewAdaptor, ARightPressReachesTheItemInWholePixelsAndIsAcceptedOnlyForAMen
             EXPECT_EQ(at.y, 20);
         }
     }
+}
+
+TEST(ViewAdaptor, PressPositionsBecomeWholePixelsTowardZero)
+{
+    struct Case {
+        double coordinate;
+        int pixel;
+    };
+    const Case cases[] = {
+        { 10.9, 10 },
+        { 20.2, 20 },
+        { -3.7, -3 },
+        { std::numeric_limits<double>::quiet_NaN(), 0 },
+        { 1e20, std::numeric_limits<int>::max() },
+        { -1e20, std::numeric_limits<int>::min() },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TruncatedPixel(c.coordinate), c.pixel) << c.coordinate;
 }
 
 TEST(ViewAdaptor, AnItemThatFollowsTheSafeAreaTakesThePartOfThePageInsetsInIt)
