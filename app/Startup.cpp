@@ -2,11 +2,13 @@
 
 #include "app/PaintedItemRepaint.h"
 #include "app/TerminationSignals.h"
+#include "app/adaptors/ItemCreators.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "core/geo/ElevationData.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/ActiveDownloads.h"
+#include "displayviews/ArrangementSet.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
 #include "platform/Folders.h"
@@ -85,16 +87,25 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     return commandLine;
 }
 
+void UseBasicRenderLoop()
+{
+    qputenv("QSG_RENDER_LOOP", "basic");
+}
+
 int RunMainWindow(const CommandLine&)
 {
+    UseBasicRenderLoop();
     QQmlApplicationEngine engine;
     AddApplicationFonts();
     PersistantData::LoadAll(kSettingsName);
     LoadUserData();
     if (OwnShip().mode != CDataAltitude::kOff)
         MZElevationData::CreateShared();
+    CDisplayViewArrangementSet pageLayout;
+    pageLayout.LoadAtStartup();
     SetKeepAwakeInputSource(CurrentKeepAwakeInputs);
     SetPaintedItemRepaintHandler(RepaintPaintedItem);
+    InstallDisplayWindowFactory();
 
     const QUrl mainWindowUrl(QString::fromLatin1(kMainWindowUrl));
     QObject::connect(
@@ -110,6 +121,7 @@ int RunMainWindow(const CommandLine&)
         result = QCoreApplication::exec();
     }
     SaveUserData();
+    pageLayout.Save();
     return result;
 }
 

@@ -1,6 +1,9 @@
 # The program's resources. The data (the World Magnetic Model coefficients
 # in data/ and the Roboto fonts of the system) is what libraries below the
-# user interface read; the program carries the QML files of qml/ as well.
+# user interface read; the default page layout is made by the build (see
+# displayviews/layoutwriter); the program carries the QML files of qml/ as
+# well.
+set(OSTREL_GENERATED_DATA_DIR ${PROJECT_BINARY_DIR}/generated/data)
 set(OSTREL_FONT_DIR /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF CACHE PATH
   "Folder holding Roboto-Regular.ttf, Roboto-Bold.ttf and Roboto-Italic.ttf")
 
@@ -23,10 +26,21 @@ function(ostrel_add_data_resources target)
   qt_add_resources(${target} ostrel_icons PREFIX / BASE ${dir}/icons FILES ${icons})
 endfunction()
 
-# The data, ":/main.qml" and the style configuration.
+# ":/default_page_layout.pstf", written by ostrel-layoutwriter.
+function(ostrel_add_layout_resources target)
+  set(layout ${OSTREL_GENERATED_DATA_DIR}/default_page_layout.pstf)
+  set_source_files_properties(${layout} TARGET_DIRECTORY ${target} PROPERTIES GENERATED TRUE)
+  qt_add_resources(${target} ostrel_layout PREFIX / BASE ${OSTREL_GENERATED_DATA_DIR} FILES ${layout})
+  add_dependencies(${target} ostrel_default_layout)
+endfunction()
+
+# The data, the default layout, ":/main.qml", the QML files of the pages and
+# their items, and the style configuration.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
+  ostrel_add_layout_resources(${target})
   set(dir ${PROJECT_SOURCE_DIR}/qml)
   qt_add_resources(${target} ostrel_qml_files PREFIX / BASE ${dir}
-    FILES ${dir}/main.qml ${dir}/qtquickcontrols2.conf)
+    FILES ${dir}/main.qml ${dir}/qtquickcontrols2.conf ${dir}/DisplayViewPage.qml
+      ${dir}/DisplayViewTextItem.qml ${dir}/DisplayViewMultilineTextItem.qml ${dir}/DisplayViewButtonItem.qml)
 endfunction()

@@ -43,3 +43,24 @@ CMenuTree::CMenuTree(const std::string& menuTitle, void* menuContext)
 {
     separator = ':';
 }
+
+namespace {
+
+MenuPopupHandler& PopupHandler()
+{
+    static MenuPopupHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void SetMenuPopupHandler(MenuPopupHandler handler)
+{
+    PopupHandler() = std::move(handler);
+}
+
+void ShowMenuPopup(std::unique_ptr<CMenuTree> menu, VT_HWND window)
+{
+    if (menu && PopupHandler())
+        PopupHandler()(std::move(menu), window);
+}

@@ -2,8 +2,10 @@
 
 #include "shell/ActionSheetItem.h"
 #include "shell/TreeViewNode.h"
+#include "shell/VtHwnd.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 // A menu of action-sheet entries under one root. Entries are added under the
@@ -47,3 +49,10 @@ class CMenuTree : public CActionSheetMenu {
 public:
     CMenuTree(const std::string& menuTitle, void* menuContext);
 };
+
+// Shows a menu tree as a pop-up at the window's point, through the handler
+// the application shell installs; the handler takes the menu over. Without
+// a handler the menu is dropped unshown.
+using MenuPopupHandler = std::function<void(std::unique_ptr<CMenuTree> menu, VT_HWND window)>;
+void SetMenuPopupHandler(MenuPopupHandler handler);
+void ShowMenuPopup(std::unique_ptr<CMenuTree> menu, VT_HWND window);

@@ -5,8 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
+
+// Whether a QML document makes an object; the engine's errors when not.
+bool Creates(const QByteArray& document, std::string& errors)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(document, QUrl());
+    const std::unique_ptr<QObject> object(component.create());
+    errors = component.errorString().toStdString();
+    return object != nullptr;
+}
 
 // The program's own module is there in any engine of a program that links
 // the application library, in its one version.
@@ -23,11 +35,31 @@ TEST(QmlModule, TheProgramsModuleImportsInItsVersion)
         { "import com.veltrope.other 1.0", false },
     };
     for (const Case& c : cases) {
-        QQmlEngine engine;
-        QQmlComponent component(&engine);
-        component.setData(QByteArray("import QtQuick\n") + c.import + "\nItem {}\n", QUrl());
-        const std::unique_ptr<QObject> item(component.create());
-        EXPECT_EQ(item != nullptr, c.loads) << c.import << ": " << component.errorString().toStdString();
+        std::string errors;
+        EXPECT_EQ(Creates(QByteArray("import QtQuick\n") + c.import + "\nItem {}\n", errors), c.loads)
+            << c.import << ": " << errors;
+    }
+}
+
+// The windows of display items and pages are types of the module; their
+// bases are not.
+TEST(QmlModule, TheDisplayAdaptorsAreTypesOfTheModule)
+{
+    struct Case {
+        const char* type;
+        bool creatable;
+    };
+    const Case cases[] = {
+        { "CTextViewAdaptor", true },
+        { "DisplayViewButton", true },
+        { "CDisplayViewPage", true },
+        { "CViewAdaptor_q", false },
+        { "CPaintAdaptor_q", false },
+    };
+    for (const Case& c : cases) {
+        std::string errors;
+        EXPECT_EQ(Creates(QByteArray("import com.veltrope.vt 1.0\n") + c.type + " {}\n", errors), c.creatable)
+            << c.type << ": " << errors;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/geo/ElevationData.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
+#include "displayviews/ArrangementSet.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
@@ -168,6 +169,34 @@ TEST(Startup, KeepAwakeTakesTheScreenSettingFromTheOwnShip)
         window->close();
     });
     EXPECT_EQ(flags, KeepAwakeContinuous | KeepAwakeSystem | KeepAwakeDisplay);
+}
+
+TEST(Startup, AFirstRunTakesTheDefaultLayoutAndAnUnreadableOneIsKeptAside)
+{
+    const std::string layout = CDisplayViewArrangementSet::LayoutPath();
+    const std::string builtin = ostrel::test::ReadFile(GetBuiltinPath("default_page_layout", "pstf"));
+    ASSERT_FALSE(builtin.empty());
+    ASSERT_FALSE(ostrel::test::FileExists(layout));
+    RunMainWindowWith([](QQuickWindow* window) { window->close(); });
+    EXPECT_EQ(ostrel::test::ReadFile(layout), builtin);
+    EXPECT_EQ(ostrel::test::ReadFile(CDisplayViewArrangementSet::CurrentPagePath()).size(), 20u);
+
+    const std::string damaged("\x49\xF2\xAC\x73 not a layout", 18);
+    ostrel::test::WriteFile(layout, damaged);
+    RunMainWindowWith([](QQuickWindow* window) { window->close(); });
+    EXPECT_EQ(ostrel::test::ReadFile(layout + ".unreadable"), damaged);
+    EXPECT_EQ(ostrel::test::ReadFile(layout), builtin);
+}
+
+TEST(Startup, QtQuickRendersOnTheUserInterfaceThreadWhateverTheEnvironmentSays)
+{
+    qputenv("QSG_RENDER_LOOP", "threaded");
+    QByteArray loop;
+    RunMainWindowWith([&](QQuickWindow* window) {
+        loop = qgetenv("QSG_RENDER_LOOP");
+        window->close();
+    });
+    EXPECT_EQ(loop, "basic");
 }
 
 } // namespace

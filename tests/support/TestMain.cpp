@@ -16,14 +16,18 @@
 
 namespace {
 
+// The offscreen platform, unless OSTREL_TEST_PLATFORM names another (the
+// tests that run under a virtual X display ask for "xcb").
 void IsolateEnvironment(const std::string& home)
 {
+    const char* platform = std::getenv("OSTREL_TEST_PLATFORM");
+    const std::string qpaPlatform = platform && *platform ? platform : "offscreen";
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
     for (const char* variable :
         { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "TEMP", "DBUS_SESSION_BUS_ADDRESS" })
         unsetenv(variable);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QPA_PLATFORM", qpaPlatform.c_str(), 1);
 }
 
 } // namespace

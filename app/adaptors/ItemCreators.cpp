@@ -1,0 +1,134 @@
+#include "app/adaptors/ItemCreators.h"
+
+#include "app/adaptors/ButtonAdaptor.h"
+#include "app/adaptors/PaintAdaptor.h"
+#include "app/adaptors/TextViewAdaptor.h"
+#include "displayviews/DisplayWindowFactory.h"
+
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+namespace {
+
+// The component of one QML file, made once for the engine that uses it.
+class CachedComponent {
+public:
+    explicit CachedComponent(const char* url)
+        : m_url(QString::fromLatin1(url))
+    { }
+
+    QQmlComponent* For(QQmlEngine& engine)
+    {
+        if (!m_component || m_engine != &engine) {
+            m_engine = &engine;
+            m_component = new QQmlComponent(&engine, m_url, QQmlComponent::PreferSynchronous, &engine);
+        }
+        return m_component;
+    }
+
+private:
+    const QUrl m_url;
+    QPointer<QQmlEngine> m_engine;
+    QPointer<QQmlComponent> m_component;
+};
+
+QQuickItem* PageItem(CDisplayView::IWindow& page)
+{
+    return qobject_cast<QQuickItem*>(page.GetHwnd().item);
+}
+
+// Makes the QML item of the file under the page item; `attach` links it to
+// its display item before its bindings are first evaluated.
+template <class Adaptor, class Attach>
+Adaptor* CreateFromQml(CachedComponent& cached, CDisplayView::IWindow& page, Attach attach)
+{
+    QQuickItem* pageItem = PageItem(page);
+    QQmlEngine* engine = pageItem ? qmlEngine(pageItem) : nullptr;
+    if (!engine) {
+        qWarning("A display item's window needs a page item made by QML");
+        return nullptr;
+    }
+    QQmlComponent* component = cached.For(*engine);
+    QObject* object = component->beginCreate(engine->rootContext());
+    if (!object) {
+        qWarning().noquote() << component->errorString();
+        return nullptr;
+    }
+    auto* adaptor = qobject_cast<Adaptor*>(object);
+    if (!adaptor) {
+        component->completeCreate();
+        delete object;
+        qWarning().noquote() << component->url().toString() << "is not the window it should be";
+        return nullptr;
+    }
+    adaptor->setParentItem(pageItem);
+    attach(*adaptor);
+    component->completeCreate();
+    return adaptor;
+}
+
+CachedComponent g_textItem("qrc:/DisplayViewTextItem.qml");
+CachedComponent g_multilineTextItem("qrc:/DisplayViewMultilineTextItem.qml");
+CachedComponent g_buttonItem("qrc:/DisplayViewButtonItem.qml");
+
+class QmlDisplayWindowFactory : public IDisplayWindowFactory {
+public:
+    CDisplayView::ITxtWindow* CreateTextWindow(CDisplayView::CItem& item, CDisplayView::IWindow& page) override
+    {
+        return CreateDisplayViewTextItem(item, page);
+    }
+    CDisplayView::ITxtWindow* CreateMultilineTextWindow(CDisplayView::CItem& item, CDisplayView::IWindow& page) override
+    {
+        return CreateDisplayViewMultilineTextItem(item, page);
+    }
+    CDisplayView::CItemButton::IButtonWindow* CreateButtonWindow(
+        CDisplayView::CItemButton& item, CDisplayView::IWindow& page) override
+    {
+        return CreateDisplayViewButtonItem(item, page);
+    }
+    CDisplayView::IWindow* CreatePaintWindow(CDisplayView::CItemDraw& item, CDisplayView::IWindow& page) override
+    {
+        return CreatePaintAdaptor(item, page);
+    }
+};
+
+QmlDisplayWindowFactory g_factory;
+
+} // namespace
+
+CDisplayView::ITxtWindow* CreateDisplayViewTextItem(CDisplayView::CItem& item, CDisplayView::IWindow& page)
+{
+    return CreateFromQml<CTextViewAdaptor>(
+        g_textItem, page, [&](CTextViewAdaptor& adaptor) { adaptor.AttachDisplayItem(&item); });
+}
+
+CDisplayView::ITxtWindow* CreateDisplayViewMultilineTextItem(CDisplayView::CItem& item, CDisplayView::IWindow& page)
+{
+    return CreateFromQml<CTextViewAdaptor>(
+        g_multilineTextItem, page, [&](CTextViewAdaptor& adaptor) { adaptor.AttachDisplayItem(&item); });
+}
+
+CDisplayView::CItemButton::IButtonWindow* CreateDisplayViewButtonItem(
+    CDisplayView::CItemButton& item, CDisplayView::IWindow& page)
+{
+    return CreateFromQml<CButtonAdaptor_q>(
+        g_buttonItem, page, [&](CButtonAdaptor_q& adaptor) { adaptor.AttachButton(&item); });
+}
+
+CDisplayView::IWindow* CreatePaintAdaptor(CDisplayView::CItemDraw& item, CDisplayView::IWindow& page)
+{
+    QQuickItem* pageItem = PageItem(page);
+    if (!pageItem)
+        return nullptr;
+    auto* adaptor = new CPaintAdaptor_q(pageItem);
+    adaptor->AttachDisplayItem(&item);
+    return adaptor;
+}
+
+void InstallDisplayWindowFactory()
+{
+    SetDisplayWindowFactory(&g_factory);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "displayviews/DisplayItem.h"
+
+// The windows of display items, made under the page item that shows the
+// item's page and linked to the item. The text and button windows come
+// from their QML files (one cached component each, made with the page
+// item's engine); the painted window is made directly. Each returns null,
+// with the reason in the log, when the window cannot be made.
+
+CDisplayView::ITxtWindow* CreateDisplayViewTextItem(CDisplayView::CItem& item, CDisplayView::IWindow& page);
+CDisplayView::ITxtWindow* CreateDisplayViewMultilineTextItem(CDisplayView::CItem& item, CDisplayView::IWindow& page);
+CDisplayView::CItemButton::IButtonWindow* CreateDisplayViewButtonItem(
+    CDisplayView::CItemButton& item, CDisplayView::IWindow& page);
+CDisplayView::IWindow* CreatePaintAdaptor(CDisplayView::CItemDraw& item, CDisplayView::IWindow& page);
+
+// Installs the creators above as the display views' window factory.
+void InstallDisplayWindowFactory();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "displayviews/DisplayItem.h"
+#include "displayviews/DisplayWindow.h"
+
+// Makes the windows of display items under a page window. The application
+// installs its factory at start-up; until then, and whenever the factory
+// gives none, items have no window and do nothing visible. Each window is
+// linked to its item, which owns it and ends it with DestroyWindow.
+class IDisplayWindowFactory {
+public:
+    virtual ~IDisplayWindowFactory() = default;
+
+    virtual CDisplayView::ITxtWindow* CreateTextWindow(CDisplayView::CItem& item, CDisplayView::IWindow& page) = 0;
+    virtual CDisplayView::ITxtWindow* CreateMultilineTextWindow(CDisplayView::CItem& item, CDisplayView::IWindow& page)
+        = 0;
+    virtual CDisplayView::CItemButton::IButtonWindow* CreateButtonWindow(
+        CDisplayView::CItemButton& item, CDisplayView::IWindow& page)
+        = 0;
+    virtual CDisplayView::IWindow* CreatePaintWindow(CDisplayView::CItemDraw& item, CDisplayView::IWindow& page) = 0;
+};
+
+// Installs the factory (not owned; null removes it).
+void SetDisplayWindowFactory(IDisplayWindowFactory* factory);
+IDisplayWindowFactory* DisplayWindowFactory();

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "displayviews/DisplayView.h"
+#include "displayviews/ScreenInsets.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDisplayViewArrangementSet;
+
+// The pages made for one screen size and shape (an arrangement), one of them
+// current. Sizes are in scaled units: hundredths of an inch of the screen.
+//
+// Stored as a page-set chunk (tag, page count, width, height, name) followed
+// by one page chunk per page.
+class CDisplayViewPageSet : public CSerializable {
+public:
+    static constexpr std::uint32_t kTag = 0x1D85823C;
+    static constexpr std::int32_t kMaxPages = 100;
+
+    explicit CDisplayViewPageSet(CDisplayViewArrangementSet* arrangementSet);
+    ~CDisplayViewPageSet() override;
+
+    CDisplayViewPageSet(const CDisplayViewPageSet&) = delete;
+    CDisplayViewPageSet& operator=(const CDisplayViewPageSet&) = delete;
+
+    bool Serialize(IOStream& stream) override;
+
+    CDisplayViewArrangementSet* ArrangementSet() const { return m_arrangementSet; }
+    void SetArrangementSet(CDisplayViewArrangementSet* arrangementSet) { m_arrangementSet = arrangementSet; }
+
+    const std::vector<std::unique_ptr<CDisplayView>>& Pages() const { return m_pages; }
+
+    // The current page; the first page becomes current when none is, and an
+    // empty page (no grid yet) is made when the set has none.
+    CDisplayView* GetCurrentPage();
+    // The page after (before) the current one, wrapping around; it becomes
+    // current.
+    CDisplayView* NextPage();
+    CDisplayView* PreviousPage();
+    // Makes a page of this set current.
+    void SetCurrentPage(CDisplayView* page);
+    // A new empty page with the grid of the set's size, inserted after the
+    // current page (at the end when there is none) and made current.
+    CDisplayView* AddPage();
+
+    // The page whose signature best matches `signature`: one point for every
+    // non-zero id it holds, five more when the first ids are equal; the
+    // first page of the highest score wins, and none when all score 0.
+    CDisplayView* FindPageBySignature(const CDisplayView::Signature& signature) const;
+    // The first page with the same kinds at the same cells as `page`.
+    CDisplayView* FindIdenticalPage(const CDisplayView& page) const;
+
+    // The name, or the size as "%.1fcm w x %.1fcm h" (inches when the user's
+    // distances are not metric).
+    std::string GetName() const;
+
+    // Gives the items of numbered kinds their numbers, largest first, page
+    // by page.
+    void NumberFlaggedItems();
+
+    // Regrids every page for the set's size after it changed.
+    void RegridAll();
+
+    std::string name;
+    std::uint32_t width = 640;
+    std::uint32_t height = 320;
+    // The page window's insets, copied when a shown page is resized or read.
+    ScreenInsets insets;
+
+    void MarkModified() { m_modified = true; }
+    // Takes the set's own mark and those of its pages, clearing them; true
+    // when any was set.
+    bool TakeModified();
+
+private:
+    int CurrentIndex();
+
+    CDisplayViewArrangementSet* m_arrangementSet;
+    std::vector<std::unique_ptr<CDisplayView>> m_pages;
+    CDisplayView* m_current = nullptr;
+    bool m_modified = false;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+// The number of dialogs open in the whole program. Every dialog counts
+// itself in when it is created and out when it goes; the count lives here,
+// outside the main window's model, so that it counts before that exists.
+// User-interface thread only. Signed: a surplus close makes it negative,
+// which counts as no dialog open.
+
+// Each returns the count before the change.
+int NoteDialogOpened();
+int NoteDialogClosed();
+
+// True while the count is above 0.
+bool IsDialogOpen();

@@ -1,0 +1,100 @@
+#pragma once
+
+// Page layout files built byte by byte, so that tests read exactly the
+// records they mean, whatever the writer does.
+
+#include "displayviews/ArrangementSet.h"
+#include "displayviews/PageSet.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ostrel::test {
+
+class Bytes {
+public:
+    Bytes& U8(std::uint8_t value)
+    {
+        data.push_back(static_cast<char>(value));
+        return *this;
+    }
+    Bytes& U32(std::uint32_t value)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            U8(static_cast<std::uint8_t>(value >> shift));
+        return *this;
+    }
+    Bytes& I32(std::int32_t value) { return U32(static_cast<std::uint32_t>(value)); }
+    Bytes& Text(const std::string& text)
+    {
+        U32(static_cast<std::uint32_t>(text.size()));
+        data += text;
+        return *this;
+    }
+    Bytes& Raw(const Bytes& bytes)
+    {
+        data += bytes.data;
+        return *this;
+    }
+    // A chunk: tag 190, the length from the tag to the end, the content.
+    Bytes& Chunk(const Bytes& content)
+    {
+        U8(190).U32(static_cast<std::uint32_t>(5 + content.data.size()));
+        return Raw(content);
+    }
+    // A typed record: type id, length of the content, the content.
+    Bytes& Record(std::uint32_t typeId, const Bytes& content)
+    {
+        U32(typeId).U32(static_cast<std::uint32_t>(content.data.size()));
+        return Raw(content);
+    }
+
+    std::string data;
+};
+
+// The file head: magic, then (unless left out) the type chunk.
+inline Bytes LayoutHead(bool withTypeChunk = true)
+{
+    Bytes head;
+    head.U32(0x73ACF249);
+    if (withTypeChunk)
+        head.Chunk(Bytes().U32(CDisplayViewArrangementSet::kPageLayoutFileTypeId));
+    return head;
+}
+
+inline Bytes ArrangementChunk(std::uint32_t pageSetCount)
+{
+    return Bytes().Chunk(Bytes().U32(CDisplayViewArrangementSet::kTag).U32(pageSetCount));
+}
+
+inline Bytes PageSetChunk(
+    std::uint32_t pageCount, std::uint32_t width = 640, std::uint32_t height = 320, const std::string& name = "")
+{
+    return Bytes().Chunk(Bytes().U32(CDisplayViewPageSet::kTag).U32(pageCount).U32(width).U32(height).Text(name));
+}
+
+// The settings chunk of an item: row, column, height, width, legacy layer,
+// locked byte and, unless left out, the layer.
+inline Bytes SettingsChunk(std::int32_t row, std::int32_t column, std::int32_t height, std::int32_t width,
+    std::int32_t legacyLayer = 0, std::uint8_t locked = 0, const std::int32_t* layer = nullptr)
+{
+    Bytes content;
+    content.I32(row).I32(column).I32(height).I32(width).I32(legacyLayer).U8(locked);
+    if (layer)
+        content.I32(*layer);
+    return Bytes().Chunk(content);
+}
+
+// A page chunk: name, signature, the grid chunk and the items chunk, which
+// holds the count and the records given.
+inline Bytes PageChunk(std::int32_t rows, std::int32_t columns, std::uint32_t itemCount, const Bytes& records,
+    const std::string& name = "")
+{
+    Bytes content;
+    content.Text(name).U32(0).U32(0).U32(0).U32(0).U32(0);
+    content.Chunk(Bytes().I32(rows).I32(columns).I32(3));
+    content.Chunk(Bytes().U32(itemCount).Raw(records));
+    return Bytes().Chunk(content);
+}
+
+} // namespace ostrel::test
