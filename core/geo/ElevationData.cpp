@@ -32,9 +32,10 @@ MZElevationData* g_shared = nullptr;
 
 } // namespace
 
-MZElevationData::MZElevationData(std::string cacheFolder)
+MZElevationData::MZElevationData(std::string cacheFolder, int publishDelayMs)
     : m_cacheFolder(std::move(cacheFolder))
     , m_lastTile(m_tiles.end())
+    , m_publishDelayMs(publishDelayMs)
 {
     m_publishTimer.setSingleShot(true);
     QObject::connect(&m_publishTimer, &QTimer::timeout, &m_publishTimer, [this] { Publish(); });
@@ -250,7 +251,7 @@ void MZElevationData::SchedulePublication()
     if (m_notificationPending)
         return;
     m_notificationPending = true;
-    m_publishTimer.start(kPublishDelayMs);
+    m_publishTimer.start(m_publishDelayMs);
 }
 
 void MZElevationData::Publish()

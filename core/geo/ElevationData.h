@@ -27,7 +27,8 @@ public:
     // A failed download is tried again by a lookup after this long (program clock).
     static constexpr double kRetryAfterSeconds = 300.0;
 
-    explicit MZElevationData(std::string cacheFolder);
+    // Arrivals are published together once `publishDelayMs` after the first.
+    explicit MZElevationData(std::string cacheFolder, int publishDelayMs = kPublishDelayMs);
     // Aborts the downloads (their completions never run) and stops the
     // publication timer.
     ~MZElevationData();
@@ -89,5 +90,6 @@ private:
     bool m_notificationPending = false;
     bool m_startingDownloads = false;
     QTimer m_publishTimer;
+    int m_publishDelayMs;
     QObject m_downloads; // parent of every download client
 };

@@ -321,9 +321,13 @@ TEST_F(ElevationDataTest, ASixthTileWaitsWhileFiveDownloadsRun)
     EXPECT_EQ(m_server.HeldCount(), 5u);
 }
 
-TEST_F(ElevationDataTest, TwoArrivalsAHundredMillisecondsApartArePublishedOnce)
+TEST_F(ElevationDataTest, ArrivalsWithinTheDelayArePublishedOnceWithoutPostponing)
 {
-    MZElevationData store(Folder());
+    // A long delay and a wide gap, so that a loaded machine cannot blur the
+    // difference between one publication on time and a postponed one.
+    constexpr int kDelayMs = 2000;
+    constexpr int kGapMs = 1000;
+    MZElevationData store(Folder(), kDelayMs);
     ASSERT_NO_FATAL_FAILURE(StartFiveHeldDownloads(store));
     float height = 0;
 
@@ -333,16 +337,16 @@ TEST_F(ElevationDataTest, TwoArrivalsAHundredMillisecondsApartArePublishedOnce)
     sinceFirst.start();
     qint64 publishedAfter = 0;
     m_publications.onUpdate = [&](MZElevationData&) { publishedAfter = sinceFirst.elapsed(); };
-    RunEventsFor(100);
+    RunEventsFor(kGapMs);
     m_server.ReleaseHeld("/terrarium/11/1023/681.png");
     ASSERT_TRUE(WaitUntil([&] { return store.GetElevation(kLondonLatitude, kLondonLongitude, height, 11) == 11; }));
-    ASSERT_LT(sinceFirst.elapsed(), MZElevationData::kPublishDelayMs) << "the second tile came too late to test";
+    ASSERT_LT(sinceFirst.elapsed(), kDelayMs) << "the second tile came too late to test";
     EXPECT_EQ(m_publications.count, 0);
 
     ASSERT_TRUE(WaitUntil([&] { return m_publications.count > 0; }));
-    RunEventsFor(2 * MZElevationData::kPublishDelayMs);
+    RunEventsFor(kDelayMs);
     EXPECT_EQ(m_publications.count, 1);
-    EXPECT_LT(publishedAfter, 100 + MZElevationData::kPublishDelayMs) << "the second arrival must not postpone it";
+    EXPECT_LT(publishedAfter, kDelayMs + kGapMs / 2) << "the second arrival must not postpone it";
 }
 
 TEST_F(ElevationDataTest, AnHtmlPageIsKeptOnceAsBadAndTheSecondIsDeletedForGood)
