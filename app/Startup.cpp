@@ -3,9 +3,11 @@
 #include "app/PaintedItemRepaint.h"
 #include "app/TerminationSignals.h"
 #include "charts/drawing/DrawingHelpers.h"
+#include "charts/maplist/ChartList.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/ActiveDownloads.h"
+#include "mapstore/packages/PackageServices.h"
 #include "platform/KeepAwake.h"
 #include "platform/NumericLocale.h"
 
@@ -13,6 +15,8 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+
+#include <chrono>
 
 namespace {
 
@@ -45,6 +49,16 @@ KeepAwakeInputs CurrentKeepAwakeInputs()
     return inputs;
 }
 
+// The list of installed maps, with what the scan found and how long it took.
+void LoadInstalledMaps()
+{
+    InstallMapPackageServices();
+    const auto start = std::chrono::steady_clock::now();
+    const CChartList* maps = CChartList::CreateInstance();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    qInfo("Installed maps: %zu found in %.1f ms", maps->Count(), took.count());
+}
+
 bool SaveUserData()
 {
     return PersistantData::SaveAll();
@@ -71,6 +85,7 @@ int RunMainWindow(const CommandLine&)
     QQmlApplicationEngine engine;
     AddApplicationFonts();
     PersistantData::LoadAll(kSettingsName);
+    LoadInstalledMaps();
     SetKeepAwakeInputSource(CurrentKeepAwakeInputs);
     SetPaintedItemRepaintHandler(RepaintPaintedItem);
 
