@@ -71,7 +71,7 @@ void CChartList::AddMapToTree(TreeViewNode& root, CChartOutline& entry, bool byF
 {
     std::vector<std::string> levels;
     if (byFolder) {
-        levels = SplitLevels(GetFolderTreePath(GetFolder(entry.path)));
+        levels = SplitLevels(GetFolderTreePath(entry.path));
     } else {
         levels = SplitLevels(entry.mapType);
         levels.push_back(entry.name);
