@@ -12,6 +12,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kPackageExtension = "vtpkg";
@@ -126,6 +128,7 @@ void CChartList::ListPackages()
     std::vector<std::string> names;
     const std::string store = GetMapStoreFolder();
     ListFiles(store, std::string("*.") + kPackageExtension, names);
+    std::sort(names.begin(), names.end());
     for (const std::string& name : names)
         m_packages.push_back(store + "/" + name);
 }
