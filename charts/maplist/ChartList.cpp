@@ -89,7 +89,9 @@ bool CChartList::BoxMayCover(std::size_t index, double lat, double lon) const
     if (lat < box.minLat || lat > box.maxLat)
         return false;
     const double centre = (box.minLon + box.maxLon) / 2;
-    lon = centre + std::remainder(lon - centre, 360.0);
+    const double offset = lon - centre;
+    if (offset > 180 || offset < -180)
+        lon = centre + std::remainder(offset, 360.0);
     return lon >= box.minLon && lon <= box.maxLon;
 }
 
@@ -101,10 +103,10 @@ CChartOutline* CChartList::BestMap(double lat, double lon, double wantedScale, b
         if (!BoxMayCover(i, lat, lon))
             continue;
         CChartOutline& entry = *m_entries[i];
-        if (entry.scaleKey == 0 || (shownOnly && !IsMapTypeShown(entry)))
+        if (entry.scaleKey == 0)
             continue;
         const double fit = Fit(wantedScale, entry.scaleKey);
-        if (fit > bestFit && entry.Covers(lat, lon)) {
+        if (fit > bestFit && (!shownOnly || IsMapTypeShown(entry)) && entry.Covers(lat, lon)) {
             best = &entry;
             bestFit = fit;
         }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class CChartHeader;
+
 // One installed map as the map list keeps it: the few header facts that
 // choosing a map needs. Filled from the chart file's header alone; the
 // tile data is never read.
@@ -45,4 +47,9 @@ public:
     std::uint32_t dataPresent = 0; // 0: the map's data is not on the device yet
     CBounds bounds { 1e300, -1e300, 1e300, -1e300 };
     std::vector<PlanePoint> outline; // (longitude, latitude)
+
+private:
+    // Fills the entry from the header's bytes; with partial bytes, false as
+    // well when something it reads may lie beyond them.
+    bool ReadFrom(const CChartHeader& header, bool partial);
 };
