@@ -101,6 +101,18 @@ TEST(ChartListEntry, ReadsTheHeaderFacts)
     EXPECT_EQ(chunked.chunked, 1);
     EXPECT_EQ(chunked.dataPresent, 0u) << "no chunk file yet";
 
+    // Texts and outline beyond the first bytes the list reads at once.
+    MapFixture far = Map(Data("far.vtc"), 52, 4, 0.25, std::string(150000, 'N'), "Far");
+    far.outline = { { 51.9, 3.9 }, { 52.1, 3.9 }, { 52.1, 4.1 }, { 51.9, 4.1 } };
+    WriteMap(far);
+    CChartOutline farEntry;
+    ASSERT_TRUE(farEntry.ReadHeader(Data("far.vtc")));
+    EXPECT_EQ(farEntry.name.size(), 150000u);
+    EXPECT_EQ(farEntry.mapType, "Far");
+    EXPECT_NEAR(farEntry.bounds.maxLat, 52.1, 1e-9);
+    EXPECT_TRUE(farEntry.Covers(52, 4));
+    EXPECT_FALSE(farEntry.Covers(52.15, 4));
+
     WriteFile(Data("short.vtc"), std::string(100, '\0'));
     CChartOutline refused;
     EXPECT_FALSE(refused.ReadHeader(Data("short.vtc")));
