@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 namespace {
 
 const char* const kCloudIcon = "qrc:/cloud_download.svg";
@@ -50,6 +52,21 @@ bool AppearsFullyDownloadedWithin(const CChartOutline& entry, const CBounds& are
     const bool present = chart->IsOpen() && chart->IsAreaPresent(box);
     CQuickChart::Release(chart);
     return present;
+}
+
+// Gives the cloud icon to every node of a map, without an icon yet, that
+// `lacksData` names.
+void MarkMapsToDownload(TreeViewNode& root, const std::function<bool(const CChartOutline&)>& lacksData)
+{
+    std::vector<TreeViewNode*> pending { &root };
+    while (!pending.empty()) {
+        TreeViewNode* node = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), node->children.begin(), node->children.end());
+        const auto* entry = static_cast<const CChartOutline*>(node->data);
+        if (entry && node->icon.empty() && lacksData(*entry))
+            node->icon = kCloudIcon;
+    }
 }
 
 } // namespace
@@ -102,16 +119,7 @@ void CChartList::AddMapsToTree(TreeViewNode& root, const std::string& searchText
             continue;
         AddMapToTree(root, *entry, byFolder);
     }
-    // Icons after the tree is whole: the nodes of maps not yet downloaded.
-    std::vector<TreeViewNode*> pending { &root };
-    while (!pending.empty()) {
-        TreeViewNode* node = pending.back();
-        pending.pop_back();
-        pending.insert(pending.end(), node->children.begin(), node->children.end());
-        const auto* entry = static_cast<const CChartOutline*>(node->data);
-        if (entry && node->icon.empty() && entry->dataPresent == 0)
-            node->icon = kCloudIcon;
-    }
+    MarkMapsToDownload(root, [](const CChartOutline& entry) { return entry.dataPresent == 0; });
     FinishMapTree(root, byFolder);
 }
 
@@ -129,16 +137,9 @@ void CChartList::AddMapsInBoundsToTree(TreeViewNode& root, const CBounds& area, 
             continue;
         AddMapToTree(root, *entry, byFolder);
     }
-    std::vector<TreeViewNode*> pending { &root };
-    while (!pending.empty()) {
-        TreeViewNode* node = pending.back();
-        pending.pop_back();
-        pending.insert(pending.end(), node->children.begin(), node->children.end());
-        const auto* entry = static_cast<const CChartOutline*>(node->data);
-        if (entry && node->icon.empty() && entry->chunked && entry->HasValidBounds()
-            && !AppearsFullyDownloadedWithin(*entry, area))
-            node->icon = kCloudIcon;
-    }
+    MarkMapsToDownload(root, [&area](const CChartOutline& entry) {
+        return entry.chunked && entry.HasValidBounds() && !AppearsFullyDownloadedWithin(entry, area);
+    });
     FinishMapTree(root, byFolder);
 }
 
