@@ -290,6 +290,23 @@ TEST_F(MapUpdates, AnInstalledPackageListsItsChartsAndShowsTheirType)
     EXPECT_NE(list.AddMap(Store("fresh/fresh.vtc"), 0), nullptr);
 }
 
+TEST_F(MapUpdates, ACheckAskedForWhileOneRunsEndsAtOnce)
+{
+    AddPackage("one");
+    CChartList list;
+    int first = 0;
+    int second = 0;
+    list.CheckForMapUpdates(VT_HWND {}, [&first] { ++first; });
+    list.CheckForMapUpdates(VT_HWND {}, [&second] { ++second; });
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(first, 0);
+    ASSERT_TRUE(WaitUntil([&] { return first > 0; }));
+    WaitUntil([] { return false; }, 50);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(server.RequestsFor("/Tolvane/one.vtpkg").size(), 1u);
+}
+
 class AssocFiles : public ::testing::Test {
 protected:
     void SetUp() override { UseServer(server); }

@@ -211,4 +211,35 @@ TEST(MapPackageDownload, AFolderWhereAFileBelongsIsKept)
     EXPECT_TRUE(server.Requests().empty());
 }
 
+TEST(MapPackageDownload, CancelAbortsEveryRequestAndEndsAfterThem)
+{
+    LoopbackHttpServer server;
+    const std::vector<PackageFile> files = { { "a.vtc", kLarge }, { "b.dat", kSmall } };
+    Serve(server, "/maps/", files);
+    server.SetFault("/maps/a.vtc", LoopbackHttpServer::Fault::Hold);
+    server.SetFault("/maps/b.dat", LoopbackHttpServer::Fault::Hold);
+    WriteIndex(IndexPath(), ServerHost(server), "maps", "Set", files);
+    std::optional<ProgressDialogRequest> dialog;
+    SetShowProgressDialogHandler([&dialog](const ProgressDialogRequest& request) {
+        dialog = request;
+        return true;
+    });
+    std::optional<bool> result;
+    DownloadMapPackage(VT_HWND {}, IndexPath(), [&](bool ok) { result = ok; });
+    ASSERT_TRUE(WaitUntil([&] { return server.HeldCount() == 4; })) << "three blocks of one file, one of the other";
+    ASSERT_TRUE(dialog.has_value());
+    EXPECT_EQ(dialog->title, "Downloading Set");
+
+    dialog->data->cancelled = true;
+    dialog->data->cancelCallback();
+    ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, false);
+    EXPECT_TRUE(dialog->data->finished);
+    EXPECT_EQ(dialog->data->errorText, "");
+    EXPECT_FALSE(FileExists(Local("a.vtc"))) << "files the download created are removed";
+    EXPECT_FALSE(FileExists(Local("b.dat")));
+    dialog->onClosed();
+    SetShowProgressDialogHandler({});
+}
+
 } // namespace
