@@ -1,9 +1,11 @@
 #include "app/Startup.h"
 
 #include "charts/drawing/DrawingHelpers.h"
+#include "charts/maplist/ChartList.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
 #include "platform/Folders.h"
+#include "tests/charts/MapListFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QGuiApplication>
@@ -115,6 +117,28 @@ TEST(Startup, ATerminationSignalEndsTheLoopAndSavesSettings)
     KeyValueFile saved;
     ASSERT_TRUE(saved.Load(GetAppDataPath() + "/veltrope.ini"));
     EXPECT_EQ(saved.GetString("CStartupTestSection:opened"), "0x7");
+}
+
+std::vector<std::string>& LoggedLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+TEST(Startup, ListsTheInstalledMapsAndLogsTheScan)
+{
+    charttest::WriteMap(charttest::Map(GetAppDataPath() + "/maps/harbour.vtc", 52, 4, 0.5, "Harbour"));
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { LoggedLines().push_back(text.toStdString()); });
+    RunMainWindowWith([](QQuickWindow* window) { window->close(); });
+    qInstallMessageHandler(previous);
+
+    ASSERT_NE(CChartList::Instance(), nullptr);
+    ASSERT_EQ(CChartList::Instance()->Count(), 1u);
+    EXPECT_EQ(CChartList::Instance()->Entry(0).name, "Harbour");
+    const auto logged = std::find_if(LoggedLines().begin(), LoggedLines().end(),
+        [](const std::string& line) { return line.rfind("Installed maps: 1 found in ", 0) == 0; });
+    EXPECT_NE(logged, LoggedLines().end());
 }
 
 } // namespace
