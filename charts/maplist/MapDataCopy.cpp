@@ -6,12 +6,13 @@
 #include "core/geo/ElevationData.h"
 #include "core/text/StringUtils.h"
 #include "core/text/TextMatch.h"
+#include "core/threads/WorkerThread.h"
 #include "platform/Folders.h"
 #include "shell/FolderChooser.h"
 #include "shell/MessageBoxes.h"
 
 #include <QFileInfo>
-#include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +23,7 @@ const char* const kCopyTitle = "Copying map data...";
 const char* const kFat32Hint = "\nThe file is too large for the FAT32 file system. We recommend using only maps "
                                "downloaded from the Tolvane using the latest version of the app.";
 constexpr std::uint64_t kLargestFat32File = 0xFFFFFFFFull;
+constexpr int kPollMs = 100;
 
 bool IsMapDataFile(const std::string& name)
 {
@@ -90,10 +92,19 @@ void CMapDataCopy::Start(VT_HWND window, const std::string& source, const std::s
     }
     auto* copy = new CMapDataCopy(source, destination, std::move(completion));
     copy->owner = window;
-    copy->m_worker.reset(QThread::create([copy] { copy->Run(); }));
+    copy->m_worker = std::make_unique<QThread_created>([copy] { copy->Run(); });
     const bool shown = ShowProgressDialog({ window, kCopyTitle, copy, [copy] { copy->Complete(); } });
-    if (!shown)
-        connect(copy->m_worker.get(), &QThread::finished, copy, [copy] { copy->Complete(); });
+    if (!shown) {
+        // Polled as the dialog would: the worker posts nothing to this thread.
+        auto* poll = new QTimer(copy);
+        connect(poll, &QTimer::timeout, copy, [copy, poll] {
+            if (!copy->finished)
+                return;
+            poll->stop();
+            copy->Complete();
+        });
+        poll->start(kPollMs);
+    }
     copy->m_worker->start(QThread::LowPriority);
 }
 
@@ -110,7 +121,7 @@ void CMapDataCopy::Run()
 
 void CMapDataCopy::Complete()
 {
-    m_worker->wait();
+    m_worker->Join();
     const bool copied = !m_failed && !m_stop && !cancelled;
     const Done completion = std::move(m_done);
     deleteLater();

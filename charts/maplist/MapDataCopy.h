@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class QThread;
+class QThread_created;
 
 // The copy of map data (charts, chunk files, packages, place files and the
 // files of chunk and redirect folders) from one folder tree into another,
@@ -53,10 +53,10 @@ private:
     std::string m_dataFolder; // its terrain cache holds no map data
     Done m_done;
     std::atomic<bool> m_stop { false }; // a write failed
-    bool m_failed = false; // worker only until finished
+    std::atomic<bool> m_failed { false }; // something was not copied
     std::set<std::uint64_t> m_visited; // worker only
     std::vector<char> m_buffer;
-    std::unique_ptr<QThread> m_worker;
+    std::unique_ptr<QThread_created> m_worker;
 };
 
 // Copies the map data of the source folder into a folder the user chooses.
