@@ -4,6 +4,7 @@
 #include "app/TerminationSignals.h"
 #include "app/adaptors/ItemCreators.h"
 #include "charts/drawing/DrawingHelpers.h"
+#include "charts/maplist/ChartList.h"
 #include "core/geo/ElevationData.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
@@ -11,6 +12,7 @@
 #include "displayviews/ArrangementSet.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
+#include "mapstore/packages/PackageServices.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
 #include "platform/NumericLocale.h"
@@ -19,6 +21,8 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+
+#include <chrono>
 
 namespace {
 
@@ -54,6 +58,16 @@ KeepAwakeInputs CurrentKeepAwakeInputs()
     return inputs;
 }
 
+// The list of installed maps, with what the scan found and how long it took.
+void LoadInstalledMaps()
+{
+    InstallMapPackageServices();
+    const auto start = std::chrono::steady_clock::now();
+    const CChartList* maps = CChartList::CreateInstance();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    qInfo("Installed maps: %zu found in %.1f ms", maps->Count(), took.count());
+}
+
 std::string OwnShipFile()
 {
     return GetAppDataPath() + COverlayGPSPosition::kFileName;
@@ -62,6 +76,7 @@ std::string OwnShipFile()
 // A missing or damaged own-ship file leaves the own ship as it was.
 void LoadUserData()
 {
+    LoadInstalledMaps();
     OwnShip().LoadPath(OwnShipFile(), {}, COverlayGPSPosition::kFileTypeId);
 }
 

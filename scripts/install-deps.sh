@@ -19,6 +19,8 @@ packages=(
   fonts-roboto-unhinted fonts-dejavu-core
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the reference spatial index the map lookup benchmark compares with
+  libgeos-dev
   clang libclang-rt-14-dev clang-format-14
   locales tzdata xvfb xauth socat
 )

@@ -10,6 +10,12 @@ MessageBoxInfoHandler& Handler()
     return handler;
 }
 
+MessageBoxYesNoHandler& YesNoHandler()
+{
+    static MessageBoxYesNoHandler handler;
+    return handler;
+}
+
 } // namespace
 
 void SetMessageBoxInfoHandler(MessageBoxInfoHandler handler)
@@ -28,4 +34,26 @@ void MessageBoxInfoStr(VT_HWND owner, const std::string& title, const std::strin
         Handler()(owner, title, text);
     else
         qInfo().noquote() << QString::fromStdString(title) + ": " + QString::fromStdString(text);
+}
+
+void SetMessageBoxYesNoHandler(MessageBoxYesNoHandler handler)
+{
+    YesNoHandler() = std::move(handler);
+}
+
+void MessageBoxYesNo(VT_HWND owner, const std::string& title, const std::string& text, std::function<void()> yes,
+    std::function<void()> no)
+{
+    if (YesNoHandler()) {
+        YesNoHandler()(owner, title, text, std::move(yes), std::move(no));
+        return;
+    }
+    qInfo().noquote() << QString::fromStdString(title) + ": " + QString::fromStdString(text) + " (answered No)";
+    if (no)
+        no();
+}
+
+void MessageBoxYes(VT_HWND owner, const std::string& title, const std::string& text, std::function<void()> yes)
+{
+    MessageBoxYesNo(owner, title, text, std::move(yes), {});
 }

@@ -15,3 +15,17 @@ void SetMessageBoxInfoHandler(MessageBoxInfoHandler handler);
 
 void MessageBoxInfo(VT_HWND owner, const char* title, const char* text);
 void MessageBoxInfoStr(VT_HWND owner, const std::string& title, const std::string& text);
+
+// A question with the buttons "Yes" and "No". The yes action runs when the
+// user answers Yes, the no action (when given) on any other answer. Until
+// the shell installs its handler nobody can answer: the question goes to
+// the log and the no action runs.
+using MessageBoxYesNoHandler = std::function<void(VT_HWND owner, const std::string& title, const std::string& text,
+    std::function<void()> yes, std::function<void()> no)>;
+
+void SetMessageBoxYesNoHandler(MessageBoxYesNoHandler handler);
+
+void MessageBoxYesNo(VT_HWND owner, const std::string& title, const std::string& text, std::function<void()> yes,
+    std::function<void()> no);
+// The same without a no action.
+void MessageBoxYes(VT_HWND owner, const std::string& title, const std::string& text, std::function<void()> yes);

@@ -1,5 +1,6 @@
 #include "shell/TreeViewNode.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -76,6 +77,86 @@ TreeViewNode* TreeViewNode::FindByPath(const std::string& path, char separator)
             return found;
     }
     return nullptr;
+}
+
+TreeViewNode* TreeViewNode::FindOrAddPath(const std::vector<std::string>& levels, void* nodeData, std::size_t start)
+{
+    TreeViewNode* node = this;
+    for (std::size_t i = start; i < levels.size(); ++i) {
+        const bool last = i + 1 == levels.size();
+        TreeViewNode* next = nullptr;
+        if (!(last && nodeData)) {
+            for (TreeViewNode* child : node->children) {
+                if (child->text == levels[i]) {
+                    next = child;
+                    break;
+                }
+            }
+        }
+        if (!next) {
+            next = new TreeViewNode(node);
+            next->text = levels[i];
+            if (last)
+                next->data = nodeData;
+            node->children.push_back(next);
+        }
+        node = next;
+    }
+    return node;
+}
+
+void TreeViewNode::ExpandPath(const std::string& path, char separator)
+{
+    if (path.empty())
+        return;
+    auto [head, rest] = SplitPath(path, separator);
+    if (head.empty())
+        head = " - ";
+    for (TreeViewNode* child : children) {
+        if (child->text != head)
+            continue;
+        child->expanded = true;
+        child->ExpandPath(rest, separator);
+    }
+}
+
+void TreeViewNode::ExpandAncestors()
+{
+    for (TreeViewNode* node = parent; node; node = node->parent)
+        node->expanded = true;
+}
+
+void TreeViewNode::CollapseSingleChildLevels(char separator)
+{
+    while (children.size() == 1 && !children.front()->children.empty()) {
+        TreeViewNode* only = children.front();
+        text += separator;
+        text += only->text;
+        children.clear();
+        children.swap(only->children);
+        delete only;
+    }
+    for (TreeViewNode* child : children) {
+        child->parent = this;
+        child->CollapseSingleChildLevels(separator);
+    }
+}
+
+void TreeViewNode::SetBounds(const TreeNodeBounds& box)
+{
+    bounds = box;
+    for (TreeViewNode* node = parent; node; node = node->parent) {
+        node->bounds.min1 = std::min(node->bounds.min1, box.min1);
+        node->bounds.max1 = std::max(node->bounds.max1, box.max1);
+        node->bounds.min2 = std::min(node->bounds.min2, box.min2);
+        node->bounds.max2 = std::max(node->bounds.max2, box.max2);
+    }
+}
+
+void TreeViewNode::UpdateMinSortKey2(double value)
+{
+    for (TreeViewNode* node = this; node && node->sortMin2 > value; node = node->parent)
+        node->sortMin2 = value;
 }
 
 std::string TreeViewNode::GetPath() const

@@ -78,6 +78,24 @@ std::string ReplaceFileExtension(std::string_view path, std::string_view extensi
     return result;
 }
 
+bool IsPlainFileName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".."
+        && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+bool IsPlainRelativePath(std::string_view path)
+{
+    while (true) {
+        const std::size_t slash = path.find('/');
+        if (!IsPlainFileName(path.substr(0, slash)))
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        path.remove_prefix(slash + 1);
+    }
+}
+
 std::string SafeFileName(std::string_view name)
 {
     std::string safe;

@@ -31,6 +31,14 @@ std::string ReplaceFileExtension(std::string_view path, std::string_view extensi
 // hidden, "." or ".."; it may be empty.
 std::string SafeFileName(std::string_view name);
 
+// A name that stays one folder entry: not empty, ".", or "..", and without
+// '/', '\' or NUL.
+bool IsPlainFileName(std::string_view name);
+
+// A relative path of plain names joined by '/': no empty component, so it
+// neither begins nor ends with '/' nor holds "//".
+bool IsPlainRelativePath(std::string_view path);
+
 // A path in the temporary folder named "tmp<random number>.<extension>"
 // that does not exist yet.
 std::string MakeTempFileName(std::string_view extension);

@@ -54,7 +54,7 @@ MZElevationData* MZElevationData::Shared()
 MZElevationData& MZElevationData::CreateShared()
 {
     if (!g_shared)
-        g_shared = new MZElevationData(GetAppDataPath("elev"));
+        g_shared = new MZElevationData(GetAppDataPath(kCacheFolderName));
     return *g_shared;
 }
 

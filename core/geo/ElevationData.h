@@ -35,6 +35,9 @@ public:
     MZElevationData(const MZElevationData&) = delete;
     MZElevationData& operator=(const MZElevationData&) = delete;
 
+    // The folder of the program's store in the application data.
+    static constexpr const char* kCacheFolderName = "elev";
+
     // The program's store, on the "elev" folder of the application data;
     // null while there is none.
     static MZElevationData* Shared();

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "charts/drawing/DrawingHelpers.h"
+#include "charts/maplist/ChartList.h"
 #include "core/geo/ElevationData.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
@@ -8,6 +9,7 @@
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
+#include "tests/charts/MapListFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QGuiApplication>
@@ -197,6 +199,28 @@ TEST(Startup, QtQuickRendersOnTheUserInterfaceThreadWhateverTheEnvironmentSays)
         window->close();
     });
     EXPECT_EQ(loop, "basic");
+}
+
+std::vector<std::string>& LoggedLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+TEST(Startup, ListsTheInstalledMapsAndLogsTheScan)
+{
+    charttest::WriteMap(charttest::Map(GetAppDataPath() + "/maps/harbour.vtc", 52, 4, 0.5, "Harbour"));
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { LoggedLines().push_back(text.toStdString()); });
+    RunMainWindowWith([](QQuickWindow* window) { window->close(); });
+    qInstallMessageHandler(previous);
+
+    ASSERT_NE(CChartList::Instance(), nullptr);
+    ASSERT_EQ(CChartList::Instance()->Count(), 1u);
+    EXPECT_EQ(CChartList::Instance()->Entry(0).name, "Harbour");
+    const auto logged = std::find_if(LoggedLines().begin(), LoggedLines().end(),
+        [](const std::string& line) { return line.rfind("Installed maps: 1 found in ", 0) == 0; });
+    EXPECT_NE(logged, LoggedLines().end());
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // Arbitrary bytes as a chart file: validation, every header field, the
-// georeference, the outline and the tiles of a classic chart must stay
-// inside the file and never crash. An input whose first byte is odd patches
+// georeference, the outline, the tiles of a classic chart and the map
+// list's entry of the file must stay inside the file and never crash. An input whose first byte is odd patches
 // a valid chart made by the chart writer instead (so that the fuzzer
 // starts from real structure): bytes 1..3 give the offset of the patch,
 // the rest is written there, and bit 1 of the first byte cuts the file
 // after the patch.
 
+#include "charts/maplist/ChartOutline.h"
 #include "charts/quickchart/ChartGeoref.h"
 #include "charts/quickchart/ChartHeader.h"
 #include "charts/quickchart/ChartOutline.h"
@@ -14,7 +15,11 @@
 #include "charts/writer/ChartGeorefFit.h"
 #include "charts/writer/ChartWriter.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -58,12 +63,28 @@ std::vector<std::uint8_t> MakeFile(const std::uint8_t* data, std::size_t size)
     return file;
 }
 
+// The entry the map list makes of the file, read through its path.
+void ReadAsListEntry(const std::vector<std::uint8_t>& file)
+{
+    const int fd = memfd_create("chart.vtc", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size()))
+        std::abort();
+    CChartOutline entry;
+    if (entry.ReadHeader("/proc/self/fd/" + std::to_string(fd))) {
+        if (!(entry.scaleKey > 0) || !std::isfinite(entry.bounds.minLon) || !std::isfinite(entry.bounds.maxLat))
+            std::abort();
+        entry.Covers((entry.bounds.minLat + entry.bounds.maxLat) / 2, (entry.bounds.minLon + entry.bounds.maxLon) / 2);
+    }
+    close(fd);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // A copy of exactly the file's bytes, so that any read past it is caught.
     const std::vector<std::uint8_t> file = MakeFile(data, size);
+    ReadAsListEntry(file);
     const CChartHeader header(file.data(), file.size());
     const ChartProblem problem = header.Check();
     header.ProblemText(problem, "fuzz.vtc");

@@ -1,0 +1,4 @@
+#pragma once
+
+// Installs the map package services for the map list; once, at start-up.
+void InstallMapPackageServices();
