@@ -7,6 +7,7 @@
 #include "charts/writer/ChartWriter.h"
 #include "core/clock/ProgramClock.h"
 #include "core/files/PathUtils.h"
+#include "overlays/base/OverlayTool.h"
 #include "overlays/base/ScreenShape.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
@@ -236,6 +237,32 @@ public:
     int menus = 0;
     VT_HWND menuWindow;
     QTransform lastTransform;
+};
+
+// A chart tool that edits one object at a screen position and records
+// what the view hands it; counts its end.
+class TestTool final : public COverlayTool {
+public:
+    TestTool(const IOverlayView& view, COverlayObject* object, int* ended, PlanePoint screen = { 0, 0 })
+        : COverlayTool(view)
+        , m_object(object)
+        , m_ended(ended)
+    {
+        SetScreenPosition(screen);
+    }
+    ~TestTool() override { ++*m_ended; }
+    COverlayObject* EditedObject() const override { return m_object; }
+    void Place(QPainter&, const ScreenShape& shape) override { placedAt = shape.screenPoints.at(0); }
+    void Drag(double x, double y) override { drags.push_back({ x, y }); }
+    bool IsRouteDrawing() const override { return routeDrawing; }
+
+    PlanePoint placedAt { -1, -1 };
+    std::vector<PlanePoint> drags;
+    bool routeDrawing = false;
+
+private:
+    COverlayObject* m_object;
+    int* m_ended;
 };
 
 } // namespace viewtest
