@@ -71,11 +71,16 @@ void CQuickChartView::AnimateStep()
             m_zoomFactor = std::min(m_zoomFactor + kZoomEasingStep, 1.0);
         else if (m_zoomFactor > 1.0)
             m_zoomFactor = std::max(m_zoomFactor - kZoomEasingStep, 1.0);
-        if (std::fabs(m_velocity.x) < 1.0 && std::fabs(m_velocity.y) < 1.0 && m_zoomFactor == 1.0)
+        const bool flingEnds = std::fabs(m_velocity.x) < 1.0 && std::fabs(m_velocity.y) < 1.0;
+        if (flingEnds && m_zoomFactor == 1.0)
             m_animating = false;
         double dx = m_velocity.x;
         double dy = m_velocity.y;
         Pan(dx, dy);
+        // What is left of an ended fling would drift the chart through the
+        // easing of a later zoom.
+        if (flingEnds)
+            m_velocity = { 0.0, 0.0 };
         UpdatePaintedItem(m_window);
     }
     if (m_cache.HasNewTiles())

@@ -189,6 +189,29 @@ TEST(ChartViewPaint, FlingsDecayAlikeInEveryDirection)
     }
 }
 
+TEST(ChartViewPaint, AZoomAfterAFlingKeepsThePlaceUnderItsAnchor)
+{
+    HarbourView harbour;
+    CQuickChartView& view = harbour.view;
+    TestClock clock;
+    view.onSingleTouchDown(200, 150);
+    clock.Advance(0.125);
+    view.onSingleTouchMove(225, 150);
+    view.onSingleTouchUp();
+    while (view.IsAnimating())
+        view.AnimateStep();
+
+    const LatLon anchored = PositionAt(view, 123, 77);
+    view.SmoothZoomAtPoint(+1, 123, 77);
+    while (view.IsAnimating())
+        view.AnimateStep();
+    double x = 0;
+    double y = 0;
+    view.LatLongToScreen(anchored.lat, anchored.lon, x, y);
+    EXPECT_NEAR(x, 123, 0.5);
+    EXPECT_NEAR(y, 77, 0.5);
+}
+
 TEST(ChartViewPaint, OfManyOverlaysTheFirstTwentyThousandInKeyOrderAreDrawn)
 {
     HarbourView harbour;
