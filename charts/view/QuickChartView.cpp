@@ -332,6 +332,12 @@ void CQuickChartView::ProjectShape(ScreenShape& shape)
         shape.Clear();
 }
 
+CQuickChartView::VisibleObjectMap::iterator CQuickChartView::FindEntry(const COverlayObject* object)
+{
+    return std::find_if(m_objects.begin(), m_objects.end(),
+        [object](const VisibleObjectMap::value_type& entry) { return entry.second.object == object; });
+}
+
 void CQuickChartView::OnUpdate(COverlayObject& object)
 {
     const std::uint32_t state = object.ChangeState();

@@ -238,6 +238,9 @@ private:
     PlanePoint ViewMiddle() const;
     void ComputeCentreLatLon();
     void ProjectShape(ScreenShape& shape);
+    // The entry of an object, found by its address alone: the object the
+    // active tool edits may be gone already.
+    VisibleObjectMap::iterator FindEntry(const COverlayObject* object);
     void ShowZoomHint();
     // The one installed map, shown at its most detailed level.
     bool IsOnlyMapAtMostDetail() const;

@@ -153,7 +153,7 @@ void CQuickChartView::leftMouseDown(double x, double y)
     m_dragged = false;
     COverlayTool::EndIfOtherView(*this);
     if (COverlayObject* edited = COverlayTool::GetActiveObject()) {
-        const auto entry = m_objects.find(OverlayKey::Of(*edited));
+        const auto entry = FindEntry(edited);
         if (entry != m_objects.end() && HitTestShape(entry->second, x, y, g_mouseThreshold)) {
             m_pressedObject = edited;
             return;
@@ -226,7 +226,7 @@ bool CQuickChartView::onTap(double x, double y, double radiusSquared)
     const OverlayPointer tap = PointerAt(x, y);
     COverlayTool* tool = COverlayTool::Active();
     COverlayObject* edited = COverlayTool::GetActiveObject();
-    const auto editedEntry = edited ? m_objects.find(OverlayKey::Of(*edited)) : m_objects.end();
+    const auto editedEntry = edited ? FindEntry(edited) : m_objects.end();
     if (edited && !tool->IsRouteDrawing() && editedEntry != m_objects.end()
         && HitTestShape(editedEntry->second, x, y, radiusSquared)) {
         // A tap on the edited object reaches what lies under it.

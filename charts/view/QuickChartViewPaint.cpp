@@ -55,7 +55,7 @@ void CQuickChartView::PaintOverlays(QPainter& painter)
     const COverlayObject* edited = COverlayTool::GetActiveObject();
     if (!edited)
         return;
-    const auto entry = m_objects.find(OverlayKey::Of(*edited));
+    const auto entry = FindEntry(edited);
     if (entry == m_objects.end())
         COverlayTool::EndActiveTool(); // its object is gone or hidden
     else

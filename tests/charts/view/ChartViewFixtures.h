@@ -140,17 +140,19 @@ inline QImage PaintView(CQuickChartView& view, int width, int height, QImage::Fo
     return image;
 }
 
-// Paints, stepping the view as the heartbeat does, until a paint that
-// started with every tile rendered queued nothing new; that paint's image.
+// Paints, stepping the view as the heartbeat does, until a paint after the
+// view came to rest that started with every tile rendered queued nothing
+// new; that paint's image.
 inline QImage PaintSettled(CQuickChartView& view, int width, int height)
 {
     QImage image;
     const bool settled = WaitUntil(
         [&] {
             view.AnimateStep();
+            const bool still = !view.IsAnimating();
             const bool idle = !view.Cache().IsRendering();
             image = PaintView(view, width, height);
-            return idle && !view.Cache().IsRendering();
+            return still && idle && !view.Cache().IsRendering();
         },
         20000);
     EXPECT_TRUE(settled) << "tiles still rendering";
