@@ -55,7 +55,8 @@ struct OverlayKey {
 //   - every heartbeat tick (100 ms): AnimateStep;
 //   - input: the functions under "Input" below.
 //
-// User-interface thread only; tiles render on the chart's worker threads.
+// User-interface thread only, Paint included (the program keeps Qt Quick's
+// basic render loop for that); tiles render on the chart's worker threads.
 class CQuickChartView final : public CSerializable,
                               public IOverlayView,
                               public Listener<CDataGPSPosition>,
@@ -63,6 +64,8 @@ class CQuickChartView final : public CSerializable,
 public:
     class Persistant;
 
+    // Runs once an open has ended, also when nothing could be opened
+    // (unless the view went first).
     using OpenDone = std::function<void(bool opened)>;
     using AssocFileDone = std::function<void(const std::string& path)>;
     using VisibleObjectMap = std::map<OverlayKey, ScreenShape>;
@@ -100,7 +103,8 @@ public:
     // Opens the next more detailed (direction < 0) or less detailed map at
     // the middle of the view; false when there is none.
     bool ChangeMapScale(int direction);
-    // Shows the box: the best map for it, at a scale that fits the item.
+    // Shows the box: the best map for it, at a scale that fits the item
+    // (its "width" and "height" properties times the device pixel ratio).
     void GotoLocation(const CBounds& box);
     // Moves the position under the ship point, or with reset centres it at
     // level 0; another map is opened when the chart lacks the position.
