@@ -1,7 +1,7 @@
 #include "charts/cache/CachedQuickChart.h"
 
 #include "charts/cache/CachedQuickChartWorker.h"
-#include "charts/quickchart/ChunkCache.h"
+#include "charts/chunks/ChunkCache.h"
 #include "core/web/AutomaticDownload.h"
 #include "shell/StatusText.h"
 
@@ -151,7 +151,7 @@ bool CCachedQuickChart::HasNewTiles()
 }
 
 bool CCachedQuickChart::CheckAutoDownload(
-    void* job, CQuickChart::CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel)
+    void* job, CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel)
 {
     if (!AutomaticDownload()) {
         if (!g_disabledMessageShowing.exchange(true))

@@ -1,7 +1,7 @@
 #include "charts/cache/CachedQuickChartWorker.h"
 
+#include "charts/chunks/ChunkCache.h"
 #include "charts/chunks/ChunkFile.h"
-#include "charts/quickchart/ChunkCache.h"
 #include "core/web/WebServerSliced.h"
 
 namespace {
@@ -36,7 +36,7 @@ CCachedQuickChart::CWebWorker::~CWebWorker()
 }
 
 void CCachedQuickChart::CWebWorker::Want(
-    CQuickChart* chart, CQuickChart::CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel)
+    CQuickChart* chart, CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel)
 {
     QMutexLocker locker(&m_mutex);
     // Written once: the user-interface thread reads them without the mutex

@@ -1,6 +1,6 @@
 #include "charts/cache/CachedQuickChartWorker.h"
 
-#include "charts/quickchart/ChunkCache.h"
+#include "charts/chunks/ChunkCache.h"
 
 #include <algorithm>
 

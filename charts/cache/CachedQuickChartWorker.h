@@ -35,8 +35,7 @@ public:
     ~CWebWorker();
 
     // Worker thread: a chunk holds `heldLevel` where a tile wants `wantedLevel`.
-    void Want(
-        CQuickChart* chart, CQuickChart::CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel);
+    void Want(CQuickChart* chart, CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel);
     // Starts the web clients when a chunk is wanted, and idle ones on their
     // next chunk. True when chunks arrived since the last TakeArrived.
     bool StartWorkersIfNeeded();
@@ -64,7 +63,7 @@ private:
     // same detail are fetched column by column.
     std::map<std::uint32_t, int> m_wanted;
     std::map<std::uint32_t, int> m_arrived; // chunk key to the level fetched
-    CQuickChart::CChunkFile* m_chunkFile = nullptr;
+    CChunkFile* m_chunkFile = nullptr;
     CQuickChart* m_chart = nullptr;
     int m_failures = 0;
     bool m_ready = false;

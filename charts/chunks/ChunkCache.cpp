@@ -1,4 +1,4 @@
-#include "charts/quickchart/ChunkCache.h"
+#include "charts/chunks/ChunkCache.h"
 
 #include <cstring>
 
@@ -50,7 +50,7 @@ void CChunkCache::Unpin(ChunkBuffer* buffer)
 }
 
 ChunkBuffer* CChunkCache::GetCachedChunk(
-    std::uint32_t key, int level, CQuickChart::CChunkFile& file, std::vector<std::uint32_t>& readBuffer)
+    std::uint32_t key, int level, CChunkFile& file, std::vector<std::uint32_t>& readBuffer)
 {
     const auto wanted = static_cast<std::uint32_t>(level);
     for (;;) {

@@ -80,8 +80,7 @@ public:
     // The buffer of chunk `key`, decoded at `level` or finer, locked for
     // reading: the caller gives it back with Release. A chunk that cannot
     // be read shows index 0.
-    ChunkBuffer* GetCachedChunk(
-        std::uint32_t key, int level, CQuickChart::CChunkFile& file, std::vector<std::uint32_t>& readBuffer);
+    ChunkBuffer* GetCachedChunk(std::uint32_t key, int level, CChunkFile& file, std::vector<std::uint32_t>& readBuffer);
     void Release(ChunkBuffer* buffer);
 
     // The next request for the chunk decodes it again.

@@ -15,8 +15,7 @@ constexpr std::int64_t kWidenBelowWords = 1000;
 
 } // namespace
 
-void CQuickChart::CChunkFile::DownloadHeader(
-    const std::string& remote, CWebServer_NB_sliced& client, std::function<void(bool)> done)
+void CChunkFile::DownloadHeader(const std::string& remote, CWebServer_NB_sliced& client, std::function<void(bool)> done)
 {
     remotePath = remote;
     auto header = std::make_shared<ChunkFileHeader>();
@@ -32,7 +31,7 @@ void CQuickChart::CChunkFile::DownloadHeader(
         });
 }
 
-void CQuickChart::CChunkFile::EnsureHeader(CWebServer_NB_sliced& client, std::function<void(bool)> done)
+void CChunkFile::EnsureHeader(CWebServer_NB_sliced& client, std::function<void(bool)> done)
 {
     if (HasHeader()) {
         QTimer::singleShot(0, &client, [done] { done(true); });
@@ -41,12 +40,12 @@ void CQuickChart::CChunkFile::EnsureHeader(CWebServer_NB_sliced& client, std::fu
     DownloadHeader(remotePath, client, std::move(done));
 }
 
-bool CQuickChart::CChunkFile::IsOffsetFetchIdle(int row, int column) const
+bool CChunkFile::IsOffsetFetchIdle(int row, int column) const
 {
     return HasHeader() && !serverOffsets.IsBlockPending(IndexEntryPosition(row, column));
 }
 
-void CQuickChart::CChunkFile::Report(DownloadChunk_context& context, bool ok, int level)
+void CChunkFile::Report(DownloadChunk_context& context, bool ok, int level)
 {
     // From the event loop; dropped when the client goes away first.
     DownloadChunk_context* target = &context;
@@ -56,7 +55,7 @@ void CQuickChart::CChunkFile::Report(DownloadChunk_context& context, bool ok, in
     });
 }
 
-void CQuickChart::CChunkFile::DownloadChunk(DownloadChunk_context& context)
+void CChunkFile::DownloadChunk(DownloadChunk_context& context)
 {
     context.header.words.fill(0);
     context.header.words[0] = 0xFFFFFFFF;
@@ -101,7 +100,7 @@ void CQuickChart::CChunkFile::DownloadChunk(DownloadChunk_context& context)
         });
 }
 
-void CQuickChart::CChunkFile::ContinueWithRemoteOffset(DownloadChunk_context& context, std::uint64_t remoteOffset)
+void CChunkFile::ContinueWithRemoteOffset(DownloadChunk_context& context, std::uint64_t remoteOffset)
 {
     if (remoteOffset == kEmptyChunk) {
         WriteIndexEntry(context.row, context.column, kEmptyChunk);
@@ -122,7 +121,7 @@ void CQuickChart::CChunkFile::ContinueWithRemoteOffset(DownloadChunk_context& co
         [this, &context](int received) { ReceiveFirstRequest(context, received); });
 }
 
-void CQuickChart::CChunkFile::ReceiveFirstRequest(DownloadChunk_context& context, int received)
+void CChunkFile::ReceiveFirstRequest(DownloadChunk_context& context, int received)
 {
     if (received < static_cast<int>(kChunkRecordHeaderSize)) {
         Report(context, false, -1);
@@ -153,7 +152,7 @@ void CQuickChart::CChunkFile::ReceiveFirstRequest(DownloadChunk_context& context
     DownloadChunk_Extension(context);
 }
 
-void CQuickChart::CChunkFile::DownloadChunk_Extension(DownloadChunk_context& context)
+void CChunkFile::DownloadChunk_Extension(DownloadChunk_context& context)
 {
     const ChunkRecordHeader& header = context.header;
     const std::int64_t present = header.WordsPresent();
@@ -173,7 +172,7 @@ void CQuickChart::CChunkFile::DownloadChunk_Extension(DownloadChunk_context& con
         [this, &context](int received) { ReceiveChunkData(context, received); });
 }
 
-void CQuickChart::CChunkFile::ReceiveChunkData(DownloadChunk_context& context, int received)
+void CChunkFile::ReceiveChunkData(DownloadChunk_context& context, int received)
 {
     if (received <= 0) {
         Report(context, false, -1);

@@ -3,7 +3,6 @@
 #include "charts/chunks/CacheServerChunkOffset.h"
 #include "charts/chunks/ChunkFormat.h"
 #include "charts/chunks/SplitFile.h"
-#include "charts/quickchart/QuickChart.h"
 
 #include <atomic>
 #include <cstdint>
@@ -18,7 +17,7 @@ struct DownloadChunk_context;
 // chart and filled chunk by chunk from the same file on a server. Tile
 // workers read chunks while the user-interface thread writes downloads; the
 // SplitFile's lock serialises their file accesses.
-class CQuickChart::CChunkFile {
+class CChunkFile {
 public:
     // Opens (creating when missing) the chunk file for reading and writing,
     // else for reading only; reads its header. A file with a wrong magic is

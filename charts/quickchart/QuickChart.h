@@ -15,6 +15,7 @@
 #include <vector>
 
 class CChartLocationResolver;
+class CChunkFile;
 class QFile;
 
 // Where a chart's chunk file lies on a server. An empty host means none.
@@ -33,8 +34,6 @@ struct ChartDownloadLocation {
 // place until the chart is deleted, so they take no lock of their own.
 class CQuickChart {
 public:
-    class CChunkFile;
-
     // Called by a chunked chart's tile fetch when a chunk holds less detail
     // than wanted (presentLevel greater than wantedLevel); worker thread.
     using MissingChunk

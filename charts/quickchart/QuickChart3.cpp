@@ -1,6 +1,6 @@
 #include "charts/quickchart/QuickChart3.h"
 
-#include "charts/quickchart/BitReverse.h"
+#include "charts/codec/BitReverse.h"
 
 #include <algorithm>
 #include <cmath>

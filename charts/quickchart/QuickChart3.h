@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/quickchart/ChunkCache.h"
+#include "charts/chunks/ChunkCache.h"
 #include "charts/quickchart/QuickChart.h"
 
 #include <memory>

@@ -78,7 +78,7 @@ TEST(CachedQuickChart, ClosingOneViewWhileTheIndexIsFetchedLeavesTheOtherViewsDo
         ASSERT_TRUE(WaitUntil([&] { return !views[0].IsRendering() && !views[1].IsRendering(); }));
         // One pass of the event loop at a time, so that the fetch is seen
         // between its request and its answer.
-        CQuickChart::CChunkFile* shared = views[0].Chart()->ChunkFile();
+        CChunkFile* shared = views[0].Chart()->ChunkFile();
         QElapsedTimer timer;
         timer.start();
         while (shared->serverOffsets.IsIdle() && timer.elapsed() < 10000) {

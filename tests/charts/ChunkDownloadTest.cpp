@@ -16,7 +16,7 @@
 #include <optional>
 
 using namespace charttest;
-using ChunkFile = CQuickChart::CChunkFile;
+using ChunkFile = CChunkFile;
 using ostrel::test::LoopbackHttpServer;
 using ostrel::test::WaitUntil;
 
