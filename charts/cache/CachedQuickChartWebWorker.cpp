@@ -1,4 +1,4 @@
-#include "charts/cache/CachedQuickChartWorker.h"
+#include "charts/cache/CachedQuickChartWebWorker.h"
 
 #include "charts/chunks/ChunkCache.h"
 #include "charts/chunks/ChunkFile.h"
