@@ -151,7 +151,7 @@ bool CCachedQuickChart::HasNewTiles()
 }
 
 bool CCachedQuickChart::CheckAutoDownload(
-    void* job, CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel)
+    void* job, CChunkFile* /*chunkFile*/, int row, int column, int heldLevel, int wantedLevel)
 {
     if (!AutomaticDownload()) {
         if (!g_disabledMessageShowing.exchange(true))
@@ -162,7 +162,7 @@ bool CCachedQuickChart::CheckAutoDownload(
         ClearStatusText();
     auto* worker = static_cast<CWorker::Job*>(job);
     worker->tile->state = CachedTile::kWaiting;
-    worker->worker->Web().Want(worker->worker->Chart(), chunkFile, row, column, heldLevel, wantedLevel);
+    worker->worker->Web().Want(worker->worker->Chart(), row, column, heldLevel, wantedLevel);
     return true;
 }
 

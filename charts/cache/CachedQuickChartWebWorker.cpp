@@ -1,7 +1,6 @@
 #include "charts/cache/CachedQuickChartWebWorker.h"
 
 #include "charts/chunks/ChunkCache.h"
-#include "charts/chunks/ChunkFile.h"
 #include "core/web/WebServerSliced.h"
 
 namespace {
@@ -30,20 +29,19 @@ CCachedQuickChart::CWebWorker::~CWebWorker()
     // other views of the chart starts again on theirs.
     for (auto& slot : m_slots) {
         slot->client.reset();
-        if (m_chunkFile)
-            m_chunkFile->serverOffsets.DropPending(&slot->context);
+        if (m_downloader)
+            m_downloader->serverOffsets.DropPending(&slot->context);
     }
 }
 
-void CCachedQuickChart::CWebWorker::Want(
-    CQuickChart* chart, CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel)
+void CCachedQuickChart::CWebWorker::Want(CQuickChart* chart, int row, int column, int heldLevel, int wantedLevel)
 {
     QMutexLocker locker(&m_mutex);
     // Written once: the user-interface thread reads them without the mutex
     // after it has seen them under it.
-    if (!m_chunkFile) {
+    if (!m_downloader) {
         m_chart = chart;
-        m_chunkFile = chunkFile;
+        m_downloader = chart->ChunkDownloader();
     }
     m_minimumLevel = wantedLevel;
     m_wanted[WantedKey(row, column)] = heldLevel;
@@ -84,7 +82,7 @@ bool CCachedQuickChart::CWebWorker::StartWorkersIfNeeded()
     CQuickChart* chart = nullptr;
     {
         QMutexLocker locker(&m_mutex);
-        if (m_chunkFile && m_slots.empty())
+        if (m_downloader && m_slots.empty())
             chart = m_chart;
     }
     if (chart) {
@@ -118,8 +116,8 @@ void CCachedQuickChart::CWebWorker::OnLocation(const ChartDownloadLocation& loca
         slot->context.client = slot->client.get();
         slot->context.done = [target](bool ok, int level) { target->owner->OnChunkDone(*target, ok, level); };
     }
-    m_chunkFile->remotePath = location.path;
-    m_chunkFile->EnsureHeader(*m_slots.front()->client, [this](bool ok) {
+    m_downloader->remotePath = location.path;
+    m_downloader->EnsureHeader(*m_slots.front()->client, [this](bool ok) {
         if (!ok) {
             ++m_failures;
             return;
@@ -136,7 +134,7 @@ void CCachedQuickChart::CWebWorker::FeedIdleSlots()
             continue;
         if (!PickChunk(*slot))
             return;
-        m_chunkFile->DownloadChunk(slot->context);
+        m_downloader->DownloadChunk(slot->context);
     }
 }
 
@@ -156,7 +154,7 @@ bool CCachedQuickChart::CWebWorker::PickChunk(WebChunkSlot& slot)
             continue;
         }
         if ((chosen == m_wanted.end() || it->second > chosen->second)
-            && m_chunkFile->IsOffsetFetchIdle(WantedRow(it->first), WantedColumn(it->first)))
+            && m_downloader->IsOffsetFetchIdle(WantedRow(it->first), WantedColumn(it->first)))
             chosen = it;
         ++it;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "charts/cache/CachedQuickChart.h"
-#include "charts/chunks/ChunkDownload.h"
+#include "charts/chunks/ChunkDownloader.h"
 
 #include <QMutex>
 
@@ -14,7 +14,7 @@ class CWebServer_NB_sliced;
 // Downloads the chunks that rendered tiles found lacking, coarse levels
 // first, with six web clients. Tiles report chunks from worker threads;
 // everything else runs on the user-interface thread. The mutex guards the
-// wanted and arrived maps, the minimum level and the chart pointers.
+// wanted and arrived maps, the minimum level and the chart and downloader pointers.
 class CCachedQuickChart::CWebWorker {
 public:
     static constexpr int kSlots = 6;
@@ -32,7 +32,7 @@ public:
     ~CWebWorker();
 
     // Worker thread: a chunk holds `heldLevel` where a tile wants `wantedLevel`.
-    void Want(CQuickChart* chart, CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel);
+    void Want(CQuickChart* chart, int row, int column, int heldLevel, int wantedLevel);
     // Starts the web clients when a chunk is wanted, and idle ones on their
     // next chunk. True when chunks arrived since the last TakeArrived.
     bool StartWorkersIfNeeded();
@@ -60,8 +60,8 @@ private:
     // same detail are fetched column by column.
     std::map<std::uint32_t, int> m_wanted;
     std::map<std::uint32_t, int> m_arrived; // chunk key to the level fetched
-    CChunkFile* m_chunkFile = nullptr;
     CQuickChart* m_chart = nullptr;
+    CChunkDownloader* m_downloader = nullptr; // the chart's
     int m_failures = 0;
     bool m_ready = false;
     // Lets the chart's location answer find out whether this object still exists.

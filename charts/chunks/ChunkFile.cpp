@@ -148,6 +148,36 @@ bool CChunkFile::ReadRecordHeader(std::uint64_t entry, ChunkRecordHeader& header
         || m_file.Read(entry + kChunkRecordHeaderSize + (std::uint64_t { present } - 1) * 4, &last, 4) == 4;
 }
 
+std::uint64_t CChunkFile::AddRecord(int row, int column, const ChunkRecordHeader& header, const void* words)
+{
+    const std::int64_t record
+        = m_file.Allocate(std::int64_t { header.WordsForLevel(0) } * 4 + kChunkRecordHeaderSize, 4);
+    // A file cut inside its index since it was opened ends before the index does.
+    if (record < 0 || static_cast<std::uint64_t>(record) < IndexEnd()
+        || !m_file.Write(static_cast<std::uint64_t>(record), header.words.data(), kChunkRecordHeaderSize)
+        || !m_file.Write(static_cast<std::uint64_t>(record) + kChunkRecordHeaderSize, words,
+            std::size_t { header.WordsPresent() } * 4)
+        || !WriteIndexEntry(row, column, static_cast<std::uint64_t>(record)))
+        return 0;
+    return static_cast<std::uint64_t>(record);
+}
+
+bool CChunkFile::AppendRecordWords(
+    std::uint64_t record, ChunkRecordHeader& header, const std::uint32_t* words, std::uint32_t count)
+{
+    const std::uint64_t end = record + kChunkRecordHeaderSize + std::uint64_t { header.WordsPresent() } * 4;
+    if (!m_file.Write(end, words, std::size_t { count } * 4))
+        return false;
+    header.SetWordsPresent(std::min(header.WordsPresent() + count, header.WordsForLevel(0)));
+    return m_file.Write(record, header.words.data(), kChunkRecordHeaderSize);
+}
+
+bool CChunkFile::ReadRecordWords(std::uint64_t record, std::uint32_t count, std::uint32_t* words)
+{
+    const std::int64_t bytes = std::int64_t { count } * 4;
+    return m_file.Read(record + kChunkRecordHeaderSize, words, static_cast<std::size_t>(bytes)) == bytes;
+}
+
 void CChunkFile::ReadAsMissing(int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel)
 {
     if (m_file.IsWritable())

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CChartLocationResolver;
+class CChunkDownloader;
 class CChunkFile;
 class QFile;
 
@@ -101,6 +102,8 @@ public:
     virtual bool IsAreaPresent(const double /*box*/[4]) { return true; }
     // The companion chunk file of a chunked chart, null for a classic one.
     virtual CChunkFile* ChunkFile() { return nullptr; }
+    // What fills that chunk file from its server, null for a classic chart.
+    virtual CChunkDownloader* ChunkDownloader() { return nullptr; }
 
     // Tile (x, y) at `level` (0..6) into `out` (4096 >> level bytes in
     // stored row order). 0 on success, 1 when a chunked chart has no chunk file.

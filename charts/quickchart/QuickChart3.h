@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/chunks/ChunkCache.h"
+#include "charts/chunks/ChunkDownloader.h"
 #include "charts/quickchart/QuickChart.h"
 
 #include <memory>
@@ -26,6 +27,7 @@ public:
     // Sampled: the chunks at the corners and at the centre of the box.
     bool IsAreaPresent(const double box[4]) override;
     CChunkFile* ChunkFile() override { return m_chunkFile.get(); }
+    CChunkDownloader* ChunkDownloader() override { return m_downloader.get(); }
 
     int FetchTile(int x, int y, int level, std::uint8_t* out, RenderContext& context) override;
 
@@ -36,5 +38,6 @@ protected:
 
 private:
     std::unique_ptr<CChunkFile> m_chunkFile;
+    std::unique_ptr<CChunkDownloader> m_downloader; // of m_chunkFile
     CChunkCache m_cache;
 };

@@ -1,7 +1,6 @@
 #include "CachedChartViews.h"
 
-#include "charts/chunks/ChunkDownload.h"
-#include "charts/chunks/ChunkFile.h"
+#include "charts/chunks/ChunkDownloader.h"
 #include "charts/quickchart/QuickChart.h"
 #include "core/web/Endpoints.h"
 #include "platform/FileSystem.h"
@@ -78,7 +77,7 @@ TEST(CachedQuickChart, ClosingOneViewWhileTheIndexIsFetchedLeavesTheOtherViewsDo
         ASSERT_TRUE(WaitUntil([&] { return !views[0].IsRendering() && !views[1].IsRendering(); }));
         // One pass of the event loop at a time, so that the fetch is seen
         // between its request and its answer.
-        CChunkFile* shared = views[0].Chart()->ChunkFile();
+        CChunkDownloader* shared = views[0].Chart()->ChunkDownloader();
         QElapsedTimer timer;
         timer.start();
         while (shared->serverOffsets.IsIdle() && timer.elapsed() < 10000) {
