@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CWebServer_NB_sliced;
@@ -22,7 +23,7 @@ public:
 
     struct WebChunkSlot {
         std::unique_ptr<CWebServer_NB_sliced> client;
-        std::uint32_t key = 0; // wanted-map key of the download
+        TileKey chunk; // the chunk downloaded
         int level = -1; // level fetched; -1 when idle
         CWebWorker* owner = nullptr;
         DownloadChunk_context context;
@@ -37,8 +38,8 @@ public:
     // next chunk. True when chunks arrived since the last TakeArrived.
     bool StartWorkersIfNeeded();
 
-    // Arrived chunks (key to the level fetched), emptied.
-    std::map<std::uint32_t, int> TakeArrived();
+    // Arrived chunks (to the level fetched), emptied.
+    std::unordered_map<TileKey, int> TakeArrived();
     // Drops wanted chunks outside the visible chunk rectangle (inclusive
     // rows and columns) or no coarser than the new minimum level.
     void DropStale(int minimumLevel, int firstRow, int lastRow, int firstColumn, int lastColumn);
@@ -56,10 +57,10 @@ private:
     std::vector<std::unique_ptr<WebChunkSlot>> m_slots;
     QMutex m_mutex;
     int m_minimumLevel = 0;
-    // Column << 16 | row to the level the chunk holds: chunks that lack the
-    // same detail are fetched column by column.
-    std::map<std::uint32_t, int> m_wanted;
-    std::map<std::uint32_t, int> m_arrived; // chunk key to the level fetched
+    // Chunk to the level it holds: chunks that lack the same detail are
+    // fetched column by column.
+    std::map<TileKey, int, TileColumnOrder> m_wanted;
+    std::unordered_map<TileKey, int> m_arrived; // chunk to the level fetched
     CQuickChart* m_chart = nullptr;
     CChunkDownloader* m_downloader = nullptr; // the chart's
     int m_failures = 0;

@@ -74,7 +74,7 @@ protected:
 private:
     std::array<Job, kJobSlots> m_jobs;
     CQuickChart* m_chart;
-    std::multimap<std::uint32_t, CachedTile*> m_jobMap; // pool mutex
+    std::multimap<TileKey, CachedTile*> m_jobMap; // by the chunk of the tile's first pixel; pool mutex
     QMutex m_doneMutex;
     std::list<CachedTile*> m_done;
     CWebWorker m_web;

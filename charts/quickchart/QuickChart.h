@@ -3,6 +3,7 @@
 #include "charts/quickchart/ChartGeoref.h"
 #include "charts/quickchart/ChartHeader.h"
 #include "charts/quickchart/ChartLayout.h"
+#include "charts/tiles/TileKey.h"
 #include "core/geo/PlaneGeometry.h"
 #include "shell/VtHwnd.h"
 
@@ -94,7 +95,7 @@ public:
     bool IsInsideOutline(double lat, double lon);
 
     virtual void FlushChunkCache() { }
-    virtual void InvalidateChunk(std::uint32_t /*chunkKey*/) { }
+    virtual void InvalidateChunk(TileKey /*chunk*/) { }
     virtual bool IsChunkFileWritable() const { return false; }
     // Next run of downloaded chunks after the cursor; see CQuickChart3.
     virtual bool NextPresentRun(std::int64_t& /*cursor*/, double /*outline*/[8]) { return false; }

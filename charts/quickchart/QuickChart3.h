@@ -16,7 +16,7 @@ public:
     // Drops every decoded chunk; buffers that tile workers hold are freed
     // when they let go.
     void FlushChunkCache() override { m_cache.Flush(); }
-    void InvalidateChunk(std::uint32_t chunkKey) override { m_cache.InvalidateChunk(chunkKey); }
+    void InvalidateChunk(TileKey chunk) override { m_cache.InvalidateChunk(chunk); }
     bool IsChunkFileWritable() const override;
     // From the chunk after `cursor` (a chunk number, row x columns + column;
     // -1 before the first), the next run of downloaded chunks in one chunk
