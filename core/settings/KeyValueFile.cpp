@@ -1,7 +1,7 @@
 #include "core/settings/KeyValueFile.h"
 
 #include "core/files/AtomicFileWriter.h"
-#include "core/files/TextLines.h"
+#include "platform/TextLines.h"
 #include "core/text/NumberText.h"
 #include "core/text/StringUtils.h"
 
