@@ -116,8 +116,8 @@ TEST(CachedQuickChart, ARecordCutShortIsFetchedAgainAndPainted)
 }
 
 // Among chunks that lack the same detail, the first in column-major order
-// (key column << 16 | row) is fetched first: with chunk (0, 0) at hand and
-// the other three of a 2 x 2 chart missing, chunk (1, 0) before (0, 1).
+// is fetched first: with chunk (row 0, column 0) at hand and the other three
+// of a 2 x 2 chart missing, chunk (1, 0) before (0, 1).
 TEST(CachedQuickChart, ChunksThatLackTheSameDetailAreFetchedColumnByColumn)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 7);
