@@ -15,7 +15,8 @@ class CWebServer_NB_sliced;
 // Downloads the chunks that rendered tiles found lacking, coarse levels
 // first, with six web clients. Tiles report chunks from worker threads;
 // everything else runs on the user-interface thread. The mutex guards the
-// wanted and arrived maps, the minimum level and the chart and downloader pointers.
+// wanted and arrived maps, the minimum level and the chart and its
+// downloader.
 class CCachedQuickChart::CWebWorker {
 public:
     static constexpr int kSlots = 6;
