@@ -1,9 +1,9 @@
 #include "core/settings/KeyValueFile.h"
 
 #include "core/files/AtomicFileWriter.h"
-#include "platform/TextLines.h"
 #include "core/text/NumberText.h"
 #include "core/text/StringUtils.h"
+#include "platform/TextLines.h"
 
 #include <QDebug>
 
