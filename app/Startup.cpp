@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/MyNotificationUI.h"
 #include "app/PaintedItemRepaint.h"
 #include "app/TerminationSignals.h"
 #include "charts/drawing/DrawingHelpers.h"
@@ -52,6 +53,15 @@ KeepAwakeInputs CurrentKeepAwakeInputs()
     return inputs;
 }
 
+// The main window's content, where alert boxes show; nullptr before the
+// window exists.
+QQuickItem* MainWindowItem(const QQmlApplicationEngine& engine)
+{
+    const QList<QObject*> roots = engine.rootObjects();
+    const auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    return window ? window->contentItem() : nullptr;
+}
+
 std::string OwnShipFile()
 {
     return GetAppDataPath() + COverlayGPSPosition::kFileName;
@@ -102,6 +112,9 @@ int RunMainWindow(const CommandLine&)
         [mainWindowUrl](QObject* object, const QUrl& url) { OnRootObjectCreated(object, url, mainWindowUrl); },
         Qt::QueuedConnection);
     engine.load(mainWindowUrl);
+
+    MyNotificationUI alerts([&engine] { return MainWindowItem(engine); });
+    UserNotifications().AddUserInterface(&alerts);
 
     const TerminationSignals terminationSignals;
     int result = 0;

@@ -23,10 +23,10 @@ function(ostrel_add_data_resources target)
   qt_add_resources(${target} ostrel_icons PREFIX / BASE ${dir}/icons FILES ${icons})
 endfunction()
 
-# The data, ":/main.qml" and the style configuration.
+# The data, the QML files of the user interface and the style configuration.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
   set(dir ${PROJECT_SOURCE_DIR}/qml)
   qt_add_resources(${target} ostrel_qml_files PREFIX / BASE ${dir}
-    FILES ${dir}/main.qml ${dir}/qtquickcontrols2.conf)
+    FILES ${dir}/main.qml ${dir}/MessageBox.qml ${dir}/qtquickcontrols2.conf)
 endfunction()
