@@ -53,8 +53,7 @@ CMessageBoxDlg* CreateMessageBox(QQuickItem* parentItem, const std::function<voi
     if (!parentItem)
         return nullptr;
     QQuickWindow* window = parentItem->window();
-    QQuickItem* dialogParent
-        = window ? window->contentItem()->findChild<QQuickItem*>(QLatin1String(kDialogParentName)) : nullptr;
+    QQuickItem* dialogParent = window ? window->findChild<QQuickItem*>(QLatin1String(kDialogParentName)) : nullptr;
     QQmlEngine* engine = dialogParent ? qmlEngine(dialogParent) : nullptr;
     if (!engine)
         return nullptr;

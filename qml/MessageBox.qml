@@ -61,9 +61,12 @@ CMessageBoxDlg {
                     text: dialog.message
                 }
 
+                // Flat: a raised button's shadow needs shaders, which a
+                // software-rendered window lacks, leaving white text on white.
                 Button {
                     objectName: "button0"
                     Layout.alignment: Qt.AlignRight
+                    flat: true
                     highlighted: true
                     text: dialog.button0
                     onClicked: dialog.onButtonClicked(0)

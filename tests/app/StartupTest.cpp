@@ -7,12 +7,12 @@
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
+#include "tests/app/MainWindowTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 namespace {
 
 using Arguments = std::vector<std::string>;
+using ostrel::test::RunMainWindowWith;
 
 TEST(ParseCommandLine, TakesTheProfileAndKeepsEveryOtherArgument)
 {
@@ -52,22 +53,6 @@ public:
     void Transfer() override { TransferInt("opened", opened); }
     std::int32_t opened = 0;
 };
-
-// Runs the program's main window and hands it to `onShown` once it exists;
-// `onShown` ends the run.
-int RunMainWindowWith(const std::function<void(QQuickWindow*)>& onShown)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, onShown] {
-        const auto windows = QGuiApplication::topLevelWindows();
-        if (windows.isEmpty())
-            return;
-        poll->deleteLater();
-        onShown(qobject_cast<QQuickWindow*>(windows.first()));
-    });
-    poll->start(10);
-    return RunMainWindow(CommandLine {});
-}
 
 TEST(Startup, OpensTheMaterialMainWindowAndSavesSettingsOnClose)
 {
