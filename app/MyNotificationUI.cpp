@@ -18,7 +18,7 @@ void MyNotificationUI::add(std::int32_t id, const std::string& title, const std:
         return;
     if (!m_box)
         OpenBox();
-    m_alerts.try_emplace(id, Alert { title, text });
+    m_alerts.try_emplace(id, title, text);
     if (m_box)
         ShowAlerts(title, text);
 }

@@ -35,13 +35,19 @@ UserNotificationManager::~UserNotificationManager()
         display->m_manager = nullptr;
 }
 
+// Each walk, nested ones too, has a copy of the list of its own, kept for
+// the next walk of its depth, so that walking allocates nothing.
 template <typename Call> void UserNotificationManager::ForEachDisplay(Call call)
 {
-    const std::vector<UserInterface*> displays = m_displays;
+    if (m_walkDepth == m_walks.size())
+        m_walks.emplace_back();
+    std::vector<UserInterface*>& displays = m_walks[m_walkDepth++];
+    displays.assign(m_displays.begin(), m_displays.end());
     for (UserInterface* display : displays) {
         if (IsRegistered(display))
             call(*display);
     }
+    --m_walkDepth;
 }
 
 bool UserNotificationManager::IsRegistered(const UserInterface* display) const

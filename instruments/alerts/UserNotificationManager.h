@@ -4,7 +4,7 @@
 #include "instruments/sentences/PVTQSentences.h"
 
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,6 +74,8 @@ private:
     std::set<std::int32_t> m_active;
     std::set<std::int32_t> m_acknowledged;
     std::vector<UserInterface*> m_displays;
+    std::deque<std::vector<UserInterface*>> m_walks; // by depth
+    std::size_t m_walkDepth = 0;
 };
 
 // The program's alert registry.

@@ -13,6 +13,7 @@
 #include "shell/MessageBoxes.h"
 
 #include <cmath>
+#include <cstdio>
 
 // Settings "CAISTargetManager".
 class CAISTargetManager::Persistant final : public PersistantData {
@@ -415,13 +416,17 @@ void CAISTargetManager::CheckAlarms(CAISTarget& target)
     }
 }
 
+// Formatted into kept strings: a target in alarm raises its alert again at
+// every report, and reports allocate nothing.
 void CAISTargetManager::RaiseCollisionAlert(CAISTarget& target)
 {
-    const char* name = target.name.empty() ? "Unknown name" : target.name.c_str();
-    UserNotifications().RaiseNotification(static_cast<std::int32_t>(target.mmsi),
-        FormatString("AIS collision alert, %s", target.targetClass),
-        FormatString(
-            "%s, CPA %d m, %d min", name, static_cast<int>(target.cpa), static_cast<int>(target.tcpa / 60.0f)));
+    char text[160];
+    std::snprintf(text, sizeof text, "AIS collision alert, %s", target.targetClass);
+    m_alertTitle.assign(text);
+    std::snprintf(text, sizeof text, "%s, CPA %d m, %d min", target.name.empty() ? "Unknown name" : target.name.c_str(),
+        static_cast<int>(target.cpa), static_cast<int>(target.tcpa / 60.0f));
+    m_alertText.assign(text);
+    UserNotifications().RaiseNotification(static_cast<std::int32_t>(target.mmsi), m_alertTitle, m_alertText);
 }
 
 // The alert of a raised alarm is cleared whatever "alarm_beep" says now,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 // The settings of the AIS targets, section "CAISTargetManager".
 struct CAISSettings {
@@ -86,6 +87,8 @@ private:
     CLocalFrame m_frame; // on the own ship; unset until its first fix
     float m_ownVelocityEast = 0.0f; // m/s
     float m_ownVelocityNorth = 0.0f;
+    std::string m_alertTitle;
+    std::string m_alertText;
 };
 
 // The program's AIS target store.
