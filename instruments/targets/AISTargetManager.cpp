@@ -293,8 +293,7 @@ CAISTarget& CAISTargetManager::FindOrCreate(std::uint32_t mmsi)
 
 void CAISTargetManager::OnUpdate(CNEMA_AIS::VDM& report)
 {
-    if (report.messageType != 0)
-        Update(report, Listener<CNEMA_AIS::VDM>::Channel()->PublishTime());
+    Update(report, Listener<CNEMA_AIS::VDM>::Channel()->PublishTime());
 }
 
 void CAISTargetManager::Update(const AISMessage& message, double time)

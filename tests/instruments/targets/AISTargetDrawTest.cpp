@@ -95,13 +95,7 @@ protected:
         SetWallClockSource(nullptr);
     }
 
-    static CAISTarget& Target(std::uint32_t mmsi)
-    {
-        CAISTarget* target = AISTargets().Find(mmsi);
-        EXPECT_NE(target, nullptr);
-        static CAISTarget none(0);
-        return target ? *target : none;
-    }
+    static CAISTarget& Target(std::uint32_t mmsi) { return StoredTarget(mmsi); }
 
     // A chart of 0.2 degrees around the target, the target at the centre
     // of a 200 x 200 view.

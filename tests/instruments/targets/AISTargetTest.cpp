@@ -55,13 +55,7 @@ protected:
         return PositionReport(type, kMMSI, latitude, longitude, course, speed, heading);
     }
 
-    static CAISTarget& Target(std::uint32_t mmsi = kMMSI)
-    {
-        CAISTarget* target = AISTargets().Find(mmsi);
-        EXPECT_NE(target, nullptr);
-        static CAISTarget none(0);
-        return target ? *target : none;
-    }
+    static CAISTarget& Target(std::uint32_t mmsi = kMMSI) { return StoredTarget(mmsi); }
 
     CLocalFrame m_own;
     RecordingDisplay m_display;

@@ -4,8 +4,11 @@
 #include "instruments/alerts/UserNotificationManager.h"
 #include "instruments/ownship/OwnShipData.h"
 #include "instruments/sentences/AISSentences.h"
+#include "instruments/targets/AISTargetManager.h"
 #include "instruments/targets/TargetMark.h"
 #include "overlays/base/OverlayObject.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -73,6 +76,16 @@ public:
     const COverlayObject* watched = nullptr;
     std::vector<std::uint32_t> states;
 };
+
+// The stored target of the MMSI; fails the test, and gives a blank
+// target, when there is none.
+inline CAISTarget& StoredTarget(std::uint32_t mmsi)
+{
+    CAISTarget* target = AISTargets().Find(mmsi);
+    EXPECT_NE(target, nullptr) << mmsi;
+    static CAISTarget none(0);
+    return target ? *target : none;
+}
 
 // A decoded report published on the VDM channel, as the dispatcher does.
 inline void PublishReport(const CNEMA_AIS::AISMessage& message)
