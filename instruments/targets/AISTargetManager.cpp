@@ -13,6 +13,7 @@
 #include "shell/MessageBoxes.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 
 // Settings "CAISTargetManager".
@@ -82,6 +83,19 @@ constexpr float kHeadingFromCourseSpeed = 1.0f; // knots
 constexpr double kMinimumRelativeSpeedSquared = 1e-6; // (m/s)^2
 constexpr double kCPAFloor = 0.0001; // metres
 
+// Formats into the text, reusing its storage: reports come many a second.
+// Integers and texts only, which no locale changes.
+void AssignFormat(std::string& text, const char* format, ...) OSTREL_PRINTF(2, 3);
+void AssignFormat(std::string& text, const char* format, ...)
+{
+    char buffer[kMaxFormattedLength + 1];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    text.assign(buffer);
+}
+
 UnitVector DirectionOf(float degrees)
 {
     UnitVector direction;
@@ -118,8 +132,8 @@ void SetDimensions(CAISTarget& t, const AISMessage& m)
 
 void DescribeClassB(CAISTarget& t)
 {
-    t.description = FormatString(
-        "\"%s\" Type:%s, LOA:%dm\nClass B MMSI:%u", t.name.c_str(), t.shipType.c_str(), t.Length(), t.mmsi);
+    AssignFormat(t.description, "\"%s\" Type:%s, LOA:%dm\nClass B MMSI:%u", t.name.c_str(), t.shipType.c_str(),
+        t.Length(), t.mmsi);
 }
 
 void PositionReport(CAISTarget& t, const AISMessage& m)
@@ -156,7 +170,7 @@ void StaticAndVoyage(CAISTarget& t, const AISMessage& m)
     t.name = m.name;
     t.shipType = m.shipTypeText;
     SetDimensions(t, m);
-    t.description = FormatString("\"%s\" Type:%s LOA:%dm\nCallsign:%s, MMSI:%u\nDest:%s, ETA:%02d:%02d %d/%d",
+    AssignFormat(t.description, "\"%s\" Type:%s LOA:%dm\nCallsign:%s, MMSI:%u\nDest:%s, ETA:%02d:%02d %d/%d",
         t.name.c_str(), t.shipType.c_str(), t.Length(), m.callSign, t.mmsi, m.destination, m.etaHour, m.etaMinute,
         m.etaDay, m.etaMonth);
 }
@@ -186,7 +200,7 @@ void AidToNavigation(CAISTarget& t, const AISMessage& m)
     t.colour = kAidColour;
     SetMotion(t, CNEMA_AIS::kHeadingNotAvailable, 0.0f, CNEMA_AIS::kHeadingNotAvailable);
     t.shipType = CAISTarget::kAidToNavigation;
-    t.description = FormatString("\"%s\" Aid to Navigation, Type:%d, MMSI:%u", t.name.c_str(), m.aidType, t.mmsi);
+    AssignFormat(t.description, "\"%s\" Aid to Navigation, Type:%d, MMSI:%u", t.name.c_str(), m.aidType, t.mmsi);
 }
 
 void StaticData(CAISTarget& t, const AISMessage& m)
@@ -415,16 +429,13 @@ void CAISTargetManager::CheckAlarms(CAISTarget& target)
     }
 }
 
-// Formatted into kept strings: a target in alarm raises its alert again at
-// every report, and reports allocate nothing.
+// A target in alarm raises its alert again at every report: the texts are
+// formatted into kept strings.
 void CAISTargetManager::RaiseCollisionAlert(CAISTarget& target)
 {
-    char text[160];
-    std::snprintf(text, sizeof text, "AIS collision alert, %s", target.targetClass);
-    m_alertTitle.assign(text);
-    std::snprintf(text, sizeof text, "%s, CPA %d m, %d min", target.name.empty() ? "Unknown name" : target.name.c_str(),
+    AssignFormat(m_alertTitle, "AIS collision alert, %s", target.targetClass);
+    AssignFormat(m_alertText, "%s, CPA %d m, %d min", target.name.empty() ? "Unknown name" : target.name.c_str(),
         static_cast<int>(target.cpa), static_cast<int>(target.tcpa / 60.0f));
-    m_alertText.assign(text);
     UserNotifications().RaiseNotification(static_cast<std::int32_t>(target.mmsi), m_alertTitle, m_alertText);
 }
 
