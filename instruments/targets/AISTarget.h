@@ -22,13 +22,15 @@ public:
 
     static constexpr float kNoCPA = 1e10f; // metres
 
-    static constexpr const char* kClassA = "Class A";
-    static constexpr const char* kClassB = "Class B";
-    static constexpr const char* kAircraft = "Aircraft";
-    static constexpr const char* kAidToNavigation = "Aid to Navigation";
-    static constexpr const char* kSearchAndRescueTransponder = "Search and Rescue Transponder";
-    static constexpr const char* kManOverboard = "Man Overboard";
-    static constexpr const char* kEPIRB = "EPIRB";
+    // The class texts: one object each, so that a class is known by its
+    // address wherever it was set.
+    static constexpr char kClassA[] = "Class A";
+    static constexpr char kClassB[] = "Class B";
+    static constexpr char kAircraft[] = "Aircraft";
+    static constexpr char kAidToNavigation[] = "Aid to Navigation";
+    static constexpr char kSearchAndRescueTransponder[] = "Search and Rescue Transponder";
+    static constexpr char kManOverboard[] = "Man Overboard";
+    static constexpr char kEPIRB[] = "EPIRB";
 
     explicit CAISTarget(std::uint32_t targetMMSI);
     // Publishes the target deleted, clears its alert and stops being the
