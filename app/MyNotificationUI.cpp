@@ -18,7 +18,8 @@ void MyNotificationUI::add(std::int32_t id, const std::string& title, const std:
         return;
     if (!m_box)
         OpenBox();
-    m_alerts.try_emplace(id, title, text);
+    if (!m_alerts.contains(id))
+        m_alerts.emplace(id, Alert { title, text });
     if (m_box)
         ShowAlerts(title, text);
 }
