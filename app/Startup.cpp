@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/MyNotificationUI.h"
 #include "app/PaintedItemRepaint.h"
 #include "app/TerminationSignals.h"
 #include "app/adaptors/ItemCreators.h"
@@ -68,6 +69,15 @@ void LoadInstalledMaps()
     qInfo("Installed maps: %zu found in %.1f ms", maps->Count(), took.count());
 }
 
+// The main window's content, where alert boxes show; nullptr before the
+// window exists.
+QQuickItem* MainWindowItem(const QQmlApplicationEngine& engine)
+{
+    const QList<QObject*> roots = engine.rootObjects();
+    const auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    return window ? window->contentItem() : nullptr;
+}
+
 std::string OwnShipFile()
 {
     return GetAppDataPath() + COverlayGPSPosition::kFileName;
@@ -128,6 +138,9 @@ int RunMainWindow(const CommandLine&)
         [mainWindowUrl](QObject* object, const QUrl& url) { OnRootObjectCreated(object, url, mainWindowUrl); },
         Qt::QueuedConnection);
     engine.load(mainWindowUrl);
+
+    MyNotificationUI alerts([&engine] { return MainWindowItem(engine); });
+    UserNotifications().AddUserInterface(&alerts);
 
     const TerminationSignals terminationSignals;
     int result = 0;

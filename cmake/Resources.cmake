@@ -35,12 +35,12 @@ function(ostrel_add_layout_resources target)
 endfunction()
 
 # The data, the default layout, ":/main.qml", the QML files of the pages and
-# their items, and the style configuration.
+# their items, the alert box and the style configuration.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
   ostrel_add_layout_resources(${target})
   set(dir ${PROJECT_SOURCE_DIR}/qml)
   qt_add_resources(${target} ostrel_qml_files PREFIX / BASE ${dir}
-    FILES ${dir}/main.qml ${dir}/qtquickcontrols2.conf ${dir}/DisplayViewPage.qml
+    FILES ${dir}/main.qml ${dir}/MessageBox.qml ${dir}/qtquickcontrols2.conf ${dir}/DisplayViewPage.qml
       ${dir}/DisplayViewTextItem.qml ${dir}/DisplayViewMultilineTextItem.qml ${dir}/DisplayViewButtonItem.qml)
 endfunction()

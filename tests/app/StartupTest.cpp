@@ -9,13 +9,13 @@
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
+#include "tests/app/MainWindowTestSupport.h"
 #include "tests/charts/MapListFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@
 namespace {
 
 using Arguments = std::vector<std::string>;
+using ostrel::test::RunMainWindowWith;
 
 TEST(ParseCommandLine, TakesTheProfileAndKeepsEveryOtherArgument)
 {
@@ -55,22 +56,6 @@ public:
     void Transfer() override { TransferInt("opened", opened); }
     std::int32_t opened = 0;
 };
-
-// Runs the program's main window and hands it to `onShown` once it exists;
-// `onShown` ends the run.
-int RunMainWindowWith(const std::function<void(QQuickWindow*)>& onShown)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, onShown] {
-        const auto windows = QGuiApplication::topLevelWindows();
-        if (windows.isEmpty())
-            return;
-        poll->deleteLater();
-        onShown(qobject_cast<QQuickWindow*>(windows.first()));
-    });
-    poll->start(10);
-    return RunMainWindow(CommandLine {});
-}
 
 TEST(Startup, OpensTheMaterialMainWindowAndSavesSettingsOnClose)
 {
