@@ -47,31 +47,6 @@ template <class Object, class Signal> int* CountEmissions(Object* object, Signal
     return count;
 }
 
-// Collects the log while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        lines.clear();
-        s_previous = qInstallMessageHandler(Record);
-    }
-    ~LogCapture() { qInstallMessageHandler(s_previous); }
-    bool Contains(const char* text) const
-    {
-        return std::any_of(
-            lines.begin(), lines.end(), [text](const QString& line) { return line.contains(QLatin1String(text)); });
-    }
-    static inline QStringList lines;
-
-private:
-    static void Record(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        lines.append(text);
-        s_previous(type, context, text);
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-};
-
 TEST(MainWindowPages, NextAndPreviousSlideThePagesRoundAndTheSlidOutItemLetsGoAfterTheSlide)
 {
     MainWindowFixture fixture(kThreePages);

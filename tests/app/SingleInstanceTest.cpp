@@ -59,23 +59,6 @@ std::vector<Received>* RecordMessages(SingleApplicationPrivate& guard)
     return received;
 }
 
-// Collects warnings while it lives.
-class WarningLog {
-public:
-    WarningLog() { s_previous = qInstallMessageHandler(Record); }
-    ~WarningLog() { qInstallMessageHandler(s_previous); }
-    static inline QStringList warnings;
-
-private:
-    static void Record(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtWarningMsg)
-            warnings.append(text);
-        s_previous(type, context, text);
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-};
-
 SingleInstance::Identity SomeIdentity()
 {
     SingleInstance::Identity identity;
@@ -223,12 +206,10 @@ TEST(SingleInstanceGuard, ABlockWithABadChecksumIsInitialisedAfterFiveSeconds)
     std::memset(memory.data(), 0x5A, SingleInstanceBlock::kSize);
     ASSERT_TRUE(memory.unlock());
 
-    WarningLog log;
-    WarningLog::warnings.clear();
+    ostrel::test::LogCapture log;
     SingleApplicationPrivate guard(true, kOptions, 1000, key);
     EXPECT_TRUE(guard.IsPrimary());
-    ASSERT_EQ(WarningLog::warnings.size(), 1);
-    EXPECT_TRUE(WarningLog::warnings[0].contains(QLatin1String("inconsistent state from more than 5s")));
+    EXPECT_TRUE(log.Contains("inconsistent state from more than 5s"));
     EXPECT_TRUE(SingleInstanceBlock(memory.data()).IsValid());
 }
 

@@ -6,18 +6,22 @@
 #include "core/settings/PersistantData.h"
 #include "displayviews/ArrangementSet.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
+#include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -56,7 +60,7 @@ public:
 
 // Runs the program's main window and hands it to `onShown` once it exists;
 // `onShown` ends the run.
-int RunMainWindowWith(const std::function<void(QQuickWindow*)>& onShown)
+int RunMainWindowWith(const std::function<void(QQuickWindow*)>& onShown, const CommandLine& commandLine = {})
 {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, poll, [poll, onShown] {
@@ -67,7 +71,7 @@ int RunMainWindowWith(const std::function<void(QQuickWindow*)>& onShown)
         onShown(qobject_cast<QQuickWindow*>(windows.first()));
     });
     poll->start(10);
-    return RunMainWindow(CommandLine {});
+    return RunMainWindow(commandLine);
 }
 
 TEST(Startup, OpensTheMaterialMainWindowAndSavesSettingsOnClose)
@@ -197,6 +201,43 @@ TEST(Startup, QtQuickRendersOnTheUserInterfaceThreadWhateverTheEnvironmentSays)
         window->close();
     });
     EXPECT_EQ(loop, "basic");
+}
+
+TEST(Startup, TheWindowGetsItsIconAndOpensTheKeptArgumentsWhileTheEngineIsPublished)
+{
+    ostrel::test::LogCapture log;
+    CommandLine commandLine;
+    commandLine.keptArguments = { "/usr/bin/ostrel", "harbour.gpx" };
+    bool iconSet = false;
+    QObject* engineRoot = nullptr;
+    QQuickWindow* shown = nullptr;
+    RunMainWindowWith(
+        [&](QQuickWindow* window) {
+            shown = window;
+            iconSet = !window->icon().isNull();
+            engineRoot = ApplicationEngine() ? ApplicationEngine()->rootObjects().value(0) : nullptr;
+            window->close();
+        },
+        commandLine);
+    EXPECT_TRUE(iconSet);
+    EXPECT_EQ(engineRoot, shown);
+    EXPECT_EQ(ApplicationEngine(), nullptr) << "only while the window runs";
+    EXPECT_TRUE(log.Contains("devicePixelRatio: 1, ldpi: "));
+    EXPECT_TRUE(log.Contains(": harbour.gpx"));
+    EXPECT_FALSE(log.Contains("/usr/bin/ostrel")) << "the program path is not opened";
+}
+
+TEST(Startup, SavingTheUserDataReportsEveryPartThatFailed)
+{
+    PersistantData::LoadAll("veltrope");
+    EXPECT_TRUE(SaveUserData());
+    const std::string ownShipFile = GetAppDataPath() + "/gpsdata.vttf";
+    std::remove(ownShipFile.c_str());
+    ASSERT_TRUE(CreateDirectoryRecursive(ownShipFile)) << "a folder where the file belongs";
+    ostrel::test::LogCapture log;
+    EXPECT_FALSE(SaveUserData());
+    EXPECT_TRUE(log.Contains("The own-ship state could not be saved"));
+    EXPECT_FALSE(log.Contains("The settings could not be saved"));
 }
 
 } // namespace

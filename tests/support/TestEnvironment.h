@@ -68,4 +68,18 @@ private:
 // thread is left running then, so the action must own what it touches.
 bool ReturnsWithin(std::function<void()> action, int timeoutMs = 10000);
 
+// Collects the lines written to the Qt message log while it lives (they
+// are still passed on). One at a time.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // True when a line holds the text.
+    bool Contains(const char* text) const;
+};
+
 } // namespace ostrel::test
