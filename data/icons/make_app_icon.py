@@ -2,25 +2,12 @@
 """Writes the program's icon "appicon.png" (run in this folder): a white
 sail over a wave on a blue disc, 128 pixels square."""
 import math
-import struct
-import zlib
+
+from make_gps_icons import SAMPLES, write_png
 
 SIZE = 128
-SAMPLES = 4  # per pixel and axis
 BLUE = (5, 100, 135)
 WHITE = (255, 255, 255)
-
-
-def write_png(name, rows):
-    height, width = len(rows), len(rows[0])
-    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(name, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def inside_sail(x, y):

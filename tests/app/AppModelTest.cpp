@@ -39,14 +39,6 @@ std::vector<Transition>* RecordTransitions(CVeltropeAppModel* model)
     return seen;
 }
 
-template <class Object, class Signal> int* CountEmissions(Object* object, Signal signal)
-{
-    auto* count = new int(0);
-    QObject::connect(object, signal, object, [count] { ++*count; });
-    QObject::connect(object, &QObject::destroyed, [count] { delete count; });
-    return count;
-}
-
 TEST(MainWindowPages, NextAndPreviousSlideThePagesRoundAndTheSlidOutItemLetsGoAfterTheSlide)
 {
     MainWindowFixture fixture(kThreePages);

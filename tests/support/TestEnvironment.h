@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -67,6 +69,15 @@ private:
 // until it returns or the time is up; false when it has not returned. The
 // thread is left running then, so the action must own what it touches.
 bool ReturnsWithin(std::function<void()> action, int timeoutMs = 10000);
+
+// Counts the emissions of a signal of the object, for as long as it lives.
+template <class Object, class Signal> int* CountEmissions(Object* object, Signal signal)
+{
+    auto* count = new int(0);
+    QObject::connect(object, signal, object, [count] { ++*count; });
+    QObject::connect(object, &QObject::destroyed, [count] { delete count; });
+    return count;
+}
 
 // Collects the lines written to the Qt message log while it lives (they
 // are still passed on). One at a time.
