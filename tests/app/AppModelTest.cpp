@@ -124,6 +124,11 @@ TEST(MainWindowPages, KeysTurnThePages)
         EXPECT_EQ(fixture.CurrentPage(), fixture.Page(0, c.page)) << c.key;
         ASSERT_TRUE(WaitUntil([&] { return !fixture.window->property("transitionInProgress").toBool(); }));
     }
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(fixture.window, &press);
+    }
+    EXPECT_EQ(fixture.CurrentPage(), fixture.Page(0, 1)) << "a key during a slide is not taken";
 }
 
 constexpr const char* kFivePages = "screen 800 480\n"

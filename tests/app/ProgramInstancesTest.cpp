@@ -110,6 +110,21 @@ TEST_F(ProgramInstances, ASecondStartHandsItsFilesToTheFirstAndEnds)
     ASSERT_TRUE(otherProfile->WaitForExit());
 }
 
+TEST_F(ProgramInstances, AStartWhoseHandOverIsNotTakenEndsWithAWarning)
+{
+    auto stopped = Start();
+    ASSERT_TRUE(stopped->WaitForLog(kWindowShown)) << stopped->Log().toStdString();
+    stopped->Signal(SIGSTOP);
+    auto second = Start({ QStringLiteral("a.gpx") });
+    ASSERT_TRUE(second->WaitForExit());
+    EXPECT_EQ(second->ExitCode(), 1);
+    EXPECT_TRUE(second->Log().contains(QLatin1String("did not take the command line"))) << second->Log().toStdString();
+    stopped->Signal(SIGCONT);
+    stopped->Signal(SIGTERM);
+    ASSERT_TRUE(stopped->WaitForExit());
+    EXPECT_EQ(stopped->ExitCode(), 0);
+}
+
 TEST_F(ProgramInstances, TheStartAfterAKilledInstanceOpensItsWindow)
 {
     auto killed = Start();
