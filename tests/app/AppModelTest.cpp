@@ -11,11 +11,13 @@
 #include <QPointingDevice>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -504,6 +506,47 @@ TEST(MainWindowState, AnotherInstancesCommandLineIsOpenedWithoutItsProgramPathAn
     EXPECT_TRUE(log.Contains(": b c.gpx"));
     EXPECT_FALSE(log.Contains("ostrel"));
     EXPECT_FALSE(log.Contains("boat"));
+}
+
+TEST(MainWindowState, TheWindowTakesItsStoredPlaceOnlyOnTheSameDesktop)
+{
+    struct Case {
+        const char* what;
+        int x, y, w, h, desktopWidth, desktopHeight;
+        QRect placed;
+    };
+    // The offscreen desktop is 800 x 800; a window placed anew is 1024 x 768
+    // cut to the desktop.
+    const Case cases[] = {
+        { "stored", 20, 30, 700, 500, 800, 800, QRect(20, 30, 700, 500) },
+        { "too small, then cut to the desktop", 10, 10, 500, 400, 800, 800, QRect(10, 10, 800, 768) },
+        { "another desktop", 20, 30, 700, 500, 1920, 1080, QRect(0, 0, 800, 768) },
+    };
+    for (const Case& c : cases) {
+        {
+            QSettings settings;
+            settings.clear();
+            for (const auto& [key, value] : { std::pair { "x", c.x }, { "y", c.y }, { "w", c.w }, { "h", c.h },
+                     { "desktopAvailableWidth", c.desktopWidth }, { "desktopAvailableHeight", c.desktopHeight } })
+                settings.setValue(QLatin1String(key), value);
+        }
+        MainWindowFixture fixture(kThreePages);
+        EXPECT_EQ(fixture.window->size(), c.placed.size()) << c.what;
+        if (c.placed.topLeft() != QPoint()) {
+            EXPECT_EQ(fixture.window->position(), c.placed.topLeft()) << c.what;
+        }
+    }
+
+    {
+        MainWindowFixture fixture(kThreePages);
+        fixture.window->setGeometry(40, 50, 660, 490);
+        fixture.window->close();
+    }
+    QSettings stored;
+    EXPECT_EQ(stored.value(QStringLiteral("w")).toInt(), 660) << "stored on closing";
+    EXPECT_EQ(stored.value(QStringLiteral("h")).toInt(), 490);
+    EXPECT_EQ(stored.value(QStringLiteral("x")).toInt(), 40);
+    EXPECT_EQ(stored.value(QStringLiteral("desktopAvailableWidth")).toInt(), 800);
 }
 
 TEST(MainWindowState, WithoutAModelTheServicesDoNothing)
