@@ -84,6 +84,17 @@ void OnRootObjectCreated(
     UpdateKeepAwake();
 }
 
+// Closes the windows that are still open when the loop ends other than by
+// closing them (a termination signal): the main window keeps its place
+// that way, and its rendering resources go before the engine does.
+void CloseOpenWindows(const QQmlApplicationEngine& engine)
+{
+    for (QObject* root : engine.rootObjects()) {
+        if (auto* window = qobject_cast<QQuickWindow*>(root); window && window->isVisible())
+            window->close();
+    }
+}
+
 KeepAwakeInputs CurrentKeepAwakeInputs()
 {
     const COwnShipSettings& ownShip = OwnShipSettings();
@@ -194,6 +205,7 @@ int RunMainWindow(const CommandLine& commandLine)
         const RunHeartbeatUntilShutdown heartbeat;
         result = QCoreApplication::exec();
     }
+    CloseOpenWindows(engine);
     SaveUserData();
     return result;
 }

@@ -15,6 +15,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -114,7 +115,9 @@ TEST(Startup, TheMainWindowsPixelRatioBecomesTheProgramsRatio)
 TEST(Startup, ATerminationSignalEndsTheLoopAndSavesSettings)
 {
     WindowSizeSection section;
-    const int result = RunMainWindowWith([&](QQuickWindow*) {
+    int width = 0;
+    const int result = RunMainWindowWith([&](QQuickWindow* window) {
+        width = window->width();
         section.opened = 7;
         section.MarkChanged();
         raise(SIGTERM);
@@ -123,6 +126,8 @@ TEST(Startup, ATerminationSignalEndsTheLoopAndSavesSettings)
     KeyValueFile saved;
     ASSERT_TRUE(saved.Load(GetAppDataPath() + "/veltrope.ini"));
     EXPECT_EQ(saved.GetString("CStartupTestSection:opened"), "0x7");
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(QSettings().value(QStringLiteral("w")).toInt(), width) << "the window closed and kept its place";
 }
 
 const std::string kOwnShipFixture = std::string(OSTREL_TEST_DATA_DIR) + "/ownship/gpsdata.vttf";
