@@ -12,7 +12,7 @@ namespace ostrel::test {
 
 // Runs the program's main window and hands it to `onShown` once it exists;
 // `onShown` ends the run.
-inline int RunMainWindowWith(const std::function<void(QQuickWindow*)>& onShown)
+inline int RunMainWindowWith(const std::function<void(QQuickWindow*)>& onShown, const CommandLine& commandLine = {})
 {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, poll, [poll, onShown] {
@@ -23,7 +23,7 @@ inline int RunMainWindowWith(const std::function<void(QQuickWindow*)>& onShown)
         onShown(qobject_cast<QQuickWindow*>(windows.first()));
     });
     poll->start(10);
-    return RunMainWindow(CommandLine {});
+    return RunMainWindow(commandLine);
 }
 
 } // namespace ostrel::test

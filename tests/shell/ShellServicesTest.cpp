@@ -1,5 +1,6 @@
 #include "shell/ActionSheetMenu.h"
 #include "shell/OpenDialogs.h"
+#include "shell/PointerInput.h"
 #include "shell/ScreenResolution.h"
 
 #include <QObject>
@@ -36,7 +37,7 @@ TEST(MenuPopup, TheInstalledHandlerTakesTheMenuOverWithItsWindow)
     ShowMenuPopup(std::make_unique<CMenuTree>("Dropped", nullptr), VT_HWND {});
 }
 
-TEST(OpenDialogs, CountsDialogsInAndOutAndASurplusCloseLeavesNoneOpen)
+TEST(OpenDialogs, CountsDialogsInAndOutAndIgnoresASurplusClose)
 {
     EXPECT_FALSE(IsDialogOpen());
     EXPECT_EQ(NoteDialogOpened(), 0);
@@ -46,11 +47,33 @@ TEST(OpenDialogs, CountsDialogsInAndOutAndASurplusCloseLeavesNoneOpen)
     EXPECT_EQ(NoteDialogClosed(), 1);
     EXPECT_FALSE(IsDialogOpen());
     EXPECT_EQ(NoteDialogClosed(), 0);
-    EXPECT_FALSE(IsDialogOpen()) << "a negative count is no dialog";
-    EXPECT_EQ(NoteDialogOpened(), -1);
     EXPECT_FALSE(IsDialogOpen());
-    NoteDialogOpened();
-    NoteDialogClosed();
+    EXPECT_EQ(NoteDialogOpened(), 0) << "the surplus close left the count at 0";
+    EXPECT_TRUE(IsDialogOpen()) << "so the next dialog counts as open";
+    EXPECT_EQ(NoteDialogClosed(), 1);
+}
+
+TEST(PointerInput, AnswersForTheLastKindTheShellReportsAndFalseWithoutIt)
+{
+    struct Case {
+        PointerInputKind kind;
+        bool touch;
+        bool pen;
+        bool mouse;
+    };
+    const Case cases[] = {
+        { PointerInputKind::Mouse, false, false, true },
+        { PointerInputKind::Touch, true, false, false },
+        { PointerInputKind::Pen, false, true, false },
+    };
+    for (const Case& c : cases) {
+        SetPointerInputHandler([&c] { return c.kind; });
+        EXPECT_EQ(IsTouchInput(), c.touch);
+        EXPECT_EQ(IsPenInput(), c.pen);
+        EXPECT_EQ(IsMouseInput(), c.mouse);
+    }
+    SetPointerInputHandler(nullptr);
+    EXPECT_FALSE(IsTouchInput() || IsPenInput() || IsMouseInput());
 }
 
 TEST(ScreenResolution, OnlyFinitePositiveResolutionsAreUsed)
