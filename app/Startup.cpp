@@ -1,7 +1,11 @@
 #include "app/Startup.h"
 
+#include "app/MyNotificationUI.h"
 #include "app/PaintedItemRepaint.h"
+#include "app/PointerDeviceTypeDetection.h"
+#include "app/SingleApplication.h"
 #include "app/TerminationSignals.h"
+#include "app/VeltropeAppModel.h"
 #include "app/adaptors/ItemCreators.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
@@ -9,7 +13,6 @@
 #include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/ActiveDownloads.h"
-#include "displayviews/ArrangementSet.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
 #include "mapstore/packages/PackageServices.h"
@@ -18,9 +21,10 @@
 #include "platform/NumericLocale.h"
 
 #include <QFontDatabase>
-#include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QScreen>
 
 #include <chrono>
 
@@ -28,6 +32,21 @@ namespace {
 
 const char* const kSettingsName = "veltrope";
 const char* const kMainWindowUrl = "qrc:/main.qml";
+const char* const kOrganizationDomain = "veltrope.example";
+// A running instance that is loading its data answers late.
+constexpr int kGuardTimeoutMs = 1000;
+constexpr int kHandOverTimeoutMs = 1000;
+
+QQmlApplicationEngine* g_engine = nullptr;
+
+// Publishes the engine for as long as it lives.
+class EngineScope {
+public:
+    explicit EngineScope(QQmlApplicationEngine& engine) { g_engine = &engine; }
+    ~EngineScope() { g_engine = nullptr; }
+    EngineScope(const EngineScope&) = delete;
+    EngineScope& operator=(const EngineScope&) = delete;
+};
 
 void AddApplicationFonts()
 {
@@ -35,17 +54,50 @@ void AddApplicationFonts()
         QFontDatabase::addApplicationFont(QString::fromLatin1(font));
 }
 
+void OnWindowActiveChanged(const QQuickWindow& window)
+{
+    CVeltropeAppModel* model = CVeltropeAppModel::Instance();
+    if (!model)
+        return;
+    if (window.isActive())
+        emit model->applicationDidBecomeActive();
+    else
+        emit model->applicationWillResignActive();
+}
+
 // Runs once the main window exists, inside the event loop.
-void OnRootObjectCreated(QObject* object, const QUrl& url, const QUrl& mainWindowUrl)
+void OnRootObjectCreated(
+    QObject* object, const QUrl& url, const QUrl& mainWindowUrl, const std::vector<std::string>& keptArguments)
 {
     if (!object && url == mainWindowUrl) {
         qCritical("The main window could not be created");
         QCoreApplication::exit(-1);
         return;
     }
-    if (const auto* window = qobject_cast<QQuickWindow*>(object))
-        SetDevicePixelRatio(window->devicePixelRatio());
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window)
+        return;
+    window->setIcon(QIcon(QStringLiteral(":/appicon.png")));
+    if (const QScreen* screen = window->screen()) {
+        qDebug().nospace() << "devicePixelRatio: " << screen->devicePixelRatio()
+                           << ", ldpi: " << screen->logicalDotsPerInch() << ", pdpi: " << screen->physicalDotsPerInch();
+        SetDevicePixelRatio(screen->devicePixelRatio());
+    }
+    QObject::connect(window, &QQuickWindow::activeChanged, window, [window] { OnWindowActiveChanged(*window); });
+    if (CVeltropeAppModel* model = CVeltropeAppModel::Instance())
+        model->OpenUrlOrFile(keptArguments);
     UpdateKeepAwake();
+}
+
+// Closes the windows that are still open when the loop ends other than by
+// closing them (a termination signal): the main window keeps its place
+// that way, and its rendering resources go before the engine does.
+void CloseOpenWindows(const QQmlApplicationEngine& engine)
+{
+    for (QObject* root : engine.rootObjects()) {
+        if (auto* window = qobject_cast<QQuickWindow*>(root); window && window->isVisible())
+            window->close();
+    }
 }
 
 KeepAwakeInputs CurrentKeepAwakeInputs()
@@ -68,22 +120,34 @@ void LoadInstalledMaps()
     qInfo("Installed maps: %zu found in %.1f ms", maps->Count(), took.count());
 }
 
-std::string OwnShipFile()
+// The main window's content, where alert boxes show; nullptr before the
+// window exists.
+QQuickItem* MainWindowItem(const QQmlApplicationEngine& engine)
 {
-    return GetAppDataPath() + COverlayGPSPosition::kFileName;
+    const QList<QObject*> roots = engine.rootObjects();
+    const auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    return window ? window->contentItem() : nullptr;
 }
 
-// A missing or damaged own-ship file leaves the own ship as it was.
-void LoadUserData()
+// A second start: the command line goes to the first, joined by NUL so that
+// arguments keep their blanks.
+int HandOverToPrimary(SingleApplication& application)
 {
-    LoadInstalledMaps();
-    OwnShip().LoadPath(OwnShipFile(), {}, COverlayGPSPosition::kFileTypeId);
+    qDebug("App already running.");
+    const QByteArray message = QCoreApplication::arguments().join(QChar(u'\0')).toUtf8();
+    if (!application.sendToPrimary(message, kHandOverTimeoutMs)) {
+        qWarning("The running instance did not take the command line within %d ms", kHandOverTimeoutMs);
+        return 1;
+    }
+    return 0;
 }
 
-bool SaveUserData()
+QStringList ArgumentsOf(int argc, char** argv)
 {
-    const bool ownShipSaved = OwnShip().SavePath(OwnShipFile(), {}, COverlayGPSPosition::kFileTypeId);
-    return PersistantData::SaveAll() && ownShipSaved;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
 }
 
 } // namespace
@@ -107,17 +171,47 @@ void UseBasicRenderLoop()
     qputenv("QSG_RENDER_LOOP", "basic");
 }
 
-int RunMainWindow(const CommandLine&)
+QQmlApplicationEngine* ApplicationEngine()
+{
+    return g_engine;
+}
+
+bool LoadUserData()
+{
+    LoadInstalledMaps();
+    const std::string dataFolder = GetAppDataPath();
+    OwnShip().LoadPath(dataFolder + COverlayGPSPosition::kFileName, {}, COverlayGPSPosition::kFileTypeId);
+    if (OwnShip().mode != CDataAltitude::kOff)
+        MZElevationData::CreateShared();
+    return true;
+}
+
+bool SaveUserData()
+{
+    const std::string dataFolder = GetAppDataPath();
+    bool saved = true;
+    const auto check = [&saved](bool ok, const char* what) {
+        if (!ok) {
+            qWarning("%s could not be saved", what);
+            saved = false;
+        }
+    };
+    check(OwnShip().SavePath(dataFolder + COverlayGPSPosition::kFileName, {}, COverlayGPSPosition::kFileTypeId),
+        "The own-ship state");
+    check(PersistantData::SaveAll(), "The settings");
+    if (CVeltropeAppModel* model = CVeltropeAppModel::Instance())
+        check(model->Arrangements().Save(), "The page layout");
+    return saved;
+}
+
+int RunMainWindow(const CommandLine& commandLine)
 {
     UseBasicRenderLoop();
     QQmlApplicationEngine engine;
+    const EngineScope engineScope(engine);
     AddApplicationFonts();
     PersistantData::LoadAll(kSettingsName);
     LoadUserData();
-    if (OwnShip().mode != CDataAltitude::kOff)
-        MZElevationData::CreateShared();
-    CDisplayViewArrangementSet pageLayout;
-    pageLayout.LoadAtStartup();
     SetKeepAwakeInputSource(CurrentKeepAwakeInputs);
     SetPaintedItemRepaintHandler(RepaintPaintedItem);
     InstallDisplayWindowFactory();
@@ -125,9 +219,13 @@ int RunMainWindow(const CommandLine&)
     const QUrl mainWindowUrl(QString::fromLatin1(kMainWindowUrl));
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreated, &engine,
-        [mainWindowUrl](QObject* object, const QUrl& url) { OnRootObjectCreated(object, url, mainWindowUrl); },
+        [mainWindowUrl, keptArguments = commandLine.keptArguments](
+            QObject* object, const QUrl& url) { OnRootObjectCreated(object, url, mainWindowUrl, keptArguments); },
         Qt::QueuedConnection);
     engine.load(mainWindowUrl);
+
+    MyNotificationUI alerts([&engine] { return MainWindowItem(engine); });
+    UserNotifications().AddUserInterface(&alerts);
 
     const TerminationSignals terminationSignals;
     int result = 0;
@@ -135,19 +233,26 @@ int RunMainWindow(const CommandLine&)
         const RunHeartbeatUntilShutdown heartbeat;
         result = QCoreApplication::exec();
     }
+    CloseOpenWindows(engine);
     SaveUserData();
-    pageLayout.Save();
     return result;
 }
 
 int RunApplication(int argc, char** argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    QGuiApplication application(argc, argv);
-    UseCNumericLocale();
+    // The profile is part of the instance's identity: one instance per profile.
+    const std::string profile = ParseCommandLine(ArgumentsOf(argc, argv)).profile;
+    SingleApplication application(
+        argc, argv, true, SingleInstance::kPerUser, kGuardTimeoutMs, QString::fromStdString(profile));
+    if (application.isSecondaryInstance())
+        return HandOverToPrimary(application);
 
-    const CommandLine commandLine = ParseCommandLine(QCoreApplication::arguments());
+    UseCNumericLocale();
+    PointerDeviceTypeDetection pointerDevices;
+    application.installEventFilter(&pointerDevices);
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrope"));
-    QCoreApplication::setApplicationName(QString::fromStdString(commandLine.profile));
-    return RunMainWindow(commandLine);
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(kOrganizationDomain));
+    QCoreApplication::setApplicationName(QString::fromStdString(profile));
+    return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class QQmlApplicationEngine;
+
 // The command line as the program uses it: the profile that names the
 // data folder, and every other argument in order, the program path first.
 struct CommandLine {
@@ -21,11 +23,27 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 // display items and the chart drawing assume. Before the first window.
 void UseBasicRenderLoop();
 
-// Loads the settings, the page layout and the main window, runs the event loop and saves
-// the settings and the page layout when it ends. Needs the application object, its names and
-// the numeric locale set up. Returns the event loop's result, or -1 when
-// the main window could not be created.
+// The QML engine of the main window while RunMainWindow runs, else null.
+QQmlApplicationEngine* ApplicationEngine();
+
+// Reads the user data from the data folder after the settings: the own
+// ship's state (a missing or damaged file leaves the defaults), and makes
+// the terrain store when the own ship's altitude needs it. Always true.
+bool LoadUserData();
+
+// Writes the user data: the own ship's state, the settings and, while the
+// main window's model exists, the page layout. Each save that fails is
+// logged; false when any failed.
+bool SaveUserData();
+
+// Loads the settings and user data and the main window, runs the event loop
+// and saves the user data when it ends. Needs the application object, its
+// names and the numeric locale set up. Opens the kept arguments once the
+// window exists. Returns the event loop's result, or -1 when the main
+// window could not be created.
 int RunMainWindow(const CommandLine& commandLine);
 
-// The program: sets up the application object and runs the main window.
+// The program: the single-instance guard first; a second start hands its
+// command line to the first and ends (1 when that failed). The first sets
+// up its identity and runs the main window.
 int RunApplication(int argc, char** argv);

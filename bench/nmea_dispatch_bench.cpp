@@ -1,7 +1,7 @@
 // Pushes a mixed NMEA corpus through the sentence dispatcher with five
 // subscribers on every sentence channel and on the raw channel, as the
 // instrument pages, feeds and connections would listen, besides the
-// program's own feeds. Reports lines per
+// program's own feeds and target stores. Reports lines per
 // second and heap allocations per line once the pools are warm.
 //
 // The corpus is about 20 minutes of a boat's instruments in a busy port:
@@ -11,119 +11,23 @@
 // 6 minutes. Set OSTREL_NMEA_CORPUS to a path to have the corpus written
 // there, for comparison with other decoders.
 
+#include "bench/AllocationCounter.h"
+#include "bench/NMEACorpus.h"
 #include "core/units/Units.h"
 #include "instruments/connections/DataConnection.h"
 #include "instruments/sentences/AISSentences.h"
 #include "instruments/sentences/GPSSentences.h"
 #include "instruments/sentences/InstrumentSentences.h"
-#include "tests/instruments/sentences/SentenceTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::atomic<std::uint64_t> g_allocations { 0 };
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-
-namespace {
-
-using ostrel::test::WithChecksum;
-
-// Builds AIS message bits and their 6-bit armour.
-class AISWriter {
-public:
-    void Put(std::int64_t value, int width)
-    {
-        for (int bit = width - 1; bit >= 0; --bit)
-            m_bits.push_back(static_cast<char>((value >> bit) & 1));
-    }
-
-    void PutText(const char* text, int characters)
-    {
-        for (int i = 0; i < characters; ++i) {
-            const char c = *text ? *text++ : '@';
-            Put(c >= 64 ? c - 64 : c, 6);
-        }
-    }
-
-    // The armoured payload and its fill bits.
-    std::string Armour(int& fill) const
-    {
-        std::vector<char> bits = m_bits;
-        fill = static_cast<int>((6 - bits.size() % 6) % 6);
-        bits.resize(bits.size() + static_cast<std::size_t>(fill), 0);
-        std::string payload;
-        for (std::size_t i = 0; i < bits.size(); i += 6) {
-            int value = 0;
-            for (int j = 0; j < 6; ++j)
-                value = value * 2 + bits[i + static_cast<std::size_t>(j)];
-            payload += static_cast<char>(value < 40 ? value + 48 : value + 56);
-        }
-        return payload;
-    }
-
-private:
-    std::vector<char> m_bits;
-};
-
-std::string Coordinate(double degrees, int degreeDigits, char positive, char negative)
-{
-    const double magnitude = std::fabs(degrees);
-    const int whole = static_cast<int>(magnitude);
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*d%07.4f,%c", degreeDigits, whole, (magnitude - whole) * 60.0,
-        degrees < 0 ? negative : positive);
-    return text;
-}
+using ostrel::bench::NMEACorpusBuilder;
 
 class Corpus {
 public:
@@ -131,134 +35,25 @@ public:
     {
         const int seconds = 20 * 60;
         const int vessels = 2000;
+        NMEACorpusBuilder builder;
         for (int second = 0; second < seconds; ++second) {
             for (int tenth = 0; tenth < 10; ++tenth)
-                AddInstruments(second, tenth);
-            AddSatellites(second);
+                builder.AddInstruments(second, tenth);
+            builder.AddSatellites(second);
             // Each vessel reports its position every 30 s and its static data
             // every 360 s, spread evenly over those periods.
             for (int vessel = second % 30; vessel < vessels; vessel += 30)
-                AddPositionReport(vessel, second);
+                builder.AddPositionReport(vessel, second);
             for (int vessel = second % 360; vessel < vessels; vessel += 360)
-                AddStaticReport(vessel, second);
+                builder.AddStaticReport(vessel, second);
         }
+        builder.WriteWhereAsked();
+        m_lines = builder.Lines();
     }
 
     const std::vector<std::string>& Lines() const { return m_lines; }
 
 private:
-    void Add(const std::string& body) { m_lines.push_back(WithChecksum(body)); }
-
-    void AddInstruments(int second, int tenth)
-    {
-        const double t = second + tenth / 10.0;
-        const double latitude = 51.9 + t * 1e-6;
-        const double longitude = 4.4 + t * 1.5e-6;
-        const int hours = 10 + second / 3600;
-        char time[16];
-        std::snprintf(time, sizeof time, "%02d%02d%02d.%d0", hours, second / 60 % 60, second % 60, tenth);
-        const std::string lat = Coordinate(latitude, 2, 'N', 'S');
-        const std::string lon = Coordinate(longitude, 3, 'E', 'W');
-        char body[160];
-        std::snprintf(body, sizeof body, "$GPRMC,%s,A,%s,%s,5.4,%.1f,051226,1.2,E,A", time, lat.c_str(), lon.c_str(),
-            56.0 + tenth);
-        Add(body);
-        std::snprintf(body, sizeof body, "$GPGGA,%s,%s,%s,1,09,0.9,%.1f,M,47.0,M,,", time, lat.c_str(), lon.c_str(),
-            3.0 + tenth * 0.1);
-        Add(body);
-        std::snprintf(body, sizeof body, "$GPVTG,%.1f,T,%.1f,M,5.4,N,10.0,K,A", 56.0 + tenth, 55.0 + tenth);
-        Add(body);
-        std::snprintf(body, sizeof body, "$WIMWV,%.1f,R,%.1f,N,A", 40.0 + tenth, 12.0 + tenth * 0.2);
-        Add(body);
-        std::snprintf(body, sizeof body, "$HCHDG,%.1f,,,1.2,E", 54.0 + tenth);
-        Add(body);
-    }
-
-    void AddSatellites(int second)
-    {
-        char body[160];
-        std::snprintf(body, sizeof body, "$SDDPT,%.1f,-0.5", 8.0 + (second % 50) * 0.1);
-        Add(body);
-        Add("$GPGSA,A,3,04,05,09,12,17,20,24,28,,,,,1.8,0.9,1.5");
-        Add("$GPGSV,3,1,11,04,67,119,45,05,23,057,38,09,44,289,41,12,15,201,33");
-        Add("$GPGSV,3,2,11,17,51,058,44,20,08,321,29,24,35,165,40,28,62,250,43");
-        Add("$GPGSV,3,3,11,02,05,002,,13,11,090,22,15,03,330,");
-    }
-
-    static std::uint32_t MMSI(int vessel) { return 244000000u + static_cast<std::uint32_t>(vessel) * 37u; }
-
-    void AddPositionReport(int vessel, int second)
-    {
-        AISWriter w;
-        const bool classB = vessel % 4 == 3;
-        const double latitude = 51.8 + (vessel % 100) * 0.004 + second * 1e-6;
-        const double longitude = 3.9 + (vessel / 100) * 0.05 - second * 1e-6;
-        if (classB) {
-            w.Put(18, 6);
-            w.Put(0, 2);
-            w.Put(MMSI(vessel), 30);
-            w.Put(0, 8);
-            w.Put(55, 10);
-            w.Put(0, 1);
-            w.Put(std::lround(longitude * 600000), 28);
-            w.Put(std::lround(latitude * 600000), 27);
-            w.Put(1200 + vessel % 500, 12);
-            w.Put(120 + vessel % 50, 9);
-            w.Put(second % 60, 6);
-            w.Put(0, 29);
-        } else {
-            w.Put(1 + vessel % 3, 6);
-            w.Put(0, 2);
-            w.Put(MMSI(vessel), 30);
-            w.Put(0, 4);
-            w.Put(vessel % 20 - 10, 8);
-            w.Put(80 + vessel % 60, 10);
-            w.Put(1, 1);
-            w.Put(std::lround(longitude * 600000), 28);
-            w.Put(std::lround(latitude * 600000), 27);
-            w.Put(2000 + vessel % 900, 12);
-            w.Put(200 + vessel % 90, 9);
-            w.Put(second % 60, 6);
-            w.Put(0, 25);
-        }
-        int fill = 0;
-        const std::string payload = w.Armour(fill);
-        Add("!AIVDM,1,1,," + std::string(vessel % 2 ? "B," : "A,") + payload + "," + std::to_string(fill));
-    }
-
-    void AddStaticReport(int vessel, int second)
-    {
-        AISWriter w;
-        w.Put(5, 6);
-        w.Put(0, 2);
-        w.Put(MMSI(vessel), 30);
-        w.Put(0, 2);
-        w.Put(9000000 + vessel, 30);
-        char name[21];
-        std::snprintf(name, sizeof name, "VESSEL %d", vessel);
-        w.PutText("PX1234", 7);
-        w.PutText(name, 20);
-        w.Put(70 + vessel % 20, 8);
-        w.Put(100, 9);
-        w.Put(20, 9);
-        w.Put(10, 6);
-        w.Put(8, 6);
-        w.Put(1, 4);
-        w.Put(12, 4);
-        w.Put(7, 5);
-        w.Put(14, 5);
-        w.Put(30, 6);
-        w.Put(62, 8);
-        w.PutText("NLRTM", 20);
-        w.Put(0, 2);
-        int fill = 0;
-        const std::string payload = w.Armour(fill);
-        const std::string sequence = std::to_string(second % 10);
-        const std::string channel = vessel % 2 ? "B," : "A,";
-        Add("!AIVDM,2,1," + sequence + "," + channel + payload.substr(0, 60) + ",0");
-        Add("!AIVDM,2,2," + sequence + "," + channel + payload.substr(60) + "," + std::to_string(fill));
-    }
-
     std::vector<std::string> m_lines;
 };
 
@@ -288,17 +83,7 @@ struct AllSubscribers {
 
 const Corpus& TheCorpus()
 {
-    static const Corpus corpus = [] {
-        Corpus made;
-        if (const char* path = std::getenv("OSTREL_NMEA_CORPUS")) {
-            if (std::FILE* file = std::fopen(path, "w")) {
-                for (const std::string& line : made.Lines())
-                    std::fprintf(file, "%s\r\n", line.c_str());
-                std::fclose(file);
-            }
-        }
-        return made;
-    }();
+    static const Corpus corpus;
     return corpus;
 }
 
@@ -328,11 +113,11 @@ void DispatchMixedCorpus(benchmark::State& state)
     AllSubscribers subscribers;
     DispatchAll(lines, source); // warm-up: fills the pools
 
-    const std::uint64_t allocationsBefore = g_allocations.load();
+    const std::uint64_t allocationsBefore = AllocationCount();
     std::uint64_t published = 0;
     for (auto _ : state)
         published += DispatchAll(lines, source);
-    const std::uint64_t allocations = g_allocations.load() - allocationsBefore;
+    const std::uint64_t allocations = AllocationCount() - allocationsBefore;
 
     const auto total = static_cast<double>(lines.size()) * static_cast<double>(state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(total));

@@ -79,14 +79,6 @@ function(ostrel_link_subsystems target name)
   endforeach()
 endfunction()
 
-# The layers test holds every sub-folder of a library to be free of include
-# cycles with the others; the folders named here count as one for that.
-# ostrel_layer_unit(<folder> <folder>...), folders relative to the top.
-function(ostrel_layer_unit)
-  list(JOIN ARGV " " folders)
-  set_property(GLOBAL APPEND PROPERTY OSTREL_LAYER_UNITS "${folders}")
-endfunction()
-
 # libFuzzer targets, built only with -DOSTREL_FUZZ=ON and clang
 # (scripts/run-fuzzers.sh does both).
 # ostrel_add_fuzzer(<name> LINK <subsystem> SOURCES ...)

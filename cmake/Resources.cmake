@@ -34,13 +34,14 @@ function(ostrel_add_layout_resources target)
   add_dependencies(${target} ostrel_default_layout)
 endfunction()
 
-# The data, the default layout, ":/main.qml", the QML files of the pages and
-# their items, and the style configuration.
+# The data, the default layout, ":/main.qml" with the QML files it uses, the
+# QML files of the pages and their items, the alert box, the style
+# configuration and the icons of the QML files.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
   ostrel_add_layout_resources(${target})
   set(dir ${PROJECT_SOURCE_DIR}/qml)
   qt_add_resources(${target} ostrel_qml_files PREFIX / BASE ${dir}
-    FILES ${dir}/main.qml ${dir}/qtquickcontrols2.conf ${dir}/DisplayViewPage.qml
+    FILES ${dir}/main.qml ${dir}/AppBusy.qml ${dir}/MessageBox.qml ${dir}/red_x.svg ${dir}/qtquickcontrols2.conf ${dir}/DisplayViewPage.qml
       ${dir}/DisplayViewTextItem.qml ${dir}/DisplayViewMultilineTextItem.qml ${dir}/DisplayViewButtonItem.qml)
 endfunction()

@@ -1,6 +1,7 @@
 #include "platform/Folders.h"
 
 #include "platform/FileSystem.h"
+#include "platform/TextLines.h"
 #include "platform/Version.h"
 
 #include <QFile>
@@ -44,18 +45,11 @@ const std::string& DocumentsBase()
     return base;
 }
 
-// The first non-empty line of a small text file; empty when it cannot be read.
-std::string FirstLineOf(const std::string& path)
+// The version recorded in a folder's "version.txt": its first line without
+// the blanks around it; empty when it cannot be read.
+std::string RecordedVersion(const std::string& folder)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (!line.isEmpty())
-            return line.toStdString();
-    }
-    return {};
+    return QByteArray::fromStdString(ReadFirstLine(folder + "/version.txt")).trimmed().toStdString();
 }
 
 void WriteVersionFile(const std::string& folder)
@@ -80,7 +74,7 @@ std::string GetBuiltinDataPath()
 std::string GetBuiltinPath(std::string_view name, std::string_view extension)
 {
     const std::string folder = GetBuiltinDataPath();
-    if (FirstLineOf(folder + "/version.txt") != kProgramVersion) {
+    if (RecordedVersion(folder) != kProgramVersion) {
         DeleteRecursive(folder);
         CreateDirectoryRecursive(folder);
         WriteVersionFile(folder);

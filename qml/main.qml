@@ -1,18 +1,370 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Window
+import Qt.labs.settings
+import com.veltrope.vt
 
 ApplicationWindow {
     id: mainWindow
 
-    width: 1024
-    height: 720
+    // 0 light, 1 dark, 2 as the system.
+    property int material_theme: settings.theme
+    // The on-screen controls fade out after a while without interaction.
+    property real controlOpacity: 1.0
+    property real unlockOpacity: 0.0
+    property int fadeTime: 200
+    property bool inactivityTimeoutEnabled: true
+    property bool locked: false
+    property bool transitionInProgress: false
+    property Item currentPage: dv_page1
+    readonly property bool controlsVisible: controlOpacity > 0.1
+
     visible: true
+    visibility: theApp.fullScreen ? Window.FullScreen : Window.AutomaticVisibility
     title: "Ostrel"
+    font.pixelSize: 15
+    font.capitalization: Font.MixedCase
+    Material.theme: material_theme === 0 ? Material.Light : material_theme === 1 ? Material.Dark : Material.System
+
+    Behavior on controlOpacity {
+        NumberAnimation { duration: mainWindow.fadeTime }
+    }
+    Behavior on unlockOpacity {
+        NumberAnimation { duration: mainWindow.fadeTime }
+    }
+
+    onWidthChanged: theApp.widthOrHeightChanged()
+    onHeightChanged: theApp.widthOrHeightChanged()
+    onActiveFocusItemChanged: {
+        if (activeFocusItem === contentItem.parent)
+            contentItem.forceActiveFocus()
+    }
+    onClosing: storePlacement()
+
+    // Shows the controls (or, while locked, the Unlock button) and restarts
+    // the time after which they fade.
+    function interaction() {
+        fadeTime = 200
+        if (locked) {
+            unlockOpacity = 1.0
+            controlOpacity = 0.0
+        } else {
+            controlOpacity = 1.0
+            unlockOpacity = 0.0
+        }
+        if (inactivityTimeoutEnabled)
+            interactionTimer.restart()
+    }
+
+    function restorePlacement() {
+        if (theApp.fullScreen)
+            return
+        const availableWidth = Screen.desktopAvailableWidth
+        const availableHeight = Screen.desktopAvailableHeight
+        if (settings.w > 0 && settings.desktopAvailableWidth === availableWidth
+                && settings.desktopAvailableHeight === availableHeight) {
+            width = Math.min(settings.w < 640 ? 1024 : settings.w, availableWidth)
+            height = Math.min(settings.h < 480 ? 768 : settings.h, availableHeight)
+            x = settings.x
+            y = settings.y
+        } else {
+            width = Math.min(1024, availableWidth)
+            height = Math.min(768, availableHeight)
+            x = (availableWidth - width) / 2
+            y = (availableHeight - height) / 2
+        }
+    }
+
+    function storePlacement() {
+        settings.windowMaximized = visibility === Window.Maximized
+        if (visibility !== Window.Windowed)
+            return
+        settings.x = x
+        settings.y = y
+        settings.w = width
+        settings.h = height
+        settings.desktopAvailableWidth = Screen.desktopAvailableWidth
+        settings.desktopAvailableHeight = Screen.desktopAvailableHeight
+    }
+
+    Component.onCompleted: {
+        restorePlacement()
+        if (settings.windowMaximized && !theApp.fullScreen)
+            showMaximized()
+        interaction()
+        theApp.attachCurrentPageToItem(dv_page1, dv_page2)
+    }
+
+    Settings {
+        id: settings
+        property int x: 0
+        property int y: 0
+        property int w: 0
+        property int h: 0
+        property int theme: 2
+        property int desktopAvailableWidth: 0
+        property int desktopAvailableHeight: 0
+        property alias uiTimeout: theApp.uiControlsTimeout_ms
+        property bool windowMaximized: false
+    }
+
+    CVeltropeAppModel {
+        id: theApp
+        objectName: "theApp"
+        darkTheme: mainWindow.Material.theme === Material.Dark
+
+        onTransition: (old_item, new_item, slide_direction) => {
+            new_item.x = mainWindow.width * slide_direction
+            animationOf(new_item).to = 0
+            animationOf(old_item).to = -mainWindow.width * slide_direction
+            animationOf(new_item).restart()
+            animationOf(old_item).restart()
+            mainWindow.transitionInProgress = true
+            mainWindow.currentPage = new_item
+        }
+        onSetInteractive: mainWindow.interaction()
+        onEnableInactivityTimeout: (enable_timeout) => {
+            mainWindow.inactivityTimeoutEnabled = enable_timeout
+            if (enable_timeout) {
+                interactionTimer.restart()
+                pageScope.forceActiveFocus()
+            } else {
+                mainWindow.interaction()
+                interactionTimer.stop()
+            }
+        }
+        onScreenLocked: {
+            mainWindow.locked = true
+            mainWindow.interaction()
+        }
+
+        function animationOf(item) {
+            return item === dv_page1 ? slide1 : slide2
+        }
+    }
+
+    Timer {
+        id: interactionTimer
+        interval: theApp.uiControlsTimeout_ms
+        onTriggered: {
+            if (!mainWindow.inactivityTimeoutEnabled)
+                return
+            mainWindow.fadeTime = 3000
+            mainWindow.controlOpacity = 0.0
+            mainWindow.unlockOpacity = 0.0
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: mainWindow.Material.background
+        Rectangle {
+            anchors.fill: parent
+            color: "#40808080"
+        }
+    }
+
+    FocusScope {
+        id: pageScope
+        objectName: "pageScope"
+        anchors.fill: parent
+        focus: true
+
+        Keys.onPressed: (event) => {
+            if (mainWindow.transitionInProgress)
+                return
+            if (event.key === Qt.Key_PageDown || event.key === Qt.Key_MediaNext) {
+                theApp.nextPage()
+                event.accepted = true
+            } else if (event.key === Qt.Key_PageUp || event.key === Qt.Key_MediaPrevious) {
+                theApp.previousPage()
+                event.accepted = true
+            }
+        }
+
+        DisplayViewPage {
+            id: dv_page1
+            objectName: "dv_page1"
+            width: pageScope.width
+            height: pageScope.height
+            interactive_controls_visible: mainWindow.controlsVisible
+            interactive_control_opacity: mainWindow.controlOpacity
+
+            NumberAnimation {
+                id: slide1
+                target: dv_page1
+                property: "x"
+                duration: 200
+                onFinished: {
+                    if (dv_page1.x !== 0)
+                        theApp.detachItem(dv_page1)
+                    else
+                        dv_page1.animationFinished()
+                    mainWindow.transitionInProgress = false
+                    mainWindow.interaction()
+                }
+            }
+        }
+
+        DisplayViewPage {
+            id: dv_page2
+            objectName: "dv_page2"
+            x: -mainWindow.width
+            width: pageScope.width
+            height: pageScope.height
+            interactive_controls_visible: mainWindow.controlsVisible
+            interactive_control_opacity: mainWindow.controlOpacity
+
+            NumberAnimation {
+                id: slide2
+                target: dv_page2
+                property: "x"
+                duration: 200
+                onFinished: {
+                    if (dv_page2.x !== 0)
+                        theApp.detachItem(dv_page2)
+                    else
+                        dv_page2.animationFinished()
+                }
+            }
+        }
+    }
+
+    Button {
+        id: doneButton
+        objectName: "doneButton"
+        text: "Done"
+        visible: theApp.showDoneButton
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 10
+        opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.8)
+        onClicked: theApp.onDoneButton()
+    }
+
+    RoundButton {
+        id: previousButton
+        objectName: "previousButton"
+        text: "<<"
+        visible: theApp.hasPages
+        enabled: !mainWindow.transitionInProgress
+        anchors.left: parent.left
+        anchors.leftMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.7)
+        onClicked: theApp.previousPage()
+    }
+
+    RoundButton {
+        id: nextButton
+        objectName: "nextButton"
+        text: ">>"
+        visible: theApp.hasPages
+        enabled: !mainWindow.transitionInProgress
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.7)
+        onClicked: theApp.nextPage()
+    }
+
+    Rectangle {
+        id: statusPill
+        objectName: "statusPill"
+        visible: theApp.statusText !== ""
+        color: "#C0C0C0C0"
+        radius: 6
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 15 + mainWindow.currentPage.safeAreaTop
+        width: Math.min(statusLabel.implicitWidth + 30, mainWindow.width - 100)
+        height: Math.max(24, statusLabel.implicitHeight + 6)
+
+        Label {
+            id: statusLabel
+            anchors.left: parent.left
+            anchors.right: statusClose.left
+            anchors.leftMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            text: theApp.statusText
+        }
+        Image {
+            id: statusClose
+            objectName: "statusClose"
+            source: "qrc:/red_x.svg"
+            sourceSize: Qt.size(16, 16)
+            width: 16
+            height: 16
+            visible: mainWindow.controlsVisible
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -4
+                onClicked: theApp.clearStatusText()
+            }
+        }
+    }
+
+    AppBusy {
+        objectName: "appBusy"
+        anchors.centerIn: parent
+        running: theApp.appBusy
+        text: theApp.busyText
+    }
 
     // Dialogs and pop-ups are parented here.
-    Item {
+    FocusScope {
         id: dlgParent
         objectName: "dlgParent"
         anchors.fill: parent
+    }
+
+    Rectangle {
+        objectName: "dimmer"
+        anchors.fill: parent
+        color: "black"
+        opacity: theApp.screenDimmer
+        visible: theApp.screenDimmer > 0
+    }
+
+    // Every press counts as interaction; while locked, presses, wheel turns
+    // and touches reach nothing below.
+    MouseArea {
+        objectName: "pressWatcher"
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        onPressed: (mouse) => {
+            mainWindow.interaction()
+            mouse.accepted = mainWindow.locked
+        }
+        onWheel: (wheel) => { wheel.accepted = mainWindow.locked }
+    }
+    MultiPointTouchArea {
+        anchors.fill: parent
+        enabled: mainWindow.locked
+        visible: mainWindow.locked
+        mouseEnabled: false
+        onPressed: mainWindow.interaction()
+    }
+
+    DelayButton {
+        id: unlockButton
+        objectName: "unlockButton"
+        text: "Unlock"
+        delay: 500
+        visible: mainWindow.locked
+        opacity: mainWindow.unlockOpacity
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 15
+        onActivated: {
+            mainWindow.locked = false
+            checked = false
+            mainWindow.interaction()
+        }
     }
 }

@@ -15,6 +15,8 @@ packages=(
   qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtquick-templates
   qml6-module-qtquick-controls qml6-module-qtquick-dialogs
   qml6-module-qt-labs-settings qml6-module-qt-labs-platform qml6-module-qtpositioning
+  # SVG icons in QML
+  libqt6svg6
   # fonts
   fonts-roboto-unhinted fonts-dejavu-core
   # tests and benchmarks

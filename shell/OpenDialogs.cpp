@@ -1,5 +1,7 @@
 #include "shell/OpenDialogs.h"
 
+#include <QtGlobal>
+
 namespace {
 
 int g_openDialogs = 0;
@@ -13,6 +15,10 @@ int NoteDialogOpened()
 
 int NoteDialogClosed()
 {
+    if (g_openDialogs == 0) {
+        qWarning("A dialog closed while none was open");
+        return 0;
+    }
     return g_openDialogs--;
 }
 

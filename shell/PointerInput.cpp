@@ -1,21 +1,38 @@
 #include "shell/PointerInput.h"
 
+#include <utility>
+
 namespace {
 
-TouchInputQuery& Query()
+PointerInputHandler& Handler()
 {
-    static TouchInputQuery query;
-    return query;
+    static PointerInputHandler handler;
+    return handler;
+}
+
+bool LastInputIs(PointerInputKind kind)
+{
+    return Handler() && Handler()() == kind;
 }
 
 } // namespace
 
-void SetTouchInputQuery(TouchInputQuery query)
+void SetPointerInputHandler(PointerInputHandler handler)
 {
-    Query() = std::move(query);
+    Handler() = std::move(handler);
 }
 
 bool IsTouchInput()
 {
-    return Query() && Query()();
+    return LastInputIs(PointerInputKind::Touch);
+}
+
+bool IsPenInput()
+{
+    return LastInputIs(PointerInputKind::Pen);
+}
+
+bool IsMouseInput()
+{
+    return LastInputIs(PointerInputKind::Mouse);
 }

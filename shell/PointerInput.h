@@ -2,12 +2,21 @@
 
 #include <functional>
 
-// Whether the last pointer input came from a touch screen, as the
-// application shell's pointer-device filter saw it. False until the shell
-// installs its query.
+// The kind of device behind the last pointer press, for code below the user
+// interface that behaves differently for touch (the chart view reads it).
+// The application shell installs the handler that knows; without one every
+// question is answered false.
 
-using TouchInputQuery = std::function<bool()>;
+enum class PointerInputKind {
+    Mouse, // a mouse, or a touchpad
+    Touch,
+    Pen,
+};
 
-void SetTouchInputQuery(TouchInputQuery query);
+using PointerInputHandler = std::function<PointerInputKind()>;
+void SetPointerInputHandler(PointerInputHandler handler);
 
 bool IsTouchInput();
+bool IsPenInput();
+// Neither touch nor pen.
+bool IsMouseInput();

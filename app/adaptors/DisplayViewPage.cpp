@@ -65,6 +65,11 @@ void CDisplayViewPage::setSafeAreaInsets()
     SetInsets(reported);
 }
 
+void CDisplayViewPage::animationFinished()
+{
+    emit pageAnimationFinished();
+}
+
 void CDisplayViewPage::OnUpdate(CUnits&)
 {
     if (m_page)

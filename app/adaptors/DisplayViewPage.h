@@ -35,6 +35,9 @@ public:
     // True while the layout is being edited.
     bool arranging() const { return m_arranging; }
 
+    // Called by the main window when the item has slid in.
+    Q_INVOKABLE void animationFinished();
+
     void OnUpdate(CUnits& units) override;
 
     // Shows the page's editing state again.
@@ -43,6 +46,9 @@ public:
 
 signals:
     void arrangingChanged();
+    // The item has slid in: its items may start what waits for the page to
+    // stand still.
+    void pageAnimationFinished();
 
 private:
     CDisplayView* m_page = nullptr;

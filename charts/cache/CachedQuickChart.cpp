@@ -1,7 +1,7 @@
 #include "charts/cache/CachedQuickChart.h"
 
 #include "charts/cache/CachedQuickChartWorker.h"
-#include "charts/quickchart/ChunkCache.h"
+#include "charts/chunks/ChunkCache.h"
 #include "core/web/AutomaticDownload.h"
 #include "shell/StatusText.h"
 
@@ -19,12 +19,6 @@ std::atomic<bool> g_disabledMessageShowing { false };
 
 constexpr const char* kDownloadDisabledText = "Automatic download of map data is disabled in the Map Settings";
 constexpr int kCell = CachedTile::kSize;
-
-// Display pixels per chart pixel at `level`, from shifts only.
-double LevelFactor(int level)
-{
-    return level >= 0 ? 1.0 / static_cast<double>(1 << level) : static_cast<double>(1 << -level);
-}
 
 // Chart pixels covered by `count` display tiles at `level`.
 long long ChartSpan(long long count, int level)
@@ -151,7 +145,7 @@ bool CCachedQuickChart::HasNewTiles()
 }
 
 bool CCachedQuickChart::CheckAutoDownload(
-    void* job, CQuickChart::CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel)
+    void* job, CChunkFile* /*chunkFile*/, int row, int column, int heldLevel, int wantedLevel)
 {
     if (!AutomaticDownload()) {
         if (!g_disabledMessageShowing.exchange(true))
@@ -162,7 +156,7 @@ bool CCachedQuickChart::CheckAutoDownload(
         ClearStatusText();
     auto* worker = static_cast<CWorker::Job*>(job);
     worker->tile->state = CachedTile::kWaiting;
-    worker->worker->Web().Want(worker->worker->Chart(), chunkFile, row, column, heldLevel, wantedLevel);
+    worker->worker->Web().Want(worker->worker->Chart(), row, column, heldLevel, wantedLevel);
     return true;
 }
 
@@ -180,14 +174,10 @@ bool CCachedQuickChart::Paint(QPainter* painter, const double rect[4], const dou
         painter->fillRect(QRectF(rect[0], rect[1], width, height), Qt::white);
         return false;
     }
-    const double f = LevelFactor(level);
-    const double ox = rect[0] - f * origin[0];
-    const double oy = rect[1] - f * origin[1];
-    const int firstRow = static_cast<int>(std::floor(f * origin[1] / kCell));
-    const int firstColumn = static_cast<int>(std::floor(f * origin[0] / kCell));
-    const int rows = static_cast<int>(std::floor((f * origin[1] + height - 1) / kCell)) - firstRow + 1;
-    const int columns = static_cast<int>(std::floor((f * origin[0] + width - 1) / kCell)) - firstColumn + 1;
-    m_grid.Reset(firstColumn, firstRow, columns, rows, level);
+    const double scale = DisplayScale(level);
+    const double ox = rect[0] - scale * origin[0];
+    const double oy = rect[1] - scale * origin[1];
+    m_grid.Reset(VisibleTiles({ origin[0], origin[1], width, height }, level));
 
     if (!m_worker)
         m_worker = std::make_unique<CWorker>(m_chart);
@@ -195,13 +185,13 @@ bool CCachedQuickChart::Paint(QPainter* painter, const double rect[4], const dou
     std::list<CachedTile*> done = m_worker->TakeDone();
     for (CachedTile* tile : done) {
         // A chunk that arrived while the tile was out was not yet in its data.
-        if (tile->state == CachedTile::kWaiting && tile->arrivalsSeen != m_arrivals && tile->level == level)
+        if (tile->state == CachedTile::kWaiting && tile->arrivalsSeen != m_arrivals && tile->key.level == level)
             tile->state = CachedTile::kArrived;
     }
     m_tiles.splice(m_tiles.begin(), done);
     m_worker->ForEachQueuedTile([this, level](const CachedTile* tile) {
-        if (tile->level == level) {
-            if (std::uint8_t* queued = m_grid.Queued(tile->Column(), tile->Row()))
+        if (tile->key.level == level) {
+            if (std::uint8_t* queued = m_grid.Queued(tile->key.column, tile->key.row))
                 *queued = 1;
         }
     });
@@ -211,8 +201,7 @@ bool CCachedQuickChart::Paint(QPainter* painter, const double rect[4], const dou
     if (m_chart->ChunkFile())
         DropStaleWanted();
 
-    const std::size_t wanted
-        = static_cast<std::size_t>(std::max(columns, 0)) * static_cast<std::size_t>(std::max(rows, 0)) * 3;
+    const std::size_t wanted = static_cast<std::size_t>(m_grid.Columns()) * static_cast<std::size_t>(m_grid.Rows()) * 3;
     while (m_tiles.size() < wanted)
         m_tiles.push_back(new CachedTile);
 
@@ -224,16 +213,16 @@ bool CCachedQuickChart::Paint(QPainter* painter, const double rect[4], const dou
 
 void CCachedQuickChart::ProcessArrivedChunks()
 {
-    const std::map<std::uint32_t, int> arrived = m_worker->Web().TakeArrived();
+    const std::unordered_map<TileKey, int> arrived = m_worker->Web().TakeArrived();
     if (arrived.empty())
         return;
     ++m_arrivals;
     long long left = 0, top = 0, right = 0, bottom = 0;
     bool first = true;
-    for (const auto& [key, fetched] : arrived) {
-        m_chart->InvalidateChunk(key);
-        const long long x = static_cast<long long>(ChunkKeyColumn(key)) * kChunkSize;
-        const long long y = static_cast<long long>(ChunkKeyRow(key)) * kChunkSize;
+    for (const auto& [chunk, fetched] : arrived) {
+        m_chart->InvalidateChunk(chunk);
+        const long long x = static_cast<long long>(chunk.column) * kChunkSize;
+        const long long y = static_cast<long long>(chunk.row) * kChunkSize;
         left = first ? x : std::min(left, x);
         top = first ? y : std::min(top, y);
         right = first ? x + kChunkSize : std::max(right, x + kChunkSize);
@@ -244,12 +233,12 @@ void CCachedQuickChart::ProcessArrivedChunks()
         auto next = std::next(it);
         CachedTile* tile = *it;
         if (tile->state == CachedTile::kWaiting) {
-            const long long x = ChartSpan(tile->Column(), tile->level);
-            const long long y = ChartSpan(tile->Row(), tile->level);
-            const long long span = ChartSpan(1, tile->level);
+            const long long x = ChartSpan(tile->key.column, tile->key.level);
+            const long long y = ChartSpan(tile->key.row, tile->key.level);
+            const long long span = ChartSpan(1, tile->key.level);
             const bool overlaps = x < right && x + span > left && y < bottom && y + span > top;
             if (overlaps) {
-                if (tile->level == m_grid.Level())
+                if (tile->key.level == m_grid.Level())
                     tile->state = CachedTile::kArrived;
                 else
                     MoveToBack(it);
@@ -261,10 +250,8 @@ void CCachedQuickChart::ProcessArrivedChunks()
 
 void CCachedQuickChart::DropStaleJobs()
 {
-    const int level = m_grid.Level();
-    std::vector<CachedTile*> stale = m_worker->RemoveQueued([this, level](const CachedTile* tile) {
-        return tile->level != level || !m_grid.Cell(tile->Column(), tile->Row());
-    });
+    std::vector<CachedTile*> stale
+        = m_worker->RemoveQueued([this](const CachedTile* tile) { return !m_grid.Visible().Contains(tile->key); });
     for (CachedTile* tile : stale) {
         tile->Free();
         m_tiles.push_back(tile);
@@ -284,7 +271,7 @@ void CCachedQuickChart::DropStaleWanted()
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         auto next = std::next(it);
         CachedTile* tile = *it;
-        if (tile->level == level && tile->state == CachedTile::kWaiting && !m_grid.Cell(tile->Column(), tile->Row()))
+        if (tile->key.level == level && tile->state == CachedTile::kWaiting && !m_grid.Visible().Contains(tile->key))
             MoveToBack(it);
         it = next;
     }
@@ -301,8 +288,8 @@ void CCachedQuickChart::PlaceTiles()
             it = next;
             continue;
         }
-        if (tile->level == level) {
-            if (CachedTile** cell = m_grid.Cell(tile->Column(), tile->Row())) {
+        if (tile->key.level == level) {
+            if (CachedTile** cell = m_grid.Cell(tile->key.column, tile->key.row)) {
                 if (!*cell || tile->missing < (*cell)->missing) {
                     if (*cell)
                         (*cell)->Free(); // reused once it drifts to the back
@@ -312,11 +299,11 @@ void CCachedQuickChart::PlaceTiles()
                     MoveToBack(it);
                 }
             }
-        } else if (tile->level == level + 1) {
-            if (CachedTile** cell = m_grid.Coarser(tile->Column(), tile->Row()))
+        } else if (tile->key.level == level + 1) {
+            if (CachedTile** cell = m_grid.Coarser(tile->key.column, tile->key.row))
                 *cell = tile;
-        } else if (tile->level == level - 1) {
-            if (CachedTile** cell = m_grid.Finer(tile->Column(), tile->Row()))
+        } else if (tile->key.level == level - 1) {
+            if (CachedTile** cell = m_grid.Finer(tile->key.column, tile->key.row))
                 *cell = tile;
         }
         it = next;
@@ -345,7 +332,7 @@ void CCachedQuickChart::DrawCells(QPainter* painter, double ox, double oy)
             const int column = m_grid.FirstColumn() + c;
             CachedTile** cell = m_grid.Cell(column, row);
             if (CachedTile* tile = *cell) {
-                painter->drawPixmap(QPointF(ox + tile->x, oy + tile->y), PixmapOf(tile));
+                painter->drawPixmap(QPointF(ox + tile->X(), oy + tile->Y()), PixmapOf(tile));
                 if (tile->state == CachedTile::kArrived)
                     *cell = nullptr; // queued again below
                 continue;
@@ -366,8 +353,8 @@ void CCachedQuickChart::DrawCells(QPainter* painter, double ox, double oy)
                     CachedTile** finer = m_grid.Finer(2 * column + j, 2 * row + i);
                     if (finer && *finer) {
                         CachedTile* tile = *finer;
-                        painter->drawPixmap(
-                            QRectF(ox + tile->x / 2, oy + tile->y / 2, kCell / 2, kCell / 2), PixmapOf(tile), whole);
+                        painter->drawPixmap(QRectF(ox + tile->X() / 2, oy + tile->Y() / 2, kCell / 2, kCell / 2),
+                            PixmapOf(tile), whole);
                     }
                 }
             }
@@ -386,9 +373,7 @@ void CCachedQuickChart::QueueMissing()
                 continue;
             CachedTile* tile = m_tiles.back();
             m_tiles.pop_back();
-            tile->x = static_cast<double>(column) * kCell;
-            tile->y = static_cast<double>(row) * kCell;
-            tile->level = level;
+            tile->key = { column, row, level };
             tile->state = CachedTile::kReady;
             tile->arrivalsSeen = m_arrivals;
             // The pixmap shares the image's pixels: let go of it so that the

@@ -64,7 +64,7 @@ public:
 
     // The missing-chunk callback given to the chart's tile fetch (worker thread).
     static bool CheckAutoDownload(
-        void* job, CQuickChart::CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel);
+        void* job, CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel);
 
 private:
     void FreeTiles();

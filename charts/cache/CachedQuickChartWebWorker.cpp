@@ -1,25 +1,7 @@
-#include "charts/cache/CachedQuickChartWorker.h"
+#include "charts/cache/CachedQuickChartWebWorker.h"
 
-#include "charts/chunks/ChunkFile.h"
-#include "charts/quickchart/ChunkCache.h"
+#include "charts/chunks/ChunkCache.h"
 #include "core/web/WebServerSliced.h"
-
-namespace {
-
-std::uint32_t WantedKey(int row, int column)
-{
-    return (static_cast<std::uint32_t>(column & 0xFFFF) << 16) | static_cast<std::uint32_t>(row & 0xFFFF);
-}
-int WantedRow(std::uint32_t key)
-{
-    return static_cast<int>(key & 0xFFFF);
-}
-int WantedColumn(std::uint32_t key)
-{
-    return static_cast<int>(key >> 16);
-}
-
-} // namespace
 
 CCachedQuickChart::CWebWorker::CWebWorker() = default;
 
@@ -30,23 +12,22 @@ CCachedQuickChart::CWebWorker::~CWebWorker()
     // other views of the chart starts again on theirs.
     for (auto& slot : m_slots) {
         slot->client.reset();
-        if (m_chunkFile)
-            m_chunkFile->serverOffsets.DropPending(&slot->context);
+        if (m_downloader)
+            m_downloader->serverOffsets.DropPending(&slot->context);
     }
 }
 
-void CCachedQuickChart::CWebWorker::Want(
-    CQuickChart* chart, CQuickChart::CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel)
+void CCachedQuickChart::CWebWorker::Want(CQuickChart* chart, int row, int column, int heldLevel, int wantedLevel)
 {
     QMutexLocker locker(&m_mutex);
     // Written once: the user-interface thread reads them without the mutex
     // after it has seen them under it.
-    if (!m_chunkFile) {
+    if (!m_downloader) {
         m_chart = chart;
-        m_chunkFile = chunkFile;
+        m_downloader = chart->ChunkDownloader();
     }
     m_minimumLevel = wantedLevel;
-    m_wanted[WantedKey(row, column)] = heldLevel;
+    m_wanted[ChunkKey(row, column)] = heldLevel;
 }
 
 std::size_t CCachedQuickChart::CWebWorker::WantedCount()
@@ -55,9 +36,9 @@ std::size_t CCachedQuickChart::CWebWorker::WantedCount()
     return m_wanted.size();
 }
 
-std::map<std::uint32_t, int> CCachedQuickChart::CWebWorker::TakeArrived()
+std::unordered_map<TileKey, int> CCachedQuickChart::CWebWorker::TakeArrived()
 {
-    std::map<std::uint32_t, int> arrived;
+    std::unordered_map<TileKey, int> arrived;
     QMutexLocker locker(&m_mutex);
     arrived.swap(m_arrived);
     return arrived;
@@ -69,8 +50,8 @@ void CCachedQuickChart::CWebWorker::DropStale(
     QMutexLocker locker(&m_mutex);
     m_minimumLevel = minimumLevel;
     for (auto it = m_wanted.begin(); it != m_wanted.end();) {
-        const int row = WantedRow(it->first);
-        const int column = WantedColumn(it->first);
+        const int row = it->first.row;
+        const int column = it->first.column;
         const bool outside = row < firstRow || row > lastRow || column < firstColumn || column > lastColumn;
         if (outside || it->second <= minimumLevel)
             it = m_wanted.erase(it);
@@ -84,7 +65,7 @@ bool CCachedQuickChart::CWebWorker::StartWorkersIfNeeded()
     CQuickChart* chart = nullptr;
     {
         QMutexLocker locker(&m_mutex);
-        if (m_chunkFile && m_slots.empty())
+        if (m_downloader && m_slots.empty())
             chart = m_chart;
     }
     if (chart) {
@@ -118,8 +99,8 @@ void CCachedQuickChart::CWebWorker::OnLocation(const ChartDownloadLocation& loca
         slot->context.client = slot->client.get();
         slot->context.done = [target](bool ok, int level) { target->owner->OnChunkDone(*target, ok, level); };
     }
-    m_chunkFile->remotePath = location.path;
-    m_chunkFile->EnsureHeader(*m_slots.front()->client, [this](bool ok) {
+    m_downloader->remotePath = location.path;
+    m_downloader->EnsureHeader(*m_slots.front()->client, [this](bool ok) {
         if (!ok) {
             ++m_failures;
             return;
@@ -136,7 +117,7 @@ void CCachedQuickChart::CWebWorker::FeedIdleSlots()
             continue;
         if (!PickChunk(*slot))
             return;
-        m_chunkFile->DownloadChunk(slot->context);
+        m_downloader->DownloadChunk(slot->context);
     }
 }
 
@@ -150,22 +131,22 @@ bool CCachedQuickChart::CWebWorker::PickChunk(WebChunkSlot& slot)
     for (auto it = m_wanted.begin(); it != m_wanted.end();) {
         bool fetching = false;
         for (const auto& other : m_slots)
-            fetching = fetching || (other.get() != &slot && other->level >= 0 && other->key == it->first);
+            fetching = fetching || (other.get() != &slot && other->level >= 0 && other->chunk == it->first);
         if (it->second <= m_minimumLevel || fetching) {
             it = m_wanted.erase(it);
             continue;
         }
         if ((chosen == m_wanted.end() || it->second > chosen->second)
-            && m_chunkFile->IsOffsetFetchIdle(WantedRow(it->first), WantedColumn(it->first)))
+            && m_downloader->IsOffsetFetchIdle(it->first.row, it->first.column))
             chosen = it;
         ++it;
     }
     if (chosen == m_wanted.end())
         return false;
-    slot.key = chosen->first;
+    slot.chunk = chosen->first;
     slot.level = chosen->second - 1;
-    slot.context.row = WantedRow(slot.key);
-    slot.context.column = WantedColumn(slot.key);
+    slot.context.row = slot.chunk.row;
+    slot.context.column = slot.chunk.column;
     slot.context.level = slot.level;
     return true;
 }
@@ -178,10 +159,10 @@ void CCachedQuickChart::CWebWorker::OnChunkDone(WebChunkSlot& slot, bool ok, int
             if (slot.client->Failed())
                 ++m_failures;
             else
-                m_wanted.erase(slot.key); // the server has no such chunk: do not ask again and again
+                m_wanted.erase(slot.chunk); // the server has no such chunk: do not ask again and again
         } else {
             m_failures = 0;
-            auto wanted = m_wanted.find(slot.key);
+            auto wanted = m_wanted.find(slot.chunk);
             if (wanted != m_wanted.end()) {
                 // No progress ends the chunk's downloads as well.
                 if (level <= m_minimumLevel || level < 0 || level >= wanted->second)
@@ -189,7 +170,7 @@ void CCachedQuickChart::CWebWorker::OnChunkDone(WebChunkSlot& slot, bool ok, int
                 else
                     wanted->second = level;
             }
-            m_arrived[ChunkKey(slot.context.row, slot.context.column)] = level;
+            m_arrived[slot.chunk] = level;
         }
     }
     slot.level = -1;

@@ -1,6 +1,6 @@
 #include "charts/cache/CachedQuickChartWorker.h"
 
-#include "charts/quickchart/ChunkCache.h"
+#include "charts/chunks/ChunkCache.h"
 
 #include <algorithm>
 
@@ -20,10 +20,10 @@ int ChartPixel(double display, int level)
 }
 
 // Jobs are keyed by the chunk that holds their first chart pixel.
-std::uint32_t JobKey(const CachedTile* tile)
+TileKey JobKey(const CachedTile* tile)
 {
-    const int x = ChartPixel(tile->x, tile->level);
-    const int y = ChartPixel(tile->y, tile->level);
+    const int x = ChartPixel(tile->X(), tile->key.level);
+    const int y = ChartPixel(tile->Y(), tile->key.level);
     return ChunkKey(std::max(y, 0) / kChunkSize, std::max(x, 0) / kChunkSize);
 }
 
@@ -99,9 +99,9 @@ void CCachedQuickChart::CWorker::Job::DoJob()
     rendering->converted = false;
     rendering->state = CachedTile::kReady;
     context.largestLevelGap = 0;
-    const int level = rendering->level;
+    const int level = rendering->key.level;
     auto* pixels = reinterpret_cast<std::uint32_t*>(rendering->image.bits());
-    worker->m_chart->RenderTile(ChartPixel(rendering->x, level), ChartPixel(rendering->y, level), CachedTile::kSize,
+    worker->m_chart->RenderTile(ChartPixel(rendering->X(), level), ChartPixel(rendering->Y(), level), CachedTile::kSize,
         CachedTile::kSize, CachedTile::kSize, level, pixels, context);
     rendering->missing = context.largestLevelGap;
     {

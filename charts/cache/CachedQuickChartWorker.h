@@ -1,7 +1,7 @@
 #pragma once
 
 #include "charts/cache/CachedQuickChart.h"
-#include "charts/chunks/ChunkDownload.h"
+#include "charts/cache/CachedQuickChartWebWorker.h"
 #include "core/threads/WorkerThread.h"
 
 #include <QMutex>
@@ -9,68 +9,7 @@
 #include <array>
 #include <list>
 #include <map>
-#include <memory>
 #include <vector>
-
-class CWebServer_NB_sliced;
-
-// Downloads the chunks that rendered tiles found lacking, coarse levels
-// first, with six web clients. Tiles report chunks from worker threads;
-// everything else runs on the user-interface thread. The mutex guards the
-// wanted and arrived maps, the minimum level and the chart pointers.
-class CCachedQuickChart::CWebWorker {
-public:
-    static constexpr int kSlots = 6;
-    static constexpr int kMaxFailures = 3;
-
-    struct WebChunkSlot {
-        std::unique_ptr<CWebServer_NB_sliced> client;
-        std::uint32_t key = 0; // wanted-map key of the download
-        int level = -1; // level fetched; -1 when idle
-        CWebWorker* owner = nullptr;
-        DownloadChunk_context context;
-    };
-
-    CWebWorker();
-    ~CWebWorker();
-
-    // Worker thread: a chunk holds `heldLevel` where a tile wants `wantedLevel`.
-    void Want(
-        CQuickChart* chart, CQuickChart::CChunkFile* chunkFile, int row, int column, int heldLevel, int wantedLevel);
-    // Starts the web clients when a chunk is wanted, and idle ones on their
-    // next chunk. True when chunks arrived since the last TakeArrived.
-    bool StartWorkersIfNeeded();
-
-    // Arrived chunks (key to the level fetched), emptied.
-    std::map<std::uint32_t, int> TakeArrived();
-    // Drops wanted chunks outside the visible chunk rectangle (inclusive
-    // rows and columns) or no coarser than the new minimum level.
-    void DropStale(int minimumLevel, int firstRow, int lastRow, int firstColumn, int lastColumn);
-
-    int Failures() const { return m_failures; }
-    bool IsReady() const { return m_ready; }
-    std::size_t WantedCount();
-
-private:
-    void OnLocation(const ChartDownloadLocation& location);
-    void FeedIdleSlots();
-    bool PickChunk(WebChunkSlot& slot);
-    void OnChunkDone(WebChunkSlot& slot, bool ok, int level);
-
-    std::vector<std::unique_ptr<WebChunkSlot>> m_slots;
-    QMutex m_mutex;
-    int m_minimumLevel = 0;
-    // Column << 16 | row to the level the chunk holds: chunks that lack the
-    // same detail are fetched column by column.
-    std::map<std::uint32_t, int> m_wanted;
-    std::map<std::uint32_t, int> m_arrived; // chunk key to the level fetched
-    CQuickChart::CChunkFile* m_chunkFile = nullptr;
-    CQuickChart* m_chart = nullptr;
-    int m_failures = 0;
-    bool m_ready = false;
-    // Lets the chart's location answer find out whether this object still exists.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
-};
 
 // The tile worker pool of a cached chart: one thread for a classic chart,
 // four for a chunked one. Jobs are ordered by chunk key so the tiles of one
@@ -135,7 +74,7 @@ protected:
 private:
     std::array<Job, kJobSlots> m_jobs;
     CQuickChart* m_chart;
-    std::multimap<std::uint32_t, CachedTile*> m_jobMap; // pool mutex
+    std::multimap<TileKey, CachedTile*> m_jobMap; // by the chunk of the tile's first pixel; pool mutex
     QMutex m_doneMutex;
     std::list<CachedTile*> m_done;
     CWebWorker m_web;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "charts/tiles/TileKey.h"
+#include "charts/tiles/VisibleTiles.h"
+
 #include <QImage>
 #include <QPixmap>
 
@@ -10,7 +13,7 @@
 // while it is queued or rendering (handed over under the pool and
 // done-list mutexes).
 struct CachedTile {
-    static constexpr int kSize = 256;
+    static constexpr int kSize = kDisplayTileSize;
     static constexpr int kFreeLevel = -999;
 
     enum State : int {
@@ -19,9 +22,7 @@ struct CachedTile {
         kArrived = 2, // that chunk arrived: render again
     };
 
-    double x = 0; // top-left corner in level-L display pixels: column x 256
-    double y = 0;
-    int level = kFreeLevel;
+    TileKey key { 0, 0, kFreeLevel }; // display tile of its zoom level
     int state = kReady;
     std::uint32_t missing = 0; // largest detail-level gap met when rendered
     QImage image; // 256 x 256 RGB32, made on first render and rendered into again
@@ -30,12 +31,13 @@ struct CachedTile {
     // The cache's count of processed chunk arrivals when the tile was queued.
     unsigned arrivalsSeen = 0;
 
-    bool IsFree() const { return level == kFreeLevel; }
+    bool IsFree() const { return key.level == kFreeLevel; }
     void Free()
     {
-        level = kFreeLevel;
+        key.level = kFreeLevel;
         state = kReady;
     }
-    int Column() const { return static_cast<int>(x) / kSize; }
-    int Row() const { return static_cast<int>(y) / kSize; }
+    // Top-left corner in display pixels of its level.
+    double X() const { return static_cast<double>(key.column) * kSize; }
+    double Y() const { return static_cast<double>(key.row) * kSize; }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/cache/CachedTile.h"
+#include "charts/tiles/VisibleTiles.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,18 +12,20 @@
 // every tile that covers the visible cells, so no lookup falls outside.
 class TileGrid {
 public:
-    void Reset(int firstColumn, int firstRow, int columns, int rows, int level);
+    // The visible tiles, with no tile placed or queued.
+    void Reset(const TileRange& visible);
 
-    int Columns() const { return m_columns; }
-    int Rows() const { return m_rows; }
-    int FirstColumn() const { return m_firstColumn; }
-    int FirstRow() const { return m_firstRow; }
-    int Level() const { return m_level; }
+    const TileRange& Visible() const { return m_visible; }
+    int Columns() const { return m_visible.columns; }
+    int Rows() const { return m_visible.rows; }
+    int FirstColumn() const { return m_visible.firstColumn; }
+    int FirstRow() const { return m_visible.firstRow; }
+    int Level() const { return m_visible.level; }
 
     // Null when the tile lies outside the visible area.
     CachedTile** Cell(int column, int row)
     {
-        return At(m_cells, m_firstColumn, m_firstRow, m_columns, m_rows, column, row);
+        return At(m_cells, FirstColumn(), FirstRow(), Columns(), Rows(), column, row);
     }
     std::uint8_t* Queued(int column, int row);
     CachedTile** Coarser(int column, int row)
@@ -31,7 +34,7 @@ public:
     }
     CachedTile** Finer(int column, int row)
     {
-        return At(m_finer, 2 * m_firstColumn, 2 * m_firstRow, 2 * m_columns, 2 * m_rows, column, row);
+        return At(m_finer, 2 * FirstColumn(), 2 * FirstRow(), 2 * Columns(), 2 * Rows(), column, row);
     }
 
     // Floor division by 2, also for negative coordinates.
@@ -48,11 +51,7 @@ private:
         return &cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c)];
     }
 
-    int m_columns = 0;
-    int m_rows = 0;
-    int m_firstColumn = 0;
-    int m_firstRow = 0;
-    int m_level = 0;
+    TileRange m_visible;
     std::vector<std::uint8_t> m_queued;
     std::vector<CachedTile*> m_cells;
     int m_coarseFirstColumn = 0;

@@ -1,7 +1,7 @@
 #include "charts/chunks/ChunkDecoder.h"
 
-#include "charts/quickchart/BitReverse.h"
-#include "charts/quickchart/LsbBitReader.h"
+#include "charts/codec/BitReverse.h"
+#include "charts/codec/LsbBitReader.h"
 
 #include <algorithm>
 #include <array>

@@ -30,7 +30,7 @@ void FillAbsent(std::uint8_t* out, int level)
 
 } // namespace
 
-CQuickChart::CChunkFile::CChunkFile(const std::string& localPath, std::uint32_t baseChunk, ChunkGrid chartGrid)
+CChunkFile::CChunkFile(const std::string& localPath, std::uint32_t baseChunk, ChunkGrid chartGrid)
     : m_localPath(localPath)
     , m_baseChunk(baseChunk)
     , m_chartGrid(chartGrid)
@@ -40,7 +40,7 @@ CQuickChart::CChunkFile::CChunkFile(const std::string& localPath, std::uint32_t 
     ReadHeader();
 }
 
-CQuickChart::CChunkFile::CChunkFile(const std::string& localPath, std::uint32_t baseChunk, SplitFile::Mode mode)
+CChunkFile::CChunkFile(const std::string& localPath, std::uint32_t baseChunk, SplitFile::Mode mode)
     : m_localPath(localPath)
     , m_baseChunk(baseChunk)
 {
@@ -48,7 +48,7 @@ CQuickChart::CChunkFile::CChunkFile(const std::string& localPath, std::uint32_t 
     ReadHeader();
 }
 
-void CQuickChart::CChunkFile::ReadHeader()
+void CChunkFile::ReadHeader()
 {
     if (m_file.GetMode() == SplitFile::kClosed)
         return;
@@ -71,7 +71,7 @@ void CQuickChart::CChunkFile::ReadHeader()
 
 // Entries that the file does not hold whole become absent ones, so that no
 // record is ever allocated inside the index.
-bool CQuickChart::CChunkFile::CompleteIndex(const ChunkFileHeader& header)
+bool CChunkFile::CompleteIndex(const ChunkFileHeader& header)
 {
     const std::size_t rowBytes = std::size_t { header.Columns() } * 8;
     const std::uint64_t end = kChunkIndexOffset + std::uint64_t { header.Rows() } * rowBytes;
@@ -98,30 +98,30 @@ bool CQuickChart::CChunkFile::CompleteIndex(const ChunkFileHeader& header)
     return true;
 }
 
-bool CQuickChart::CChunkFile::Fits(const ChunkFileHeader& header) const
+bool CChunkFile::Fits(const ChunkFileHeader& header) const
 {
     return header.IsUsable() && (!m_chartGrid.IsKnown() || header.Grid() == m_chartGrid);
 }
 
-bool CQuickChart::CChunkFile::InGrid(int row, int column) const
+bool CChunkFile::InGrid(int row, int column) const
 {
     return HasHeader() && row >= 0 && column >= 0 && static_cast<std::uint32_t>(row) < m_header.Rows()
         && static_cast<std::uint32_t>(column) < m_header.Columns();
 }
 
-std::uint64_t CQuickChart::CChunkFile::IndexEntryPosition(int row, int column) const
+std::uint64_t CChunkFile::IndexEntryPosition(int row, int column) const
 {
     return kChunkIndexOffset
         + (std::uint64_t { static_cast<std::uint32_t>(row) } * m_header.Columns() + static_cast<std::uint32_t>(column))
         * 8;
 }
 
-std::uint64_t CQuickChart::CChunkFile::IndexEnd() const
+std::uint64_t CChunkFile::IndexEnd() const
 {
     return kChunkIndexOffset + std::uint64_t { m_header.Columns() } * m_header.Rows() * 8;
 }
 
-std::uint64_t CQuickChart::CChunkFile::ReadIndexEntry(int row, int column)
+std::uint64_t CChunkFile::ReadIndexEntry(int row, int column)
 {
     if (!InGrid(row, column))
         return kAbsentChunk;
@@ -131,12 +131,12 @@ std::uint64_t CQuickChart::CChunkFile::ReadIndexEntry(int row, int column)
     return entry;
 }
 
-bool CQuickChart::CChunkFile::WriteIndexEntry(int row, int column, std::uint64_t entry)
+bool CChunkFile::WriteIndexEntry(int row, int column, std::uint64_t entry)
 {
     return InGrid(row, column) && m_file.Write(IndexEntryPosition(row, column), &entry, sizeof entry);
 }
 
-bool CQuickChart::CChunkFile::ReadRecordHeader(std::uint64_t entry, ChunkRecordHeader& header)
+bool CChunkFile::ReadRecordHeader(std::uint64_t entry, ChunkRecordHeader& header)
 {
     if (m_file.Read(entry, header.words.data(), kChunkRecordHeaderSize)
             != static_cast<std::int64_t>(kChunkRecordHeaderSize)
@@ -148,8 +148,37 @@ bool CQuickChart::CChunkFile::ReadRecordHeader(std::uint64_t entry, ChunkRecordH
         || m_file.Read(entry + kChunkRecordHeaderSize + (std::uint64_t { present } - 1) * 4, &last, 4) == 4;
 }
 
-void CQuickChart::CChunkFile::ReadAsMissing(
-    int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel)
+std::uint64_t CChunkFile::AddRecord(int row, int column, const ChunkRecordHeader& header, const void* words)
+{
+    const std::int64_t record
+        = m_file.Allocate(std::int64_t { header.WordsForLevel(0) } * 4 + kChunkRecordHeaderSize, 4);
+    // A file cut inside its index since it was opened ends before the index does.
+    if (record < 0 || static_cast<std::uint64_t>(record) < IndexEnd()
+        || !m_file.Write(static_cast<std::uint64_t>(record), header.words.data(), kChunkRecordHeaderSize)
+        || !m_file.Write(static_cast<std::uint64_t>(record) + kChunkRecordHeaderSize, words,
+            std::size_t { header.WordsPresent() } * 4)
+        || !WriteIndexEntry(row, column, static_cast<std::uint64_t>(record)))
+        return 0;
+    return static_cast<std::uint64_t>(record);
+}
+
+bool CChunkFile::AppendRecordWords(
+    std::uint64_t record, ChunkRecordHeader& header, const std::uint32_t* words, std::uint32_t count)
+{
+    const std::uint64_t end = record + kChunkRecordHeaderSize + std::uint64_t { header.WordsPresent() } * 4;
+    if (!m_file.Write(end, words, std::size_t { count } * 4))
+        return false;
+    header.SetWordsPresent(std::min(header.WordsPresent() + count, header.WordsForLevel(0)));
+    return m_file.Write(record, header.words.data(), kChunkRecordHeaderSize);
+}
+
+bool CChunkFile::ReadRecordWords(std::uint64_t record, std::uint32_t count, std::uint32_t* words)
+{
+    const std::int64_t bytes = std::int64_t { count } * 4;
+    return m_file.Read(record + kChunkRecordHeaderSize, words, static_cast<std::size_t>(bytes)) == bytes;
+}
+
+void CChunkFile::ReadAsMissing(int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel)
 {
     if (m_file.IsWritable())
         WriteIndexEntry(row, column, kAbsentChunk);
@@ -157,7 +186,7 @@ void CQuickChart::CChunkFile::ReadAsMissing(
     presentLevel = kNoChunkLevel;
 }
 
-bool CQuickChart::CChunkFile::IsChunkPresent(int row, int column)
+bool CChunkFile::IsChunkPresent(int row, int column)
 {
     const std::uint64_t entry = ReadIndexEntry(row, column);
     if (entry == kAbsentChunk)
@@ -168,7 +197,7 @@ bool CQuickChart::CChunkFile::IsChunkPresent(int row, int column)
     return ReadRecordHeader(entry, header) && header.WordsPresent() >= header.WordsForLevel(0);
 }
 
-bool CQuickChart::CChunkFile::ReadChunk(int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel,
+bool CChunkFile::ReadChunk(int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel,
     std::vector<std::uint32_t>& readBuffer)
 {
     if (level < 0 || level >= kChunkLevels)
@@ -241,7 +270,7 @@ bool CQuickChart::CChunkFile::ReadChunk(int row, int column, int level, std::uin
     return true;
 }
 
-bool CQuickChart::CChunkFile::WriteHeader(const ChunkFileHeader& header)
+bool CChunkFile::WriteHeader(const ChunkFileHeader& header)
 {
     if (!m_file.IsWritable() || !Fits(header))
         return false;
@@ -259,7 +288,7 @@ bool CQuickChart::CChunkFile::WriteHeader(const ChunkFileHeader& header)
     return true;
 }
 
-bool CQuickChart::CChunkFile::IsComplete()
+bool CChunkFile::IsComplete()
 {
     if (!HasHeader())
         return false;
@@ -292,7 +321,7 @@ bool IsChunkFileComplete(const std::string& chartPath)
     for (const char* extension : { "vc3", "VC3" }) {
         const std::string path = ChangeExtension(chartPath, extension);
         if (PathExists(path))
-            return CQuickChart::CChunkFile(path, 0, SplitFile::kRead).IsComplete();
+            return CChunkFile(path, 0, SplitFile::kRead).IsComplete();
     }
     return false;
 }

@@ -1,24 +1,19 @@
 #pragma once
 
-#include "charts/chunks/CacheServerChunkOffset.h"
 #include "charts/chunks/ChunkFormat.h"
 #include "charts/chunks/SplitFile.h"
-#include "charts/quickchart/QuickChart.h"
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-class CWebServer_NB_sliced;
-struct DownloadChunk_context;
-
 // The companion file of a chunked chart, kept as a SplitFile beside the
-// chart and filled chunk by chunk from the same file on a server. Tile
-// workers read chunks while the user-interface thread writes downloads; the
-// SplitFile's lock serialises their file accesses.
-class CQuickChart::CChunkFile {
+// chart: its header, its index and its chunk records (CChunkDownloader
+// fills it from the same file on a server). Tile workers read chunks while
+// the user-interface thread stores downloads; the SplitFile's lock
+// serialises their file accesses.
+class CChunkFile {
 public:
     // Opens (creating when missing) the chunk file for reading and writing,
     // else for reading only; reads its header. A file with a wrong magic is
@@ -71,43 +66,33 @@ public:
     // Sampled test of whether the whole chart is downloaded.
     bool IsComplete();
 
-    // Downloading (user-interface thread; every result arrives from the
-    // event loop, never inside the call that started it).
+    // Whether (row, column) lies in the grid of the header; false without one.
+    bool InGrid(int row, int column) const;
+    // The header could be this file's: usable, and of the chart's grid.
+    bool Fits(const ChunkFileHeader& header) const;
 
-    // Fetches the 40-byte header of the remote chunk file and stores it;
-    // false when none arrives or it is not this file's (magic or grid).
-    void DownloadHeader(const std::string& remote, CWebServer_NB_sliced& client, std::function<void(bool)> done);
-    // True at once when the header is present, else downloads it.
-    void EnsureHeader(CWebServer_NB_sliced& client, std::function<void(bool)> done);
-    // Brings the chunk's local record up to the context's level, coarse
-    // levels first; reports (ok, finest complete level or -1).
-    void DownloadChunk(DownloadChunk_context& context);
-    // Whether a download of chunk (row, column) could start now: the header
-    // is present and its server index block is not being fetched.
-    bool IsOffsetFetchIdle(int row, int column) const;
-
-    // Path of the chunk file on the server, set by the fetching side.
-    std::string remotePath;
-    CCacheServerChunkOffset serverOffsets;
-
-private:
-    void ReadHeader();
-    bool CompleteIndex(const ChunkFileHeader& header);
     // The chunk header of the record at `entry`; false when the record
     // cannot be read: its header is cut short or invalid, or the file ends
     // before the words it says are present.
     bool ReadRecordHeader(std::uint64_t entry, ChunkRecordHeader& header);
+    // A new record for chunk (row, column) with room for every word of the
+    // header, holding the header and its first WordsPresent() `words`; the
+    // chunk's index entry then names it. Its position, or 0 on failure.
+    std::uint64_t AddRecord(int row, int column, const ChunkRecordHeader& header, const void* words);
+    // Writes `count` words to the record at `record` after the words
+    // present, then stores the header with the new count of words present
+    // (at most the record's room).
+    bool AppendRecordWords(
+        std::uint64_t record, ChunkRecordHeader& header, const std::uint32_t* words, std::uint32_t count);
+    // The first `count` data words of the record at `record`.
+    bool ReadRecordWords(std::uint64_t record, std::uint32_t count, std::uint32_t* words);
+
+private:
+    void ReadHeader();
+    bool CompleteIndex(const ChunkFileHeader& header);
     // An unreadable record: its entry becomes absent (so that the chunk is
     // fetched again) and the chunk reads as absent.
     void ReadAsMissing(int row, int column, int level, std::uint8_t* out, std::uint32_t& presentLevel);
-    void ContinueWithRemoteOffset(DownloadChunk_context& context, std::uint64_t remoteOffset);
-    void ReceiveFirstRequest(DownloadChunk_context& context, int received);
-    void DownloadChunk_Extension(DownloadChunk_context& context);
-    void ReceiveChunkData(DownloadChunk_context& context, int received);
-    void Report(DownloadChunk_context& context, bool ok, int level);
-    bool InGrid(int row, int column) const;
-    // The header could be this file's: usable, and of the chart's grid.
-    bool Fits(const ChunkFileHeader& header) const;
 
     SplitFile m_file;
     std::string m_localPath;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "charts/tiles/TileKey.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +20,12 @@ inline constexpr int kChunkSize = 1024; // pixels per chunk side
 inline constexpr std::uint32_t kChunkPixels = 0x100000;
 inline constexpr int kChunkLevels = 10;
 inline constexpr std::uint32_t kNoChunkLevel = 10; // "no level present"
+
+// Key of chunk (row, column): a tile of the chunk grid.
+inline TileKey ChunkKey(int row, int column)
+{
+    return { column, row, 0 };
+}
 
 // Index entries besides record positions.
 inline constexpr std::uint64_t kAbsentChunk = 0;

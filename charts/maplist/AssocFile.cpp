@@ -9,6 +9,7 @@
 #include "core/web/Endpoints.h"
 #include "core/web/WebProgressDownload.h"
 #include "core/web/WebServer.h"
+#include "platform/TextLines.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ProgressDialogData.h"
 

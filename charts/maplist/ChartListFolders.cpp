@@ -3,10 +3,10 @@
 #include "charts/maplist/MapListSettings.h"
 #include "charts/maplist/MapStoreFolder.h"
 #include "core/files/FileUtils.h"
-#include "core/files/TextLines.h"
 #include "core/geo/ElevationData.h"
 #include "core/text/TextMatch.h"
 #include "platform/Folders.h"
+#include "platform/TextLines.h"
 
 #include <cstdio>
 

@@ -4,6 +4,7 @@
 #include "core/files/FileUtils.h"
 #include "core/files/PathUtils.h"
 #include "platform/Folders.h"
+#include "platform/TextLines.h"
 
 namespace {
 

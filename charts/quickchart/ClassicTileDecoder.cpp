@@ -1,7 +1,7 @@
 #include "charts/quickchart/ClassicTileDecoder.h"
 
+#include "charts/codec/LsbBitReader.h"
 #include "charts/quickchart/ChartLayout.h"
-#include "charts/quickchart/LsbBitReader.h"
 #include "charts/quickchart/QuickChart1.h"
 
 #include <algorithm>

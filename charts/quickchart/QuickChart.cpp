@@ -1,6 +1,6 @@
 #include "charts/quickchart/QuickChart.h"
 
-#include "charts/quickchart/BitReverse.h"
+#include "charts/codec/BitReverse.h"
 #include "charts/quickchart/ChartLocationResolver.h"
 #include "charts/quickchart/ChartOutline.h"
 #include "charts/quickchart/QuickChart1.h"

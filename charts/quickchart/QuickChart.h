@@ -3,6 +3,7 @@
 #include "charts/quickchart/ChartGeoref.h"
 #include "charts/quickchart/ChartHeader.h"
 #include "charts/quickchart/ChartLayout.h"
+#include "charts/tiles/TileKey.h"
 #include "core/geo/PlaneGeometry.h"
 #include "shell/VtHwnd.h"
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 class CChartLocationResolver;
+class CChunkDownloader;
+class CChunkFile;
 class QFile;
 
 // Where a chart's chunk file lies on a server. An empty host means none.
@@ -33,8 +36,6 @@ struct ChartDownloadLocation {
 // place until the chart is deleted, so they take no lock of their own.
 class CQuickChart {
 public:
-    class CChunkFile;
-
     // Called by a chunked chart's tile fetch when a chunk holds less detail
     // than wanted (presentLevel greater than wantedLevel); worker thread.
     using MissingChunk
@@ -94,7 +95,7 @@ public:
     bool IsInsideOutline(double lat, double lon);
 
     virtual void FlushChunkCache() { }
-    virtual void InvalidateChunk(std::uint32_t /*chunkKey*/) { }
+    virtual void InvalidateChunk(TileKey /*chunk*/) { }
     virtual bool IsChunkFileWritable() const { return false; }
     // Next run of downloaded chunks after the cursor; see CQuickChart3.
     virtual bool NextPresentRun(std::int64_t& /*cursor*/, double /*outline*/[8]) { return false; }
@@ -102,6 +103,8 @@ public:
     virtual bool IsAreaPresent(const double /*box*/[4]) { return true; }
     // The companion chunk file of a chunked chart, null for a classic one.
     virtual CChunkFile* ChunkFile() { return nullptr; }
+    // What fills that chunk file from its server, null for a classic chart.
+    virtual CChunkDownloader* ChunkDownloader() { return nullptr; }
 
     // Tile (x, y) at `level` (0..6) into `out` (4096 >> level bytes in
     // stored row order). 0 on success, 1 when a chunked chart has no chunk file.

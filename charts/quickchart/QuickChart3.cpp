@@ -1,6 +1,6 @@
 #include "charts/quickchart/QuickChart3.h"
 
-#include "charts/quickchart/BitReverse.h"
+#include "charts/codec/BitReverse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,7 @@ constexpr int kRunInset = 50;
 CQuickChart3::~CQuickChart3()
 {
     m_cache.Flush();
+    m_downloader.reset();
     m_chunkFile.reset();
 }
 
@@ -27,6 +28,7 @@ bool CQuickChart3::OpenChunkFile()
     if (file->File().GetMode() == SplitFile::kClosed)
         return false;
     m_chunkFile = std::move(file);
+    m_downloader = std::make_unique<CChunkDownloader>(*m_chunkFile);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "charts/quickchart/ChunkCache.h"
+#include "charts/chunks/ChunkCache.h"
+#include "charts/chunks/ChunkDownloader.h"
 #include "charts/quickchart/QuickChart.h"
 
 #include <memory>
@@ -15,7 +16,7 @@ public:
     // Drops every decoded chunk; buffers that tile workers hold are freed
     // when they let go.
     void FlushChunkCache() override { m_cache.Flush(); }
-    void InvalidateChunk(std::uint32_t chunkKey) override { m_cache.InvalidateChunk(chunkKey); }
+    void InvalidateChunk(TileKey chunk) override { m_cache.InvalidateChunk(chunk); }
     bool IsChunkFileWritable() const override;
     // From the chunk after `cursor` (a chunk number, row x columns + column;
     // -1 before the first), the next run of downloaded chunks in one chunk
@@ -26,6 +27,7 @@ public:
     // Sampled: the chunks at the corners and at the centre of the box.
     bool IsAreaPresent(const double box[4]) override;
     CChunkFile* ChunkFile() override { return m_chunkFile.get(); }
+    CChunkDownloader* ChunkDownloader() override { return m_downloader.get(); }
 
     int FetchTile(int x, int y, int level, std::uint8_t* out, RenderContext& context) override;
 
@@ -36,5 +38,6 @@ protected:
 
 private:
     std::unique_ptr<CChunkFile> m_chunkFile;
+    std::unique_ptr<CChunkDownloader> m_downloader; // of m_chunkFile
     CChunkCache m_cache;
 };

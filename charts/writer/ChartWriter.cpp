@@ -1,7 +1,7 @@
 #include "charts/writer/ChartWriter.h"
 
 #include "charts/chunks/ChunkFormat.h"
-#include "charts/quickchart/BitReverse.h"
+#include "charts/codec/BitReverse.h"
 #include "charts/quickchart/ChartLayout.h"
 
 #include <sys/stat.h>

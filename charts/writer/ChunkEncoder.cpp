@@ -1,6 +1,6 @@
 #include "charts/writer/ChunkEncoder.h"
 
-#include "charts/quickchart/BitReverse.h"
+#include "charts/codec/BitReverse.h"
 #include "charts/writer/HuffmanCode.h"
 
 #include <algorithm>

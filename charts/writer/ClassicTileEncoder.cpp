@@ -1,6 +1,6 @@
 #include "charts/writer/ClassicTileEncoder.h"
 
-#include "charts/quickchart/BitReverse.h"
+#include "charts/codec/BitReverse.h"
 #include "charts/quickchart/ChartLayout.h"
 #include "charts/writer/HuffmanCode.h"
 

@@ -2,7 +2,6 @@
 
 #include "core/files/AtomicFileWriter.h"
 #include "core/files/PathUtils.h"
-#include "core/files/TextLines.h"
 #include "core/text/TextMatch.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -178,15 +177,6 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes)
         return false;
     }
     return true;
-}
-
-std::string ReadFirstLine(const std::string& path)
-{
-    const FilePointer file = OpenFile(path, "rbe");
-    std::string line;
-    if (!file || !ReadTextLine(file.get(), line))
-        return {};
-    return line;
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text)

@@ -69,11 +69,6 @@ bool MoveFileOrCopy(const std::string& from, const std::string& to);
 inline constexpr std::uint64_t kMaxReadFileBytes = 100'000'000;
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes);
 
-// The first line of a text file that counts (ReadTextLine: empty, blank and
-// comment lines skipped, CR and NUL dropped), as read, without its line
-// end; empty when the file cannot be opened or holds no such line.
-std::string ReadFirstLine(const std::string& path);
-
 // Creates the path's folder with its parents and replaces the file with the
 // text. True when the file was written.
 bool WriteTextFile(const std::string& path, const std::string& text);

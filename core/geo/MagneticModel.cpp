@@ -1,7 +1,8 @@
 #include "core/geo/MagneticModel.h"
 
+#include "core/text/NumberText.h"
+
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -39,22 +40,20 @@ struct MagneticModel {
     TermArray dh {};
 };
 
-// Splits a line at blanks and reads the numbers at its start; returns how
-// many were read.
+// The numbers at the start of a line, as the model's own software reads
+// them: blanks, tabs and CRs between them, a minus, decimals, exponents,
+// infinity and nan. Returns how many were read before the first that is
+// not a number or lies beyond a double.
 int ReadNumbers(std::string_view line, double* values, int count)
 {
+    constexpr NumberGrammar kCoefficient { " \t\r", false, true, true, true };
     int read = 0;
-    std::size_t at = 0;
     while (read < count) {
-        at = line.find_first_not_of(" \t\r", at);
-        if (at == std::string_view::npos)
-            break;
-        const char* begin = line.data() + at;
-        const auto [end, error] = std::from_chars(begin, line.data() + line.size(), values[read]);
-        if (error != std::errc())
+        const NumberRead number = ReadNumber(line, kCoefficient, values[read]);
+        if (!number || !number.inRange)
             break;
         ++read;
-        at = static_cast<std::size_t>(end - line.data());
+        line.remove_prefix(number.length);
     }
     return read;
 }

@@ -1,9 +1,9 @@
 #include "core/settings/KeyValueFile.h"
 
 #include "core/files/AtomicFileWriter.h"
-#include "core/files/TextLines.h"
 #include "core/text/NumberText.h"
 #include "core/text/StringUtils.h"
+#include "platform/TextLines.h"
 
 #include <QDebug>
 
@@ -79,18 +79,23 @@ std::string KeyValueFile::GetStringOr(const std::string& key, const std::string&
     return found == m_entries.end() ? fallback : found->second;
 }
 
+// Values are read as scanf's "%i" and "%lf" read them: blanks, a sign,
+// hexadecimal and octal integers (wrapped to 32 bits, so "0xffffffff" is
+// -1), exponents, infinity and nan; text after the number is ignored.
 int KeyValueFile::GetInt(const std::string& key, int fallback) const
 {
     const auto found = m_entries.find(key);
-    std::int32_t value = 0;
-    return found != m_entries.end() && ParseInt32(found->second, value) ? value : fallback;
+    std::int64_t value = 0;
+    if (found == m_entries.end() || !ReadNumber(found->second, kScanfNumber, value))
+        return fallback;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
 double KeyValueFile::GetDouble(const std::string& key, double fallback) const
 {
     const auto found = m_entries.find(key);
     double value = 0.0;
-    return found != m_entries.end() && ParseDouble(found->second, value) ? value : fallback;
+    return found != m_entries.end() && ReadNumber(found->second, kScanfNumber, value) ? value : fallback;
 }
 
 int KeyValueFile::GetBytes(const std::string& key, std::uint8_t* buffer, int maxCount) const

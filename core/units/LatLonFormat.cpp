@@ -37,6 +37,10 @@ void RemoveMinuteMarkBeforeDecimals(std::string& text)
     }
 }
 
+// Degrees, minutes and seconds: blanks, a sign (a minus makes ParseAngle
+// fail), decimals, and an exponent ("5e1").
+constexpr NumberGrammar kAngleNumber { kWhiteSpace, true, true, true };
+
 // Blanks around at most one of the marks; false when there is neither.
 bool SkipSeparator(TextScanner& scanner, const char* marks)
 {
@@ -81,12 +85,12 @@ bool ParseAngle(const std::string& part, double& degrees, char& letter)
 
     TextScanner scanner(text);
     double fields[3] = { 0.0, 0.0, 0.0 };
-    if (!scanner.ReadDouble(fields[0]) || std::signbit(fields[0]))
+    if (!scanner.ReadNumber(kAngleNumber, fields[0]) || std::signbit(fields[0]))
         return false;
     int count = 1;
     for (; count < 3; ++count) {
         TextScanner next = scanner;
-        if (!SkipSeparator(next, kMarksAfter[count - 1]) || !next.ReadDouble(fields[count]))
+        if (!SkipSeparator(next, kMarksAfter[count - 1]) || !next.ReadNumber(kAngleNumber, fields[count]))
             break;
         // Minutes and seconds lie in [0, 60); "-0" is a minus too.
         if (std::signbit(fields[count]) || !(fields[count] < 60.0))

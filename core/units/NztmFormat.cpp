@@ -24,9 +24,11 @@ bool CUnitsNZTM::Format(double latitude, double longitude, std::string& text)
 
 bool CUnitsNZTM::Parse(const char* text, double& latitude, double& longitude)
 {
+    // Easting and northing in metres: blanks, a sign, decimals and an exponent.
+    constexpr NumberGrammar kMetres { kWhiteSpace, true, true, true };
     TextScanner scanner(text ? text : "");
     double easting, northing;
-    if (!scanner.ReadDouble(easting) || !scanner.ReadDouble(northing) || !scanner.OnlyBlanksLeft()
+    if (!scanner.ReadNumber(kMetres, easting) || !scanner.ReadNumber(kMetres, northing) || !scanner.OnlyBlanksLeft()
         || !std::isfinite(easting) || !std::isfinite(northing))
         return false;
     TransverseMercatorInverse(m_projection, easting, northing, latitude, longitude);

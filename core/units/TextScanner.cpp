@@ -1,37 +1,35 @@
 #include "core/units/TextScanner.h"
 
-#include <cctype>
-#include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 void TextScanner::SkipBlanks()
 {
-    while (!AtEnd() && std::isspace(static_cast<unsigned char>(m_text[m_position])))
+    while (!AtEnd() && kWhiteSpace.find(m_text[m_position]) != std::string_view::npos)
         ++m_position;
 }
 
-template <typename Number> bool TextScanner::ReadNumber(Number& value)
+bool TextScanner::ReadNumber(const NumberGrammar& grammar, int& value)
 {
-    SkipBlanks();
-    std::size_t start = m_position;
-    if (start < m_text.size() && m_text[start] == '+')
-        ++start;
-    const char* end = m_text.data() + m_text.size();
-    const auto [ptr, error] = std::from_chars(m_text.data() + start, end, value);
-    if (error != std::errc())
+    std::int64_t number = 0;
+    const NumberRead read = ::ReadNumber(m_text.substr(m_position), grammar, number);
+    if (!read || !read.inRange || number < INT_MIN || number > INT_MAX)
         return false;
-    m_position = static_cast<std::size_t>(ptr - m_text.data());
+    value = static_cast<int>(number);
+    m_position += read.length;
     return true;
 }
 
-bool TextScanner::ReadInt(int& value)
+bool TextScanner::ReadNumber(const NumberGrammar& grammar, double& value)
 {
-    return ReadNumber(value);
-}
-
-bool TextScanner::ReadDouble(double& value)
-{
-    return ReadNumber(value);
+    double number = 0;
+    const NumberRead read = ::ReadNumber(m_text.substr(m_position), grammar, number);
+    if (!read || !read.inRange)
+        return false;
+    value = number;
+    m_position += read.length;
+    return true;
 }
 
 bool TextScanner::ReadChar(char& c)

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/text/NumberText.h"
+
 #include <cstddef>
 #include <string_view>
 
-// A cursor over text for the position parsers, reading numbers the way
-// scanf's "%d", "%lf" and "%c" do, but without the locale and without
-// undefined results on overflow.
+// A cursor over text for the position parsers: numbers in the grammar each
+// parser states, characters and blanks.
 class TextScanner {
 public:
     explicit TextScanner(std::string_view text)
@@ -13,10 +14,10 @@ public:
     { }
 
     void SkipBlanks();
-    // Blanks, an optional sign, then a decimal integer that fits 32 bits.
-    bool ReadInt(int& value);
-    // Blanks, an optional sign, then a floating-point number.
-    bool ReadDouble(double& value);
+    // A number of the grammar; false, leaving the position, when none is
+    // there or it lies beyond the type.
+    bool ReadNumber(const NumberGrammar& grammar, int& value);
+    bool ReadNumber(const NumberGrammar& grammar, double& value);
     // Any one character, blanks included.
     bool ReadChar(char& c);
     // Blanks, then exactly the character c.
@@ -31,9 +32,6 @@ public:
     bool AtEnd() const { return m_position >= m_text.size(); }
 
 private:
-    // Reads an optional '+' and a number without the locale.
-    template <typename Number> bool ReadNumber(Number& value);
-
     std::string_view m_text;
     std::size_t m_position = 0;
 };

@@ -52,9 +52,12 @@ void CUnitsPositionUTM84::Unproject(int zone, double easting, double northing, d
 // northing's own 'N' and blanks.
 bool CUnitsPositionUTM84::ReadGridText(const char* text, GridText& grid)
 {
+    // Whole numbers: blanks, a sign and decimal digits, within an int.
+    constexpr NumberGrammar kWhole { kWhiteSpace, true };
     TextScanner scanner(text ? text : "");
-    if (!scanner.ReadInt(grid.zone) || !scanner.ReadChar(grid.letter) || !scanner.ReadInt(grid.easting)
-        || !scanner.Expect('E') || !scanner.ReadInt(grid.northing))
+    if (!scanner.ReadNumber(kWhole, grid.zone) || !scanner.ReadChar(grid.letter)
+        || !scanner.ReadNumber(kWhole, grid.easting) || !scanner.Expect('E')
+        || !scanner.ReadNumber(kWhole, grid.northing))
         return false;
     scanner.SkipBlanks();
     scanner.SkipOneOf("Nn");

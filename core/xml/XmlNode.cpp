@@ -2,11 +2,15 @@
 
 #include "core/text/NumberText.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// Numbers in attributes and element texts: as scanf's "%lf" reads them;
+// whole numbers as strtol reads decimal ones (blanks, a sign, digits).
+constexpr NumberGrammar kXmlNumber = kScanfNumber;
+constexpr NumberGrammar kXmlInteger { kWhiteSpace, true };
 
 char LowerAscii(char c)
 {
@@ -55,7 +59,7 @@ double XmlNode::GetAttributeDouble(std::string_view name, double fallback) const
     if (!value)
         return fallback;
     double number = 0;
-    return ParseDouble(value, number) ? number : 0.0;
+    return ReadNumber(value, kXmlNumber, number) ? number : 0.0;
 }
 
 XmlNode* XmlNode::FindChild(std::string_view name) const
@@ -89,7 +93,9 @@ bool XmlNode::GetChildInt(std::string_view name, int& value) const
     std::string text;
     if (!GetChildText(name, text))
         return false;
-    value = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+    std::int64_t number = 0;
+    ReadNumber(text, kXmlInteger, number);
+    value = static_cast<int>(number);
     return true;
 }
 
@@ -99,7 +105,7 @@ bool XmlNode::GetChildDouble(std::string_view name, float& value) const
     if (!GetChildText(name, text))
         return false;
     double number = 0;
-    value = ParseDouble(text, number) ? static_cast<float>(number) : 0.0f;
+    value = ReadNumber(text, kXmlNumber, number) ? static_cast<float>(number) : 0.0f;
     return true;
 }
 

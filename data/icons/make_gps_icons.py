@@ -56,8 +56,14 @@ RING_OUTLINES = [(12.5, 14.0), (7.5, 9.0)]
 DOT = [(0.0, 4.0)]
 DOT_OUTLINE = [(4.0, 5.0)]
 
-for suffix, size in (("", 32), ("@2x", 64)):
-    write_png("gps_icon1%s.png" % suffix, draw(size, BLACK, RING_OUTLINES + DOT_OUTLINE))
-    write_png("gps_icon1_c%s.png" % suffix, draw(size, MID_GREY, RING + DOT))
-    write_png("gps_icon2%s.png" % suffix, draw(size, BLACK, RING_OUTLINES))
-    write_png("gps_icon2_c%s.png" % suffix, draw(size, MID_GREY, RING))
+
+def main():
+    for suffix, size in (("", 32), ("@2x", 64)):
+        write_png("gps_icon1%s.png" % suffix, draw(size, BLACK, RING_OUTLINES + DOT_OUTLINE))
+        write_png("gps_icon1_c%s.png" % suffix, draw(size, MID_GREY, RING + DOT))
+        write_png("gps_icon2%s.png" % suffix, draw(size, BLACK, RING_OUTLINES))
+        write_png("gps_icon2_c%s.png" % suffix, draw(size, MID_GREY, RING))
+
+
+if __name__ == "__main__":
+    main()

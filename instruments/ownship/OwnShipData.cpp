@@ -28,7 +28,7 @@ void CDataSpeedDirection::SetCourseSpeed(float course, float speed)
         return;
     }
     gpsSpeed = speed;
-    gpsDirection = DirectionOf(course);
+    gpsDirection = IsValidAngle(course) ? DirectionOf(course) : UnitVector {};
 }
 
 float CDataSpeedDirection::GetSpeed() const

@@ -33,7 +33,7 @@ public:
     static constexpr double kSpeedRangeSeconds = 300.0;
 
     // Stores the GPS course and speed; 0.1 kn or less is speed 0 without a
-    // direction.
+    // direction, and so is a course of kNoAngle (none).
     void SetCourseSpeed(float course, float speed);
 
     // The speed of the selected source (knots): averaged for the compass and

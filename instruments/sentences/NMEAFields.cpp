@@ -1,28 +1,17 @@
 #include "instruments/sentences/NMEAFields.h"
 
+#include "core/text/NumberText.h"
 #include "core/text/StringUtils.h"
 
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <climits>
 #include <cmath>
 
 namespace {
 
-const char* SkipBlanks(const char* p)
-{
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    return p;
-}
-
-const char* SkipDigits(const char* p)
-{
-    while (IsNMEADigit(*p))
-        ++p;
-    return p;
-}
+// Numeric fields: blanks and tabs, a sign, decimals; never an exponent.
+constexpr NumberGrammar kFieldNumber { " \t", true, true };
 
 // Degrees of `degreeDigits` digits followed by minutes with a decimal
 // point right after their two whole digits.
@@ -79,25 +68,8 @@ void SplitNMEAFields(char* text, int count, char** fields)
 
 double NMEAFieldDouble(const char* field)
 {
-    const char* start = SkipBlanks(field);
-    const char* p = start;
-    const bool negative = *p == '-';
-    if (*p == '+')
-        start = ++p;
-    else if (negative)
-        ++p;
-    const char* digits = p;
-    const char* point = SkipDigits(p);
-    p = *point == '.' ? SkipDigits(point + 1) : point;
-    if (p == digits || (p == digits + 1 && *digits == '.'))
-        return 0.0;
     double value = 0.0;
-    if (std::from_chars(start, p, value).ec == std::errc::result_out_of_range) {
-        // Too many digits for a double: too large when a whole digit is not 0.
-        const bool large = std::any_of(digits, point, [](char c) { return c != '0'; });
-        value = large ? HUGE_VAL : 0.0;
-        return negative ? -value : value;
-    }
+    ReadNumber(field, kFieldNumber, value);
     return value;
 }
 
@@ -117,22 +89,9 @@ float ClampToFloat(double value)
 
 std::int32_t NMEAFieldInt(const char* field)
 {
-    const char* p = SkipBlanks(field);
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
     std::int64_t value = 0;
-    for (; IsNMEADigit(*p); ++p) {
-        if (value <= INT32_MAX)
-            value = value * 10 + (*p - '0');
-    }
-    if (negative)
-        value = -value;
-    if (value > INT32_MAX)
-        return INT32_MAX;
-    if (value < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(value);
+    ReadNumber(field, kFieldNumber, value);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 double ParseNMEALatitude(const char* value, const char* hemisphere)

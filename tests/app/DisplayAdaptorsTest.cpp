@@ -21,15 +21,6 @@ namespace {
 
 using namespace ostrel::test;
 
-// Counts the emissions of a signal.
-template <class Object, class Signal> int* CountEmissions(Object* object, Signal signal)
-{
-    auto* count = new int(0);
-    QObject::connect(object, signal, object, [count] { ++*count; });
-    QObject::connect(object, &QObject::destroyed, [count] { delete count; });
-    return count;
-}
-
 TEST(TextViewAdaptor, TheTitleIsTheCaptionAndDetailAndChangesOnlyWhenItDiffers)
 {
     QmlPageFixture fixture(640, 320, 510, 250);

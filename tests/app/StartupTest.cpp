@@ -7,23 +7,30 @@
 #include "core/settings/PersistantData.h"
 #include "displayviews/ArrangementSet.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
+#include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
+#include "tests/app/MainWindowTestSupport.h"
 #include "tests/charts/MapListFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
 using Arguments = std::vector<std::string>;
+using ostrel::test::RunMainWindowWith;
 
 TEST(ParseCommandLine, TakesTheProfileAndKeepsEveryOtherArgument)
 {
@@ -55,22 +62,6 @@ public:
     void Transfer() override { TransferInt("opened", opened); }
     std::int32_t opened = 0;
 };
-
-// Runs the program's main window and hands it to `onShown` once it exists;
-// `onShown` ends the run.
-int RunMainWindowWith(const std::function<void(QQuickWindow*)>& onShown)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, onShown] {
-        const auto windows = QGuiApplication::topLevelWindows();
-        if (windows.isEmpty())
-            return;
-        poll->deleteLater();
-        onShown(qobject_cast<QQuickWindow*>(windows.first()));
-    });
-    poll->start(10);
-    return RunMainWindow(CommandLine {});
-}
 
 TEST(Startup, OpensTheMaterialMainWindowAndSavesSettingsOnClose)
 {
@@ -112,7 +103,9 @@ TEST(Startup, TheMainWindowsPixelRatioBecomesTheProgramsRatio)
 TEST(Startup, ATerminationSignalEndsTheLoopAndSavesSettings)
 {
     WindowSizeSection section;
-    const int result = RunMainWindowWith([&](QQuickWindow*) {
+    int width = 0;
+    const int result = RunMainWindowWith([&](QQuickWindow* window) {
+        width = window->width();
         section.opened = 7;
         section.MarkChanged();
         raise(SIGTERM);
@@ -121,6 +114,8 @@ TEST(Startup, ATerminationSignalEndsTheLoopAndSavesSettings)
     KeyValueFile saved;
     ASSERT_TRUE(saved.Load(GetAppDataPath() + "/veltrope.ini"));
     EXPECT_EQ(saved.GetString("CStartupTestSection:opened"), "0x7");
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(QSettings().value(QStringLiteral("w")).toInt(), width) << "the window closed and kept its place";
 }
 
 const std::string kOwnShipFixture = std::string(OSTREL_TEST_DATA_DIR) + "/ownship/gpsdata.vttf";
@@ -221,6 +216,43 @@ TEST(Startup, ListsTheInstalledMapsAndLogsTheScan)
     const auto logged = std::find_if(LoggedLines().begin(), LoggedLines().end(),
         [](const std::string& line) { return line.rfind("Installed maps: 1 found in ", 0) == 0; });
     EXPECT_NE(logged, LoggedLines().end());
+}
+
+TEST(Startup, TheWindowGetsItsIconAndOpensTheKeptArgumentsWhileTheEngineIsPublished)
+{
+    ostrel::test::LogCapture log;
+    CommandLine commandLine;
+    commandLine.keptArguments = { "/usr/bin/ostrel", "harbour.gpx" };
+    bool iconSet = false;
+    QObject* engineRoot = nullptr;
+    QQuickWindow* shown = nullptr;
+    RunMainWindowWith(
+        [&](QQuickWindow* window) {
+            shown = window;
+            iconSet = !window->icon().isNull();
+            engineRoot = ApplicationEngine() ? ApplicationEngine()->rootObjects().value(0) : nullptr;
+            window->close();
+        },
+        commandLine);
+    EXPECT_TRUE(iconSet);
+    EXPECT_EQ(engineRoot, shown);
+    EXPECT_EQ(ApplicationEngine(), nullptr) << "only while the window runs";
+    EXPECT_TRUE(log.Contains("devicePixelRatio: 1, ldpi: "));
+    EXPECT_TRUE(log.Contains(": harbour.gpx"));
+    EXPECT_FALSE(log.Contains("/usr/bin/ostrel")) << "the program path is not opened";
+}
+
+TEST(Startup, SavingTheUserDataReportsEveryPartThatFailed)
+{
+    PersistantData::LoadAll("veltrope");
+    EXPECT_TRUE(SaveUserData());
+    const std::string ownShipFile = GetAppDataPath() + "/gpsdata.vttf";
+    std::remove(ownShipFile.c_str());
+    ASSERT_TRUE(CreateDirectoryRecursive(ownShipFile)) << "a folder where the file belongs";
+    ostrel::test::LogCapture log;
+    EXPECT_FALSE(SaveUserData());
+    EXPECT_TRUE(log.Contains("The own-ship state could not be saved"));
+    EXPECT_FALSE(log.Contains("The settings could not be saved"));
 }
 
 } // namespace

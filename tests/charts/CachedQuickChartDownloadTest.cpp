@@ -1,7 +1,6 @@
 #include "CachedChartViews.h"
 
-#include "charts/chunks/ChunkDownload.h"
-#include "charts/chunks/ChunkFile.h"
+#include "charts/chunks/ChunkDownloader.h"
 #include "charts/quickchart/QuickChart.h"
 #include "core/web/Endpoints.h"
 #include "platform/FileSystem.h"
@@ -78,7 +77,7 @@ TEST(CachedQuickChart, ClosingOneViewWhileTheIndexIsFetchedLeavesTheOtherViewsDo
         ASSERT_TRUE(WaitUntil([&] { return !views[0].IsRendering() && !views[1].IsRendering(); }));
         // One pass of the event loop at a time, so that the fetch is seen
         // between its request and its answer.
-        CQuickChart::CChunkFile* shared = views[0].Chart()->ChunkFile();
+        CChunkDownloader* shared = views[0].Chart()->ChunkDownloader();
         QElapsedTimer timer;
         timer.start();
         while (shared->serverOffsets.IsIdle() && timer.elapsed() < 10000) {
@@ -117,8 +116,8 @@ TEST(CachedQuickChart, ARecordCutShortIsFetchedAgainAndPainted)
 }
 
 // Among chunks that lack the same detail, the first in column-major order
-// (key column << 16 | row) is fetched first: with chunk (0, 0) at hand and
-// the other three of a 2 x 2 chart missing, chunk (1, 0) before (0, 1).
+// is fetched first: with chunk (row 0, column 0) at hand and the other three
+// of a 2 x 2 chart missing, chunk (1, 0) before (0, 1).
 TEST(CachedQuickChart, ChunksThatLackTheSameDetailAreFetchedColumnByColumn)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(2048, 2048, 7);

@@ -142,7 +142,7 @@ TEST(CachedQuickChart, ATileRenderedAgainKeepsItsPixelBuffer)
     ASSERT_TRUE(OpenChart(chart, HomePath("pan.vqc")));
     View view;
     struct Seen {
-        double x;
+        int column;
         const uchar* pixels;
     };
     std::map<const CachedTile*, Seen> seen;
@@ -153,11 +153,11 @@ TEST(CachedQuickChart, ATileRenderedAgainKeepsItsPixelBuffer)
         for (const CachedTile* tile : chart.CachedTiles()) {
             if (tile->IsFree() || tile->image.isNull())
                 continue;
-            const auto [it, first] = seen.emplace(tile, Seen { tile->x, tile->image.constBits() });
-            if (!first && it->second.x != tile->x) {
+            const auto [it, first] = seen.emplace(tile, Seen { tile->key.column, tile->image.constBits() });
+            if (!first && it->second.column != tile->key.column) {
                 ++rendered;
                 EXPECT_EQ(it->second.pixels, tile->image.constBits()) << step;
-                it->second.x = tile->x;
+                it->second.column = tile->key.column;
             }
         }
     }
@@ -224,7 +224,7 @@ TEST(CachedQuickChart, WorkForAPlaceTheViewLeftIsDropped)
             [](const CCachedQuickChart& chart) {
                 std::size_t rendered = 0;
                 for (const CachedTile* tile : chart.CachedTiles())
-                    rendered += tile->level == 0;
+                    rendered += tile->key.level == 0;
                 return rendered; // of the 64 tiles of the first place
             },
             32 },
@@ -284,7 +284,7 @@ TEST(TileGrid, EveryCellHasItsCoarserAndFinerCells)
     for (const int first : { -3, -2, 0, 1, 5 }) {
         for (const int count : { 1, 2, 3, 8 }) {
             TileGrid grid;
-            grid.Reset(first, first + 1, count, count + 1, 0);
+            grid.Reset({ first, first + 1, count, count + 1, 0 });
             for (int row = grid.FirstRow(); row < grid.FirstRow() + grid.Rows(); ++row) {
                 for (int column = grid.FirstColumn(); column < grid.FirstColumn() + grid.Columns(); ++column) {
                     ASSERT_NE(grid.Cell(column, row), nullptr);

@@ -103,7 +103,7 @@ TEST(ChartWriterTool, MakesAChunkedChartWithItsChunkFile)
     ASSERT_EQ(header.Check(), ChartProblem::None);
     EXPECT_TRUE(header.IsChunked());
     EXPECT_TRUE(FileExists(server));
-    CQuickChart::CChunkFile chunks(TestFolder() + "/chunked.vc3", 0);
+    CChunkFile chunks(TestFolder() + "/chunked.vc3", 0);
     ASSERT_TRUE(chunks.HasHeader());
     EXPECT_TRUE(chunks.IsChunkPresent(0, 0));
     EXPECT_TRUE(IsChunkFileComplete(chart));

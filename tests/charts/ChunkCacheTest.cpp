@@ -1,7 +1,7 @@
 #include "ChartFixtures.h"
 
+#include "charts/chunks/ChunkCache.h"
 #include "charts/chunks/ChunkFile.h"
-#include "charts/quickchart/ChunkCache.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 
 using namespace charttest;
-using ChunkFile = CQuickChart::CChunkFile;
+using ChunkFile = CChunkFile;
 
 namespace {
 

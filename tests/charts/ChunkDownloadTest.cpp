@@ -1,6 +1,6 @@
 #include "ChartFixtures.h"
 
-#include "charts/chunks/ChunkDownload.h"
+#include "charts/chunks/ChunkDownloader.h"
 #include "charts/chunks/ChunkFile.h"
 #include "core/web/NetworkManager.h"
 #include "core/web/WebServerSliced.h"
@@ -14,15 +14,26 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <utility>
 
 using namespace charttest;
-using ChunkFile = CQuickChart::CChunkFile;
+using ChunkFile = CChunkFile;
 using ostrel::test::LoopbackHttpServer;
 using ostrel::test::WaitUntil;
 
 namespace {
 
 constexpr const char* kRemote = "/mapchunks/dl.vc3";
+
+// A local chunk file with the downloader that fills it.
+struct LocalChunkFile : ChunkFile {
+    template <typename... Arguments>
+    explicit LocalChunkFile(Arguments&&... arguments)
+        : ChunkFile(std::forward<Arguments>(arguments)...)
+    { }
+
+    CChunkDownloader downloader { *this };
+};
 
 struct Outcome {
     bool ok = false;
@@ -42,16 +53,16 @@ protected:
         client.SetServer(LoopbackHttpServer::Host(), false, server.Port());
     }
 
-    bool DownloadHeader(ChunkFile& file)
+    bool DownloadHeader(LocalChunkFile& file)
     {
         std::optional<bool> result;
-        file.remotePath = kRemote;
-        file.EnsureHeader(client, [&result](bool ok) { result = ok; });
+        file.downloader.remotePath = kRemote;
+        file.downloader.EnsureHeader(client, [&result](bool ok) { result = ok; });
         ostrel::test::WaitUntil([&result] { return result.has_value(); });
         return result.value_or(false);
     }
 
-    Outcome Download(ChunkFile& file, int row, int column, int level)
+    Outcome Download(LocalChunkFile& file, int row, int column, int level)
     {
         std::optional<Outcome> result;
         DownloadChunk_context context;
@@ -60,7 +71,7 @@ protected:
         context.column = column;
         context.level = level;
         context.done = [&result](bool ok, int reached) { result = Outcome { ok, reached }; };
-        file.DownloadChunk(context);
+        file.downloader.DownloadChunk(context);
         EXPECT_FALSE(result.has_value()); // never inside the call
         ostrel::test::WaitUntil([&result] { return result.has_value(); });
         return result.value_or(Outcome {});
@@ -95,7 +106,7 @@ protected:
 
 TEST_F(ChunkDownload, LevelByLevelFromTheServerIntoALocalFileThatReadsTheSame)
 {
-    ChunkFile local(HomePath("local.vc3"), 0);
+    LocalChunkFile local(HomePath("local.vc3"), 0);
     ASSERT_FALSE(local.HasHeader());
     ASSERT_TRUE(DownloadHeader(local));
     ASSERT_TRUE(local.HasHeader());
@@ -127,7 +138,7 @@ TEST_F(ChunkDownload, LevelByLevelFromTheServerIntoALocalFileThatReadsTheSame)
 
 TEST_F(ChunkDownload, ChunksOutsideTheGridOrWithoutAHeaderFail)
 {
-    ChunkFile local(HomePath("nohead.vc3"), 0);
+    LocalChunkFile local(HomePath("nohead.vc3"), 0);
     const Outcome noHeader = Download(local, 0, 0, 0);
     EXPECT_FALSE(noHeader.ok);
     EXPECT_EQ(noHeader.level, -1);
@@ -157,7 +168,7 @@ TEST_F(ChunkDownload, EveryServerFaultFailsCleanlyAndALaterDownloadCompletes)
     int index = 0;
     for (const auto& test : cases) {
         SCOPED_TRACE(index);
-        ChunkFile local(HomePath("fault" + std::to_string(index++) + ".vc3"), 0);
+        LocalChunkFile local(HomePath("fault" + std::to_string(index++) + ".vc3"), 0);
         ASSERT_TRUE(DownloadHeader(local));
         server.SetFault(kRemote, test.fault);
         const Outcome outcome = Download(local, 0, 1, 0);
@@ -179,15 +190,15 @@ TEST_F(ChunkDownload, AnIndexCutShortIsCompletedBeforeRecordsAreAdded)
 {
     const std::uint64_t indexEnd = kChunkIndexOffset + 2 * 8;
     {
-        ChunkFile local(HomePath("cut.vc3"), 0);
+        LocalChunkFile local(HomePath("cut.vc3"), 0);
         ASSERT_TRUE(DownloadHeader(local));
         ASSERT_TRUE(local.WriteIndexEntry(0, 1, kEmptyChunk));
     }
     const std::string part = HomePath("cut.vc3") + "/0";
     ASSERT_EQ(ostrel::test::ReadFile(part).size(), indexEnd);
     ASSERT_EQ(::truncate(part.c_str(), 52), 0); // entry (0, 1) keeps 4 of its 8 bytes
-    ChunkFile local(HomePath("cut.vc3"), 0);
-    local.remotePath = kRemote;
+    LocalChunkFile local(HomePath("cut.vc3"), 0);
+    local.downloader.remotePath = kRemote;
     ASSERT_TRUE(local.HasHeader());
     EXPECT_EQ(local.ReadIndexEntry(0, 1), kAbsentChunk);
     EXPECT_FALSE(local.IsChunkPresent(0, 1));
@@ -216,7 +227,7 @@ TEST_F(ChunkDownload, AnUnreadableLocalRecordIsFetchedAgain)
             SCOPED_TRACE(std::string(damage.what) + (readFirst ? ", read first" : ", downloaded first"));
             const std::string path = HomePath("damaged" + std::to_string(index++) + ".vc3");
             {
-                ChunkFile local(path, 0);
+                LocalChunkFile local(path, 0);
                 ASSERT_TRUE(DownloadHeader(local));
                 ASSERT_TRUE(Download(local, 0, 1, 0).ok);
                 const std::uint64_t record = local.ReadIndexEntry(0, 1);
@@ -226,8 +237,8 @@ TEST_F(ChunkDownload, AnUnreadableLocalRecordIsFetchedAgain)
                     ASSERT_EQ(::truncate((path + "/0").c_str(), static_cast<off_t>(record + damage.cut)), 0);
                 }
             }
-            ChunkFile local(path, 0);
-            local.remotePath = kRemote;
+            LocalChunkFile local(path, 0);
+            local.downloader.remotePath = kRemote;
             if (readFirst) {
                 std::vector<std::uint8_t> pixels(kChunkPixels);
                 std::vector<std::uint32_t> buffer;
@@ -272,9 +283,9 @@ TEST_F(ChunkDownload, OnlyAHeaderWithTheChartsGridIsTaken)
         server.AddFile(remote, header);
         const std::string path = HomePath("grid" + std::to_string(index++) + ".vc3");
         {
-            ChunkFile local(path, 0, c.chart);
+            LocalChunkFile local(path, 0, c.chart);
             std::optional<bool> result;
-            local.DownloadHeader(remote, client, [&result](bool ok) { result = ok; });
+            local.downloader.DownloadHeader(remote, client, [&result](bool ok) { result = ok; });
             ASSERT_TRUE(WaitUntil([&result] { return result.has_value(); }));
             EXPECT_EQ(*result, c.taken);
             EXPECT_EQ(local.HasHeader(), c.taken);
@@ -342,9 +353,9 @@ TEST_F(ChunkDownload, TheServersEntryAndRecordDecideWhatIsStored)
         c.damage(file);
         const std::string remote = "/mapchunks/case" + std::to_string(index) + ".vc3";
         server.AddFile(remote, file);
-        ChunkFile local(HomePath("case" + std::to_string(index++) + ".vc3"), 0);
+        LocalChunkFile local(HomePath("case" + std::to_string(index++) + ".vc3"), 0);
         std::optional<bool> headerOk;
-        local.DownloadHeader(remote, client, [&headerOk](bool ok) { headerOk = ok; });
+        local.downloader.DownloadHeader(remote, client, [&headerOk](bool ok) { headerOk = ok; });
         ASSERT_TRUE(WaitUntil([&headerOk] { return headerOk.has_value(); }));
         const std::size_t before = server.Requests().size();
         const Outcome outcome = Download(local, 0, 1, c.level);
@@ -394,10 +405,10 @@ TEST_F(ChunkDownload, RecordsBeyondTwoGibibytesComeFromTheNextSlice)
     server.AddVirtualFile("/mapchunks/big.vc3.1", records.size(),
         [records](std::int64_t offset) { return records[static_cast<qsizetype>(offset)]; });
 
-    ChunkFile local(HomePath("big.vc3"), 0);
-    local.remotePath = "/mapchunks/big.vc3";
+    LocalChunkFile local(HomePath("big.vc3"), 0);
+    local.downloader.remotePath = "/mapchunks/big.vc3";
     std::optional<bool> header;
-    local.EnsureHeader(client, [&header](bool ok) { header = ok; });
+    local.downloader.EnsureHeader(client, [&header](bool ok) { header = ok; });
     ASSERT_TRUE(WaitUntil([&header] { return header.has_value(); }));
     ASSERT_TRUE(*header);
     for (int column = 0; column < 2; ++column) {

@@ -21,7 +21,7 @@
 using namespace chartwriter;
 using charttest::TestFolder;
 using ostrel::test::FileExists;
-using ChunkFile = CQuickChart::CChunkFile;
+using ChunkFile = CChunkFile;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {

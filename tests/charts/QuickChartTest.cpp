@@ -44,7 +44,7 @@ CQuickChart::RenderContext ReportingContext(MissingChunkReport& report)
 {
     CQuickChart::RenderContext context;
     context.argument = &report;
-    context.missingChunk = [](void* argument, CQuickChart::CChunkFile*, int, int, int present, int wanted) {
+    context.missingChunk = [](void* argument, CChunkFile*, int, int, int present, int wanted) {
         auto* seen = static_cast<MissingChunkReport*>(argument);
         ++seen->calls;
         seen->present = present;

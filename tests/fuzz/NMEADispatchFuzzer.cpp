@@ -1,13 +1,19 @@
 // Arbitrary bytes as NMEA input: every line of the input goes through the
 // dispatcher, from a connection and without one, with a subscriber on
 // every sentence channel and on the raw channel, and the program's feeds
-// listening: own ship, true wind, race start. Nothing may crash or read
-// outside a buffer, and what subscribers receive must hold together.
+// and stores listening: own ship, true wind, race start, AIS and DSC
+// targets with their alerts and marks. Nothing may crash or read outside a
+// buffer, and what subscribers receive must hold together. The clock
+// moves a minute per input, with the stores' ageing and waiting run after
+// each, so that targets come and go.
 //
 // The process works in a home folder of its own. While a chart tool is
 // active fixes leave the magnetic variation alone; the harness says one is,
 // so that the model is not computed for every random position.
 
+#include "core/clock/ProgramClock.h"
+#include "core/geo/NoValue.h"
+#include "instruments/alerts/UserNotificationManager.h"
 #include "instruments/connections/DataConnection.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/sentences/AISSentences.h"
@@ -15,11 +21,15 @@
 #include "instruments/sentences/GPSSentences.h"
 #include "instruments/sentences/InstrumentSentences.h"
 #include "instruments/sentences/PVTQSentences.h"
+#include "instruments/targets/AISTargetManager.h"
+#include "instruments/targets/DSCTarget.h"
+#include "instruments/targets/TargetMark.h"
 #include "instruments/wind/TrueWind.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <unistd.h>
 #include <vector>
@@ -85,8 +95,45 @@ private:
             Require(record->direction >= 0.0f && record->direction <= 360.0f);
         }
     }
+    static void Inspect(CDSCTarget& call)
+    {
+        Require(std::fabs(call.latitude) < 91.0 && std::fabs(call.longitude) < 181.0);
+        Require(call.natureOfDistress >= CDSCTarget::kNotDistress && call.natureOfDistress <= 255);
+    }
+    static void Inspect(COverlayObject& object)
+    {
+        if (object.Kind() != COverlayObject::kAISTarget || object.ChangeState() == COverlayObject::kDeleted)
+            return;
+        const auto& target = static_cast<CAISTarget&>(object);
+        Require(target.statusText != nullptr && target.targetClass != nullptr);
+        Require(CNEMA_AIS::IsAISPositionAvailable(target.latitude, target.longitude));
+        Require(target.HasHeading() || target.dampedHeading == kNoAngle);
+        Require(target.HasCourse() || target.gpsCourse == kNoAngle);
+        Require(std::isfinite(target.tcpa) && target.cpa > 0.0f);
+        Require(target.mmsiText == std::to_string(target.mmsi));
+    }
     static void Inspect(CNMEASentence&) { }
 };
+
+// Alerts must come with a title.
+class AlertCheck final : public UserNotificationManager::UserInterface {
+public:
+    void add(std::int32_t, const std::string& title, const std::string&) override { Require(!title.empty()); }
+    void remove(std::int32_t) override { }
+};
+
+void CheckMark(const CTargetMark& mark)
+{
+    Require(mark.name.rfind("AIS MOB: ", 0) == 0 || mark.name.rfind("DSC:", 0) == 0);
+    Require(std::fabs(mark.latitude) < 91.0 && std::fabs(mark.longitude) < 181.0);
+}
+
+double g_clock = 1.78e9;
+
+double FuzzClock()
+{
+    return g_clock;
+}
 
 struct Subscribers {
     Check<CNMEA_Raw> raw;
@@ -115,6 +162,8 @@ struct Subscribers {
     Check<CDataGPSPosition> position;
     Check<CDataGPSSatelliteSignals> satellites;
     Check<CDataTrueWind> wind;
+    Check<CDSCTarget> dscCalls;
+    Check<COverlayObject> overlays;
 };
 
 void FeedLine(const std::uint8_t* data, std::size_t size, CDataConnection* source)
@@ -142,6 +191,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     for (const char* variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME" })
         unsetenv(variable);
     SetChartToolActiveQuery([] { return true; });
+    SetWallClockSource(FuzzClock);
+    SetTargetMarkHandler(CheckMark);
+    static AlertCheck alerts;
+    UserNotifications().AddUserInterface(&alerts);
     return 0;
 }
 
@@ -163,5 +216,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = size < sizeof composed.text ? size : sizeof composed.text;
     std::memcpy(composed.text, data, length);
     SendNMEASentence(composed);
+
+    g_clock += 61.0;
+    AISTargets().countdown = 1;
+    DSCTargets().countdown = 1;
+    CHeartbeat::Tick();
     return 0;
 }

@@ -63,13 +63,6 @@ public:
     explicit Layout(const LayerGraph& graph)
         : m_graph(graph)
     {
-        for (const std::vector<std::string>& unit : graph.units) {
-            std::string name;
-            for (const std::string& folder : unit)
-                name += (name.empty() ? "" : "+") + folder;
-            for (const std::string& folder : unit)
-                m_unitNames[folder] = name;
-        }
         for (const Library& library : graph.libraries)
             CollectBelow(library.name, m_below[library.name]);
     }
@@ -86,15 +79,12 @@ public:
     }
 
     // The folder right below the library's folder that holds the path, or
-    // the library's folder itself; named after its unit when it has one.
+    // the library's folder itself.
     std::string FolderOf(const Library& library, const std::string& path) const
     {
         const std::string inside = path.substr(library.folder.size() + 1);
         const std::size_t slash = inside.find('/');
-        const std::string folder
-            = slash == std::string::npos ? library.folder : library.folder + "/" + inside.substr(0, slash);
-        const auto unit = m_unitNames.find(folder);
-        return unit == m_unitNames.end() ? folder : unit->second;
+        return slash == std::string::npos ? library.folder : library.folder + "/" + inside.substr(0, slash);
     }
 
     bool MayUse(const Library& user, const Library& used) const { return m_below.at(user.name).count(used.name) != 0; }
@@ -113,7 +103,6 @@ private:
     }
 
     const LayerGraph& m_graph;
-    std::map<std::string, std::string> m_unitNames;
     std::map<std::string, std::set<std::string>> m_below;
 };
 
@@ -190,10 +179,8 @@ bool ReadLayerGraph(std::istream& in, LayerGraph& graph, std::string& error)
             rest.push_back(word);
         if (kind == "library" && rest.size() >= 2) {
             graph.libraries.push_back({ rest[0], rest[1], { rest.begin() + 2, rest.end() } });
-        } else if (kind == "unit" && rest.size() >= 2) {
-            graph.units.push_back(rest);
         } else {
-            error = "line " + std::to_string(line) + " is neither a library nor a unit: " + text;
+            error = "line " + std::to_string(line) + " is not a library: " + text;
             return false;
         }
     }

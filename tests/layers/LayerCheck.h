@@ -15,16 +15,14 @@ struct Library {
     std::vector<std::string> depends;
 };
 
-// The declared library graph, with the groups of folders that count as one
-// folder when the folders of a library are checked for cycles.
+// The declared library graph.
 struct LayerGraph {
     std::vector<Library> libraries;
-    std::vector<std::vector<std::string>> units;
 };
 
-// Reads lines "library <name> <folder> <dependency>..." and
-// "unit <folder> <folder>...". False, with the reason in `error`, for any
-// other line or a dependency on a library the text does not declare.
+// Reads lines "library <name> <folder> <dependency>...". False, with the
+// reason in `error`, for any other line or a dependency on a library the
+// text does not declare.
 bool ReadLayerGraph(std::istream& in, LayerGraph& graph, std::string& error);
 
 struct LayerReport {

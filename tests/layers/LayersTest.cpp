@@ -42,8 +42,7 @@ constexpr const char* kGraph = "library platform platform\n"
                                "library charts charts core\n"
                                "library instruments instruments core\n"
                                "library view charts/view charts instruments\n"
-                               "library app app view\n"
-                               "unit charts/quickchart charts/chunks\n";
+                               "library app app view\n";
 
 using Files = std::map<std::string, std::vector<std::string>>;
 
@@ -131,27 +130,6 @@ TEST(LayerCheck, ReportsFoldersOfALibraryThatIncludeEachOther)
     EXPECT_EQ(CheckTree("cycles", files).violations, expected);
 }
 
-TEST(LayerCheck, FoldersDeclaredAsOneUnitMayIncludeEachOther)
-{
-    const Files files {
-        { "charts/quickchart/Chart.h", { "#include \"charts/chunks/ChunkFile.h\"" } },
-        { "charts/chunks/ChunkFile.h", { "#include \"charts/quickchart/Chart.h\"" } },
-        { "charts/cache/Cache.h", { "#include \"charts/chunks/ChunkFile.h\"" } },
-        // A cycle through the unit and another folder still counts.
-        { "charts/drawing/Icon.h", { "#include \"charts/quickchart/Chart.h\"" } },
-        { "charts/chunks/Draw.cpp", { "#include \"charts/drawing/Icon.h\"" } },
-    };
-    const LayerReport report = CheckTree("unit", files);
-    EXPECT_EQ(report.includesChecked, 5);
-    const std::vector<std::string> expected {
-        "charts/chunks/Draw.cpp:1: includes \"charts/drawing/Icon.h\": the folders charts/drawing, "
-        "charts/quickchart+charts/chunks include each other",
-        "charts/drawing/Icon.h:1: includes \"charts/quickchart/Chart.h\": the folders charts/drawing, "
-        "charts/quickchart+charts/chunks include each other",
-    };
-    EXPECT_EQ(report.violations, expected);
-}
-
 TEST(LayerGraph, RejectsUnknownLinesAndUndeclaredDependencies)
 {
     struct Case {
@@ -161,9 +139,9 @@ TEST(LayerGraph, RejectsUnknownLinesAndUndeclaredDependencies)
     const Case cases[] = {
         { "library core core platform\n", "core depends on platform, which is not declared" },
         { "library platform platform\nlibary core core platform\n",
-            "line 2 is neither a library nor a unit: libary core core platform" },
-        { "library platform\n", "line 1 is neither a library nor a unit: library platform" },
-        { "unit charts/quickchart\n", "line 1 is neither a library nor a unit: unit charts/quickchart" },
+            "line 2 is not a library: libary core core platform" },
+        { "library platform\n", "line 1 is not a library: library platform" },
+        { "unit charts/quickchart charts/chunks\n", "line 1 is not a library: unit charts/quickchart charts/chunks" },
     };
     for (const Case& c : cases) {
         std::istringstream in(c.text);
@@ -181,7 +159,6 @@ TEST(LayerGraph, RejectsUnknownLinesAndUndeclaredDependencies)
     EXPECT_EQ(graph.libraries[4].name, "view");
     EXPECT_EQ(graph.libraries[4].folder, "charts/view");
     EXPECT_EQ(graph.libraries[4].depends, (std::vector<std::string> { "charts", "instruments" }));
-    EXPECT_EQ(graph.units, (std::vector<std::vector<std::string>> { { "charts/quickchart", "charts/chunks" } }));
 }
 
 TEST(LayerGraph, AMissingLibraryFolderIsReported)

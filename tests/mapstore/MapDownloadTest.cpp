@@ -7,6 +7,7 @@
 #include "core/web/Endpoints.h"
 #include "mapstore/packages/PackageServices.h"
 #include "platform/Folders.h"
+#include "platform/TextLines.h"
 #include "tests/charts/MapListFixtures.h"
 
 #include <gtest/gtest.h>

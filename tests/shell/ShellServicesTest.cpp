@@ -54,19 +54,7 @@ TEST(MessageBoxHint, ShowsAsAnInformationBoxTitledHintUntilTheShellHasItsOwn)
     SetMessageBoxInfoHandler(nullptr);
 }
 
-TEST(PointerInput, TouchOnlyWhenTheShellSaysSo)
-{
-    EXPECT_FALSE(IsTouchInput());
-    bool touch = true;
-    SetTouchInputQuery([&touch] { return touch; });
-    EXPECT_TRUE(IsTouchInput());
-    touch = false;
-    EXPECT_FALSE(IsTouchInput());
-    SetTouchInputQuery(nullptr);
-    EXPECT_FALSE(IsTouchInput());
-}
-
-TEST(OpenDialogs, CountsDialogsInAndOutAndASurplusCloseLeavesNoneOpen)
+TEST(OpenDialogs, CountsDialogsInAndOutAndIgnoresASurplusClose)
 {
     EXPECT_FALSE(IsDialogOpen());
     EXPECT_EQ(NoteDialogOpened(), 0);
@@ -76,11 +64,33 @@ TEST(OpenDialogs, CountsDialogsInAndOutAndASurplusCloseLeavesNoneOpen)
     EXPECT_EQ(NoteDialogClosed(), 1);
     EXPECT_FALSE(IsDialogOpen());
     EXPECT_EQ(NoteDialogClosed(), 0);
-    EXPECT_FALSE(IsDialogOpen()) << "a negative count is no dialog";
-    EXPECT_EQ(NoteDialogOpened(), -1);
     EXPECT_FALSE(IsDialogOpen());
-    NoteDialogOpened();
-    NoteDialogClosed();
+    EXPECT_EQ(NoteDialogOpened(), 0) << "the surplus close left the count at 0";
+    EXPECT_TRUE(IsDialogOpen()) << "so the next dialog counts as open";
+    EXPECT_EQ(NoteDialogClosed(), 1);
+}
+
+TEST(PointerInput, AnswersForTheLastKindTheShellReportsAndFalseWithoutIt)
+{
+    struct Case {
+        PointerInputKind kind;
+        bool touch;
+        bool pen;
+        bool mouse;
+    };
+    const Case cases[] = {
+        { PointerInputKind::Mouse, false, false, true },
+        { PointerInputKind::Touch, true, false, false },
+        { PointerInputKind::Pen, false, true, false },
+    };
+    for (const Case& c : cases) {
+        SetPointerInputHandler([&c] { return c.kind; });
+        EXPECT_EQ(IsTouchInput(), c.touch);
+        EXPECT_EQ(IsPenInput(), c.pen);
+        EXPECT_EQ(IsMouseInput(), c.mouse);
+    }
+    SetPointerInputHandler(nullptr);
+    EXPECT_FALSE(IsTouchInput() || IsPenInput() || IsMouseInput());
 }
 
 TEST(ScreenResolution, OnlyFinitePositiveResolutionsAreUsed)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,39 @@ FileSizeLimit::~FileSizeLimit()
 {
     setrlimit(RLIMIT_FSIZE, &m_previous);
     std::signal(SIGXFSZ, m_previousHandler);
+}
+
+namespace {
+
+QStringList g_loggedLines;
+QtMessageHandler g_previousHandler = nullptr;
+
+void RecordLogLine(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    g_loggedLines.append(text);
+    g_previousHandler(type, context, text);
+}
+
+} // namespace
+
+LogCapture::LogCapture()
+{
+    g_loggedLines.clear();
+    g_previousHandler = qInstallMessageHandler(RecordLogLine);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(g_previousHandler);
+}
+
+bool LogCapture::Contains(const char* text) const
+{
+    for (const QString& line : g_loggedLines) {
+        if (line.contains(QLatin1String(text)))
+            return true;
+    }
+    return false;
 }
 
 ProcessLocale::ProcessLocale(const char* name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -67,5 +69,28 @@ private:
 // until it returns or the time is up; false when it has not returned. The
 // thread is left running then, so the action must own what it touches.
 bool ReturnsWithin(std::function<void()> action, int timeoutMs = 10000);
+
+// Counts the emissions of a signal of the object, for as long as it lives.
+template <class Object, class Signal> int* CountEmissions(Object* object, Signal signal)
+{
+    auto* count = new int(0);
+    QObject::connect(object, signal, object, [count] { ++*count; });
+    QObject::connect(object, &QObject::destroyed, [count] { delete count; });
+    return count;
+}
+
+// Collects the lines written to the Qt message log while it lives (they
+// are still passed on). One at a time.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // True when a line holds the text.
+    bool Contains(const char* text) const;
+};
 
 } // namespace ostrel::test

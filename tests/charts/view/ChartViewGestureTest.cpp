@@ -407,7 +407,7 @@ TEST(ChartViewGestures, MarksAndRoutesStartAtTheView)
     services.startRouteDrawing = [&calls](VT_HWND) { calls.push_back({ "drawing" }); };
     SetMarkServices(services);
     bool touch = false;
-    SetTouchInputQuery([&touch] { return touch; });
+    SetPointerInputHandler([&touch] { return touch ? PointerInputKind::Touch : PointerInputKind::Mouse; });
 
     MapView map(kHarbour);
     const LatLon middle = PositionAt(map.view, 200, 150);
@@ -434,7 +434,7 @@ TEST(ChartViewGestures, MarksAndRoutesStartAtTheView)
     EXPECT_EQ(calls[3].what, "route at ");
     EXPECT_NEAR(calls[3].lon, fix.longitude - 40 * kHarbour.key / 60, 1e-6);
     SetMarkServices({});
-    SetTouchInputQuery(nullptr);
+    SetPointerInputHandler(nullptr);
 }
 
 } // namespace

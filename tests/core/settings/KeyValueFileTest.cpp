@@ -1,6 +1,6 @@
 #include "core/settings/KeyValueFile.h"
 
-#include "core/files/TextLines.h"
+#include "platform/TextLines.h"
 
 #include "tests/support/TestEnvironment.h"
 

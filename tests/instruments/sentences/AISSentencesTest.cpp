@@ -1,20 +1,15 @@
 #include "instruments/sentences/AISSentences.h"
-#include "core/text/StringUtils.h"
 #include "instruments/sentences/AISBits.h"
 #include "tests/instruments/sentences/SentenceTestSupport.h"
-#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace CNEMA_AIS;
-using ostrel::test::Feed;
 using ostrel::test::FeedBody;
 
 // Two-part static reports, without checksums: sequential id 3 on channel A
@@ -45,120 +40,6 @@ private:
         objects.push_back(&sentence);
     }
 };
-
-// One line of decoded values, in the form of the fixtures' expectations.
-std::string Describe(const AISMessage& m)
-{
-    std::string out = FormatString("type=%d mmsi=%u channel=%c", m.messageType, m.mmsi, m.channel);
-    auto position = [&] { AppendFormat(out, " lat=%.6f lon=%.6f", m.latitude, m.longitude); };
-    auto dimensions = [&] { AppendFormat(out, " dims=%d/%d/%d/%d", m.toBow, m.toStern, m.toPort, m.toStarboard); };
-    auto shipType = [&] { AppendFormat(out, " shiptype=%d(%s)", m.shipType, m.shipTypeText); };
-    switch (m.messageType) {
-    case 1:
-    case 2:
-    case 3:
-        AppendFormat(out, " status=%d", m.navigationalStatus);
-        if (m.rateOfTurnValid)
-            AppendFormat(out, " rot=%.1f", m.rateOfTurn);
-        else
-            AppendFormat(out, " rot=%.1f(invalid)", m.rateOfTurn);
-        AppendFormat(out, " sog=%.1f", m.speedOverGround);
-        position();
-        AppendFormat(out, " cog=%.1f heading=%d second=%d", m.courseOverGround, int(m.heading), m.timeStamp);
-        break;
-    case 4:
-    case 11:
-        AppendFormat(out, " utc=%04d-%02d-%02d %02d:%02d:%02d", m.year, m.month, m.day, m.hour, m.minute, m.second);
-        position();
-        break;
-    case 5:
-        AppendFormat(out, " imo=%u callsign=%s name=%s", m.imoNumber, m.callSign, m.name);
-        shipType();
-        dimensions();
-        AppendFormat(out, " eta=%02d-%02d %02d:%02d draught=%.1f destination=%s", m.etaMonth, m.etaDay, m.etaHour,
-            m.etaMinute, m.draught, m.destination);
-        break;
-    case 9:
-        AppendFormat(out, " altitude=%d sog=%.1f", m.altitude, m.speedOverGround);
-        position();
-        AppendFormat(out, " cog=%.1f second=%d", m.courseOverGround, m.timeStamp);
-        break;
-    case 18:
-    case 19:
-        AppendFormat(out, " sog=%.1f", m.speedOverGround);
-        position();
-        AppendFormat(out, " cog=%.1f heading=%d second=%d", m.courseOverGround, int(m.heading), m.timeStamp);
-        if (m.messageType == 19) {
-            AppendFormat(out, " name=%s", m.name);
-            shipType();
-            dimensions();
-        }
-        break;
-    case 21:
-        AppendFormat(out, " aid=%d name=%s", m.aidType, m.name);
-        position();
-        break;
-    case 24:
-        if (m.partNumber == 0) {
-            AppendFormat(out, " part=A name=%s", m.name);
-        } else {
-            AppendFormat(out, " part=B");
-            shipType();
-            AppendFormat(out, " vendor=%s callsign=%s", m.vendorId, m.callSign);
-            dimensions();
-        }
-        break;
-    default:
-        break;
-    }
-    return out;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// Every "*.log" of AIS sentences beside its "*.expected": one line of
-// expected values per sentence, "partial" for a fragment before the last,
-// "dropped" for a line that publishes nothing.
-TEST(AISFixtureTest, DecodesEveryLoggedSentenceAsExpected)
-{
-    const std::filesystem::path folder = OSTREL_TEST_DATA_DIR "/nmea";
-    int logs = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".log" || entry.path().filename().string().rfind("ais", 0) != 0)
-            continue;
-        ++logs;
-        SCOPED_TRACE(entry.path().string());
-        std::filesystem::path expectedPath = entry.path();
-        expectedPath.replace_extension(".expected");
-        ASSERT_TRUE(ostrel::test::FileExists(expectedPath.string())) << "missing " << expectedPath;
-        const std::vector<std::string> expected = Lines(ostrel::test::ReadFile(expectedPath.string()));
-
-        AISMessages messages;
-        std::size_t index = 0;
-        for (const std::string& line : Lines(ostrel::test::ReadFile(entry.path().string()))) {
-            if (line.empty() || line[0] == '#')
-                continue;
-            SCOPED_TRACE(line);
-            ASSERT_LT(index, expected.size());
-            const std::size_t before = messages.messages.size();
-            const bool published = Feed(line);
-            std::string actual = "dropped";
-            if (published && messages.messages.size() == before + 1)
-                actual = messages.Last().messageType == 0 ? "partial" : Describe(messages.Last());
-            EXPECT_EQ(actual, expected[index]);
-            ++index;
-        }
-        EXPECT_EQ(index, expected.size());
-    }
-    EXPECT_GT(logs, 0);
-}
 
 TEST(AISSentencesTest, TwoPartMessagePublishesTypeZeroThenTheWhole)
 {

@@ -1,6 +1,8 @@
-#include "core/files/TextLines.h"
+#include "platform/TextLines.h"
 
 #include <QDebug>
+
+#include <memory>
 
 namespace {
 
@@ -52,4 +54,13 @@ bool ReadTextLine(std::FILE* file, std::string& line)
             return false;
         }
     }
+}
+
+std::string ReadFirstLine(const std::string& path)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
+    std::string line;
+    if (!file || !ReadTextLine(file.get(), line))
+        return {};
+    return line;
 }

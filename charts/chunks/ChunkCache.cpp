@@ -1,4 +1,4 @@
-#include "charts/quickchart/ChunkCache.h"
+#include "charts/chunks/ChunkCache.h"
 
 #include <cstring>
 
@@ -11,7 +11,7 @@ CChunkCache::~CChunkCache()
     Flush();
 }
 
-ChunkBuffer* CChunkCache::Pin(std::uint32_t key)
+ChunkBuffer* CChunkCache::Pin(TileKey key)
 {
     QMutexLocker locker(&m_mutex);
     for (auto it = m_buffers.begin(); it != m_buffers.end(); ++it) {
@@ -50,7 +50,7 @@ void CChunkCache::Unpin(ChunkBuffer* buffer)
 }
 
 ChunkBuffer* CChunkCache::GetCachedChunk(
-    std::uint32_t key, int level, CQuickChart::CChunkFile& file, std::vector<std::uint32_t>& readBuffer)
+    TileKey key, int level, CChunkFile& file, std::vector<std::uint32_t>& readBuffer)
 {
     const auto wanted = static_cast<std::uint32_t>(level);
     for (;;) {
@@ -65,8 +65,7 @@ ChunkBuffer* CChunkCache::GetCachedChunk(
         if (buffer->key == key && buffer->decodedLevel > wanted) {
             buffer->decodedLevel = wanted;
             buffer->presentLevel = wanted;
-            if (!file.ReadChunk(ChunkKeyRow(key), ChunkKeyColumn(key), level, buffer->image.get(), buffer->presentLevel,
-                    readBuffer))
+            if (!file.ReadChunk(key.row, key.column, level, buffer->image.get(), buffer->presentLevel, readBuffer))
                 std::memset(buffer->image.get(), 0, kChunkPixels >> level);
         }
         buffer->Unlock();
@@ -80,7 +79,7 @@ void CChunkCache::Release(ChunkBuffer* buffer)
     Unpin(buffer);
 }
 
-void CChunkCache::InvalidateChunk(std::uint32_t key)
+void CChunkCache::InvalidateChunk(TileKey key)
 {
     QMutexLocker locker(&m_mutex);
     for (auto& buffer : m_buffers) {

@@ -18,7 +18,7 @@
 // buffer's lock, and unpins it only after it has let go: a pinned buffer is
 // never freed.
 struct ChunkBuffer {
-    static constexpr std::uint32_t kInvalidKey = 0xFFFFFFFF;
+    static constexpr TileKey kInvalidKey { -1, -1, -1 };
     static constexpr std::uint32_t kNotDecoded = 999;
 
     void LockForRead()
@@ -38,7 +38,7 @@ struct ChunkBuffer {
     }
 
     QReadWriteLock lock; // not recursive
-    std::uint32_t key = kInvalidKey; // (row << 16) + column
+    TileKey key = kInvalidKey;
     std::uint32_t decodedLevel = kNotDecoded;
     std::uint32_t presentLevel = kNoChunkLevel;
     std::unique_ptr<std::uint8_t[]> image { new std::uint8_t[kChunkPixels] }; // rows bit-reversed
@@ -47,20 +47,6 @@ struct ChunkBuffer {
     int pins = 0;
     bool flushed = false;
 };
-
-// Key of a chunk: its row in the high 16 bits, its column in the low ones.
-inline std::uint32_t ChunkKey(int row, int column)
-{
-    return (static_cast<std::uint32_t>(row) << 16) + static_cast<std::uint32_t>(column & 0xFFFF);
-}
-inline int ChunkKeyRow(std::uint32_t key)
-{
-    return static_cast<int>(key >> 16);
-}
-inline int ChunkKeyColumn(std::uint32_t key)
-{
-    return static_cast<int>(key & 0xFFFF);
-}
 
 // The decoded chunks of a chunked chart, shared by the tile workers of
 // every view of the chart: at most `capacity` buffers, the least recently
@@ -80,12 +66,11 @@ public:
     // The buffer of chunk `key`, decoded at `level` or finer, locked for
     // reading: the caller gives it back with Release. A chunk that cannot
     // be read shows index 0.
-    ChunkBuffer* GetCachedChunk(
-        std::uint32_t key, int level, CQuickChart::CChunkFile& file, std::vector<std::uint32_t>& readBuffer);
+    ChunkBuffer* GetCachedChunk(TileKey key, int level, CChunkFile& file, std::vector<std::uint32_t>& readBuffer);
     void Release(ChunkBuffer* buffer);
 
     // The next request for the chunk decodes it again.
-    void InvalidateChunk(std::uint32_t key);
+    void InvalidateChunk(TileKey key);
     // Empties the cache. Buffers that no thread holds are freed at once,
     // the others when their holders release them.
     void Flush();
@@ -94,7 +79,7 @@ public:
 
 private:
     // The buffer for `key`, pinned.
-    ChunkBuffer* Pin(std::uint32_t key);
+    ChunkBuffer* Pin(TileKey key);
     void Unpin(ChunkBuffer* buffer);
 
     mutable QMutex m_mutex;

@@ -1,4 +1,4 @@
-#include "charts/chunks/ChunkDownload.h"
+#include "charts/chunks/ChunkDownloader.h"
 
 #include "charts/chunks/ChunkFile.h"
 #include "core/web/WebServerSliced.h"
@@ -15,38 +15,42 @@ constexpr std::int64_t kWidenBelowWords = 1000;
 
 } // namespace
 
-void CQuickChart::CChunkFile::DownloadHeader(
+CChunkDownloader::CChunkDownloader(CChunkFile& file)
+    : m_file(file)
+{ }
+
+void CChunkDownloader::DownloadHeader(
     const std::string& remote, CWebServer_NB_sliced& client, std::function<void(bool)> done)
 {
     remotePath = remote;
     auto header = std::make_shared<ChunkFileHeader>();
     client.ReadSlices(remote, 0, static_cast<std::int32_t>(kChunkFileHeaderSize),
         reinterpret_cast<char*>(header->bytes.data()), [this, header, done](int received) {
-            if (received != static_cast<int>(kChunkFileHeaderSize) || !Fits(*header)) {
+            if (received != static_cast<int>(kChunkFileHeaderSize) || !m_file.Fits(*header)) {
                 done(false);
                 return;
             }
-            if (!HasHeader())
-                WriteHeader(*header);
+            if (!m_file.HasHeader())
+                m_file.WriteHeader(*header);
             done(true);
         });
 }
 
-void CQuickChart::CChunkFile::EnsureHeader(CWebServer_NB_sliced& client, std::function<void(bool)> done)
+void CChunkDownloader::EnsureHeader(CWebServer_NB_sliced& client, std::function<void(bool)> done)
 {
-    if (HasHeader()) {
+    if (m_file.HasHeader()) {
         QTimer::singleShot(0, &client, [done] { done(true); });
         return;
     }
     DownloadHeader(remotePath, client, std::move(done));
 }
 
-bool CQuickChart::CChunkFile::IsOffsetFetchIdle(int row, int column) const
+bool CChunkDownloader::IsOffsetFetchIdle(int row, int column) const
 {
-    return HasHeader() && !serverOffsets.IsBlockPending(IndexEntryPosition(row, column));
+    return m_file.HasHeader() && !serverOffsets.IsBlockPending(m_file.IndexEntryPosition(row, column));
 }
 
-void CQuickChart::CChunkFile::Report(DownloadChunk_context& context, bool ok, int level)
+void CChunkDownloader::Report(DownloadChunk_context& context, bool ok, int level)
 {
     // From the event loop; dropped when the client goes away first.
     DownloadChunk_context* target = &context;
@@ -56,24 +60,25 @@ void CQuickChart::CChunkFile::Report(DownloadChunk_context& context, bool ok, in
     });
 }
 
-void CQuickChart::CChunkFile::DownloadChunk(DownloadChunk_context& context)
+void CChunkDownloader::DownloadChunk(DownloadChunk_context& context)
 {
     context.header.words.fill(0);
     context.header.words[0] = 0xFFFFFFFF;
     context.localRecord = 0;
-    if (m_file.LastWriteError() != 0 || !m_file.IsWritable() || !InGrid(context.row, context.column) || !context.client
-        || context.level < 0 || context.level >= kChunkLevels) {
+    SplitFile& file = m_file.File();
+    if (file.LastWriteError() != 0 || !file.IsWritable() || !m_file.InGrid(context.row, context.column)
+        || !context.client || context.level < 0 || context.level >= kChunkLevels) {
         Report(context, false, -1);
         return;
     }
-    const std::uint64_t entry = ReadIndexEntry(context.row, context.column);
+    const std::uint64_t entry = m_file.ReadIndexEntry(context.row, context.column);
     if (entry == kEmptyChunk) {
         Report(context, true, 0);
         return;
     }
     // A record that cannot be read is downloaded again from scratch.
     ChunkRecordHeader local;
-    if (entry != kAbsentChunk && ReadRecordHeader(entry, local)) {
+    if (entry != kAbsentChunk && m_file.ReadRecordHeader(entry, local)) {
         context.header = local;
         context.localRecord = entry;
         if (local.WordsPresent() >= local.WordsForLevel(context.level)) {
@@ -81,7 +86,7 @@ void CQuickChart::CChunkFile::DownloadChunk(DownloadChunk_context& context)
             return;
         }
     }
-    context.indexPosition = IndexEntryPosition(context.row, context.column);
+    context.indexPosition = m_file.IndexEntryPosition(context.row, context.column);
     std::uint64_t remoteEntry = 0;
     if (serverOffsets.CachedEntry(context.indexPosition, remoteEntry) && remoteEntry != 0) {
         ContinueWithRemoteOffset(context, remoteEntry);
@@ -101,10 +106,10 @@ void CQuickChart::CChunkFile::DownloadChunk(DownloadChunk_context& context)
         });
 }
 
-void CQuickChart::CChunkFile::ContinueWithRemoteOffset(DownloadChunk_context& context, std::uint64_t remoteOffset)
+void CChunkDownloader::ContinueWithRemoteOffset(DownloadChunk_context& context, std::uint64_t remoteOffset)
 {
     if (remoteOffset == kEmptyChunk) {
-        WriteIndexEntry(context.row, context.column, kEmptyChunk);
+        m_file.WriteIndexEntry(context.row, context.column, kEmptyChunk);
         Report(context, true, 0);
         return;
     }
@@ -122,7 +127,7 @@ void CQuickChart::CChunkFile::ContinueWithRemoteOffset(DownloadChunk_context& co
         [this, &context](int received) { ReceiveFirstRequest(context, received); });
 }
 
-void CQuickChart::CChunkFile::ReceiveFirstRequest(DownloadChunk_context& context, int received)
+void CChunkDownloader::ReceiveFirstRequest(DownloadChunk_context& context, int received)
 {
     if (received < static_cast<int>(kChunkRecordHeaderSize)) {
         Report(context, false, -1);
@@ -135,25 +140,20 @@ void CQuickChart::CChunkFile::ReceiveFirstRequest(DownloadChunk_context& context
         return;
     }
     const std::uint32_t words = header.WordsForLevel(0);
-    const std::uint32_t present
-        = std::min<std::uint32_t>(static_cast<std::uint32_t>(received - kChunkRecordHeaderSize) / 4, words);
-    header.SetWordsPresent(present);
-    const std::int64_t record = m_file.Allocate(std::int64_t { words } * 4 + kChunkRecordHeaderSize, 4);
-    // A file cut inside its index since it was opened ends before the index does.
-    if (record < 0 || static_cast<std::uint64_t>(record) < IndexEnd()
-        || !m_file.Write(static_cast<std::uint64_t>(record), header.words.data(), kChunkRecordHeaderSize)
-        || !m_file.Write(static_cast<std::uint64_t>(record) + kChunkRecordHeaderSize,
-            context.first.data() + kChunkRecordHeaderSize, std::size_t { present } * 4)
-        || !WriteIndexEntry(context.row, context.column, static_cast<std::uint64_t>(record))) {
+    header.SetWordsPresent(
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(received - kChunkRecordHeaderSize) / 4, words));
+    const std::uint64_t record
+        = m_file.AddRecord(context.row, context.column, header, context.first.data() + kChunkRecordHeaderSize);
+    if (record == 0) {
         Report(context, false, -1);
         return;
     }
     context.header = header;
-    context.localRecord = static_cast<std::uint64_t>(record);
+    context.localRecord = record;
     DownloadChunk_Extension(context);
 }
 
-void CQuickChart::CChunkFile::DownloadChunk_Extension(DownloadChunk_context& context)
+void CChunkDownloader::DownloadChunk_Extension(DownloadChunk_context& context)
 {
     const ChunkRecordHeader& header = context.header;
     const std::int64_t present = header.WordsPresent();
@@ -173,22 +173,15 @@ void CQuickChart::CChunkFile::DownloadChunk_Extension(DownloadChunk_context& con
         [this, &context](int received) { ReceiveChunkData(context, received); });
 }
 
-void CQuickChart::CChunkFile::ReceiveChunkData(DownloadChunk_context& context, int received)
+void CChunkDownloader::ReceiveChunkData(DownloadChunk_context& context, int received)
 {
     if (received <= 0) {
         Report(context, false, -1);
         return;
     }
     ChunkRecordHeader& header = context.header;
-    const std::uint64_t dataStart = context.localRecord + kChunkRecordHeaderSize;
-    const std::uint32_t added = static_cast<std::uint32_t>(received) / 4;
-    if (!m_file.Write(
-            dataStart + std::uint64_t { header.WordsPresent() } * 4, context.data.data(), std::size_t { added } * 4)) {
-        Report(context, false, -1);
-        return;
-    }
-    header.SetWordsPresent(std::min(header.WordsPresent() + added, header.WordsForLevel(0)));
-    if (!m_file.Write(context.localRecord, header.words.data(), kChunkRecordHeaderSize)) {
+    if (!m_file.AppendRecordWords(
+            context.localRecord, header, context.data.data(), static_cast<std::uint32_t>(received) / 4)) {
         Report(context, false, -1);
         return;
     }
@@ -198,9 +191,9 @@ void CQuickChart::CChunkFile::ReceiveChunkData(DownloadChunk_context& context, i
         return;
     }
     context.data.resize(std::max<std::size_t>(context.data.size(), target));
-    if (m_file.Read(dataStart, context.data.data(), std::size_t { target } * 4) != std::int64_t { target } * 4
+    if (!m_file.ReadRecordWords(context.localRecord, target, context.data.data())
         || ChunkCheckByte(context.data.data(), target) != header.CheckByte(context.level)) {
-        WriteIndexEntry(context.row, context.column, kAbsentChunk); // fetched again from scratch
+        m_file.WriteIndexEntry(context.row, context.column, kAbsentChunk); // fetched again from scratch
         Report(context, false, -1);
         return;
     }

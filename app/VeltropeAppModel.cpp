@@ -1,0 +1,472 @@
+#include "app/VeltropeAppModel.h"
+
+#include "app/SingleApplication.h"
+#include "app/Startup.h"
+#include "app/adaptors/DisplayViewPage.h"
+#include "charts/drawing/DrawingHelpers.h"
+#include "core/settings/PersistantData.h"
+#include "displayviews/DisplayItem.h"
+#include "displayviews/ItemArrangement.h"
+#include "displayviews/PageSet.h"
+#include "instruments/race/DistanceToStart.h"
+#include "shell/OpenDialogs.h"
+#include "shell/PointerInput.h"
+#include "shell/ScreenResolution.h"
+#include "shell/StatusText.h"
+
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <limits>
+#include <utility>
+
+namespace {
+
+CVeltropeAppModel* g_model = nullptr;
+
+// The Done button's callback; program-wide, so that it outlives the model.
+std::function<void()>& DoneButtonCallback()
+{
+    static std::function<void()> callback;
+    return callback;
+}
+
+// The window settings kept in the chart view's settings section.
+class ChartViewWindowSettings : public PersistantData {
+public:
+    ChartViewWindowSettings()
+        : PersistantData("CQuickChartView")
+    { }
+    void Transfer() override { TransferBool("full_screen", fullScreen); }
+    bool fullScreen = false;
+};
+
+ChartViewWindowSettings g_chartViewSettings;
+
+PointerInputKind LastPointerInput()
+{
+    if (CVeltropeAppModel::IsTouchInput())
+        return PointerInputKind::Touch;
+    if (CVeltropeAppModel::IsPenInput())
+        return PointerInputKind::Pen;
+    return PointerInputKind::Mouse;
+}
+
+void ShowStartPage(const std::uint32_t (&signature)[CDataStartTimer::kPageIds])
+{
+    CDisplayView::Signature wanted {};
+    std::copy(std::begin(signature), std::end(signature), wanted.begin());
+    CVeltropeAppModel::ShowPageMatching(wanted);
+}
+
+} // namespace
+
+CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
+    : QQuickItem(parent)
+    , m_physicalDpi(kDefaultPhysicalDpi)
+{
+    m_relayoutTimer.setSingleShot(true);
+    m_relayoutTimer.setInterval(kRelayoutDelayMs);
+    connect(&m_relayoutTimer, &QTimer::timeout, this, &CVeltropeAppModel::Relayout);
+    m_arrangements.LoadAtStartup();
+    g_model = this;
+    if (auto* application = qobject_cast<SingleApplication*>(QCoreApplication::instance()))
+        connect(application, &SingleApplication::receivedMessage, this, &CVeltropeAppModel::messageFromAnotherInstance);
+    SetStatusTextHandler([](const std::string& text) { SetStatusText(text); });
+    SetPointerInputHandler(LastPointerInput);
+    SetStartPageHandler(ShowStartPage);
+}
+
+CVeltropeAppModel::~CVeltropeAppModel()
+{
+    SetStartPageHandler(nullptr);
+    SetPointerInputHandler(nullptr);
+    SetStatusTextHandler(nullptr);
+    if (!m_arrangements.Save())
+        qWarning("The page layout could not be saved");
+    g_model = nullptr;
+}
+
+CVeltropeAppModel* CVeltropeAppModel::Instance()
+{
+    return g_model;
+}
+
+// Pages.
+
+void CVeltropeAppModel::attachCurrentPageToItem(QQuickItem* item_current, QQuickItem* alt_item)
+{
+    QQuickWindow* shownIn = item_current ? item_current->window() : nullptr;
+    QScreen* screen = shownIn ? shownIn->screen() : nullptr;
+    if (!screen)
+        return;
+    SetDevicePixelRatio(shownIn->devicePixelRatio());
+    m_physicalDpi = UsablePhysicalDpi(screen->physicalDotsPerInch());
+    m_currentItem = qobject_cast<CDisplayViewPage*>(item_current);
+    m_spareItem = qobject_cast<CDisplayViewPage*>(alt_item);
+    widthOrHeightChanged();
+    emit pagesChanged();
+}
+
+void CVeltropeAppModel::detachItem(QQuickItem* item)
+{
+    auto* pageItem = qobject_cast<CDisplayViewPage*>(item);
+    if (pageItem && pageItem != m_currentItem)
+        pageItem->DetachPage();
+}
+
+bool CVeltropeAppModel::hasPages() const
+{
+    const CDisplayViewPageSet* pageSet = m_arrangements.CurrentPageSet();
+    if (!pageSet && !m_arrangements.PageSets().empty())
+        pageSet = m_arrangements.PageSets().front().get();
+    return pageSet && pageSet->Pages().size() > 1;
+}
+
+void CVeltropeAppModel::nextPage()
+{
+    if (m_currentItem && m_spareItem && hasPages())
+        Slide(m_arrangements.GetCurrentPageSet()->NextPage(), +1);
+}
+
+void CVeltropeAppModel::previousPage()
+{
+    if (m_currentItem && m_spareItem && hasPages())
+        Slide(m_arrangements.GetCurrentPageSet()->PreviousPage(), -1);
+}
+
+void CVeltropeAppModel::SwitchToPage(CDisplayView* page)
+{
+    m_arrangements.GetCurrentPageSet()->SetCurrentPage(page);
+    if (m_currentItem && m_spareItem)
+        Slide(m_arrangements.GetCurrentPageSet()->GetCurrentPage(), +1);
+}
+
+void CVeltropeAppModel::Slide(CDisplayView* page, int direction)
+{
+    m_spareItem->setX(direction * m_spareItem->width());
+    m_spareItem->AttachPage(page);
+    std::swap(m_currentItem, m_spareItem);
+    emit transition(m_spareItem, m_currentItem, direction);
+}
+
+void CVeltropeAppModel::ReloadPages()
+{
+    if (m_currentItem)
+        m_currentItem->AttachPage(m_arrangements.GetCurrentPageSet()->GetCurrentPage());
+    if (m_spareItem)
+        m_spareItem->DetachPage();
+    emit pagesChanged();
+}
+
+void CVeltropeAppModel::widthOrHeightChanged()
+{
+    if (!m_currentItem || m_relayoutPending)
+        return;
+    m_relayoutPending = true;
+    m_relayoutTimer.start();
+}
+
+void CVeltropeAppModel::Relayout()
+{
+    m_relayoutPending = false;
+    if (!m_currentItem)
+        return;
+    const double width = m_currentItem->width() * 100.0 / m_physicalDpi;
+    const double height = m_currentItem->height() * 100.0 / m_physicalDpi;
+    if (CDisplayView* shown = m_currentItem->Page()) {
+        m_currentItem->setSafeAreaInsets();
+        const bool arrangementChanged = shown->OnWindowResized(true);
+        m_currentItem->update();
+        if (arrangementChanged)
+            ReloadPages();
+    } else if (width > 0.0 && height > 0.0) {
+        m_arrangements.SelectArrangement(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height));
+        m_currentItem->AttachPage(m_arrangements.GetCurrentPageSet()->GetCurrentPage());
+        // The chosen page set decides whether there are pages to move between.
+        emit pagesChanged();
+    }
+    m_landscape = m_currentItem->width() > m_currentItem->height();
+}
+
+CDisplayView::CItem* CVeltropeAppModel::FindDisplayItem(std::uint32_t typeId, bool allowSwitch)
+{
+    if (!g_model || g_model->m_arrangements.PageSets().empty())
+        return nullptr;
+    const auto largest = [typeId](CDisplayView& page) {
+        std::int64_t bestKey = std::numeric_limits<std::int64_t>::min();
+        return page.FindLargestItemOfType(typeId, bestKey);
+    };
+    CDisplayViewPageSet* pageSet = g_model->m_arrangements.GetCurrentPageSet();
+    CDisplayView* current = pageSet->GetCurrentPage();
+    if (const CDisplayView::CItemSettings* settings = largest(*current))
+        return current->Arrangement().FindItem(*settings);
+    if (!allowSwitch)
+        return nullptr;
+    CDisplayView* holder = nullptr;
+    for (const auto& page : pageSet->Pages()) {
+        if (largest(*page))
+            holder = page.get();
+    }
+    if (!holder)
+        return nullptr;
+    g_model->SwitchToPage(holder);
+    return holder->Arrangement().FindItem(*largest(*holder));
+}
+
+void CVeltropeAppModel::ShowPageMatching(const CDisplayView::Signature& signature)
+{
+    if (!g_model || g_model->m_arrangements.PageSets().empty())
+        return;
+    CDisplayViewPageSet* pageSet = g_model->m_arrangements.GetCurrentPageSet();
+    CDisplayView* page = pageSet->FindPageBySignature(signature);
+    if (page && page != pageSet->GetCurrentPage())
+        g_model->SwitchToPage(page);
+}
+
+void CVeltropeAppModel::messageFromAnotherInstance(quint32, QByteArray message)
+{
+    if (QQuickWindow* shownIn = window()) {
+        if (shownIn->windowStates() & Qt::WindowMinimized)
+            shownIn->setWindowStates(shownIn->windowStates() & ~Qt::WindowMinimized);
+        shownIn->raise();
+        shownIn->requestActivate();
+    }
+    OpenUrlOrFile(ParseCommandLine(QString::fromUtf8(message).split(QChar(u'\0'))).keptArguments);
+}
+
+void CVeltropeAppModel::OpenUrlOrFile(const std::vector<std::string>& arguments)
+{
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        qInfo("Not opened (files and links cannot be opened yet): %s", arguments[i].c_str());
+}
+
+// Status text, busy state and dialogs.
+
+void CVeltropeAppModel::SetStatusText(const std::string& text)
+{
+    if (!g_model)
+        return;
+    g_model->m_statusText = QString::fromStdString(text);
+    emit g_model->statusTextChanged();
+}
+
+void CVeltropeAppModel::ClearStatusText()
+{
+    SetStatusText({});
+}
+
+void CVeltropeAppModel::clearStatusText()
+{
+    ClearStatusText();
+}
+
+void CVeltropeAppModel::BeginBusy(const std::string& text)
+{
+    if (!g_model)
+        return;
+    if (!text.empty())
+        g_model->SetBusyText(QString::fromStdString(text));
+    if (++g_model->m_busyCount == 1)
+        emit g_model->appBusyChanged();
+}
+
+void CVeltropeAppModel::EndBusy()
+{
+    if (!g_model)
+        return;
+    if (g_model->m_busyCount == 0) {
+        qWarning("The program stopped being busy more often than it started");
+        return;
+    }
+    if (--g_model->m_busyCount != 0)
+        return;
+    g_model->SetBusyText({});
+    emit g_model->appBusyChanged();
+    FocusTopDialogOrPage();
+}
+
+void CVeltropeAppModel::SetBusyText(const QString& text)
+{
+    if (text == m_busyText)
+        return;
+    m_busyText = text;
+    emit busyTextChanged();
+}
+
+void CVeltropeAppModel::DialogOpened()
+{
+    if (g_model && !::IsDialogOpen())
+        emit g_model->enableInactivityTimeout(false);
+    NoteDialogOpened();
+}
+
+void CVeltropeAppModel::DialogClosed()
+{
+    if (NoteDialogClosed() != 1 || !g_model)
+        return;
+    g_model->widthOrHeightChanged();
+    emit g_model->enableInactivityTimeout(true);
+    FocusPage();
+}
+
+bool CVeltropeAppModel::IsDialogOpen()
+{
+    return ::IsDialogOpen();
+}
+
+void CVeltropeAppModel::RequestInteractive()
+{
+    if (g_model && !::IsDialogOpen())
+        emit g_model->setInteractive();
+}
+
+void CVeltropeAppModel::FocusTopDialogOrPage()
+{
+    QQuickItem* content = g_model ? g_model->parentItem() : nullptr;
+    QQuickItem* dialogParent = nullptr;
+    for (QQuickItem* child : content ? content->childItems() : QList<QQuickItem*>()) {
+        if (child->objectName() == QLatin1String("dlgParent"))
+            dialogParent = child;
+    }
+    if (!dialogParent)
+        return;
+    const QList<QQuickItem*> dialogs = dialogParent->childItems();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
+        if (!(*it)->isVisible())
+            continue;
+        if (auto* scope = (*it)->findChild<QQuickItem*>(QStringLiteral("dlgFocusScope"))) {
+            scope->forceActiveFocus(Qt::PopupFocusReason);
+            return;
+        }
+        break;
+    }
+    FocusPage();
+}
+
+void CVeltropeAppModel::FocusPage()
+{
+    if (g_model && g_model->m_currentItem && g_model->m_currentItem->parentItem())
+        g_model->m_currentItem->parentItem()->forceActiveFocus();
+}
+
+// Done button.
+
+void CVeltropeAppModel::RunDoneButtonCallback()
+{
+    std::function<void()> callback = std::exchange(DoneButtonCallback(), nullptr);
+    if (callback)
+        callback();
+}
+
+void CVeltropeAppModel::SetDoneButtonFunction(std::function<void()> callback)
+{
+    RunDoneButtonCallback();
+    DoneButtonCallback() = std::move(callback);
+    if (g_model)
+        g_model->UpdateShowDoneButton();
+}
+
+void CVeltropeAppModel::ClearDoneButtonCallback()
+{
+    DoneButtonCallback() = nullptr;
+    if (g_model)
+        g_model->UpdateShowDoneButton();
+}
+
+bool CVeltropeAppModel::HasDoneButtonCallback()
+{
+    return static_cast<bool>(DoneButtonCallback());
+}
+
+void CVeltropeAppModel::onDoneButton()
+{
+    RunDoneButtonCallback();
+    UpdateShowDoneButton();
+}
+
+void CVeltropeAppModel::UpdateShowDoneButton()
+{
+    setShowDoneButton(HasDoneButtonCallback());
+}
+
+void SetDoneButtonCallback(void (*function)(void* context), void* context)
+{
+    if (function)
+        CVeltropeAppModel::SetDoneButtonFunction([function, context] { function(context); });
+    else
+        CVeltropeAppModel::ClearDoneButtonCallback();
+}
+
+// Pointer input.
+
+bool CVeltropeAppModel::IsTouchInput()
+{
+    return g_model && g_model->m_touchInput;
+}
+
+bool CVeltropeAppModel::IsPenInput()
+{
+    return g_model && g_model->m_penInput;
+}
+
+bool CVeltropeAppModel::IsMouseInput()
+{
+    return g_model && !g_model->m_touchInput && !g_model->m_penInput;
+}
+
+void CVeltropeAppModel::SetPointerInput(bool touch, bool pen)
+{
+    m_touchInput = touch;
+    m_penInput = pen;
+}
+
+// Properties.
+
+void CVeltropeAppModel::setShowDoneButton(bool show)
+{
+    if (show == m_showDoneButton)
+        return;
+    m_showDoneButton = show;
+    emit showDoneButtonChanged();
+}
+
+void CVeltropeAppModel::setScreenDimmer(double dimmer)
+{
+    if (dimmer == m_screenDimmer)
+        return;
+    m_screenDimmer = dimmer;
+    emit screenDimmerChanged();
+}
+
+void CVeltropeAppModel::setDarkTheme(bool dark)
+{
+    if (dark == m_darkTheme)
+        return;
+    m_darkTheme = dark;
+    emit themeChanged();
+}
+
+bool CVeltropeAppModel::fullScreen() const
+{
+    return g_chartViewSettings.fullScreen;
+}
+
+void CVeltropeAppModel::setFullScreen(bool fullScreen)
+{
+    if (fullScreen == g_chartViewSettings.fullScreen)
+        return;
+    g_chartViewSettings.fullScreen = fullScreen;
+    g_chartViewSettings.MarkChanged();
+    if (!PersistantData::SaveAll())
+        qWarning("The full-screen setting could not be saved");
+    emit fullscreenChanged();
+}
+
+void CVeltropeAppModel::setUiControlsTimeout_ms(int timeoutMs)
+{
+    if (timeoutMs == m_uiControlsTimeoutMs)
+        return;
+    m_uiControlsTimeoutMs = timeoutMs;
+    emit appTimoutChanged();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/geo/LocalFrame.h"
+#include "core/heartbeat/Heartbeat.h"
+#include "instruments/ownship/OwnShipData.h"
+#include "instruments/sentences/AISSentences.h"
+#include "instruments/targets/AISTarget.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+// The settings of the AIS targets, section "CAISTargetManager".
+struct CAISSettings {
+    float alarmDistance = 300.0f; // CPA limit, metres, all but class B
+    float cpaClassBDistance = 100.0f; // CPA limit for class B, metres
+    float alarmTime = 1200.0f; // TCPA limit, seconds
+    float minClosingVelocityKnots = 1.0f;
+    bool alarmBeep = true; // collision alarms raise and clear alerts
+    bool recordTracks = false; // kept only
+    bool showRangeRing = false; // range rings around targets
+    bool enableSettings = false; // set by the first target heard
+};
+
+// Every AIS target heard, by MMSI. Position reports (VDM) create and update
+// targets, colour them by status and class and, once the own ship has a
+// fix, test them against it: closest point of approach (CPA) and the time
+// to it (TCPA) raise and clear collision alerts, and a man-overboard beacon
+// within 10 km raises its alert and asks for its mark. Reports of the own
+// transponder (VDO) feed the own ship while no other source has a fix.
+// Every 120 s targets silent for 366 s are marked lost and those silent for
+// 600 s removed. Alert ids are the MMSI.
+//
+// One static object, reached through AISTargets(); user-interface thread
+// only.
+class CAISTargetManager final : Listener<CNEMA_AIS::VDM>,
+                                Listener<CNEMA_AIS::VDO>,
+                                Listener<CDataGPSPosition>,
+                                public CHeartbeat::Counter {
+public:
+    class Persistant;
+    class SettingsPage;
+
+    using TargetMap = std::map<std::uint32_t, std::unique_ptr<CAISTarget>>;
+
+    static constexpr std::int32_t kAgeingTicks = 1200;
+    static constexpr double kLostContactSeconds = 366.0;
+    static constexpr double kExpirySeconds = 600.0;
+    static constexpr double kManOverboardRange = 10000.0; // metres
+    static constexpr double kNavigateRange = 500.0; // metres
+    static constexpr double kMetresPerSecondPerKnot = 0.5144445;
+
+    CAISTargetManager();
+
+    // A decoded message received at `time` (seconds of the program clock).
+    // Incomplete messages (type 0) change nothing.
+    void Update(const CNEMA_AIS::AISMessage& message, double time);
+
+    // Distance, bearing, CPA and TCPA of the target against the own ship,
+    // with the colour and the alerts that follow. Needs an own fix.
+    void CheckAlarms(CAISTarget& target);
+
+    // Ageing.
+    void OnHeartbeat() override;
+
+    CAISTarget* Find(std::uint32_t mmsi);
+    const TargetMap& Targets() const { return m_targets; }
+    // Whether an own fix has been seen, so that targets can be tested.
+    bool HasOwnPosition() const { return m_frame.IsSet(); }
+
+    CAISSettings settings;
+
+private:
+    void OnUpdate(CNEMA_AIS::VDM& report) override;
+    void OnUpdate(CNEMA_AIS::VDO& report) override;
+    void OnUpdate(CDataGPSPosition& fix) override;
+
+    CAISTarget& FindOrCreate(std::uint32_t mmsi);
+    void MarkLost(CAISTarget& target);
+    void ClearAlert(CAISTarget& target);
+    void RaiseCollisionAlert(CAISTarget& target);
+    void ManOverboard(CAISTarget& target);
+    void EnableSettings();
+
+    TargetMap m_targets;
+    CLocalFrame m_frame; // on the own ship; unset until its first fix
+    float m_ownVelocityEast = 0.0f; // m/s
+    float m_ownVelocityNorth = 0.0f;
+    std::string m_alertTitle;
+    std::string m_alertText;
+};
+
+// The program's AIS target store.
+CAISTargetManager& AISTargets();

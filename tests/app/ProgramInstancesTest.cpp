@@ -1,0 +1,143 @@
+// The program itself, started twice: the second start hands its command
+// line to the first and ends. Each program runs offscreen with a home and a
+// temporary folder of its own, short enough for local socket paths.
+
+#include "platform/FileSystem.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using ostrel::test::WaitUntil;
+
+class Program {
+public:
+    Program(const std::string& home, const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : { "HOME", "TMPDIR", "XDG_RUNTIME_DIR" })
+            environment.insert(QLatin1String(name), QString::fromStdString(home));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral(OSTREL_PROGRAM), arguments);
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // Waits, reading its log, until the log holds the text.
+    bool WaitForLog(const char* text, int timeoutMs = 20000)
+    {
+        return WaitUntil(
+            [&] {
+                m_log += QString::fromUtf8(m_process.readAll());
+                return m_log.contains(QLatin1String(text));
+            },
+            timeoutMs);
+    }
+    bool WaitForExit(int timeoutMs = 20000)
+    {
+        const bool ended = WaitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+        m_log += QString::fromUtf8(m_process.readAll());
+        return ended;
+    }
+    void Signal(int number) { kill(static_cast<pid_t>(m_process.processId()), number); }
+
+    int ExitCode() const { return m_process.exitCode(); }
+    const QString& Log() const { return m_log; }
+
+private:
+    QProcess m_process;
+    QString m_log;
+};
+
+class ProgramInstances : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/ostrel-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_home = pattern;
+    }
+    void TearDown() override { DeleteRecursive(m_home); }
+
+    std::unique_ptr<Program> Start(const QStringList& arguments = {})
+    {
+        return std::make_unique<Program>(m_home, arguments);
+    }
+
+private:
+    std::string m_home;
+};
+
+// Logged once the main window exists.
+constexpr const char* kWindowShown = "devicePixelRatio: ";
+
+TEST_F(ProgramInstances, ASecondStartHandsItsFilesToTheFirstAndEnds)
+{
+    auto first = Start();
+    ASSERT_TRUE(first->WaitForLog(kWindowShown)) << first->Log().toStdString();
+
+    auto second = Start({ QStringLiteral("a.gpx"), QStringLiteral("My Charts/b c.gpx") });
+    ASSERT_TRUE(second->WaitForExit());
+    EXPECT_EQ(second->ExitCode(), 0);
+    EXPECT_TRUE(second->Log().contains(QLatin1String("App already running."))) << second->Log().toStdString();
+    EXPECT_FALSE(second->Log().contains(QLatin1String(kWindowShown)));
+
+    EXPECT_TRUE(first->WaitForLog(": My Charts/b c.gpx")) << first->Log().toStdString();
+    EXPECT_TRUE(first->Log().contains(QLatin1String(": a.gpx")));
+
+    auto otherProfile = Start({ QStringLiteral("-profile"), QStringLiteral("hike") });
+    EXPECT_TRUE(otherProfile->WaitForLog(kWindowShown)) << "another profile runs an instance of its own";
+    otherProfile->Signal(SIGTERM);
+    first->Signal(SIGTERM);
+    ASSERT_TRUE(first->WaitForExit());
+    EXPECT_EQ(first->ExitCode(), 0) << first->Log().toStdString();
+    ASSERT_TRUE(otherProfile->WaitForExit());
+}
+
+TEST_F(ProgramInstances, AStartWhoseHandOverIsNotTakenEndsWithAWarning)
+{
+    auto stopped = Start();
+    ASSERT_TRUE(stopped->WaitForLog(kWindowShown)) << stopped->Log().toStdString();
+    stopped->Signal(SIGSTOP);
+    auto second = Start({ QStringLiteral("a.gpx") });
+    ASSERT_TRUE(second->WaitForExit());
+    EXPECT_EQ(second->ExitCode(), 1);
+    EXPECT_TRUE(second->Log().contains(QLatin1String("did not take the command line"))) << second->Log().toStdString();
+    stopped->Signal(SIGCONT);
+    stopped->Signal(SIGTERM);
+    ASSERT_TRUE(stopped->WaitForExit());
+    EXPECT_EQ(stopped->ExitCode(), 0);
+}
+
+TEST_F(ProgramInstances, TheStartAfterAKilledInstanceOpensItsWindow)
+{
+    auto killed = Start();
+    ASSERT_TRUE(killed->WaitForLog(kWindowShown)) << killed->Log().toStdString();
+    killed->Signal(SIGKILL);
+    ASSERT_TRUE(killed->WaitForExit());
+
+    auto next = Start({ QStringLiteral("c.gpx") });
+    EXPECT_TRUE(next->WaitForLog(": c.gpx")) << next->Log().toStdString();
+    EXPECT_TRUE(next->Log().contains(QLatin1String(kWindowShown)));
+    next->Signal(SIGTERM);
+    ASSERT_TRUE(next->WaitForExit());
+    EXPECT_EQ(next->ExitCode(), 0) << next->Log().toStdString();
+}
+
+} // namespace
