@@ -64,10 +64,10 @@ ChartViewSettings& QuickChartViewSettings()
     return g_section.values;
 }
 
-void SaveQuickChartViewSettings()
+bool SaveQuickChartViewSettings()
 {
     g_section.MarkChanged();
-    PersistantData::SaveAll();
+    return PersistantData::SaveAll();
 }
 
 void SetMapSettingsDialogHandler(MapSettingsDialogHandler handler)

@@ -30,8 +30,9 @@ struct ChartViewSettings {
 // The settings of the program's chart views.
 ChartViewSettings& QuickChartViewSettings();
 
-// Marks the section changed and saves the settings file.
-void SaveQuickChartViewSettings();
+// Marks the section changed and saves the settings file; false when the
+// file could not be written (the next save retries).
+bool SaveQuickChartViewSettings();
 
 // The settings page "Map Options" shows the map settings dialog through
 // the handler the user interface installs; without one it shows nothing.
