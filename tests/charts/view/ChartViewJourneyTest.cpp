@@ -22,9 +22,6 @@ int ZoomUntilTheMapChanges(CQuickChartView& view, int steps, double x, double y)
             view.AnimateStep();
             PaintView(view, kWidth, kHeight);
         }
-        const LatLon p = PositionAt(view, x, y);
-        printf("step %d level %d map %s pos %.6f %.6f centre %.1f %.1f\n", i, view.Level(),
-            view.GetCurrentMapPath().c_str(), p.lat, p.lon, view.CentrePoint().x, view.CentrePoint().y);
         if (view.GetCurrentMapPath() != map)
             return i;
     }
