@@ -134,9 +134,7 @@ TEST(ChartViewCoordinates, ANewViewRectangleKeepsTheMiddleOrTheShip)
     InstallMaps({ kHarbour });
     ViewItem item;
     CQuickChartView view(item.Window());
-    view.SetViewRect(0, 0, 400, 300);
-    OpenMap(view, MapPath(kHarbour));
-    view.GotoLocation({}, kLat, kLon, true);
+    ShowMapAtPlace(view, kHarbour);
 
     // Unlocked: the position under the middle stays under the middle.
     const LatLon middle = PositionAt(view, 200, 150);
@@ -184,9 +182,7 @@ TEST(ChartViewCoordinates, ScaleAtTheCentreFollowsLevelAndEasing)
     EXPECT_EQ(view.GetScaleAtCentre(), 0) << "no chart";
     CBounds box;
     EXPECT_FALSE(view.GetCentralViewBounds(box));
-    view.SetViewRect(0, 0, 400, 300);
-    OpenMap(view, MapPath(kHarbour));
-    view.GotoLocation({}, kLat, kLon, true);
+    ShowMapAtPlace(view, kHarbour);
     EXPECT_NEAR(view.GetScaleAtCentre(), kHarbour.key, kHarbour.key * 1e-6);
     view.ChangeZoomLevel(2);
     EXPECT_NEAR(view.GetScaleAtCentre(), kHarbour.key * 4, kHarbour.key * 1e-6);

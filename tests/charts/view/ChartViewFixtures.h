@@ -168,6 +168,15 @@ inline void OpenMap(CQuickChartView& view, const std::string& path)
     ASSERT_FALSE(view.IsOpening());
 }
 
+// Shows the map in a view rectangle of the size given, the fixtures' place
+// in its middle at level 0.
+inline void ShowMapAtPlace(CQuickChartView& view, const MapSpec& map, int width = 400, int height = 300)
+{
+    view.SetViewRect(0, 0, width, height);
+    OpenMap(view, MapPath(map));
+    view.GotoLocation({}, kLat, kLon, true);
+}
+
 // The position under a view point; fails the test without a georeference.
 struct LatLon {
     double lat = 999;

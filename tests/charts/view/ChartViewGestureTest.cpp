@@ -20,9 +20,7 @@ struct MapView {
     explicit MapView(const MapSpec& map, int level = 0)
     {
         CQuickChartView::SetDragThresholds(81, 225);
-        view.SetViewRect(0, 0, kWidth, kHeight);
-        OpenMap(view, MapPath(map));
-        view.GotoLocation({}, kLat, kLon, true);
+        ShowMapAtPlace(view, map, kWidth, kHeight);
         view.ChangeZoomLevel(level);
     }
     ~MapView() { CQuickChartView::SetDragThresholds(16, 400); }

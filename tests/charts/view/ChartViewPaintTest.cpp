@@ -17,9 +17,7 @@ struct HarbourView {
     HarbourView()
     {
         InstallMaps({ kHarbour });
-        view.SetViewRect(0, 0, kWidth, kHeight);
-        OpenMap(view, MapPath(kHarbour));
-        view.GotoLocation({}, kLat, kLon, true);
+        ShowMapAtPlace(view, kHarbour, kWidth, kHeight);
     }
     ViewItem item;
     CQuickChartView view { item.Window() };

@@ -47,9 +47,7 @@ TEST(ChartViewScaleFactor, PositionsArriveInDevicePixels)
     InstallMaps({ kHarbour, kCoast });
     ViewItem item(200, 150); // 400 x 300 device pixels
     CQuickChartView view(item.Window());
-    view.SetViewRect(0, 0, 400, 300);
-    OpenMap(view, MapPath(kHarbour));
-    view.GotoLocation({}, kLat, kLon, true);
+    ShowMapAtPlace(view, kHarbour);
     DisplayItemInput input(view);
 
     PointObject mark(kLat, kLon);

@@ -11,9 +11,7 @@ TEST(ChartViewThreads, PaintingWhileTilesRenderEndsOnTheWholeChart)
     InstallMaps({ kCoast });
     ViewItem item;
     CQuickChartView view(item.Window());
-    view.SetViewRect(0, 0, 400, 300);
-    OpenMap(view, MapPath(kCoast));
-    view.GotoLocation({}, kLat, kLon, true);
+    ShowMapAtPlace(view, kCoast);
 
     // Pans, flings and zooms across every level, a paint after each input
     // and each heartbeat step, never waiting for the chart's four workers.
