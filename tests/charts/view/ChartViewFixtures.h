@@ -2,6 +2,7 @@
 
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
+#include "charts/view/ChartViewServices.h"
 #include "charts/view/QuickChartView.h"
 #include "charts/writer/ChartGeorefFit.h"
 #include "charts/writer/ChartWriter.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -188,6 +190,19 @@ inline LatLon PositionAt(const CQuickChartView& view, double x, double y)
     EXPECT_TRUE(view.ScreenToLatLong(x, y, position.lat, position.lon));
     return position;
 }
+
+// Answers free-map searches with a name and counts them.
+struct FreeMaps {
+    explicit FreeMaps(std::string answer)
+    {
+        SetFreeMapSearch([this, answer](double lat, double lon, std::function<void(const std::string&)> done) {
+            searches.push_back({ lat, lon });
+            done(answer);
+        });
+    }
+    ~FreeMaps() { SetFreeMapSearch(nullptr); }
+    std::vector<LatLon> searches;
+};
 
 // An overlay object with one point at a position, hit within the radius,
 // that records what the view hands it.
