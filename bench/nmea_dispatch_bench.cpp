@@ -109,7 +109,7 @@ void DispatchMixedCorpus(benchmark::State& state)
     // first fix.
     g_units->variationLatitude = 51.9;
     g_units->variationLongitude = 4.4;
-    CDataConnection source;
+    CNoConnection source;
     AllSubscribers subscribers;
     DispatchAll(lines, source); // warm-up: fills the pools
 

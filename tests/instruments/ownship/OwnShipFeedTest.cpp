@@ -265,7 +265,7 @@ TEST_F(OwnShipFeedTest, GGAQualityGivesTheFixType)
         ASSERT_TRUE(Feed(GGALine(t, 52.0, 4.0, c.quality, 1.0, 0.0)));
         EXPECT_EQ(Ship().fixType, c.fixType) << c.quality;
     }
-    CDataConnection simulation;
+    CNoConnection simulation;
     simulation.isSimulation = true;
     ASSERT_TRUE(Feed(GGALine(t, 52.0, 4.0, 1, 1.0, 0.0), &simulation));
     EXPECT_EQ(Ship().fixType, CDataGPSPosition::kSimulated);
