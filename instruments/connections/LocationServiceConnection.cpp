@@ -1,5 +1,6 @@
 #include "instruments/connections/LocationServiceConnection.h"
 
+#include "core/geo/NoValue.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 
@@ -140,7 +141,7 @@ void CLocationServiceConnection::OnPositionUpdated(const QGeoPositionInfo& updat
         }
         double speed = 0.0;
         double direction = 0.0;
-        float course = 0.0f;
+        float course = kNoAngle;
         float knots = 0.0f;
         if (ReadAttribute(update, QGeoPositionInfo::GroundSpeed, speed)) {
             if (ReadAttribute(update, QGeoPositionInfo::Direction, direction)) {
