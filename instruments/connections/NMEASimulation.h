@@ -40,6 +40,9 @@ public:
     // The file a replay reads: "filename", or the sample when it is empty.
     static std::string FilePath();
 
+    using CDataConnection::OnUpdate;
+    using CHeartbeat::Counter::OnUpdate;
+
 private:
     void OnUpdate(CDataGPSPosition&) override { m_positionPublished = true; }
 
