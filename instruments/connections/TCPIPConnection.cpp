@@ -92,6 +92,7 @@ void CTCPIPConnection::Connect()
         return;
     m_socket.abort();
     m_lines.Reset();
+    m_greeted = false;
     m_socket.connectToHost(QString::fromStdString(m_host), m_port);
 }
 
@@ -124,6 +125,15 @@ void CTCPIPConnection::ApplySetup(
 
 void CTCPIPConnection::OnDataAvailable()
 {
+    if (!m_greeted) {
+        m_greeted = true;
+        const std::size_t length = std::strlen(kGpsdBanner);
+        char head[32];
+        if (m_socket.peek(head, static_cast<qint64>(length)) == static_cast<qint64>(length)
+            && std::memcmp(head, kGpsdBanner, length) == 0)
+            ReportStatus(FormatString(
+                "%s:%u is a gpsd server, which sends JSON, not NMEA", m_host.c_str(), unsigned { m_port }));
+    }
     m_lines.ReadFrom(m_socket);
 }
 

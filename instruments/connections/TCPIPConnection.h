@@ -19,7 +19,8 @@ class CWebServer_NB;
 // show in the status line, and while the connection is open it connects
 // again every 5 s. With "instant_acquisition" on and the instrument
 // server's port 39150, each Open also fetches the server's AIS target list
-// once connected.
+// once connected. A server that greets it in gpsd's JSON is named in the
+// status line: it sends no NMEA.
 class CTCPIPConnection final : public QObject, public CDataConnection {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ public:
     static constexpr int kInstrumentServerPort = 39150;
     static constexpr int kTargetListPort = 39151;
     static constexpr const char* kTargetListPath = "/targets/getTargets";
+    // How a gpsd server, which speaks JSON, greets its clients.
+    static constexpr const char* kGpsdBanner = "{\"class\":\"VERSION\"";
 
     // Takes its setup from the section "CTCPIPConnection".
     CTCPIPConnection();
@@ -63,6 +66,7 @@ private:
     std::uint16_t m_port = 0;
     std::string m_network;
     std::string m_targetListFile; // empty: no fetch pending
+    bool m_greeted = false; // the first data since connecting have come
     std::unique_ptr<CWebServer_NB> m_targetList;
     CNMEALineAssembler m_lines { *this, kLinesPerCall };
 };

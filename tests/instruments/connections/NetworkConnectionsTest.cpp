@@ -290,6 +290,17 @@ TEST(TCPIPConnection, AServerThatIsNotThereIsSaidAndTriedAgain)
     EXPECT_TRUE(peer.Accept()) << "tried again within 10 s";
 }
 
+TEST(TCPIPConnection, AGpsdServerIsNamedForWhatItIs)
+{
+    StatusTexts status;
+    TcpPeer peer;
+    const std::unique_ptr<CDataConnection> connection = TcpConnectionTo(peer);
+    peer.Send("{\"class\":\"VERSION\",\"release\":\"3.22\",\"rev\":\"3.22\",\"proto_major\":3,\"proto_minor\":14}\r\n");
+    const std::string text
+        = "127.0.0.1:" + std::to_string(peer.Port()) + " is a gpsd server, which sends JSON, not NMEA";
+    EXPECT_TRUE(WaitUntil([&] { return status.Shown(text); }));
+}
+
 TEST(UDPConnection, ABindThatFailsFailsTheOpenAndSaysWhy)
 {
     QUdpSocket holder;
