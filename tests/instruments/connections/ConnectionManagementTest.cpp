@@ -3,12 +3,16 @@
 #include "instruments/connections/DataConnection.h"
 #include "instruments/connections/LocationServiceConnection.h"
 #include "instruments/connections/NMEADebugLog.h"
-#include "instruments/connections/NMEASimulation.h"
+#include "instruments/connections/SerialConnection.h"
+#include "instruments/connections/TCPIPConnection.h"
+#include "instruments/connections/UDPConnection.h"
 #include "shell/ActionSheetMenu.h"
 #include "shell/FileChooser.h"
 #include "tests/instruments/connections/ConnectionTestSupport.h"
 
+#include <QHostAddress>
 #include <QObject>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +271,33 @@ TEST_F(ConnectionManagement, ReplacingAConnectionWhileItsSetupIsOpenRejectsTheSe
     EXPECT_EQ(CDataConnection::Current()->TypeIdentifier(), CDataConnection::kNone);
     EXPECT_EQ(closedByDeletion, 1);
     CDataConnection::SetSetupDialogHandler(CDataConnection::kTCPIP, nullptr);
+}
+
+TEST_F(ConnectionManagement, AnAcceptedSetupIsSavedAtOnceAndUsedFromTheNextOpen)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    std::unique_ptr<CDataConnection> made = CDataConnection::Create(CDataConnection::kTCPIP);
+    auto& tcp = static_cast<CTCPIPConnection&>(*made);
+    tcp.ApplySetup("127.0.0.1", server.serverPort(), true, "");
+    EXPECT_EQ(tcp.Host(), "127.0.0.1");
+    EXPECT_EQ(Saved("CTCPIPConnection:port"), server.serverPort());
+    EXPECT_EQ(Saved("CTCPIPConnection:instant_acquisition"), 1);
+    ASSERT_TRUE(tcp.Open());
+    EXPECT_TRUE(WaitUntil([&] { return server.hasPendingConnections(); }));
+
+    made = CDataConnection::Create(CDataConnection::kUDP);
+    static_cast<CUDPConnection&>(*made).ApplySetup(10111, "");
+    EXPECT_EQ(static_cast<CUDPConnection&>(*made).Port(), 10111);
+    EXPECT_EQ(Saved("CUDPConnection:port"), 10111);
+
+    made = CDataConnection::Create(CDataConnection::kSerial);
+    const std::string device = TestHome() + "/no-such-port";
+    static_cast<CSerialConnection&>(*made).ApplySetup(device, 38400);
+    EXPECT_EQ(Saved("CSerialConnection:baud"), 38400);
+    EXPECT_EQ(SerialSettings().device, device);
+    EXPECT_FALSE(made->Open());
+    EXPECT_EQ(made->StatusText(), "Open serial port " + device + ", Failed, errno: 1\n");
 }
 
 TEST_F(ConnectionManagement, TheDebugLogHoldsTheLinesAndIsOfferedForSavingWhenStopped)
