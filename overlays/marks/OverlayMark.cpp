@@ -87,7 +87,7 @@ void DrawLabel(QPainter& painter, const PlanePoint& point, const std::string& te
     const double radius = std::min(kLabelCornerRadius * ratio, box.height() / 2);
     painter.drawRoundedRect(box, radius, radius);
     const bool dark = colour.red() + colour.green() + colour.blue() < kDarkLabelSum;
-    SetPainterPenColor(painter, dark ? QColor(Qt::white) : QColor(Qt::black));
+    painter.setPen(dark ? Qt::white : Qt::black);
     painter.drawText(box, Qt::AlignCenter, label);
 }
 
