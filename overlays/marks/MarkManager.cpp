@@ -266,7 +266,8 @@ COverlayRoute* CMarkManager::StartRouteDrawing(VT_HWND window)
     return route;
 }
 
-COverlayRoute* CMarkManager::StartRouteAtMark(double lat, double lon, const std::string& name, IOverlayView& view)
+COverlayRoute* CMarkManager::StartRouteAtMark(
+    double lat, double lon, const std::string& name, IOverlayView& view, VT_HWND window)
 {
     RunDoneButtonAction();
     m_routes.push_back(NewRoute());
@@ -286,7 +287,7 @@ COverlayRoute* CMarkManager::StartRouteAtMark(double lat, double lon, const std:
     StartDrawing(route);
     route->NotifyChanged(COverlayObject::kGeometryChanged);
     waypoint->OnTap(view, PointerAt(view, lat, lon));
-    ShowRouteHint({});
+    ShowRouteHint(window);
     return route;
 }
 

@@ -83,10 +83,12 @@ public:
     // waypoints, drawn tap by tap until the Done action. The first time,
     // the hint kRouteCreateHint shows in the window.
     COverlayRoute* StartRouteDrawing(VT_HWND window);
-    // A new route being drawn with its first waypoint at the position. An
-    // empty name, or one that starts like the default mark's names, gives
-    // the waypoint the name of the waypoint pattern; another is kept.
-    COverlayRoute* StartRouteAtMark(double lat, double lon, const std::string& name, IOverlayView& view);
+    // A new route being drawn with its first waypoint at the position,
+    // tapped in the view. An empty name, or one that starts like the
+    // default mark's names, gives the waypoint the name of the waypoint
+    // pattern; another is kept. The first time, the hint shows in the window.
+    COverlayRoute* StartRouteAtMark(
+        double lat, double lon, const std::string& name, IOverlayView& view, VT_HWND window = {});
     // The Done action of route drawing: no route is drawn any more.
     void FinishRouteDrawing();
     // Ends a route drawing under way through its Done action.
