@@ -2,6 +2,7 @@
 
 #include "charts/view/ChartViewServices.h"
 #include "charts/view/QuickChartView.h"
+#include "core/geo/NoValue.h"
 #include "core/text/StringUtils.h"
 #include "instruments/feeds/AutopilotFeed.h"
 #include "instruments/targets/TargetMark.h"
@@ -23,6 +24,9 @@ public:
             CFeed_AutopilotRMB::Instance().Update(nullptr);
             return;
         }
+        // Until a fix gives a bearing there is nothing to steer by.
+        if (!IsValidAngle(navigation.bearing))
+            return;
         CAutopilotTarget target;
         target.mark = mark;
         target.name = mark->name;

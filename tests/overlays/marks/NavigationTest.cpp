@@ -460,8 +460,9 @@ TEST(MarkServices, TheAutopilotHearsTheNavigation)
     RawLines raw;
     const Place target = At(0.0, 1852.0);
     MarkManager().GotoMark(MarkAt(target.lat, target.lon, "Harbour 1"));
+    EXPECT_TRUE(raw.lines.empty()) << "no bearing before the first fix";
     FixAt(0.0, 0.0);
-    ASSERT_FALSE(raw.lines.empty());
+    ASSERT_EQ(raw.lines.size(), 1u);
     // $ECRMB,status,xte,steer,origin,destination,lat,N/S,lon,E/W,range,bearing,...
     const QStringList fields = QString::fromStdString(raw.lines.back()).split(',');
     ASSERT_GE(fields.size(), 12) << raw.lines.back();
