@@ -25,7 +25,6 @@ namespace {
 
 CVeltropeAppModel* g_model = nullptr;
 
-
 PointerInputKind LastPointerInput()
 {
     if (CVeltropeAppModel::IsTouchInput())

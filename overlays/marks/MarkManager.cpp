@@ -225,7 +225,8 @@ COverlayMark* CMarkManager::PlaceTargetMark(const CTargetMark& request)
         mark->colour = *request.colour;
     mark->DropIconPixmap();
     mark->NotifyChanged(COverlayObject::kGeometryChanged);
-    if (request.navigate)
+    // A beacon reports again and again: its leg keeps its start.
+    if (request.navigate && m_navigation.target != mark)
         GotoMark(mark);
     return mark;
 }

@@ -76,7 +76,8 @@ public:
 
     // The mark a man-overboard beacon or a DSC call asks for: the mark of
     // the name, made from the default mark when there is none, moved and
-    // set up as asked; it becomes the navigation target when asked to.
+    // set up as asked; it becomes the navigation target when asked to (a
+    // target already keeps the start of its leg).
     COverlayMark* PlaceTargetMark(const CTargetMark& request);
 
     // A new route from the default route (named "R1", "R2", ...) without

@@ -496,13 +496,19 @@ TEST(MarkServices, BeaconsAndCallsPlaceTheirMarks)
     EXPECT_EQ(mark->colour, QColor(255, 0, 0));
     EXPECT_EQ(MarkManager().Navigation().target, mark);
 
+    FixAt(0.0, -1000.0);
+    const Place start = At(0.0, -1000.0);
     request.latitude = kLat + 0.01;
-    request.navigate = false;
     request.comment.reset();
     PlaceTargetMark(request);
     EXPECT_EQ(MarkManager().GetMarks().size(), 1u) << "the same mark, moved";
     EXPECT_EQ(mark->latitude, kLat + 0.01);
     EXPECT_EQ(mark->comment, "Sinking");
+    const CDataGotoMark& nav = MarkManager().Navigation();
+    EXPECT_EQ(nav.target, mark);
+    double startLat = 0.0, startLon = 0.0;
+    nav.frame.FromXY(nav.legStartX, nav.legStartY, startLat, startLon);
+    EXPECT_NEAR(startLat, start.lat, 1e-6) << "the leg still starts where the boat was";
 }
 
 } // namespace
