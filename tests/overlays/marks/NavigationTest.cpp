@@ -280,7 +280,10 @@ TEST(Navigation, DeletingWaypointsAndRoutesLeavesNoDeadTarget)
 
     COverlayMark* mark = MarkAt(kLat, kLon, "Gone");
     manager.GotoMark(mark);
+    ChangeLog later;
     manager.DeleteMark(mark);
+    EXPECT_EQ(later.StatesOf(mark), std::vector<std::uint32_t> { COverlayObject::kGeometryChanged })
+        << "a listener after the manager sees the deletion, not the end of the goto";
     EXPECT_TRUE(mark->deleted);
     EXPECT_EQ(mark->name, "");
     EXPECT_EQ(mark->latitude, kNoCoordinate);
