@@ -12,6 +12,8 @@ namespace {
 
 // Written bytes are handed to the file in blocks of about this size.
 constexpr std::size_t kWriteBufferBytes = 1 << 20;
+// Room beyond it, so that the buffer is not grown for the write that fills it.
+constexpr std::size_t kWriteBufferSlack = 1 << 12;
 constexpr std::size_t kReadBufferBytes = 1 << 16;
 
 } // namespace
@@ -56,6 +58,7 @@ bool CSerializable::IOStream::OpenWrite(const std::string& path)
     m_offset = 0;
     m_bufferStart = 0;
     m_buffer.clear();
+    m_buffer.reserve(kWriteBufferBytes + kWriteBufferSlack);
     if (!m_writer->Open()) {
         m_writer.reset();
         return false;
