@@ -1,6 +1,7 @@
 #include "core/xml/XmlNode.h"
 
 #include "core/text/NumberText.h"
+#include "core/xml/XmlText.h"
 
 #include <cstring>
 #include <vector>
@@ -182,8 +183,10 @@ std::string XmlEscapeAmpersands(std::string_view text)
     return result;
 }
 
-bool XmlWriteElement(std::FILE* file, const char* name, std::string_view text)
+bool XmlWriteElement(std::FILE* file, const char* name, std::string_view rawText)
 {
+    const std::string valid = XmlValidText(rawText);
+    const std::string_view text = valid;
     const bool needsCdata = text.find_first_of("<>&\n") != std::string_view::npos;
     std::string element = "<";
     element += name;

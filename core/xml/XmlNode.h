@@ -133,6 +133,8 @@ std::string XmlUnescapeAmpersands(std::string_view text);
 std::string XmlEscapeAmpersands(std::string_view text);
 
 // Writes "<name>text</name>\n", or the text as a CDATA section when it holds
-// '<', '>', '&' or a line feed. A "]]>" inside the text is split over two
-// sections, so the file stays well-formed. False when the write failed.
+// '<', '>', '&' or a line feed. The text is first made valid for XML
+// (XmlValidText: control characters dropped, bytes that are not UTF-8
+// replaced), and a "]]>" inside it is split over two sections, so the file
+// stays well-formed. False when the write failed.
 bool XmlWriteElement(std::FILE* file, const char* name, std::string_view text);
