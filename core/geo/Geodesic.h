@@ -1,8 +1,14 @@
 #pragma once
 
-// Lengths on the WGS84 ellipsoid, for distances the flat local frame gets
-// wrong: long steps, high latitudes, steps across 180 degrees.
+// Distance and bearing between two positions along the WGS84 geodesic, the
+// shortest path on the ellipsoid: exact at any range, where a local flat
+// frame errs by percents and degrees beyond a few hundred miles.
 
-// The length in metres of the shortest path between two positions
-// (degrees); NaN when a latitude lies beyond +-90 or a value is not finite.
+// Metres and the initial bearing at the first position, degrees true in
+// [0, 360). Positions in degrees; NaN results for latitudes beyond +-90.
+void GeodesicDistanceAndBearing(
+    double latitude1, double longitude1, double latitude2, double longitude2, double& metres, double& bearing);
+
+// The metres alone; NaN when a latitude lies beyond +-90 or a value is not
+// finite.
 double GeodesicDistance(double latitude1, double longitude1, double latitude2, double longitude2);
