@@ -45,3 +45,9 @@ void COverlayObject::NotifyChanged(std::uint32_t state)
     m_changeState = state;
     Listener<COverlayObject>::Publish(*this);
 }
+
+void COverlayObject::SetChangeState(std::uint32_t state)
+{
+    if (m_changeState != kDeleted)
+        m_changeState = state;
+}

@@ -100,6 +100,9 @@ public:
     // Stores the state and publishes the object on the overlay channel;
     // nothing once the state is kDeleted.
     void NotifyChanged(std::uint32_t state);
+    // Stores the state without publishing, for a hand-over to one listener;
+    // nothing once the state is kDeleted.
+    void SetChangeState(std::uint32_t state);
 
     std::uint32_t ChangeState() const { return m_changeState; }
     std::uint32_t KindWord() const { return m_kindWord; }
