@@ -469,6 +469,18 @@ void COverlayTrack::Clear()
     name.clear();
     comment.clear();
     category.clear();
+    m_frame = CLocalFrame();
+    InvalidateStatistics();
+}
+
+void COverlayTrack::TakeSections(COverlayTrack& other)
+{
+    for (auto& section : other.m_sections) {
+        section->SetOwner(this);
+        m_sections.push_back(std::move(section));
+    }
+    other.m_sections.clear();
+    other.InvalidateStatistics();
     InvalidateStatistics();
 }
 

@@ -124,6 +124,8 @@ public:
 
     // Drops the sections, name, comment and category.
     void Clear();
+    // Moves the other track's sections to the end of this one.
+    void TakeSections(COverlayTrack& other);
 
     // Thins every section with the squared tolerance (m²) in the frame and
     // repacks when points went; false without a frame or when none went.

@@ -102,14 +102,27 @@ std::string CTrackManager::MakeUniqueName(const std::string& pattern) const
     return ::MakeUniqueName(pattern, m_tracks);
 }
 
-COverlayTrack& CTrackManager::AppendNewTrack(const std::string& name)
+std::unique_ptr<COverlayTrack> CTrackManager::NewTrack() const
 {
     auto track = std::make_unique<COverlayTrack>();
     track->TakeAppearance(m_defaultTrack);
+    return track;
+}
+
+COverlayTrack& CTrackManager::AppendNewTrack(const std::string& name)
+{
+    auto track = NewTrack();
     track->name = name;
     m_tracks.push_back(std::move(track));
     MarkChanged();
     return *m_tracks.back();
+}
+
+COverlayTrack& CTrackManager::AddTrack(std::unique_ptr<COverlayTrack> track)
+{
+    MarkChanged();
+    const auto at = RecordingTrack() ? m_tracks.end() - 1 : m_tracks.end();
+    return **m_tracks.insert(at, std::move(track));
 }
 
 void CTrackManager::Record(COverlayTrack& track, const TrackPoint& point)
@@ -328,8 +341,7 @@ bool CTrackManager::Serialize(IOStream& stream)
         if (!chunk.Transfer(count) || count > kMaxTracks)
             return false;
         for (std::uint32_t i = 0; i < count && stream.IsReading() && !chunk.AtEnd(); ++i) {
-            auto track = std::make_unique<COverlayTrack>();
-            track->TakeAppearance(m_defaultTrack);
+            auto track = NewTrack();
             if (track->Serialize(stream))
                 m_tracks.push_back(std::move(track));
         }

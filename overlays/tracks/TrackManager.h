@@ -105,8 +105,13 @@ public:
     // The last track with its statistics known.
     void ForCurrentTrack(const std::function<void(COverlayTrack&)>& callback);
 
+    // A new track with the default track's appearance, not yet in the list.
+    std::unique_ptr<COverlayTrack> NewTrack() const;
     // A new track with the default track's appearance, appended to the list.
     COverlayTrack& AppendNewTrack(const std::string& name);
+    // Adds a track made elsewhere (an import, a conversion). While recording
+    // it goes before the track being recorded, which stays last.
+    COverlayTrack& AddTrack(std::unique_ptr<COverlayTrack> track);
     // The template with its '#' numbered past the tracks' names.
     std::string MakeUniqueName(const std::string& pattern) const;
 
