@@ -9,6 +9,7 @@
 #include "displayviews/ItemArrangement.h"
 #include "displayviews/PageSet.h"
 #include "instruments/race/DistanceToStart.h"
+#include "shell/DoneButton.h"
 #include "shell/OpenDialogs.h"
 #include "shell/PointerInput.h"
 #include "shell/ScreenResolution.h"
@@ -23,13 +24,6 @@
 namespace {
 
 CVeltropeAppModel* g_model = nullptr;
-
-// The Done button's callback; program-wide, so that it outlives the model.
-std::function<void()>& DoneButtonCallback()
-{
-    static std::function<void()> callback;
-    return callback;
-}
 
 // The window settings kept in the chart view's settings section.
 class ChartViewWindowSettings : public PersistantData {
@@ -75,10 +69,12 @@ CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
     SetStatusTextHandler([](const std::string& text) { SetStatusText(text); });
     SetPointerInputHandler(LastPointerInput);
     SetStartPageHandler(ShowStartPage);
+    SetDoneButtonChangedHandler([this] { UpdateShowDoneButton(); });
 }
 
 CVeltropeAppModel::~CVeltropeAppModel()
 {
+    SetDoneButtonChangedHandler(nullptr);
     SetStartPageHandler(nullptr);
     SetPointerInputHandler(nullptr);
     SetStatusTextHandler(nullptr);
@@ -352,37 +348,31 @@ void CVeltropeAppModel::FocusPage()
 
 // Done button.
 
+// The callback is the program's (shell/DoneButton.h), so that it outlives
+// the model and lower layers can install one.
 void CVeltropeAppModel::RunDoneButtonCallback()
 {
-    std::function<void()> callback = std::exchange(DoneButtonCallback(), nullptr);
-    if (callback)
-        callback();
+    RunDoneButtonAction();
 }
 
 void CVeltropeAppModel::SetDoneButtonFunction(std::function<void()> callback)
 {
-    RunDoneButtonCallback();
-    DoneButtonCallback() = std::move(callback);
-    if (g_model)
-        g_model->UpdateShowDoneButton();
+    SetDoneButtonAction(std::move(callback));
 }
 
 void CVeltropeAppModel::ClearDoneButtonCallback()
 {
-    DoneButtonCallback() = nullptr;
-    if (g_model)
-        g_model->UpdateShowDoneButton();
+    ClearDoneButtonAction();
 }
 
 bool CVeltropeAppModel::HasDoneButtonCallback()
 {
-    return static_cast<bool>(DoneButtonCallback());
+    return HasDoneButtonAction();
 }
 
 void CVeltropeAppModel::onDoneButton()
 {
-    RunDoneButtonCallback();
-    UpdateShowDoneButton();
+    RunDoneButtonAction();
 }
 
 void CVeltropeAppModel::UpdateShowDoneButton()

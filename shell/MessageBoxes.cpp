@@ -10,6 +10,12 @@ MessageBoxInfoHandler& Handler()
     return handler;
 }
 
+MessageBoxHintHandler& HintHandler()
+{
+    static MessageBoxHintHandler handler;
+    return handler;
+}
+
 MessageBoxYesNoHandler& YesNoHandler()
 {
     static MessageBoxYesNoHandler handler;
@@ -34,6 +40,19 @@ void MessageBoxInfoStr(VT_HWND owner, const std::string& title, const std::strin
         Handler()(owner, title, text);
     else
         qInfo().noquote() << QString::fromStdString(title) + ": " + QString::fromStdString(text);
+}
+
+void SetMessageBoxHintHandler(MessageBoxHintHandler handler)
+{
+    HintHandler() = std::move(handler);
+}
+
+void MessageBoxHint(VT_HWND owner, const std::string& text)
+{
+    if (HintHandler())
+        HintHandler()(owner, text);
+    else
+        MessageBoxInfoStr(owner, "Hint", text);
 }
 
 void SetMessageBoxYesNoHandler(MessageBoxYesNoHandler handler)

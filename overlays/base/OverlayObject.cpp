@@ -38,16 +38,17 @@ bool COverlayObject::OnSelect(IOverlayView&)
     return false;
 }
 
+void COverlayObject::Announce(std::uint32_t state, Listener<COverlayObject>& listener)
+{
+    if (m_changeState != kDeleted)
+        m_changeState = state;
+    listener.OnUpdate(*this);
+}
+
 void COverlayObject::NotifyChanged(std::uint32_t state)
 {
     if (m_changeState == kDeleted)
         return;
     m_changeState = state;
     Listener<COverlayObject>::Publish(*this);
-}
-
-void COverlayObject::SetChangeState(std::uint32_t state)
-{
-    if (m_changeState != kDeleted)
-        m_changeState = state;
 }

@@ -303,10 +303,8 @@ void CTrackManager::ForEachTrackMatching(
 void CTrackManager::AnnounceAll(std::uint32_t changeState, Listener<COverlayObject>& listener)
 {
     for (const auto& track : m_tracks) {
-        for (const auto& section : track->Sections()) {
-            section->SetChangeState(changeState);
-            listener.OnUpdate(*section);
-        }
+        for (const auto& section : track->Sections())
+            section->Announce(changeState, listener);
     }
 }
 

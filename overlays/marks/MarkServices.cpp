@@ -1,0 +1,68 @@
+#include "overlays/marks/MarkServices.h"
+
+#include "instruments/feeds/AutopilotFeed.h"
+#include "instruments/targets/TargetMark.h"
+#include "overlays/marks/MarkManager.h"
+
+#include <QDebug>
+
+#include <chrono>
+
+namespace {
+
+// Hands every navigation update to the autopilot sentence.
+class CAutopilotLink final : public Listener<CDataGotoMark> {
+public:
+    void OnUpdate(CDataGotoMark& navigation) override
+    {
+        const COverlayMark* mark = navigation.target;
+        if (!mark) {
+            CFeed_AutopilotRMB::Instance().Update(nullptr);
+            return;
+        }
+        CAutopilotTarget target;
+        target.mark = mark;
+        target.name = mark->name;
+        target.latitude = mark->latitude;
+        target.longitude = mark->longitude;
+        target.distance = navigation.distance;
+        target.bearing = navigation.bearing;
+        target.crossTrackError = navigation.crossTrack;
+        target.towardsEast = navigation.toTargetX;
+        target.towardsNorth = navigation.toTargetY;
+        CFeed_AutopilotRMB::Instance().Update(&target);
+    }
+};
+
+template <typename Objects> std::size_t CountNotDeleted(const Objects& objects)
+{
+    std::size_t count = 0;
+    for (const auto& object : objects)
+        count += !object->deleted;
+    return count;
+}
+
+} // namespace
+
+void InstallMarkServices()
+{
+    MarkManager();
+    static CAutopilotLink autopilot;
+    SetTargetMarkHandler([](const CTargetMark& request) { MarkManager().PlaceTargetMark(request); });
+}
+
+bool LoadMarksAndRoutes()
+{
+    const auto start = std::chrono::steady_clock::now();
+    CMarkManager& manager = MarkManager();
+    const bool loaded = manager.Load();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    qInfo("Marks and routes: %zu marks and %zu routes loaded in %.1f ms", CountNotDeleted(manager.GetMarks()),
+        CountNotDeleted(manager.GetRoutes()), took.count());
+    return loaded;
+}
+
+bool SaveMarksAndRoutes()
+{
+    return MarkManager().Save();
+}
