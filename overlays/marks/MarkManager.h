@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channels/Listener.h"
+#include "core/files/UnreadableFile.h"
 #include "instruments/ownship/OwnShipData.h"
 #include "overlays/base/OverlayObject.h"
 #include "overlays/marks/GotoMark.h"
@@ -219,8 +220,9 @@ private:
     // Removes the object from its list and gives it to the caller.
     std::unique_ptr<COverlayRoute> TakeRoute(COverlayRoute* route);
 
-    bool LoadList(CSerializable& file, const std::string& path, std::uint32_t typeId, bool& setAside);
-    bool SaveList(CSerializable& file, const std::string& path, std::uint32_t typeId, bool& dirty, bool& setAside);
+    bool LoadList(CSerializable& file, const std::string& path, std::uint32_t typeId, CUnreadableFile& unreadable);
+    bool SaveList(
+        CSerializable& file, const std::string& path, std::uint32_t typeId, bool& dirty, CUnreadableFile& unreadable);
     // After loading: goto and following as the files say, every object
     // published once, nothing marked changed.
     void AfterLoading();
@@ -236,8 +238,8 @@ private:
     bool m_marksDirty = false;
     bool m_routesDirty = false;
     // A file that could not be read is moved aside before it is written.
-    bool m_setAsideMarks = false;
-    bool m_setAsideRoutes = false;
+    CUnreadableFile m_unreadableMarks;
+    CUnreadableFile m_unreadableRoutes;
     // While loading, changes do not mark the files changed.
     bool m_loading = false;
     int m_waypointTemplateDepth = 0;

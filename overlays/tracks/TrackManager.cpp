@@ -1,6 +1,5 @@
 #include "overlays/tracks/TrackManager.h"
 
-#include "core/files/FileUtils.h"
 #include "core/files/RecordJournal.h"
 #include "core/geo/Geodesic.h"
 #include "core/heartbeat/Heartbeat.h"
@@ -368,10 +367,7 @@ bool CTrackManager::Load()
     m_defaultTrack.colour = OwnShipSettings().colour;
     const std::string path = FilePath();
     const bool loaded = !PathExists(path) || LoadPath(path, {}, kFileTypeId);
-    if (!loaded) {
-        qWarning("The tracks file could not be read; it is kept as %s.unreadable", path.c_str());
-        CopyFileBytes(path, path + ".unreadable");
-    }
+    m_unreadable.AfterLoad(path, loaded);
     m_changed = false;
     if (const std::size_t replayed = ReplayJournal(); replayed > 0) {
         qInfo("%zu recorded points taken from the track journal", replayed);
@@ -415,7 +411,7 @@ bool CTrackManager::Save()
 {
     if (!m_changed)
         return true;
-    if (!SavePath(FilePath(), {}, kFileTypeId))
+    if (!m_unreadable.BeforeSave(FilePath()) || !SavePath(FilePath(), {}, kFileTypeId))
         return false;
     m_changed = false;
     if (!Journal().Clear())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channels/Listener.h"
+#include "core/files/UnreadableFile.h"
 #include "core/serialization/Serializable.h"
 #include "instruments/ownship/OwnShipData.h"
 #include "overlays/tracks/OverlayTrack.h"
@@ -115,10 +116,11 @@ public:
     // The template with its '#' numbered past the tracks' names.
     std::string MakeUniqueName(const std::string& pattern) const;
 
-    // Reads the tracks file, keeping an unreadable one aside as
-    // "tracks.vttf.unreadable", then replays the journal's points that are
+    // Reads the tracks file, then replays the journal's points that are
     // later than their track's last point. The store counts as unchanged
-    // unless the journal added points. False when the file failed to load.
+    // unless the journal added points. False when the file failed to load;
+    // the tracks read stay, and the next save first moves the file aside
+    // as "tracks.vttf.unreadable".
     bool Load();
     // Writes the tracks file when anything changed and empties the journal;
     // true when nothing had to be written. A failed save keeps the store
@@ -145,6 +147,7 @@ private:
     bool m_changed = false;
     bool m_recording = false;
     std::unique_ptr<RecordJournal> m_journal;
+    CUnreadableFile m_unreadable;
 };
 
 // The program's track manager.

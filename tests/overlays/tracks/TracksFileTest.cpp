@@ -194,10 +194,13 @@ TEST(TracksFile, ReadsOldRecordsAndPassesOverBadSections)
     WriteFile(path, head + std::string("\xBE\0\0\0\0", 5));
     EXPECT_FALSE(manager.Load());
 
-    // Over 10,000,000 tracks is no file: it fails, empty, and is kept aside.
+    // Over 10,000,000 tracks is no file: it fails, empty, and is kept aside
+    // by the next save.
     WriteFile(path, TracksFile(10'000'001, {}));
     EXPECT_FALSE(manager.Load());
     EXPECT_TRUE(manager.Tracks().empty());
+    manager.AppendNewTrack("New");
+    ASSERT_TRUE(manager.Save());
     EXPECT_EQ(ReadFile(path + ".unreadable"), TracksFile(10'000'001, {}));
     manager.DefaultTrack().category.clear();
     manager.DefaultTrack().doNotSync = false;
