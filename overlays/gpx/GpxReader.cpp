@@ -5,6 +5,8 @@
 #include "core/xml/XmlStreamReader.h"
 #include "core/xml/XmlTime.h"
 #include "overlays/gpx/GpxWriter.h"
+#include "overlays/marks/IconCache.h"
+#include "overlays/marks/MarkManager.h"
 #include "overlays/tracks/TrackManager.h"
 
 #include <QColor>
@@ -50,6 +52,47 @@ bool ReadPosition(const XmlStreamReader& reader, double& latitude, double& longi
     return lat && lon && ReadFinite(lat, latitude) && ReadFinite(lon, longitude) && std::fabs(latitude) <= 90.0
         && std::fabs(longitude) <= 180.0;
 }
+
+// "rrggbb" as an opaque colour.
+bool ReadHexColour(const std::string& text, QColor& colour)
+{
+    unsigned red = 0;
+    unsigned green = 0;
+    unsigned blue = 0;
+    if (std::sscanf(text.c_str(), "%2x%2x%2x", &red, &green, &blue) != 3)
+        return false;
+    colour = QColor(static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue));
+    return true;
+}
+
+// Objects that existed before the import, by sync id: only they are
+// refreshed. The table is built on the first lookup.
+template <typename Object> class OlderObjects {
+public:
+    template <typename List> explicit OlderObjects(const List& objects)
+    {
+        for (const auto& object : objects)
+            m_objects.push_back(object.get());
+    }
+
+    Object* Find(std::uint64_t syncId)
+    {
+        if (syncId == 0)
+            return nullptr;
+        if (m_byId.empty()) {
+            for (Object* object : m_objects) {
+                if (object->syncId != 0)
+                    m_byId.emplace(object->syncId, object);
+            }
+        }
+        const auto found = m_byId.find(syncId);
+        return found == m_byId.end() ? nullptr : found->second;
+    }
+
+private:
+    std::vector<Object*> m_objects;
+    std::unordered_map<std::uint64_t, Object*> m_byId;
+};
 
 // The texts that marks, routes and tracks share.
 struct Texts {
@@ -132,11 +175,9 @@ struct LineStyle {
                 double number = 0.0;
                 if (Is(reader, "color")) {
                     reader.ReadElementText(text);
-                    unsigned red = 0;
-                    unsigned green = 0;
-                    unsigned blue = 0;
-                    if (std::sscanf(text.c_str(), "%2x%2x%2x", &red, &green, &blue) == 3)
-                        colour = QColor(static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue));
+                    QColor read;
+                    if (ReadHexColour(text, read))
+                        colour = read;
                 } else if (Is(reader, "opacity")) {
                     reader.ReadElementText(text);
                     if (ReadFinite(text, number))
@@ -166,6 +207,45 @@ struct LineStyle {
     }
 };
 
+// What a "wpt" or "rtept" element says of its mark.
+struct MarkElement {
+    bool valid = false; // a position on the earth
+    double latitude = 0.0;
+    double longitude = 0.0;
+    double time = 0.0;
+    Texts texts;
+    std::string url;
+    std::string linkHref;
+    std::string linkText;
+    std::optional<std::string> icon;
+    std::optional<QColor> colour;
+    std::optional<double> proximity; // metres; negative: an anchor radius
+
+    void ApplyTo(COverlayMark& mark) const
+    {
+        mark.latitude = latitude;
+        mark.longitude = longitude;
+        if (time != 0.0)
+            mark.created = time;
+        mark.name = texts.name;
+        mark.comment = texts.Comment();
+        mark.link = !linkHref.empty() ? linkHref : url;
+        if (mark.link.empty())
+            mark.link = linkText;
+        if (icon)
+            mark.iconName = NormaliseIconName(*icon);
+        if (colour)
+            mark.colour = *colour;
+        if (proximity && *proximity < 0.0) {
+            mark.anchorRadius = static_cast<float>(-*proximity);
+            mark.proximityRadius = static_cast<float>(2.0 * -*proximity + 1000.0);
+        } else if (proximity) {
+            mark.proximityRadius = static_cast<float>(*proximity);
+        }
+        mark.DropIconPixmap();
+    }
+};
+
 // One import: the objects that existed before it, by sync id, built on the
 // first lookup.
 class CGpxImport {
@@ -174,10 +254,10 @@ public:
         : m_category(std::move(category))
         , m_box(box)
         , m_counts(counts)
-    {
-        for (const auto& track : TrackManager().Tracks())
-            m_tracksBefore.push_back(track.get());
-    }
+        , m_olderMarks(MarkManager().GetMarks())
+        , m_olderRoutes(MarkManager().GetRoutes())
+        , m_olderTracks(TrackManager().Tracks())
+    { }
 
     bool Read(const std::string& path)
     {
@@ -193,26 +273,146 @@ public:
             return false;
         const int root = reader->Depth();
         while (reader->NextChildElement(root)) {
-            if (Is(*reader, "trk"))
+            if (Is(*reader, "wpt"))
+                ReadMark(*reader);
+            else if (Is(*reader, "rte"))
+                ReadRoute(*reader);
+            else if (Is(*reader, "trk"))
                 ReadTrack(*reader);
         }
         return m_counts.Objects() > 0;
     }
 
 private:
-    COverlayTrack* FindTrack(std::uint64_t syncId)
+    // Reads "fill" with its "color", or "WaypointExtension" with its
+    // "Proximity", found inside "extensions" or, as some programs write
+    // them, straight inside the "wpt".
+    bool ReadMarkExtension(XmlStreamReader& reader, MarkElement& mark)
     {
-        if (syncId == 0)
-            return nullptr;
-        if (!m_tracksById) {
-            m_tracksById.emplace();
-            for (COverlayTrack* track : m_tracksBefore) {
-                if (track->syncId != 0)
-                    m_tracksById->emplace(track->syncId, track);
+        const bool fill = Is(reader, "fill");
+        if (!fill && !Is(reader, "WaypointExtension"))
+            return false;
+        const int depth = reader.Depth();
+        while (reader.NextChildElement(depth)) {
+            m_text.clear();
+            double radius = 0.0;
+            if (fill && Is(reader, "color")) {
+                reader.ReadElementText(m_text);
+                QColor colour;
+                if (ReadHexColour(m_text, colour))
+                    mark.colour = colour;
+            } else if (!fill && Is(reader, "Proximity")) {
+                reader.ReadElementText(m_text);
+                if (ReadFinite(m_text, radius))
+                    mark.proximity = radius;
             }
         }
-        const auto found = m_tracksById->find(syncId);
-        return found == m_tracksById->end() ? nullptr : found->second;
+        return true;
+    }
+
+    // Reads a "wpt" or "rtept" element.
+    MarkElement ReadMarkElement(XmlStreamReader& reader)
+    {
+        MarkElement mark;
+        mark.valid = ReadPosition(reader, mark.latitude, mark.longitude);
+        const int depth = reader.Depth();
+        while (reader.NextChildElement(depth)) {
+            if (mark.texts.Take(reader) || ReadMarkExtension(reader, mark))
+                continue;
+            m_text.clear();
+            if (Is(reader, "time")) {
+                reader.ReadElementText(m_text);
+                mark.time = ParseXmlTime(m_text);
+            } else if (Is(reader, "url")) {
+                reader.ReadElementText(mark.url);
+            } else if (Is(reader, "link")) {
+                if (const char* href = reader.GetAttribute("href"))
+                    mark.linkHref = href;
+                reader.ReadElementText(mark.linkText);
+            } else if (Is(reader, "sym")) {
+                mark.icon.emplace();
+                reader.ReadElementText(*mark.icon);
+            } else if (Is(reader, "extensions")) {
+                const int extensions = reader.Depth();
+                while (reader.NextChildElement(extensions))
+                    ReadMarkExtension(reader, mark);
+            }
+        }
+        return mark;
+    }
+
+    void ReadMark(XmlStreamReader& reader)
+    {
+        const MarkElement element = ReadMarkElement(reader);
+        if (!element.valid)
+            return;
+        const std::uint64_t syncId = element.texts.SyncId();
+        COverlayMark* mark = m_olderMarks.Find(syncId);
+        if (mark) {
+            mark->Undelete();
+            mark->Clear();
+        } else {
+            mark = &MarkManager().AppendMark(std::make_unique<COverlayMark>());
+            mark->SetSyncId(syncId);
+        }
+        element.ApplyTo(*mark);
+        if (!m_category.empty())
+            mark->category = m_category;
+        else if (element.texts.hasType)
+            mark->category = element.texts.type;
+        mark->NotifyChanged(COverlayObject::kGeometryChanged);
+        if (m_box)
+            mark->GrowBounds(*m_box);
+        ++m_counts.marks;
+    }
+
+    void ReadRoute(XmlStreamReader& reader)
+    {
+        Texts texts;
+        LineStyle style;
+        COverlayRoute::Waypoints waypoints;
+        const int depth = reader.Depth();
+        while (reader.NextChildElement(depth)) {
+            if (texts.Take(reader))
+                continue;
+            if (Is(reader, "extensions")) {
+                style.Read(reader, m_text);
+            } else if (Is(reader, "rtept")) {
+                const MarkElement element = ReadMarkElement(reader);
+                if (element.valid) {
+                    waypoints.push_back(MarkManager().NewWaypoint());
+                    element.ApplyTo(*waypoints.back());
+                }
+            }
+        }
+
+        const std::uint64_t syncId = texts.SyncId();
+        COverlayRoute* route = m_olderRoutes.Find(syncId);
+        if (route) {
+            route->Undelete();
+            route->waypoints.clear();
+            route->name.clear();
+            route->comment.clear();
+            route->category.clear();
+        } else {
+            route = &MarkManager().AppendRoute(std::make_unique<COverlayRoute>());
+            route->SetSyncId(syncId);
+        }
+        route->name = texts.Name("Route");
+        route->comment = texts.Comment();
+        if (!m_category.empty())
+            route->category = m_category;
+        else if (texts.hasType)
+            route->category = texts.type;
+        style.ApplyTo(route->colour, route->lineWidth, route->linePattern);
+        route->waypoints = std::move(waypoints);
+        route->AdoptWaypoints();
+        if (!route->waypoints.empty() && route->waypoints.front()->created != 0.0)
+            route->created = route->waypoints.front()->created;
+        route->NotifyChanged(COverlayObject::kGeometryChanged);
+        if (m_box)
+            route->GrowBounds(*m_box);
+        ++m_counts.routes;
     }
 
     void ReadTrackPoint(XmlStreamReader& reader, COverlayTrack& points)
@@ -264,7 +464,7 @@ private:
 
         CTrackManager& manager = TrackManager();
         const std::uint64_t syncId = texts.SyncId();
-        COverlayTrack* track = FindTrack(syncId);
+        COverlayTrack* track = m_olderTracks.Find(syncId);
         if (track) {
             track->Undelete();
             track->Clear();
@@ -295,9 +495,9 @@ private:
     const std::string m_category;
     CBounds* const m_box;
     GpxImportCounts& m_counts;
-    // The objects older than the import: only they are refreshed.
-    std::vector<COverlayTrack*> m_tracksBefore;
-    std::optional<std::unordered_map<std::uint64_t, COverlayTrack*>> m_tracksById;
+    OlderObjects<COverlayMark> m_olderMarks;
+    OlderObjects<COverlayRoute> m_olderRoutes;
+    OlderObjects<COverlayTrack> m_olderTracks;
     std::string m_text;
 };
 

@@ -98,6 +98,11 @@ public:
     COverlayMark* InsertionPoint() const { return m_insertBefore; }
     void SetInsertionPoint(COverlayMark* waypoint) { m_insertBefore = waypoint; }
 
+    // Adds a mark or a route made elsewhere (an import) to the end of its
+    // list.
+    COverlayMark& AppendMark(std::unique_ptr<COverlayMark> mark);
+    COverlayRoute& AppendRoute(std::unique_ptr<COverlayRoute> route);
+
     // A standalone mark becomes a tombstone. A waypoint leaves its route;
     // a route of two waypoints or fewer is deleted instead.
     void DeleteMark(COverlayMark* mark);
