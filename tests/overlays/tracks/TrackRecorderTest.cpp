@@ -2,8 +2,12 @@
 
 #include "core/files/RecordJournal.h"
 #include "core/settings/PersistantData.h"
+#include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
+#include "instruments/race/DistanceToStart.h"
+#include "instruments/race/StartData.h"
 #include "overlays/tracks/TrackJournal.h"
+#include "overlays/tracks/TrackServices.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -234,6 +238,36 @@ TEST(TrackManagerRecording, ASimulationStartingOverReplacesItsTrackAndKeepsRecor
     manager.StopRecording();
     manager.StartSimulationTrack();
     EXPECT_EQ(manager.Tracks().size(), 1u);
+}
+
+TEST(TrackServices, ARaceStartBeginsATrackNamedForTheStart)
+{
+    const CleanTrackManager clean;
+    InstallTrackServices();
+    CTrackManager& manager = TrackManager();
+    COverlayTrack& before = manager.StartNewTrack();
+    CDataStartTimer& timer = CDataStartTimer::Current();
+    timer.newTrackAtStart = true;
+    timer.timeOfStart = kStartTime + 200.0;
+    Listener<CDataStartTimer>::Publish(timer);
+    TrackPoint point = kOrigin;
+    for (const double seconds : { 0.0, 30.0, 70.0, 90.0 })
+        Publish(Fix(point = PointFrom(point, 90.0, 100.0, kStartTime + seconds, 0.0f), true));
+
+    std::string clock;
+    CUnits::FormatClockTime(kStartTime + 200.0, clock);
+    ASSERT_EQ(manager.Tracks().size(), 2u);
+    EXPECT_EQ(manager.Tracks()[0].get(), &before);
+    EXPECT_EQ(before.GetPointCount(), 4u);
+    EXPECT_EQ(manager.RecordingTrack()->name, "Start at " + clock);
+    // The fix that passed the mark went to the old track; the next goes to the new.
+    Publish(Fix(PointFrom(point, 90.0, 100.0, kStartTime + 100.0, 0.0f), true));
+    EXPECT_EQ(manager.RecordingTrack()->GetPointCount(), 1u);
+    EXPECT_EQ(before.GetPointCount(), 4u);
+    timer.newTrackAtStart = false;
+    timer.timeOfStart = 0.0;
+    Listener<CDataStartTimer>::Publish(timer);
+    SetStartTrackHandler(nullptr);
 }
 
 TEST(TrackJournal, EveryRecordedPointIsJournalledUntilTheNextSave)
