@@ -4,6 +4,8 @@
 #include "core/geometry/Bounds.h"
 #include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
+#include "overlays/marks/OverlayRoute.h"
+#include "overlays/tracks/RouteConversion.h"
 #include "overlays/tracks/TrackSimplify.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 
@@ -352,6 +354,33 @@ TEST(TrackLookups, BoundsNearestPointAndDisposableTracks)
     // The track being recorded never is.
     COverlayTrack& recording = TrackManager().StartNewTrack();
     EXPECT_FALSE(recording.IsDisposable());
+}
+
+TEST(TrackConversions, ARouteBecomesATrackOfItsWaypoints)
+{
+    const CleanTrackManager clean;
+    COverlayRoute route;
+    route.name = "Bay";
+    for (int i = 0; i < 3; ++i) {
+        route.waypoints.push_back(std::make_unique<COverlayMark>(COverlayMark::NoTemplate {}));
+        route.waypoints.back()->latitude = 50.0 + i * 0.01;
+        route.waypoints.back()->longitude = -1.0;
+    }
+    route.AdoptWaypoints();
+    route.modified = 0.0;
+    OverlayLog log;
+    const COverlayTrack& track = ConvertRouteToTrack(route);
+    EXPECT_EQ(track.name, "Bay-converted");
+    ASSERT_EQ(track.GetPointCount(), 3u);
+    EXPECT_EQ(track.GetLastPoint()->latitude, 50.02);
+    EXPECT_EQ(track.GetLastPoint()->time, 0.0);
+    EXPECT_EQ(track.GetLastPoint()->altitude, 0.0f);
+    EXPECT_EQ(TrackManager().Tracks().back().get(), &track);
+    EXPECT_FALSE(route.visible);
+    EXPECT_GT(route.modified, 0.0);
+    // The track's section, then the route and its three waypoints.
+    ASSERT_EQ(log.states.size(), 5u);
+    EXPECT_EQ(log.states[1], std::make_pair(static_cast<COverlayObject*>(&route), 2u));
 }
 
 } // namespace
