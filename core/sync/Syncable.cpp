@@ -177,3 +177,19 @@ bool CSyncable::SerializeSync(IOStream& stream)
         visible = false;
     return transferred;
 }
+
+bool CSyncable::SerializeSyncIn(Chunk& record)
+{
+    IOStream& stream = record.Stream();
+    if (stream.IsReading()) {
+        if (record.AtEnd())
+            return true;
+        const std::int64_t offset = stream.Offset();
+        std::uint8_t tag = 0;
+        if (!stream.Read(&tag, sizeof tag) || !stream.SeekRead(offset))
+            return false;
+        if (tag != Chunk::kTag)
+            return true;
+    }
+    return SerializeSync(stream);
+}

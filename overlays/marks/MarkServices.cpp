@@ -1,5 +1,6 @@
 #include "overlays/marks/MarkServices.h"
 
+#include "core/text/StringUtils.h"
 #include "instruments/feeds/AutopilotFeed.h"
 #include "instruments/targets/TargetMark.h"
 #include "overlays/marks/MarkManager.h"
@@ -57,8 +58,11 @@ bool LoadMarksAndRoutes()
     CMarkManager& manager = MarkManager();
     const bool loaded = manager.Load();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    qInfo("Marks and routes: %zu marks and %zu routes loaded in %.1f ms", CountNotDeleted(manager.GetMarks()),
-        CountNotDeleted(manager.GetRoutes()), took.count());
+    const std::size_t marks = CountNotDeleted(manager.GetMarks());
+    const std::size_t routes = CountNotDeleted(manager.GetRoutes());
+    qInfo("Marks and routes: %zu mark%s and %zu route%s loaded in %.1f ms", marks,
+        PluralSuffix(static_cast<long long>(marks)), routes, PluralSuffix(static_cast<long long>(routes)),
+        took.count());
     return loaded;
 }
 

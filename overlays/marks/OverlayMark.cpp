@@ -43,19 +43,6 @@ std::int32_t NextAlertId()
     return id;
 }
 
-// Older files lack the sync part: a record has one when its next byte is
-// a chunk's tag.
-bool SyncPartFollows(CSerializable::Chunk& chunk)
-{
-    if (chunk.AtEnd())
-        return false;
-    CSerializable::IOStream& stream = chunk.Stream();
-    const std::int64_t offset = stream.Offset();
-    std::uint8_t tag = 0;
-    const bool read = stream.Read(&tag, sizeof tag);
-    return read && stream.SeekRead(offset) && tag == CSerializable::Chunk::kTag;
-}
-
 // The text of a label icon: the name for "Name", the comment for "Notes".
 const std::string* LabelText(const COverlayMark& mark)
 {
@@ -87,7 +74,7 @@ void DrawLabel(QPainter& painter, const PlanePoint& point, const std::string& te
     const double radius = std::min(kLabelCornerRadius * ratio, box.height() / 2);
     painter.drawRoundedRect(box, radius, radius);
     const bool dark = colour.red() + colour.green() + colour.blue() < kDarkLabelSum;
-    SetPainterPenColor(painter, dark ? QColor(Qt::white) : QColor(Qt::black));
+    painter.setPen(dark ? Qt::white : Qt::black);
     painter.drawText(box, Qt::AlignCenter, label);
 }
 
@@ -234,7 +221,7 @@ bool COverlayMark::SerializeRecord(IOStream& stream, bool withSync)
         || !chunk.TransferFlag(gotoActive) || !chunk.TransferFlag(locked) || !chunk.TransferString(iconName)
         || !chunk.TransferColor(colour) || !chunk.Transfer(anchorRadius) || !chunk.Transfer(proximityRadius))
         return false;
-    if (withSync && (stream.IsWriting() || SyncPartFollows(chunk)) && !SerializeSync(stream))
+    if (withSync && !SerializeSyncIn(chunk))
         return false;
     if (!chunk.TransferString(category))
         return false;

@@ -347,11 +347,7 @@ bool COverlayRoute::Serialize(IOStream& stream)
     }
     if (!chunk.TransferString(comment) || !chunk.TransferFlag(following))
         return false;
-    if (stream.IsWriting() || !chunk.AtEnd()) {
-        if (!SerializeSync(stream))
-            return false;
-    }
-    if (!chunk.TransferString(category))
+    if (!SerializeSyncIn(chunk) || !chunk.TransferString(category))
         return false;
     if (stream.IsReading())
         AdoptWaypoints();
