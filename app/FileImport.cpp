@@ -43,8 +43,10 @@ bool ImportFileOfAnyType(VT_HWND window, const std::string& path, CBounds& box)
         return false;
     }
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    qInfo("GPX import of %s: %d marks, %d routes, %d tracks with %zu points in %.1f ms", path.c_str(), counts.marks,
-        counts.routes, counts.tracks, counts.trackPoints, took.count());
+    qInfo("GPX import of %s: %d mark%s, %d route%s, %d track%s with %zu point%s in %.1f ms", path.c_str(), counts.marks,
+        PluralSuffix(counts.marks), counts.routes, PluralSuffix(counts.routes), counts.tracks,
+        PluralSuffix(counts.tracks), counts.trackPoints, PluralSuffix(static_cast<long long>(counts.trackPoints)),
+        took.count());
     SaveUserData();
     return true;
 }

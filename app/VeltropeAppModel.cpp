@@ -5,8 +5,8 @@
 #include "app/Startup.h"
 #include "app/adaptors/DisplayViewPage.h"
 #include "charts/drawing/DrawingHelpers.h"
+#include "charts/view/ChartViewSettings.h"
 #include "core/geometry/Bounds.h"
-#include "core/settings/PersistantData.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/ItemArrangement.h"
 #include "displayviews/PageSet.h"
@@ -27,18 +27,6 @@
 namespace {
 
 CVeltropeAppModel* g_model = nullptr;
-
-// The window settings kept in the chart view's settings section.
-class ChartViewWindowSettings : public PersistantData {
-public:
-    ChartViewWindowSettings()
-        : PersistantData("CQuickChartView")
-    { }
-    void Transfer() override { TransferBool("full_screen", fullScreen); }
-    bool fullScreen = false;
-};
-
-ChartViewWindowSettings g_chartViewSettings;
 
 PointerInputKind LastPointerInput()
 {
@@ -448,16 +436,16 @@ void CVeltropeAppModel::setDarkTheme(bool dark)
 
 bool CVeltropeAppModel::fullScreen() const
 {
-    return g_chartViewSettings.fullScreen;
+    return QuickChartViewSettings().fullScreen;
 }
 
 void CVeltropeAppModel::setFullScreen(bool fullScreen)
 {
-    if (fullScreen == g_chartViewSettings.fullScreen)
+    ChartViewSettings& settings = QuickChartViewSettings();
+    if (fullScreen == settings.fullScreen)
         return;
-    g_chartViewSettings.fullScreen = fullScreen;
-    g_chartViewSettings.MarkChanged();
-    if (!PersistantData::SaveAll())
+    settings.fullScreen = fullScreen;
+    if (!SaveQuickChartViewSettings())
         qWarning("The full-screen setting could not be saved");
     emit fullscreenChanged();
 }

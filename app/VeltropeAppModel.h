@@ -126,7 +126,7 @@ public:
     QString statusText() const { return m_statusText; }
     bool darkTheme() const { return m_darkTheme; }
     void setDarkTheme(bool dark);
-    // The "full_screen" setting; a change is saved at once.
+    // The chart views' "full_screen" setting; a change is saved at once.
     bool fullScreen() const;
     void setFullScreen(bool fullScreen);
     bool appBusy() const { return m_busyCount != 0; }

@@ -339,9 +339,13 @@ void CCachedQuickChart::DrawCells(QPainter* painter, double ox, double oy)
             }
             CachedTile** coarser = m_grid.Coarser(TileGrid::Half(column), TileGrid::Half(row));
             if (coarser && *coarser) {
-                CachedTile* tile = *coarser;
-                painter->drawPixmap(
-                    QRectF(ox + 2 * tile->X(), oy + 2 * tile->Y(), 2 * kCell, 2 * kCell), PixmapOf(tile), whole);
+                // Only the quarter over this cell: the whole tile drawn for
+                // each of its four cells scaled four times the pixels.
+                const QRectF quarter((column - 2 * TileGrid::Half(column)) * kCell / 2,
+                    (row - 2 * TileGrid::Half(row)) * kCell / 2, kCell / 2, kCell / 2);
+                painter->drawPixmap(QRectF(ox + static_cast<double>(column) * kCell,
+                                        oy + static_cast<double>(row) * kCell, kCell, kCell),
+                    PixmapOf(*coarser), quarter);
                 continue;
             }
             for (int i = 0; i < 2; ++i) {

@@ -10,8 +10,9 @@
 // its origin with SetOrigin and SnapOrigin.
 class ScreenTransform {
 public:
-    // Above 0 when zoomed in: the origin stays on the screen-pixel grid.
-    // 0 or below otherwise: the origin stays on whole world units.
+    // The chart view's zoom level: one world unit shows as 2^-level screen
+    // pixels. Above 0 (zoomed out) the origin stays on the screen-pixel
+    // grid; at 0 or below it stays on whole world units.
     std::int32_t level = 0;
     double scale = 1.0; // screen pixels per world unit
     double originX = 0.0; // world coordinate shown at screen pixel (0, 0)

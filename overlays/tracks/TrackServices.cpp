@@ -1,5 +1,7 @@
 #include "overlays/tracks/TrackServices.h"
 
+#include "charts/view/ChartViewServices.h"
+#include "core/text/StringUtils.h"
 #include "instruments/race/DistanceToStart.h"
 #include "overlays/tracks/TrackManager.h"
 
@@ -25,6 +27,9 @@ void StartRaceTrack(const std::string& name)
 void InstallTrackServices()
 {
     SetStartTrackHandler(StartRaceTrack);
+    SetTrackAnnouncer([](std::uint32_t changeState, Listener<COverlayObject>& listener) {
+        TrackManager().AnnounceAll(changeState, listener);
+    });
 }
 
 bool LoadTracks()
@@ -41,7 +46,9 @@ bool LoadTracks()
             points += track->GetPointCount();
         }
     }
-    qInfo("Tracks: %zu tracks with %zu points loaded in %.1f ms", tracks, points, took.count());
+    qInfo("Tracks: %zu track%s with %zu point%s loaded in %.1f ms", tracks,
+        PluralSuffix(static_cast<long long>(tracks)), points, PluralSuffix(static_cast<long long>(points)),
+        took.count());
     return loaded;
 }
 

@@ -1,5 +1,7 @@
 #include "app/PointerDeviceTypeDetection.h"
+#include "charts/view/ChartViewSettings.h"
 #include "core/settings/KeyValueFile.h"
+#include "core/settings/PersistantData.h"
 #include "displayviews/ItemArrangement.h"
 #include "platform/Folders.h"
 #include "shell/PointerInput.h"
@@ -15,8 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -305,6 +311,46 @@ TEST(MainWindowState, FullScreenIsWrittenAtOnceAndOnlyWhenItChanges)
         }
         EXPECT_EQ(fixture.window->visibility() == QWindow::FullScreen, step.fullScreen);
     }
+}
+
+TEST(MainWindowState, FullScreenSharesTheChartViewsSectionWithoutEitherWritingOverTheOther)
+{
+    MainWindowFixture fixture(kThreePages);
+    CVeltropeAppModel* model = fixture.model;
+    int named = 0;
+    std::set<std::string> names;
+    for (PersistantData* section = PersistantData::First(); section; section = section->Next()) {
+        EXPECT_TRUE(names.insert(section->Name()).second) << "two sections named " << section->Name();
+        named += section->Name() == "CQuickChartView";
+    }
+    EXPECT_EQ(named, 1);
+
+    // Each side saves after the other changed a key: neither undoes it.
+    const std::string settingsFile = GetAppDataPath() + "/veltrope.ini";
+    model->setFullScreen(true);
+    QuickChartViewSettings().timeOfLastZoomHint = 1700000000;
+    ASSERT_TRUE(SaveQuickChartViewSettings());
+    KeyValueFile saved;
+    // Doubles are stored as their bytes.
+    const auto zoomHintTime = [&saved] {
+        double time = 0;
+        std::uint8_t bytes[sizeof time] {};
+        saved.GetBytes("CQuickChartView:timeOfLastZoomHint", bytes, sizeof bytes);
+        std::memcpy(&time, bytes, sizeof time);
+        return time;
+    };
+    ASSERT_TRUE(saved.Load(settingsFile));
+    EXPECT_EQ(saved.GetString("CQuickChartView:full_screen"), "1");
+    EXPECT_EQ(zoomHintTime(), 1700000000);
+
+    QuickChartViewSettings().showScaleBar = false;
+    model->setFullScreen(false);
+    ASSERT_TRUE(saved.Load(settingsFile));
+    EXPECT_EQ(saved.GetString("CQuickChartView:full_screen"), "0");
+    EXPECT_EQ(saved.GetString("CQuickChartView:show_scale_bar"), "0");
+    EXPECT_EQ(zoomHintTime(), 1700000000);
+    EXPECT_EQ(saved.GetString("CQuickChartView:automatic_download"), "1");
+    QuickChartViewSettings() = ChartViewSettings {};
 }
 
 TEST(MainWindowState, ThePressingDeviceDecidesTheInputKind)

@@ -157,11 +157,11 @@ TEST_F(ProgramInstances, AGpxFileHandedToItIsImportedAndThereAtTheNextStart)
         "</trkseg></trk></gpx>");
 
     auto first = Start({ QStringLiteral("trip.gpx") }, folder);
-    ASSERT_TRUE(first->WaitForLog("1 marks, 1 routes, 1 tracks with 3 points")) << first->Log().toStdString();
+    ASSERT_TRUE(first->WaitForLog("1 mark, 1 route, 1 track with 3 points")) << first->Log().toStdString();
     // A second start in another folder names the file by its full path.
     auto second = Start({ QStringLiteral("trips/more.gpx") }, m_home);
     ASSERT_TRUE(second->WaitForExit());
-    ASSERT_TRUE(first->WaitForLog("0 marks, 0 routes, 1 tracks with 2 points")) << first->Log().toStdString();
+    ASSERT_TRUE(first->WaitForLog("0 marks, 0 routes, 1 track with 2 points")) << first->Log().toStdString();
     EXPECT_TRUE(first->Log().contains(QString::fromStdString("GPX import of " + folder + "/more.gpx")));
     first->Signal(SIGTERM);
     ASSERT_TRUE(first->WaitForExit());
@@ -169,7 +169,7 @@ TEST_F(ProgramInstances, AGpxFileHandedToItIsImportedAndThereAtTheNextStart)
 
     auto next = Start();
     EXPECT_TRUE(next->WaitForLog("Tracks: 2 tracks with 5 points loaded in ")) << next->Log().toStdString();
-    EXPECT_TRUE(next->Log().contains(QLatin1String("1 marks and 1 routes loaded")));
+    EXPECT_TRUE(next->Log().contains(QLatin1String("Marks and routes: 1 mark and 1 route loaded")));
     next->Signal(SIGTERM);
     ASSERT_TRUE(next->WaitForExit());
 }

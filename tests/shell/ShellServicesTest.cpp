@@ -1,4 +1,5 @@
 #include "shell/ActionSheetMenu.h"
+#include "shell/MessageBoxes.h"
 #include "shell/OpenDialogs.h"
 #include "shell/PointerInput.h"
 #include "shell/ScreenResolution.h"
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,20 @@ TEST(MenuPopup, TheInstalledHandlerTakesTheMenuOverWithItsWindow)
     // build checks for the leak).
     SetMenuPopupHandler(nullptr);
     ShowMenuPopup(std::make_unique<CMenuTree>("Dropped", nullptr), VT_HWND {});
+}
+
+TEST(MessageBoxHint, ShowsAsAnInformationBoxTitledHintUntilTheShellHasItsOwn)
+{
+    std::vector<std::string> shown;
+    SetMessageBoxInfoHandler([&shown](VT_HWND, const std::string& title, const std::string& text) {
+        shown.push_back("info " + title + ": " + text);
+    });
+    MessageBoxHint({}, "Zoom in");
+    SetMessageBoxHintHandler([&shown](VT_HWND, const std::string& text) { shown.push_back("hint " + text); });
+    MessageBoxHint({}, "Zoom out");
+    EXPECT_EQ(shown, (std::vector<std::string> { "info Hint: Zoom in", "hint Zoom out" }));
+    SetMessageBoxHintHandler(nullptr);
+    SetMessageBoxInfoHandler(nullptr);
 }
 
 TEST(OpenDialogs, CountsDialogsInAndOutAndIgnoresASurplusClose)

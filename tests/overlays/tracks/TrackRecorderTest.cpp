@@ -1,5 +1,6 @@
 // The recorder, fed through the real channel of own-ship fixes.
 
+#include "charts/view/ChartViewServices.h"
 #include "core/files/RecordJournal.h"
 #include "core/settings/PersistantData.h"
 #include "core/units/Units.h"
@@ -268,6 +269,32 @@ TEST(TrackServices, ARaceStartBeginsATrackNamedForTheStart)
     timer.timeOfStart = 0.0;
     Listener<CDataStartTimer>::Publish(timer);
     SetStartTrackHandler(nullptr);
+}
+
+TEST(TrackServices, ANewChartViewLearnsEveryTrackSection)
+{
+    const CleanTrackManager clean;
+    InstallTrackServices();
+    COverlayTrack& track = TrackManager().AppendNewTrack("Long");
+    for (int i = 0; i < 100; ++i)
+        track.AddPoint(MakePoint(10.0 + i * 1e-3, 10.0, i), false);
+    COverlayTrack& other = TrackManager().AppendNewTrack("Short");
+    AddPoints(other, { MakePoint(1, 1, 1), MakePoint(1.1, 1, 2) });
+
+    // One listener alone hears them, as the chart view asks.
+    class Learner final : public Listener<COverlayObject> {
+    public:
+        void OnUpdate(COverlayObject& object) override { learnt.emplace_back(&object, object.ChangeState()); }
+        std::vector<std::pair<COverlayObject*, std::uint32_t>> learnt;
+    } learner;
+    Publications<COverlayObject> others;
+    AnnounceAllTracks(COverlayObject::kGeometryChanged, learner);
+    ASSERT_EQ(learner.learnt.size(), 3u);
+    EXPECT_EQ(learner.learnt[0].first, track.Sections()[0].get());
+    EXPECT_EQ(learner.learnt[2].first, other.Sections()[0].get());
+    for (const auto& [section, state] : learner.learnt)
+        EXPECT_EQ(state, COverlayObject::kGeometryChanged);
+    EXPECT_EQ(others.count, 0);
 }
 
 TEST(TrackJournal, EveryRecordedPointIsJournalledUntilTheNextSave)

@@ -1,0 +1,62 @@
+#include "overlays/base/OverlayTool.h"
+
+#include <utility>
+
+namespace {
+
+std::unique_ptr<COverlayTool>& ActiveTool()
+{
+    static std::unique_ptr<COverlayTool> tool;
+    return tool;
+}
+
+} // namespace
+
+COverlayTool::COverlayTool(const IOverlayView& view)
+    : m_view(view)
+{ }
+
+COverlayTool::~COverlayTool() = default;
+
+void COverlayTool::Activate(std::unique_ptr<COverlayTool> tool)
+{
+    EndActiveTool();
+    ActiveTool() = std::move(tool);
+}
+
+COverlayTool* COverlayTool::Active()
+{
+    return ActiveTool().get();
+}
+
+void COverlayTool::EndActiveTool()
+{
+    // Out of the slot first: a tool's destructor may ask for the active tool.
+    std::unique_ptr<COverlayTool> ended = std::move(ActiveTool());
+}
+
+void COverlayTool::EndIfOtherView(const IOverlayView& view)
+{
+    if (Active() && &Active()->m_view != &view)
+        EndActiveTool();
+}
+
+COverlayObject* COverlayTool::GetActiveObject()
+{
+    return Active() ? Active()->EditedObject() : nullptr;
+}
+
+bool COverlayTool::IsActiveInView(const IOverlayView& view)
+{
+    return Active() && &Active()->m_view == &view;
+}
+
+void COverlayTool::MoveScreenPosition(double dx, double dy)
+{
+    COverlayTool* tool = Active();
+    if (!tool)
+        return;
+    tool->m_screen.x += dx;
+    tool->m_screen.y += dy;
+    tool->OnScreenMoved();
+}
