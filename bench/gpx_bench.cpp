@@ -12,17 +12,18 @@
 #include "core/files/RecordJournal.h"
 #include "core/geo/LocalFrame.h"
 #include "overlays/gpx/GpxReader.h"
-#include "overlays/gpx/GpxWriter.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/FileSystem.h"
+#include "tests/overlays/gpx/GpxExport.h"
 
 #include <QGuiApplication>
+
+#include "bench/ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -49,31 +50,6 @@ std::string g_home;
 std::string HomeFile(const char* name)
 {
     return g_home + "/" + name;
-}
-
-double FileBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    return static_cast<double>(file.tellg());
-}
-
-// Resident memory and its peak, in bytes, from /proc/self/status.
-double StatusBytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::atof(line.c_str() + std::string(key).size()) * 1024.0;
-    }
-    return 0;
-}
-
-// Gives freed memory back and starts a new peak for VmHWM.
-void ResetPeakMemory()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void EmptyManagers()
@@ -120,18 +96,6 @@ void AddWaypoints(int count)
     }
 }
 
-bool WriteGpx(const std::string& path)
-{
-    CGpxWriter writer(path);
-    if (!writer.Open())
-        return false;
-    for (const auto& mark : MarkManager().GetMarks())
-        writer.Write(*mark);
-    for (const auto& track : TrackManager().Tracks())
-        writer.Write(*track);
-    return writer.Close();
-}
-
 // The files, made once.
 const std::string& LargeGpx()
 {
@@ -139,7 +103,7 @@ const std::string& LargeGpx()
         const std::string file = HomeFile("large.gpx");
         AddWaypoints(kWaypoints);
         AddTracks(kTracks, kPointsPerTrack);
-        WriteGpx(file);
+        ostrel::test::WriteAllAsGpx(file);
         EmptyManagers();
         return file;
     }();
@@ -151,7 +115,7 @@ const std::string& WaypointsGpx()
     static const std::string path = [] {
         const std::string file = HomeFile("waypoints.gpx");
         AddWaypoints(kWaypoints);
-        WriteGpx(file);
+        ostrel::test::WriteAllAsGpx(file);
         EmptyManagers();
         return file;
     }();
@@ -165,7 +129,7 @@ const std::string& MillionPointsGpx()
         const std::string file = HomeFile("million.gpx");
         AddTracks(kLoadTracks, kLoadPointsPerTrack);
         TrackManager().Save();
-        WriteGpx(file);
+        ostrel::test::WriteAllAsGpx(file);
         EmptyManagers();
         return file;
     }();

@@ -20,6 +20,13 @@ struct XmlAttribute {
     std::string_view Value() const { return { value, valueLength }; }
 };
 
+// The value of the first attribute with the name (compared ignoring case),
+// or null.
+const char* FindXmlAttribute(std::span<const XmlAttribute> attributes, std::string_view name);
+// That attribute's leading number, as scanf's "%lf" reads it; 0 when it has
+// none, the fallback when it is absent.
+double XmlAttributeDouble(std::span<const XmlAttribute> attributes, std::string_view name, double fallback);
+
 // A node of a forgivingly read XML tree: an element (its name, namespace
 // prefix removed, with attributes and children) or a text node (text or
 // CDATA). Names compare ignoring case. The nodes of a document live in the

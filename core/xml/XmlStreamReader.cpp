@@ -1,6 +1,5 @@
 #include "core/xml/XmlStreamReader.h"
 
-#include "core/text/NumberText.h"
 #include "core/xml/XmlText.h"
 
 #include <algorithm>
@@ -268,8 +267,8 @@ void XmlStreamReader::ReadAttributes(std::string_view text)
 
 bool XmlStreamReader::ReadStartTag(std::string_view body)
 {
-    m_selfClosing = !body.empty() && body.back() == '/';
-    if (m_selfClosing)
+    const bool selfClosing = !body.empty() && body.back() == '/';
+    if (selfClosing)
         body.remove_suffix(1);
     body = TrimLeft(body);
     std::size_t nameEnd = 0;
@@ -288,6 +287,7 @@ bool XmlStreamReader::ReadStartTag(std::string_view body)
     m_openNames.push_back(static_cast<std::uint32_t>(m_openNameText.size()));
     m_openNameText.append(name);
     m_openNameText += '\0';
+    m_selfClosing = selfClosing;
     m_token = Token::StartElement;
     return true;
 }
@@ -406,20 +406,12 @@ XmlStreamReader::Token XmlStreamReader::Next()
 
 const char* XmlStreamReader::GetAttribute(std::string_view name) const
 {
-    for (const XmlAttribute& attribute : m_attributes) {
-        if (XmlNamesEqual(attribute.Name(), name))
-            return attribute.value;
-    }
-    return nullptr;
+    return FindXmlAttribute(m_attributes, name);
 }
 
 double XmlStreamReader::GetAttributeDouble(std::string_view name, double fallback) const
 {
-    const char* value = GetAttribute(name);
-    if (!value)
-        return fallback;
-    double number = 0;
-    return ReadNumber(value, kScanfNumber, number) ? number : 0.0;
+    return XmlAttributeDouble(m_attributes, name, fallback);
 }
 
 bool XmlStreamReader::NextChildElement(int depth)

@@ -47,13 +47,7 @@ bool COverlayRoute::WriteGpxElement(std::FILE* file) const
     if (deleted)
         return true;
     std::fputs("<rte>\n", file);
-    XmlWriteElement(file, "name", name);
-    if (!comment.empty())
-        XmlWriteElement(file, "desc", comment);
-    if (!doNotSync)
-        XmlWriteElement(file, "src", GpxSyncSource(*this));
-    if (!category.empty())
-        XmlWriteElement(file, "type", category);
+    WriteGpxObjectTexts(file, *this);
     WriteGpxLineStyle(file, colour, lineWidth, linePattern);
     for (const auto& waypoint : waypoints)
         waypoint->WriteGpxElement(file);

@@ -284,6 +284,23 @@ public:
     }
 
 private:
+    // The import's category, else the element's "type".
+    void ApplyCategory(CSyncable& object, const Texts& texts) const
+    {
+        if (!m_category.empty())
+            object.category = m_category;
+        else if (texts.hasType)
+            object.category = texts.type;
+    }
+
+    // Name, comment and category of a route or track.
+    void ApplyTexts(CSyncable& object, const Texts& texts, const char* kind) const
+    {
+        object.name = texts.Name(kind);
+        object.comment = texts.Comment();
+        ApplyCategory(object, texts);
+    }
+
     // Reads "fill" with its "color", or "WaypointExtension" with its
     // "Proximity", found inside "extensions" or, as some programs write
     // them, straight inside the "wpt".
@@ -356,10 +373,7 @@ private:
             mark->SetSyncId(syncId);
         }
         element.ApplyTo(*mark);
-        if (!m_category.empty())
-            mark->category = m_category;
-        else if (element.texts.hasType)
-            mark->category = element.texts.type;
+        ApplyCategory(*mark, element.texts);
         mark->NotifyChanged(COverlayObject::kGeometryChanged);
         if (m_box)
             mark->GrowBounds(*m_box);
@@ -398,12 +412,7 @@ private:
             route = &MarkManager().AppendRoute(std::make_unique<COverlayRoute>());
             route->SetSyncId(syncId);
         }
-        route->name = texts.Name("Route");
-        route->comment = texts.Comment();
-        if (!m_category.empty())
-            route->category = m_category;
-        else if (texts.hasType)
-            route->category = texts.type;
+        ApplyTexts(*route, texts, "Route");
         style.ApplyTo(route->colour, route->lineWidth, route->linePattern);
         route->waypoints = std::move(waypoints);
         route->AdoptWaypoints();
@@ -472,12 +481,7 @@ private:
             track = &manager.AddTrack(manager.NewTrack());
             track->SetSyncId(syncId);
         }
-        track->name = texts.Name("Track");
-        track->comment = texts.Comment();
-        if (!m_category.empty())
-            track->category = m_category;
-        else if (texts.hasType)
-            track->category = texts.type;
+        ApplyTexts(*track, texts, "Track");
         style.ApplyTo(track->colour, track->width, track->pattern);
         track->TakeSections(points);
         if (const TrackPoint* first = track->GetFirstPoint(); first && first->time != 0.0)

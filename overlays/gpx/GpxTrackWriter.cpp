@@ -1,7 +1,6 @@
 // The "trk" element of a track.
 
 #include "core/text/StringUtils.h"
-#include "core/xml/XmlNode.h"
 #include "core/xml/XmlTime.h"
 #include "overlays/gpx/GpxWriter.h"
 #include "overlays/tracks/OverlayTrack.h"
@@ -13,13 +12,7 @@ bool COverlayTrack::WriteGpxElement(std::FILE* file) const
     if (deleted || m_sections.empty() || m_sections.front()->Count() == 0)
         return true;
     std::fputs("<trk>\n", file);
-    XmlWriteElement(file, "name", name);
-    if (!comment.empty())
-        XmlWriteElement(file, "desc", comment);
-    if (!doNotSync)
-        XmlWriteElement(file, "src", GpxSyncSource(*this));
-    if (!category.empty())
-        XmlWriteElement(file, "type", category);
+    WriteGpxObjectTexts(file, *this);
     WriteGpxLineStyle(file, colour, width, pattern);
     std::fputs("<trkseg>\n", file);
     // All sections form one segment; a section's first point repeats the

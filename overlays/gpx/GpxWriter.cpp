@@ -91,6 +91,18 @@ bool FormatGpxPosition(double latitude, double longitude, std::string& attribute
     return true;
 }
 
+bool WriteGpxObjectTexts(std::FILE* file, const CSyncable& object)
+{
+    XmlWriteElement(file, "name", object.name);
+    if (!object.comment.empty())
+        XmlWriteElement(file, "desc", object.comment);
+    if (!object.doNotSync)
+        XmlWriteElement(file, "src", GpxSyncSource(object));
+    if (!object.category.empty())
+        XmlWriteElement(file, "type", object.category);
+    return std::ferror(file) == 0;
+}
+
 bool WriteGpxLineStyle(std::FILE* file, const QColor& colour, float width, std::uint32_t pattern)
 {
     std::fputs("<extensions> <xstyle:line>\n", file);

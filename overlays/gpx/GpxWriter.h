@@ -49,6 +49,11 @@ std::uint32_t GpxPatternCode(std::string_view name);
 // poles, which is then not written.
 bool FormatGpxPosition(double latitude, double longitude, std::string& attributes);
 
+// The texts a route or track element begins with: "name" (always), "desc"
+// with the comment, "src" with the sync id unless the object does not sync,
+// "type" with the category.
+bool WriteGpxObjectTexts(std::FILE* file, const CSyncable& object);
+
 // "<extensions> <xstyle:line>" with the colour, opacity, width and pattern.
 bool WriteGpxLineStyle(std::FILE* file, const QColor& colour, float width, std::uint32_t pattern);
 

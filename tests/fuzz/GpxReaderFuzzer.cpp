@@ -2,9 +2,11 @@
 // outside its buffers; what it made is written out as GPX and read again.
 
 #include "overlays/gpx/GpxReader.h"
-#include "overlays/gpx/GpxWriter.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/tracks/TrackManager.h"
+#include "tests/overlays/gpx/GpxExport.h"
+
+#include <QGuiApplication>
 
 #include <unistd.h>
 
@@ -14,27 +16,32 @@
 
 namespace {
 
+char g_home[] = "/tmp/ostrel-fuzz-home-XXXXXX";
+
 std::string FuzzPath(const char* name)
 {
     static const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     return folder + "/ostrel-fuzz-" + std::to_string(getpid()) + "-" + name;
 }
 
-bool WriteAll(const std::string& path)
-{
-    CGpxWriter writer(path);
-    if (!writer.Open())
-        return false;
-    for (const auto& mark : MarkManager().GetMarks())
-        writer.Write(*mark);
-    for (const auto& route : MarkManager().GetRoutes())
-        writer.Write(*route);
-    for (const auto& track : TrackManager().Tracks())
-        writer.Write(*track);
-    return writer.Close();
-}
-
 } // namespace
+
+// Marks make their icons, which needs an application object; the program's
+// folders lie in a home of the fuzzer's own.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    if (!mkdtemp(g_home))
+        std::abort();
+    std::atexit([] { rmdir(g_home); });
+    setenv("HOME", g_home, 1);
+    for (const char* variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME" })
+        unsetenv(variable);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    static QGuiApplication* application = new QGuiApplication(*argc, *argv);
+    (void)application;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -53,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What was read is written as GPX and read again: the same objects.
     if (read) {
         const GpxImportCounts first = counts;
-        if (!WriteAll(output))
+        if (!ostrel::test::WriteAllAsGpx(output))
             std::abort();
         MarkManager().DeleteAll();
         TrackManager().DiscardAll();

@@ -68,6 +68,9 @@ TEST(XmlStreamReader, ReadsTokensForgivingly)
         { "<a><![CDATA[cut", "<a>'cut'</a>" },
         { "text before<a/>", "'text before'<a></a>" },
         { "< >x<>", "'x'" },
+        // A self-closing tag without a name is no element, and closes none.
+        { "?< >  < />\x02", "'?''\x02'" },
+        { "<a>< /><b/></a>", "<a><b></b></a>" },
         { "", "" },
     };
     for (const auto& [text, expected] : cases)

@@ -5,6 +5,7 @@
 #include "overlays/gpx/GpxReader.h"
 #include "overlays/gpx/GpxWriter.h"
 #include "overlays/marks/MarkManager.h"
+#include "tests/overlays/gpx/GpxExport.h"
 #include "tests/overlays/gpx/GpxTools.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/TestEnvironment.h"
@@ -87,19 +88,6 @@ void MakeObjects()
     AddPoints(track, { MakePoint(50.0, -1.0, 1.7e9, 5.0f), MakePoint(50.01, -1.01, 1.7e9 + 60, 6.0f) });
 }
 
-bool WriteAll(const std::string& path)
-{
-    CGpxWriter writer(path);
-    bool written = writer.Open();
-    for (const auto& mark : MarkManager().GetMarks())
-        written = writer.Write(*mark) && written;
-    for (const auto& route : MarkManager().GetRoutes())
-        written = writer.Write(*route) && written;
-    for (const auto& track : TrackManager().Tracks())
-        written = writer.Write(*track) && written;
-    return writer.Close() && written;
-}
-
 const COverlayMark& MarkNamed(const std::string& name)
 {
     for (const auto& mark : MarkManager().GetMarks()) {
@@ -116,7 +104,7 @@ TEST(GpxMarks, AreWaypointsTheSchemaAndGpsbabelAccept)
     const CleanManagers clean;
     MakeObjects();
     const std::string path = TestHome() + "/marks.gpx";
-    ASSERT_TRUE(WriteAll(path));
+    ASSERT_TRUE(WriteAllAsGpx(path));
     const std::string text = ReadFile(path);
     EXPECT_NE(text.find("<link href=\"http://harbour.example/?a=1&amp;b=&lt;2&gt;&quot;\"></link>"), std::string::npos);
     EXPECT_NE(text.find("<xgarmin:Proximity>-30.0</xgarmin:Proximity>"), std::string::npos);
@@ -155,7 +143,7 @@ TEST(GpxMarks, SurviveATripThroughGpsbabel)
     MakeObjects();
     const std::string ours = TestHome() + "/ours.gpx";
     const std::string theirs = TestHome() + "/theirs.gpx";
-    ASSERT_TRUE(WriteAll(ours));
+    ASSERT_TRUE(WriteAllAsGpx(ours));
     GpsbabelRewrite(ours, theirs);
     MarkManager().DeleteAll();
     TrackManager().DiscardAll();

@@ -6,6 +6,7 @@
 #include "core/xml/XmlTime.h"
 #include "overlays/gpx/GpxReader.h"
 #include "overlays/gpx/GpxWriter.h"
+#include "tests/overlays/gpx/GpxExport.h"
 #include "tests/overlays/gpx/GpxTools.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/TestEnvironment.h"
@@ -27,16 +28,6 @@ double IsoSeconds(const char* text)
 {
     return static_cast<double>(QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs).toMSecsSinceEpoch())
         / 1000.0;
-}
-
-bool WriteTracks(const std::string& path)
-{
-    CGpxWriter writer(path);
-    if (!writer.Open())
-        return false;
-    for (const auto& track : TrackManager().Tracks())
-        writer.Write(*track);
-    return writer.Close();
 }
 
 std::size_t Count(const std::string& text, const std::string& what)
@@ -80,7 +71,7 @@ TEST(GpxTracks, ArePointsTheSchemaAndGpsbabelAccept)
     const CleanTrackManager clean;
     MakeTracks();
     const std::string path = TestHome() + "/tracks.gpx";
-    ASSERT_TRUE(WriteTracks(path));
+    ASSERT_TRUE(WriteAllAsGpx(path));
     const std::string text = ReadFile(path);
     // Two full sections give 64 + 63 points; the second track 4 of its 5.
     EXPECT_EQ(Count(text, "<trkpt "), 127u + 4u);
@@ -129,7 +120,7 @@ TEST(GpxTracks, SurviveATripThroughGpsbabel)
     MakeTracks();
     const std::string ours = TestHome() + "/ours.gpx";
     const std::string theirs = TestHome() + "/theirs.gpx";
-    ASSERT_TRUE(WriteTracks(ours));
+    ASSERT_TRUE(WriteAllAsGpx(ours));
     GpsbabelRewrite(ours, theirs);
     const std::vector<std::string> names { TrackManager().Tracks()[0]->name, TrackManager().Tracks()[1]->name };
     const COverlayTrack& sailing = *TrackManager().Tracks()[0];
@@ -211,7 +202,7 @@ TEST(GpxTracks, ReadTheBlackForestTracks)
     // the original.
     const std::string ours = TestHome() + "/forest.gpx";
     const std::string theirs = TestHome() + "/forest-babel.gpx";
-    ASSERT_TRUE(WriteTracks(ours));
+    ASSERT_TRUE(WriteAllAsGpx(ours));
     EXPECT_EQ(ValidateGpx(ours).exitCode, 0);
     const std::vector<CsvRow> original = GpsbabelPoints(kBlackForest, "-t");
     const std::vector<CsvRow> written = GpsbabelPoints(ours, "-t");
@@ -387,7 +378,7 @@ TEST(GpxWriter, AFailedExportLeavesNoBrokenFile)
     WriteFile(path, "older");
     {
         const FileSizeLimit limit(2000);
-        EXPECT_FALSE(WriteTracks(path));
+        EXPECT_FALSE(WriteAllAsGpx(path));
     }
     EXPECT_EQ(ReadFile(path), "older");
     EXPECT_FALSE(FileExists(path + ".tmp"));
