@@ -149,6 +149,12 @@ std::size_t COverlayTrack::GetPointCount() const
     return count;
 }
 
+std::size_t COverlayTrack::GetDistinctPointCount() const
+{
+    const std::size_t count = GetPointCount();
+    return m_sections.size() > 1 ? count - (m_sections.size() - 1) : count;
+}
+
 bool COverlayTrack::EnsureLocalFrame()
 {
     if (m_frame.IsSet())

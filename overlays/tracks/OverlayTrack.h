@@ -70,7 +70,11 @@ public:
     // when there is none.
     const TrackPoint* GetFirstPoint() const;
     const TrackPoint* GetLastPoint() const;
+    // The points of all sections, the copies that start later sections
+    // included.
     std::size_t GetPointCount() const;
+    // The points without those copies: the points of the line.
+    std::size_t GetDistinctPointCount() const;
 
     // Sets the frame at the last point when it is unset; false without one.
     bool EnsureLocalFrame();

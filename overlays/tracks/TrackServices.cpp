@@ -43,7 +43,7 @@ bool LoadTracks()
     for (const auto& track : manager.Tracks()) {
         if (!track->deleted) {
             ++tracks;
-            points += track->GetPointCount();
+            points += track->GetDistinctPointCount();
         }
     }
     qInfo("Tracks: %zu track%s with %zu point%s loaded in %.1f ms", tracks,

@@ -184,7 +184,7 @@ TEST(GpxTracks, ReadTheBlackForestTracks)
         const COverlayTrack& track = *TrackManager().Tracks()[i];
         const Expected& e = expected[i];
         EXPECT_EQ(track.name, e.name);
-        EXPECT_EQ(track.GetPointCount() - (track.Sections().size() - 1), e.points) << e.name;
+        EXPECT_EQ(track.GetDistinctPointCount(), e.points) << e.name;
         EXPECT_EQ(track.GetFirstPoint()->time, IsoSeconds(e.firstTime)) << e.name;
         EXPECT_EQ(track.GetFirstPoint()->altitude, e.firstAltitude) << e.name;
         EXPECT_EQ(track.GetLastPoint()->time, IsoSeconds(e.lastTime)) << e.name;
@@ -341,7 +341,7 @@ TEST(GpxTracks, DenseLongTracksAreThinnedOnImport)
         WriteFile(path, text + "</trkseg></trk></gpx>");
         ASSERT_TRUE(ReadGpxFile(path));
         const COverlayTrack& track = *TrackManager().Tracks().back();
-        const std::size_t count = track.GetPointCount() - (track.Sections().size() - 1);
+        const std::size_t count = track.GetDistinctPointCount();
         // A straight line keeps the ends of the sections it was read into.
         if (c.thinned)
             EXPECT_LE(count, 17u) << c.points << " " << c.secondsApart;

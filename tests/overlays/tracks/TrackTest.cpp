@@ -43,6 +43,7 @@ TEST(TrackSections, TheSixtyFifthPointOpensASecondSectionStartingWithTheSixtyFou
     EXPECT_EQ(second.Point(0).longitude, first.Last().longitude);
     EXPECT_EQ(second.Point(1).time, kStart + 64);
     EXPECT_EQ(track.GetPointCount(), 66u);
+    EXPECT_EQ(track.GetDistinctPointCount(), 65u);
     EXPECT_EQ(track.GetLastPoint()->time, kStart + 64);
     EXPECT_EQ(track.modified, kStart + 64);
     EXPECT_TRUE(TrackManager().IsChanged());
