@@ -102,11 +102,24 @@ bool CSerializable::IOStream::Read(void* data, std::size_t size)
     if (!m_readFile)
         return false;
     if (static_cast<std::uint64_t>(size) > static_cast<std::uint64_t>(std::max<std::int64_t>(BytesLeftInFile(), 0))
-        || std::fread(data, 1, size, m_readFile) != size) {
+        || fread_unlocked(data, 1, size, m_readFile) != size) {
         CloseRead();
         return false;
     }
     m_offset += static_cast<std::int64_t>(size);
+    return true;
+}
+
+bool CSerializable::IOStream::PeekByte(std::uint8_t& byte)
+{
+    if (!m_readFile || BytesLeftInFile() < 1)
+        return false;
+    const int c = getc_unlocked(m_readFile);
+    if (c == EOF || ungetc(c, m_readFile) == EOF) {
+        CloseRead();
+        return false;
+    }
+    byte = static_cast<std::uint8_t>(c);
     return true;
 }
 

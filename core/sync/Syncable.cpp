@@ -184,9 +184,8 @@ bool CSyncable::SerializeSyncIn(Chunk& record)
     if (stream.IsReading()) {
         if (record.AtEnd())
             return true;
-        const std::int64_t offset = stream.Offset();
         std::uint8_t tag = 0;
-        if (!stream.Read(&tag, sizeof tag) || !stream.SeekRead(offset))
+        if (!stream.PeekByte(tag))
             return false;
         if (tag != Chunk::kTag)
             return true;

@@ -5,6 +5,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <utility>
@@ -59,34 +60,28 @@ constexpr std::array<std::string_view, 3> kLabels { "Name", "Notes", "None" };
 struct IconInfo {
     PlanePoint hotspot { 0.0, 0.0 };
     bool tinted = false;
-    bool label = false;
 };
 
 // Tinted icons are kept per colour, the others under the colour 0.
 using PixmapKey = std::pair<std::string, QRgb>;
 
+// Nothing here makes a pixmap before an icon is asked for, so that the
+// marks live without a graphical application until they are drawn.
 struct IconCache {
     std::map<std::string, IconInfo, std::less<>> info;
     std::map<PixmapKey, CachedIcon> pixmaps;
     unsigned generation = 0;
-    bool labelsLoaded = false;
-
-    void LoadLabels()
-    {
-        for (const std::string_view label : kLabels) {
-            info[std::string(label)] = IconInfo { { 0.0, 0.0 }, false, true };
-            pixmaps[{ std::string(label), 0 }] = CachedIcon { {}, { 0.0, 0.0 }, true };
-        }
-        labelsLoaded = true;
-    }
 };
 
 IconCache& Cache()
 {
     static IconCache cache;
-    if (!cache.labelsLoaded)
-        cache.LoadLabels();
     return cache;
+}
+
+bool IsLabel(std::string_view name)
+{
+    return std::find(kLabels.begin(), kLabels.end(), name) != kLabels.end();
 }
 
 } // namespace
@@ -102,6 +97,10 @@ PlanePoint IconHotspotFraction(std::string_view name)
 
 const CachedIcon& GetCachedIconPixmap(const std::string& name, const QColor& colour)
 {
+    if (IsLabel(name)) {
+        static const CachedIcon label { {}, { 0.0, 0.0 }, true };
+        return label;
+    }
     IconCache& cache = Cache();
     const auto known = cache.info.find(name);
     if (known != cache.info.end()) {
@@ -134,7 +133,6 @@ void ResetIconCache()
     IconCache& cache = Cache();
     cache.info.clear();
     cache.pixmaps.clear();
-    cache.LoadLabels();
     ++cache.generation;
 }
 
@@ -148,13 +146,15 @@ std::string NormaliseIconName(std::string_view name)
     if (name == "MOB")
         return std::string(name);
     std::string result;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
+    for (const char c : name) {
+        // The first character kept is the initial, so that a name once
+        // normalised stays as it is.
+        const bool initial = result.empty();
         const bool lower = c >= 'a' && c <= 'z';
         const bool upper = c >= 'A' && c <= 'Z';
-        if (lower && i == 0)
+        if (lower && initial)
             result += static_cast<char>(c - 'a' + 'A');
-        else if (upper && i != 0)
+        else if (upper && !initial)
             result += static_cast<char>(c - 'A' + 'a');
         else if (lower || upper || (c >= '0' && c <= '9') || c == '_')
             result += c;

@@ -41,7 +41,8 @@ unsigned IconCacheGeneration();
 PlanePoint IconHotspotFraction(std::string_view name);
 
 // An icon name brought to the table's spelling: "MOB" stays; otherwise the
-// first character upper case and the others lower case, blanks turned into
-// "_", and characters other than letters, digits and "_" dropped
-// ("red flag" gives "Red_flag").
+// first character kept upper case and the others lower case, blanks turned
+// into "_", and characters other than letters, digits and "_" dropped
+// ("red flag" gives "Red_flag", "-flag" "Flag"). A normalised name stays as
+// it is.
 std::string NormaliseIconName(std::string_view name);

@@ -25,11 +25,45 @@ bool KeepsTombstone(const CSyncable& object, double now)
     return object.IsModifiedSince(0.0) && now - object.modified < CMarkManager::kTombstoneSeconds;
 }
 
-// Reads the count of a list; false for a count beyond the limit or beyond
-// what the chunk can hold.
-bool ReadCount(CSerializable::Chunk& chunk, std::uint32_t& count)
+// The chunk of a file: the count, the records of the list, then the record
+// of the default object, each written and read by `record`. Reading makes
+// each object with `make`, drops a record that fails on a readable stream,
+// and hands a default object that reads to `takeDefault`; a count beyond
+// the limit or beyond what the chunk holds fails the list.
+template <typename Object, typename Make, typename Record, typename TakeDefault>
+bool SerializeList(CSerializable::IOStream& stream, std::list<std::unique_ptr<Object>>& list, Object& defaultObject,
+    Make make, Record record, TakeDefault takeDefault)
 {
-    return chunk.Transfer(count) && count <= kMaxRecords && chunk.CanHold(count, kMinimumRecordBytes);
+    CSerializable::Chunk chunk(stream);
+    if (stream.IsWriting()) {
+        auto count = static_cast<std::uint32_t>(list.size());
+        if (!chunk.Transfer(count))
+            return false;
+        for (const auto& object : list) {
+            if (!record(*object))
+                return false;
+        }
+        return record(defaultObject) && stream.IsWriting();
+    }
+    list.clear();
+    if (chunk.AtEnd())
+        return true;
+    std::uint32_t count = 0;
+    if (!chunk.Transfer(count) || count > kMaxRecords || !chunk.CanHold(count, kMinimumRecordBytes))
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::unique_ptr<Object> object = make();
+        if (record(*object))
+            list.push_back(std::move(object));
+        else if (!stream.IsReading())
+            return false;
+    }
+    if (!chunk.AtEnd()) {
+        std::unique_ptr<Object> object = make();
+        if (record(*object))
+            takeDefault(std::move(object));
+    }
+    return stream.IsReading();
 }
 
 } // namespace
@@ -44,40 +78,15 @@ public:
 
     bool Serialize(IOStream& stream) override
     {
-        Chunk chunk(stream);
-        Marks& marks = m_manager.m_marks;
-        if (stream.IsWriting()) {
+        if (stream.IsWriting())
             m_manager.PurgeMarks();
-            auto count = static_cast<std::uint32_t>(marks.size());
-            if (!chunk.Transfer(count))
-                return false;
-            for (const auto& mark : marks) {
-                if (!mark->SerializeRecord(stream, true))
-                    return false;
-            }
-            return m_manager.m_defaultMark->SerializeRecord(stream, true) && stream.IsWriting();
-        }
-        marks.clear();
-        if (chunk.AtEnd())
-            return true;
-        std::uint32_t count = 0;
-        if (!ReadCount(chunk, count))
-            return false;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            auto mark = std::make_unique<COverlayMark>();
-            if (mark->SerializeRecord(stream, true))
-                marks.push_back(std::move(mark));
-            else if (!stream.IsReading())
-                return false;
-        }
-        if (!chunk.AtEnd()) {
-            auto defaultMark = std::make_unique<COverlayMark>();
-            if (defaultMark->SerializeRecord(stream, true)) {
+        return SerializeList(
+            stream, m_manager.m_marks, *m_manager.m_defaultMark, [] { return std::make_unique<COverlayMark>(); },
+            [&stream](COverlayMark& mark) { return mark.SerializeRecord(stream, true); },
+            [this](std::unique_ptr<COverlayMark> defaultMark) {
                 defaultMark->gotoActive = false;
                 m_manager.m_defaultMark = std::move(defaultMark);
-            }
-        }
-        return stream.IsReading();
+            });
     }
 
 private:
@@ -92,35 +101,12 @@ public:
 
     bool Serialize(IOStream& stream) override
     {
-        Chunk chunk(stream);
-        Routes& routes = m_manager.m_routes;
-        if (stream.IsWriting()) {
+        if (stream.IsWriting())
             m_manager.PurgeRoutes();
-            auto count = static_cast<std::uint32_t>(routes.size());
-            if (!chunk.Transfer(count))
-                return false;
-            for (const auto& route : routes) {
-                if (!route->Serialize(stream))
-                    return false;
-            }
-            return m_manager.m_defaultRoute->Serialize(stream) && stream.IsWriting();
-        }
-        routes.clear();
-        if (chunk.AtEnd())
-            return true;
-        std::uint32_t count = 0;
-        if (!ReadCount(chunk, count))
-            return false;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            auto route = std::make_unique<COverlayRoute>();
-            if (route->Serialize(stream))
-                routes.push_back(std::move(route));
-            else if (!stream.IsReading())
-                return false;
-        }
-        if (!chunk.AtEnd()) {
-            auto defaultRoute = std::make_unique<COverlayRoute>(COverlayMark::NoTemplate {});
-            if (defaultRoute->Serialize(stream)) {
+        return SerializeList(
+            stream, m_manager.m_routes, *m_manager.m_defaultRoute, [] { return std::make_unique<COverlayRoute>(); },
+            [&stream](COverlayRoute& route) { return route.Serialize(stream); },
+            [this](std::unique_ptr<COverlayRoute> defaultRoute) {
                 defaultRoute->following = false;
                 // Exactly one waypoint: the default waypoint.
                 if (defaultRoute->waypoints.empty())
@@ -128,9 +114,7 @@ public:
                 defaultRoute->waypoints.resize(1);
                 defaultRoute->AdoptWaypoints();
                 m_manager.m_defaultRoute = std::move(defaultRoute);
-            }
-        }
-        return stream.IsReading();
+            });
     }
 
 private:

@@ -225,7 +225,8 @@ COverlayMark* CMarkManager::PlaceTargetMark(const CTargetMark& request)
         mark->colour = *request.colour;
     mark->DropIconPixmap();
     mark->NotifyChanged(COverlayObject::kGeometryChanged);
-    if (request.navigate)
+    // A beacon reports again and again: its leg keeps its start.
+    if (request.navigate && m_navigation.target != mark)
         GotoMark(mark);
     return mark;
 }
@@ -280,7 +281,8 @@ COverlayRoute* CMarkManager::StartRouteDrawing(VT_HWND window)
     return route;
 }
 
-COverlayRoute* CMarkManager::StartRouteAtMark(double lat, double lon, const std::string& name, IOverlayView& view)
+COverlayRoute* CMarkManager::StartRouteAtMark(
+    double lat, double lon, const std::string& name, IOverlayView& view, VT_HWND window)
 {
     RunDoneButtonAction();
     m_routes.push_back(NewRoute());
@@ -300,7 +302,7 @@ COverlayRoute* CMarkManager::StartRouteAtMark(double lat, double lon, const std:
     StartDrawing(route);
     route->NotifyChanged(COverlayObject::kGeometryChanged);
     waypoint->OnTap(view, PointerAt(view, lat, lon));
-    ShowRouteHint({});
+    ShowRouteHint(window);
     return route;
 }
 

@@ -77,17 +77,20 @@ public:
 
     // The mark a man-overboard beacon or a DSC call asks for: the mark of
     // the name, made from the default mark when there is none, moved and
-    // set up as asked; it becomes the navigation target when asked to.
+    // set up as asked; it becomes the navigation target when asked to (a
+    // target already keeps the start of its leg).
     COverlayMark* PlaceTargetMark(const CTargetMark& request);
 
     // A new route from the default route (named "R1", "R2", ...) without
     // waypoints, drawn tap by tap until the Done action. The first time,
     // the hint kRouteCreateHint shows in the window.
     COverlayRoute* StartRouteDrawing(VT_HWND window);
-    // A new route being drawn with its first waypoint at the position. An
-    // empty name, or one that starts like the default mark's names, gives
-    // the waypoint the name of the waypoint pattern; another is kept.
-    COverlayRoute* StartRouteAtMark(double lat, double lon, const std::string& name, IOverlayView& view);
+    // A new route being drawn with its first waypoint at the position,
+    // tapped in the view. An empty name, or one that starts like the
+    // default mark's names, gives the waypoint the name of the waypoint
+    // pattern; another is kept. The first time, the hint shows in the window.
+    COverlayRoute* StartRouteAtMark(
+        double lat, double lon, const std::string& name, IOverlayView& view, VT_HWND window = {});
     // The Done action of route drawing: no route is drawn any more.
     void FinishRouteDrawing();
     // Ends a route drawing under way through its Done action.

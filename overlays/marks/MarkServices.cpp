@@ -1,5 +1,8 @@
 #include "overlays/marks/MarkServices.h"
 
+#include "charts/view/ChartViewServices.h"
+#include "charts/view/QuickChartView.h"
+#include "core/geo/NoValue.h"
 #include "core/text/StringUtils.h"
 #include "instruments/feeds/AutopilotFeed.h"
 #include "instruments/targets/TargetMark.h"
@@ -21,6 +24,9 @@ public:
             CFeed_AutopilotRMB::Instance().Update(nullptr);
             return;
         }
+        // Until a fix gives a bearing there is nothing to steer by.
+        if (!IsValidAngle(navigation.bearing))
+            return;
         CAutopilotTarget target;
         target.mark = mark;
         target.name = mark->name;
@@ -50,6 +56,15 @@ void InstallMarkServices()
     MarkManager();
     static CAutopilotLink autopilot;
     SetTargetMarkHandler([](const CTargetMark& request) { MarkManager().PlaceTargetMark(request); });
+    MarkServices services;
+    services.announceAll
+        = [](std::uint32_t state, Listener<COverlayObject>& listener) { MarkManager().AnnounceAll(state, listener); };
+    services.addMark = [](CQuickChartView& view, double lat, double lon) { MarkManager().AddMark(&view, lat, lon); };
+    services.startRouteAtMark = [](double lat, double lon, const std::string& name, CQuickChartView& view) {
+        MarkManager().StartRouteAtMark(lat, lon, name, view, view.Window());
+    };
+    services.startRouteDrawing = [](VT_HWND window) { MarkManager().StartRouteDrawing(window); };
+    SetMarkServices(std::move(services));
 }
 
 bool LoadMarksAndRoutes()

@@ -8,6 +8,7 @@
 #include "core/serialization/SerializableChunk.h"
 #include "core/text/DateText.h"
 #include "core/units/Units.h"
+#include "overlays/base/OverlayTool.h"
 #include "overlays/base/ScreenShape.h"
 #include "overlays/marks/IconCache.h"
 #include "overlays/marks/MarkManager.h"
@@ -179,6 +180,8 @@ void COverlayMark::SetIcon(const std::string& icon, const QColor& newColour)
 
 void COverlayMark::Clear()
 {
+    if (COverlayTool::GetActiveObject() == this)
+        COverlayTool::EndActiveTool();
     name.clear();
     comment.clear();
     category.clear();

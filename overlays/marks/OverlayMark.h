@@ -78,7 +78,8 @@ public:
     void DropIconPixmap() { m_icon = nullptr; }
 
     // Empties name, comment, category and link, moves the mark to
-    // (999, 999) and disarms its alarm, as for a deletion.
+    // (999, 999) and disarms its alarm, as for a deletion; a tool editing
+    // the mark ends.
     void Clear();
 
     // Copies what new objects take from a template.

@@ -7,6 +7,7 @@
 #include "core/serialization/SerializableChunk.h"
 #include "core/text/StringUtils.h"
 #include "core/units/Units.h"
+#include "overlays/base/OverlayTool.h"
 #include "overlays/base/OverlayView.h"
 #include "overlays/base/ScreenShape.h"
 #include "overlays/base/ScreenTransform.h"
@@ -285,7 +286,8 @@ COverlayMark* COverlayRoute::AddWaypointAt(IOverlayView& view, const PlanePoint&
     } else {
         NameWaypoint(*waypoint, static_cast<std::int64_t>(waypoints.size()));
     }
-    if (!atEnd && manager.RouteBeingDrawn() == this)
+    const bool toolDraws = COverlayTool::Active() && COverlayTool::Active()->IsRouteDrawing();
+    if (!atEnd && manager.RouteBeingDrawn() == this && !toolDraws)
         manager.EndRouteDrawing();
 
     Touch();

@@ -106,7 +106,8 @@ public:
     // any other route). One within 18 pixels (times the screen's pixel
     // ratio) of the waypoint before it on the screen gets no name and the
     // icon "None", any other the waypoint name pattern's. An insertion
-    // before the end ends the drawing. Shows the route's total length as
+    // before the end ends the drawing, unless a drawing tool is at work.
+    // Shows the route's total length as
     // the status text.
     COverlayMark* AddWaypointAt(IOverlayView& view, const PlanePoint& screen, double lat, double lon);
 

@@ -10,26 +10,17 @@ gives, so the shapes below are drawn around those points. "Name", "Notes"
 and "None" are text labels and have no image.
 """
 import math
-import struct
-import zlib
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from make_gps_icons import write_png  # noqa: E402
 
 BLACK = (0, 0, 0)
 GREY = (128, 128, 128)
 WHITE = (255, 255, 255)
 RED = (220, 30, 30)
 SAMPLES = 3  # per pixel and axis
-
-
-def write_png(name, rows):
-    height, width = len(rows), len(rows[0])
-    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(name, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 # Shapes in 32-unit coordinates, y down: each is a test of a point.

@@ -322,6 +322,7 @@ TEST_F(MarkFiles, TombstonesStayFourteenDaysWhileTheyMaySync)
     MarkAt(kLat, kLon, "alive");
     RouteThrough({ { kLat, kLon } }, "one waypoint");
     RouteThrough({ { kLat, kLon }, { kLat + 0.1, kLon } }, "two waypoints");
+    manager.FollowRoute(RouteThrough({ { kLat, kLon } }, "followed"));
     COverlayRoute* drawn = manager.StartRouteDrawing({});
 
     struct Step {
@@ -330,9 +331,9 @@ TEST_F(MarkFiles, TombstonesStayFourteenDaysWhileTheyMaySync)
         std::vector<std::string> routes;
     };
     const Step steps[] = {
-        { 0.0, { "", "alive" }, { "one waypoint", "two waypoints", "R1" } },
-        { 13.0, { "", "alive" }, { "one waypoint", "two waypoints", "R1" } },
-        { 15.0, { "alive" }, { "two waypoints", "R1" } },
+        { 0.0, { "", "alive" }, { "one waypoint", "two waypoints", "followed", "R1" } },
+        { 13.0, { "", "alive" }, { "one waypoint", "two waypoints", "followed", "R1" } },
+        { 15.0, { "alive" }, { "two waypoints", "followed", "R1" } },
     };
     for (const Step& step : steps) {
         SetClock(start + step.days * kDay);
@@ -346,10 +347,11 @@ TEST_F(MarkFiles, TombstonesStayFourteenDaysWhileTheyMaySync)
         for (const auto& route : manager.GetRoutes())
             routeNames.push_back(route->name);
         EXPECT_EQ(markNames, step.marks) << step.days << " days; the do-not-sync tombstone goes at once";
-        EXPECT_EQ(routeNames, step.routes) << step.days << " days; the route being drawn stays";
+        EXPECT_EQ(routeNames, step.routes) << step.days << " days; the routes followed and drawn stay";
     }
     EXPECT_EQ(manager.GetRoutes().back().get(), drawn);
     manager.FinishRouteDrawing();
+    manager.CancelNavigation();
     manager.SetRoutesDirty();
     SetClock(start + 20 * kDay);
     ASSERT_TRUE(manager.Save());

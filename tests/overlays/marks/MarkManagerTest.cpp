@@ -150,6 +150,12 @@ TEST(MarkManager, TheSettingsGiveTheTemplatesTheirIconsAndColours)
     EXPECT_NE(IconCacheGeneration(), generation) << "the icon cache starts again";
 
     EXPECT_EQ(MarkAt(kLat, kLon)->iconName, "Anchor");
+    const std::unique_ptr<CSerializable> typed(CSerializable::Type::Create(COverlayMark::kTypeId));
+    ASSERT_NE(dynamic_cast<COverlayMark*>(typed.get()), nullptr) << "marks are made by their type id";
+    EXPECT_EQ(static_cast<COverlayMark&>(*typed).iconName, "Anchor");
+    const std::unique_ptr<CSerializable> typedRoute(CSerializable::Type::Create(COverlayRoute::kTypeId));
+    ASSERT_NE(dynamic_cast<COverlayRoute*>(typedRoute.get()), nullptr);
+    EXPECT_EQ(static_cast<COverlayRoute&>(*typedRoute).colour, QColor(0x10, 0x20, 0x30));
     COverlayRoute* route = RouteThrough({ { kLat, kLon }, { kLat + 0.01, kLon } });
     EXPECT_EQ(route->colour, QColor(0x10, 0x20, 0x30));
     EXPECT_EQ(route->waypoints.front()->iconName, "Square");

@@ -259,12 +259,15 @@ TEST(IconCache, IconNamesTakeTheTablesSpelling)
         { "mob", "Mob" },
         { "buoy can", "Buoy_can" },
         { "G_pin", "G_pin" },
-        { "-flag!", "flag" },
+        { "-flag!", "Flag" },
+        { "\xc3\xa9toile", "Toile" },
         { "first aid 2", "First_aid_2" },
         { "", "" },
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(NormaliseIconName(c.stored), c.expected) << c.stored;
+        EXPECT_EQ(NormaliseIconName(c.expected), c.expected) << "a normalised name stays: " << c.expected;
+    }
 }
 
 TEST(Mark, ProjectsThroughTheChartGeoreference)

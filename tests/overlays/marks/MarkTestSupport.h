@@ -97,20 +97,6 @@ inline COverlayRoute* RouteAtOffsets(double lat, double lon, const std::vector<P
     return RouteThrough(places);
 }
 
-// A fix at the position moving on the course (degrees true) at the speed
-// (knots), published as the own ship publishes one.
-inline void PublishFix(double lat, double lon, float course = 0.0f, float speed = 0.0f)
-{
-    CDataGPSPosition fix;
-    fix.latitude = lat;
-    fix.longitude = lon;
-    fix.frame.Init(lat, lon);
-    fix.fixType = CDataGPSPosition::kGPSFix;
-    fix.SetCourseSpeed(course, speed);
-    fix.SelectSource(false);
-    Listener<CDataGPSPosition>::Publish(fix);
-}
-
 // Keeps the navigation channel open and the last navigation seen.
 class NavigationLog final : public Listener<CDataGotoMark> {
 public:

@@ -33,7 +33,7 @@ Place At(double east, double north)
 void FixAt(double east, double north, float course = 0.0f, float speed = 0.0f)
 {
     const Place place = At(east, north);
-    PublishFix(place.lat, place.lon, course, speed);
+    PublishOwnFix(place.lat, place.lon, course, speed);
 }
 
 float AngleBetween(float a, float b)
@@ -109,7 +109,7 @@ TEST(Navigation, DistanceAndBearingFollowTheGeodesic)
     ASSERT_GE(cases.size(), 10u);
     for (const GeodesicCase& c : cases) {
         MarkManager().GotoMark(MarkAt(c.latitude2, c.longitude2));
-        PublishFix(c.latitude1, c.longitude1);
+        PublishOwnFix(c.latitude1, c.longitude1, 0.0f, 0.0f);
         EXPECT_NEAR(navigation.last.distance, c.metres, c.metres * 0.001)
             << c.latitude1 << " " << c.longitude1 << " to " << c.latitude2 << " " << c.longitude2;
         EXPECT_LE(AngleBetween(navigation.last.bearing, static_cast<float>(c.bearing)), 1.0f)
@@ -294,12 +294,20 @@ TEST(Navigation, DeletingWaypointsAndRoutesLeavesNoDeadTarget)
     EXPECT_EQ(manager.Navigation().target, nullptr);
 }
 
+// Follows a route straight north through three waypoints 1000 m apart,
+// the boat `north` metres along it.
+COverlayRoute* FollowNorthwards(double north)
+{
+    COverlayRoute* route = RouteThrough({ At(0, 0), At(0, 1000), At(0, 2000) });
+    MarkManager().FollowRoute(route);
+    FixAt(0, north, 0.0f, 5.0f);
+    return route;
+}
+
 TEST(Navigation, AChangedRouteIsMatchedAgainAtTheNextFix)
 {
     NavigationLog navigation;
-    COverlayRoute* route = RouteThrough({ At(0, 0), At(0, 1000), At(0, 2000) });
-    MarkManager().FollowRoute(route);
-    FixAt(0, 1500, 0.0f, 5.0f);
+    COverlayRoute* route = FollowNorthwards(1500);
     ASSERT_EQ(navigation.last.target, Waypoint(*route, 2));
     route->waypoints.back()->latitude = At(0, 3000).lat;
     route->NotifyChanged(COverlayObject::kGeometryChanged);
@@ -312,9 +320,7 @@ TEST(Navigation, AChangedRouteIsMatchedAgainAtTheNextFix)
 TEST(Navigation, TimesToGoNeedAFixAndSpeed)
 {
     NavigationLog navigation;
-    COverlayRoute* route = RouteThrough({ At(0, 0), At(0, 1000), At(0, 2000) });
-    MarkManager().FollowRoute(route);
-    FixAt(0, 500, 0.0f, 5.0f);
+    COverlayRoute* route = FollowNorthwards(500);
     ASSERT_EQ(navigation.last.target, Waypoint(*route, 1));
 
     COverlayGPSPosition& ship = OwnShip();
@@ -454,8 +460,9 @@ TEST(MarkServices, TheAutopilotHearsTheNavigation)
     RawLines raw;
     const Place target = At(0.0, 1852.0);
     MarkManager().GotoMark(MarkAt(target.lat, target.lon, "Harbour 1"));
+    EXPECT_TRUE(raw.lines.empty()) << "no bearing before the first fix";
     FixAt(0.0, 0.0);
-    ASSERT_FALSE(raw.lines.empty());
+    ASSERT_EQ(raw.lines.size(), 1u);
     // $ECRMB,status,xte,steer,origin,destination,lat,N/S,lon,E/W,range,bearing,...
     const QStringList fields = QString::fromStdString(raw.lines.back()).split(',');
     ASSERT_GE(fields.size(), 12) << raw.lines.back();
@@ -489,13 +496,19 @@ TEST(MarkServices, BeaconsAndCallsPlaceTheirMarks)
     EXPECT_EQ(mark->colour, QColor(255, 0, 0));
     EXPECT_EQ(MarkManager().Navigation().target, mark);
 
+    FixAt(0.0, -1000.0);
+    const Place start = At(0.0, -1000.0);
     request.latitude = kLat + 0.01;
-    request.navigate = false;
     request.comment.reset();
     PlaceTargetMark(request);
     EXPECT_EQ(MarkManager().GetMarks().size(), 1u) << "the same mark, moved";
     EXPECT_EQ(mark->latitude, kLat + 0.01);
     EXPECT_EQ(mark->comment, "Sinking");
+    const CDataGotoMark& nav = MarkManager().Navigation();
+    EXPECT_EQ(nav.target, mark);
+    double startLat = 0.0, startLon = 0.0;
+    nav.frame.FromXY(nav.legStartX, nav.legStartY, startLat, startLon);
+    EXPECT_NEAR(startLat, start.lat, 1e-6) << "the leg still starts where the boat was";
 }
 
 } // namespace
