@@ -3,7 +3,7 @@
 // - a 49 MB GPX file (500,000 track points in five tracks, 6,000
 //   waypoints) imported, with the peak memory as a multiple of the file,
 //   against `xmllint --noout` and gpsbabel's GPX to GPX on the file;
-// - 6,000 waypoints (1.9 MB) imported, without the save;
+// - 6,000 waypoints (1.7 MB) imported, without the save, against the same;
 // - the tracks file of 1,000,000 points loaded, against xmllint and
 //   gpsbabel on the same points as GPX;
 // - the recorder with its journal, per fix.
@@ -242,6 +242,19 @@ void ImportWaypoints(benchmark::State& state)
     MeasureImport(state, WaypointsGpx(), kWaypoints);
 }
 BENCHMARK(ImportWaypoints)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void XmllintWaypoints(benchmark::State& state)
+{
+    MeasureTool(state, { "xmllint", "--noout", WaypointsGpx() }, WaypointsGpx());
+}
+BENCHMARK(XmllintWaypoints)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void GpsbabelWaypoints(benchmark::State& state)
+{
+    MeasureTool(
+        state, { "gpsbabel", "-i", "gpx", "-f", WaypointsGpx(), "-o", "gpx", "-F", "/dev/null" }, WaypointsGpx());
+}
+BENCHMARK(GpsbabelWaypoints)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void LoadMillionPoints(benchmark::State& state)
 {
