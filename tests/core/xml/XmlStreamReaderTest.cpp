@@ -170,10 +170,11 @@ TEST(XmlStreamReader, StopsOnWhatWouldCostTooMuch)
 
 TEST(XmlText, MakesTextsValidForXml)
 {
+    using namespace std::string_literals;
     const std::pair<std::string, std::string> cases[] = {
         { "plain \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "plain \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80" },
-        { std::string("a\0b\x01\x1F\tc\nd\re", 13), "ab\tc\nd\re" }, { "Z\xFCrich", "Z\xEF\xBF\xBDrich" },
-        { "\xC3", "\xEF\xBF\xBD" }, { "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD" }, // overlong
+        { "a\0b\x01\x1F\tc\nd\re"s, "ab\tc\nd\re" }, { "Z\xFCrich", "Z\xEF\xBF\xBDrich" }, { "\xC3", "\xEF\xBF\xBD" },
+        { "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD" }, // overlong
         { "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" }, // surrogate
         { "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" }, // above U+10FFFF
         { "x\xEF\xBF\xBEy\xEF\xBF\xBF", "xy" }, // U+FFFE, U+FFFF
