@@ -1,7 +1,6 @@
 #include "overlays/tracks/OverlayTrack.h"
 
 #include "core/geo/ElevationData.h"
-#include "core/geo/Geodesic.h"
 #include "core/geometry/Bounds.h"
 #include "core/serialization/SerializableChunk.h"
 #include "core/text/DateText.h"
@@ -19,12 +18,6 @@ namespace {
 constexpr std::uint32_t kMaxSections = 10'000'000;
 // Speed samples of a profile lie at least this far apart in time.
 constexpr double kSpeedSampleSeconds = 10.0;
-
-double StepLength(const TrackPoint& a, const TrackPoint& b)
-{
-    const double metres = GeodesicDistance(a.latitude, a.longitude, b.latitude, b.longitude);
-    return std::isfinite(metres) ? metres : 0.0;
-}
 
 // The own ship's current fix time, when it has a live fix.
 bool LiveFixTime(double& fixTime)

@@ -1,7 +1,6 @@
 #include "overlays/tracks/TrackManager.h"
 
 #include "core/files/RecordJournal.h"
-#include "core/geo/Geodesic.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/serialization/SerializableChunk.h"
 #include "core/settings/PersistantData.h"
@@ -151,7 +150,7 @@ void CTrackManager::OnUpdate(CDataGPSPosition& fix)
             if (interval > kNewTrackAfter || interval < -kNewTrackBefore) {
                 track = nullptr;
             } else {
-                step = GeodesicDistance(last->latitude, last->longitude, point.latitude, point.longitude);
+                step = StepLength(*last, point);
                 if (!(step >= kMinimumStep) || interval < kMinimumInterval
                     || (!fix.VelocityChanged() && (interval < kSteadyStep || step < kSteadyStep))) {
                     Listener<COverlayTrack>::Publish(*track);

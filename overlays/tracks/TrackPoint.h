@@ -21,5 +21,9 @@ struct TrackPoint {
     bool ShowsAltitude() const { return altitude != 0.0f && altitude > -9998.0f; }
 };
 
+// Metres from one point to the next along the WGS84 geodesic; 0 when a
+// position is no position on the earth.
+double StepLength(const TrackPoint& from, const TrackPoint& to);
+
 static_assert(sizeof(TrackPoint) == 32);
 static_assert(std::is_trivially_copyable_v<TrackPoint>);

@@ -16,15 +16,11 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-
-double StepLength(const TrackPoint& a, const TrackPoint& b)
+double StepLength(const TrackPoint& from, const TrackPoint& to)
 {
-    const double metres = GeodesicDistance(a.latitude, a.longitude, b.latitude, b.longitude);
+    const double metres = GeodesicDistance(from.latitude, from.longitude, to.latitude, to.longitude);
     return std::isfinite(metres) ? metres : 0.0;
 }
-
-} // namespace
 
 CTrackSection::CTrackSection(COverlayTrack* owner)
     : COverlayObject(kTrackSection, kTrackSectionFlag)
