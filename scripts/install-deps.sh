@@ -28,6 +28,8 @@ packages=(
   libxml2-utils gpsbabel geographiclib-tools
   clang libclang-rt-14-dev clang-format-14
   locales tzdata xvfb xauth socat
+  # pacing a recording into a TCP connection by hand (README)
+  pv
 )
 
 missing=()

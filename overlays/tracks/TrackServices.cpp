@@ -2,6 +2,7 @@
 
 #include "charts/view/ChartViewServices.h"
 #include "core/text/StringUtils.h"
+#include "instruments/connections/NMEASimulation.h"
 #include "instruments/race/DistanceToStart.h"
 #include "overlays/tracks/TrackManager.h"
 
@@ -27,6 +28,8 @@ void StartRaceTrack(const std::string& name)
 void InstallTrackServices()
 {
     SetStartTrackHandler(StartRaceTrack);
+    SetSimulationTrackHandlers(
+        { [] { TrackManager().StartSimulationTrack(); }, [] { TrackManager().DeleteSimulationTrack(); } });
     SetTrackAnnouncer([](std::uint32_t changeState, Listener<COverlayObject>& listener) {
         TrackManager().AnnounceAll(changeState, listener);
     });

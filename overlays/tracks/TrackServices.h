@@ -1,8 +1,8 @@
 #pragma once
 
 // What the track manager offers the layers below it, installed at start-up:
-// the new track two minutes before a race start, and every track section
-// for a new chart view.
+// the new track two minutes before a race start, the track of a replayed
+// recording, and every track section for a new chart view.
 void InstallTrackServices();
 
 // Loads the tracks after the marks and routes, and logs how many tracks and
