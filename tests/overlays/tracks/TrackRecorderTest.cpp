@@ -4,11 +4,14 @@
 #include "core/files/RecordJournal.h"
 #include "core/settings/PersistantData.h"
 #include "core/units/Units.h"
+#include "instruments/connections/NMEASimulation.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/race/DistanceToStart.h"
 #include "instruments/race/StartData.h"
 #include "overlays/tracks/TrackJournal.h"
 #include "overlays/tracks/TrackServices.h"
+#include "tests/instruments/connections/ConnectionTestSupport.h"
+#include "tests/instruments/ownship/OwnShipTestSupport.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -295,6 +298,43 @@ TEST(TrackServices, ANewChartViewLearnsEveryTrackSection)
     for (const auto& [section, state] : learner.learnt)
         EXPECT_EQ(state, COverlayObject::kGeometryChanged);
     EXPECT_EQ(others.count, 0);
+}
+
+TEST(TrackServices, AReplayedRecordingRecordsTheSimulationTrack)
+{
+    const CleanTrackManager clean;
+    InstallTrackServices();
+    CTrackManager& manager = TrackManager();
+    manager.StartNewTrack();
+    // Three fixes a minute and 300 m apart, played one a second.
+    const double t = NoonFirstOfJune2026();
+    NMEASimulationSettings().filename = TestHome() + "/trip.txt";
+    WriteFile(NMEASimulationSettings().filename,
+        RecordingText({ RMCLine(t, 52.0, 4.0, 5.0, 90.0), RMCLine(t + 60, 52.0, 4.005, 5.0, 90.0),
+            RMCLine(t + 120, 52.0, 4.01, 5.0, 90.0) }));
+    {
+        CNMEASimulation simulation;
+        ASSERT_TRUE(simulation.Open());
+        ASSERT_EQ(manager.Tracks().size(), 2u);
+        COverlayTrack* first = manager.Tracks().back().get();
+        EXPECT_EQ(first->name, "Simulation");
+        EXPECT_TRUE(first->doNotSync);
+        for (int second = 0; second < 3; ++second)
+            simulation.OnHeartbeat();
+        EXPECT_EQ(first->GetPointCount(), 3u);
+
+        // The replay starts over: a new track, the old one deleted; recording goes on.
+        simulation.OnHeartbeat();
+        EXPECT_TRUE(first->deleted);
+        EXPECT_TRUE(manager.IsRecording());
+        ASSERT_EQ(manager.Tracks().back()->name, "Simulation");
+        EXPECT_NE(manager.Tracks().back().get(), first);
+        EXPECT_EQ(manager.Tracks().back()->GetPointCount(), 1u);
+        simulation.Close();
+    }
+    EXPECT_TRUE(manager.Tracks().back()->deleted);
+    EXPECT_FALSE(manager.Tracks().front()->deleted);
+    SetSimulationTrackHandlers({});
 }
 
 TEST(TrackJournal, EveryRecordedPointIsJournalledUntilTheNextSave)
