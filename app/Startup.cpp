@@ -18,10 +18,13 @@
 #include "instruments/ownship/OwnShipSettings.h"
 #include "mapstore/packages/PackageServices.h"
 #include "overlays/marks/MarkServices.h"
+#include "overlays/tracks/TrackManager.h"
+#include "overlays/tracks/TrackServices.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
 #include "platform/NumericLocale.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QQmlApplicationEngine>
@@ -109,9 +112,17 @@ KeepAwakeInputs CurrentKeepAwakeInputs()
     KeepAwakeInputs inputs;
     inputs.screenKeepAlive = ownShip.screenKeepAlive;
     inputs.recordInBackground = ownShip.recordInBackgroundMode != 0;
+    inputs.recordingTrack = TrackManager().IsRecording();
     inputs.downloadRunning = !ActiveDownloadNames().empty();
     return inputs;
 }
+
+// Applies the keep-awake state again whenever recording starts or stops: a
+// recording in the background keeps the computer awake.
+class RecordingKeepAwake final : public Listener<CTrackManager> {
+public:
+    void OnUpdate(CTrackManager&) override { UpdateKeepAwake(); }
+};
 
 // The list of installed maps, with what the scan found and how long it took.
 void LoadInstalledMaps()
@@ -133,11 +144,19 @@ QQuickItem* MainWindowItem(const QQmlApplicationEngine& engine)
 }
 
 // A second start: the command line goes to the first, joined by NUL so that
-// arguments keep their blanks.
+// arguments keep their blanks. Files are named by their absolute paths,
+// since the first instance runs in a folder of its own.
 int HandOverToPrimary(SingleApplication& application)
 {
     qDebug("App already running.");
-    const QByteArray message = QCoreApplication::arguments().join(QChar(u'\0')).toUtf8();
+    QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i - 1] == QLatin1String("-profile"))
+            continue;
+        if (const QFileInfo file(arguments[i]); file.exists())
+            arguments[i] = file.absoluteFilePath();
+    }
+    const QByteArray message = arguments.join(QChar(u'\0')).toUtf8();
     if (!application.sendToPrimary(message, kHandOverTimeoutMs)) {
         qWarning("The running instance did not take the command line within %d ms", kHandOverTimeoutMs);
         return 1;
@@ -183,6 +202,7 @@ bool LoadUserData()
 {
     LoadInstalledMaps();
     LoadMarksAndRoutes();
+    LoadTracks();
     const std::string dataFolder = GetAppDataPath();
     OwnShip().LoadPath(dataFolder + COverlayGPSPosition::kFileName, {}, COverlayGPSPosition::kFileTypeId);
     if (OwnShip().mode != CDataAltitude::kOff)
@@ -201,6 +221,7 @@ bool SaveUserData()
         }
     };
     check(SaveMarksAndRoutes(), "The marks and routes");
+    check(SaveTracks(), "The tracks");
     check(OwnShip().SavePath(dataFolder + COverlayGPSPosition::kFileName, {}, COverlayGPSPosition::kFileTypeId),
         "The own-ship state");
     check(PersistantData::SaveAll(), "The settings");
@@ -217,8 +238,10 @@ int RunMainWindow(const CommandLine& commandLine)
     AddApplicationFonts();
     PersistantData::LoadAll(kSettingsName);
     InstallMarkServices();
+    InstallTrackServices();
     LoadUserData();
     SetKeepAwakeInputSource(CurrentKeepAwakeInputs);
+    const RecordingKeepAwake recordingKeepAwake;
     SetPaintedItemRepaintHandler(RepaintPaintedItem);
     InstallDisplayWindowFactory();
 

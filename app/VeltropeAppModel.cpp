@@ -1,14 +1,17 @@
 #include "app/VeltropeAppModel.h"
 
+#include "app/FileImport.h"
 #include "app/SingleApplication.h"
 #include "app/Startup.h"
 #include "app/adaptors/DisplayViewPage.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/view/ChartViewSettings.h"
+#include "core/geometry/Bounds.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/ItemArrangement.h"
 #include "displayviews/PageSet.h"
 #include "instruments/race/DistanceToStart.h"
+#include "platform/FileSystem.h"
 #include "shell/DoneButton.h"
 #include "shell/OpenDialogs.h"
 #include "shell/PointerInput.h"
@@ -221,8 +224,14 @@ void CVeltropeAppModel::messageFromAnotherInstance(quint32, QByteArray message)
 
 void CVeltropeAppModel::OpenUrlOrFile(const std::vector<std::string>& arguments)
 {
-    for (std::size_t i = 1; i < arguments.size(); ++i)
-        qInfo("Not opened (files and links cannot be opened yet): %s", arguments[i].c_str());
+    CBounds box;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (PathExists(argument) && !IsDirectory(argument))
+            ImportFileOfAnyType({ this }, argument, box);
+        else
+            qInfo("Not opened (links cannot be opened yet): %s", argument.c_str());
+    }
 }
 
 // Status text, busy state and dialogs.

@@ -71,7 +71,8 @@ public:
     static void ShowPageMatching(const CDisplayView::Signature& signature);
 
     // Files and links handed over by the command line or another instance;
-    // the first entry (the program path) is skipped.
+    // the first entry (the program path) is skipped. Files are imported by
+    // their kind; links cannot be opened yet.
     void OpenUrlOrFile(const std::vector<std::string>& arguments);
 
     // Status text, busy state and dialogs.

@@ -6,6 +6,8 @@
 #include "core/xml/XmlNode.h"
 #include "core/xml/XmlTime.h"
 
+#include "bench/ProcessMemory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -44,30 +46,6 @@ const std::string& GpxFile()
         return GeneratedFile { file };
     }();
     return generated.path;
-}
-
-double FileBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    return static_cast<double>(file.tellg());
-}
-
-// Resident memory and its peak, in bytes, from /proc/self/status.
-double StatusBytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::atof(line.c_str() + std::string(key).size()) * 1024.0;
-    }
-    return 0;
-}
-
-// Starts a new peak for VmHWM (Linux 4.0 and later).
-void ResetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void ParseGpx(benchmark::State& state)

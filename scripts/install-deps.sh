@@ -23,6 +23,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the reference spatial index the map lookup benchmark compares with
   libgeos-dev
+  # other programs' answers: GPX checked against the schema (xmllint) and
+  # read back by gpsbabel; geodesics solved by GeodSolve
+  libxml2-utils gpsbabel geographiclib-tools
   clang libclang-rt-14-dev clang-format-14
   locales tzdata xvfb xauth socat
   # pacing a recording into a TCP connection by hand (README)

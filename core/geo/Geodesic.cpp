@@ -2,6 +2,9 @@
 
 #include <GeographicLib/Geodesic.hpp>
 
+#include <cmath>
+#include <limits>
+
 void GeodesicDistanceAndBearing(
     double latitude1, double longitude1, double latitude2, double longitude2, double& metres, double& bearing)
 {
@@ -9,4 +12,14 @@ void GeodesicDistanceAndBearing(
     double azimuth2 = 0.0;
     GeographicLib::Geodesic::WGS84().Inverse(latitude1, longitude1, latitude2, longitude2, metres, azimuth1, azimuth2);
     bearing = azimuth1 < 0.0 ? azimuth1 + 360.0 : azimuth1;
+}
+
+double GeodesicDistance(double latitude1, double longitude1, double latitude2, double longitude2)
+{
+    if (!(std::fabs(latitude1) <= 90.0 && std::fabs(latitude2) <= 90.0 && std::isfinite(longitude1)
+            && std::isfinite(longitude2)))
+        return std::numeric_limits<double>::quiet_NaN();
+    double metres = 0.0;
+    GeographicLib::Geodesic::WGS84().Inverse(latitude1, longitude1, latitude2, longitude2, metres);
+    return metres;
 }

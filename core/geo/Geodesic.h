@@ -8,3 +8,7 @@
 // [0, 360). Positions in degrees; NaN results for latitudes beyond +-90.
 void GeodesicDistanceAndBearing(
     double latitude1, double longitude1, double latitude2, double longitude2, double& metres, double& bearing);
+
+// The metres alone; NaN when a latitude lies beyond +-90 or a value is not
+// finite.
+double GeodesicDistance(double latitude1, double longitude1, double latitude2, double longitude2);

@@ -19,6 +19,9 @@ void ParseColourText(std::string_view text, QColor& colour)
     case 4:
         colour.setRgb(digit(1) * 16, digit(2) * 16, digit(3) * 16, 255);
         break;
+    case 5:
+        colour.setRgb(digit(2) * 16, digit(3) * 16, digit(4) * 16, digit(1) * 16);
+        break;
     case 7:
         colour.setRgb(pair(1), pair(3), pair(5), 255);
         break;

@@ -1,6 +1,7 @@
 #include "core/xml/XmlNode.h"
 
 #include "core/text/NumberText.h"
+#include "core/xml/XmlText.h"
 
 #include <cstring>
 #include <vector>
@@ -44,22 +45,32 @@ std::span<const XmlAttribute> XmlNode::Attributes() const
     return { first, m_attributeCount };
 }
 
-const char* XmlNode::GetAttribute(std::string_view name) const
+const char* FindXmlAttribute(std::span<const XmlAttribute> attributes, std::string_view name)
 {
-    for (const XmlAttribute& attribute : Attributes()) {
+    for (const XmlAttribute& attribute : attributes) {
         if (XmlNamesEqual(attribute.Name(), name))
             return attribute.value;
     }
     return nullptr;
 }
 
-double XmlNode::GetAttributeDouble(std::string_view name, double fallback) const
+double XmlAttributeDouble(std::span<const XmlAttribute> attributes, std::string_view name, double fallback)
 {
-    const char* value = GetAttribute(name);
+    const char* value = FindXmlAttribute(attributes, name);
     if (!value)
         return fallback;
     double number = 0;
     return ReadNumber(value, kXmlNumber, number) ? number : 0.0;
+}
+
+const char* XmlNode::GetAttribute(std::string_view name) const
+{
+    return FindXmlAttribute(Attributes(), name);
+}
+
+double XmlNode::GetAttributeDouble(std::string_view name, double fallback) const
+{
+    return XmlAttributeDouble(Attributes(), name, fallback);
 }
 
 XmlNode* XmlNode::FindChild(std::string_view name) const
@@ -182,8 +193,10 @@ std::string XmlEscapeAmpersands(std::string_view text)
     return result;
 }
 
-bool XmlWriteElement(std::FILE* file, const char* name, std::string_view text)
+bool XmlWriteElement(std::FILE* file, const char* name, std::string_view rawText)
 {
+    const std::string valid = XmlValidText(rawText);
+    const std::string_view text = valid;
     const bool needsCdata = text.find_first_of("<>&\n") != std::string_view::npos;
     std::string element = "<";
     element += name;

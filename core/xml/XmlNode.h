@@ -20,6 +20,13 @@ struct XmlAttribute {
     std::string_view Value() const { return { value, valueLength }; }
 };
 
+// The value of the first attribute with the name (compared ignoring case),
+// or null.
+const char* FindXmlAttribute(std::span<const XmlAttribute> attributes, std::string_view name);
+// That attribute's leading number, as scanf's "%lf" reads it; 0 when it has
+// none, the fallback when it is absent.
+double XmlAttributeDouble(std::span<const XmlAttribute> attributes, std::string_view name, double fallback);
+
 // A node of a forgivingly read XML tree: an element (its name, namespace
 // prefix removed, with attributes and children) or a text node (text or
 // CDATA). Names compare ignoring case. The nodes of a document live in the
@@ -133,6 +140,8 @@ std::string XmlUnescapeAmpersands(std::string_view text);
 std::string XmlEscapeAmpersands(std::string_view text);
 
 // Writes "<name>text</name>\n", or the text as a CDATA section when it holds
-// '<', '>', '&' or a line feed. A "]]>" inside the text is split over two
-// sections, so the file stays well-formed. False when the write failed.
+// '<', '>', '&' or a line feed. The text is first made valid for XML
+// (XmlValidText: control characters dropped, bytes that are not UTF-8
+// replaced), and a "]]>" inside it is split over two sections, so the file
+// stays well-formed. False when the write failed.
 bool XmlWriteElement(std::FILE* file, const char* name, std::string_view text);

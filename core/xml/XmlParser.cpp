@@ -5,6 +5,7 @@
 // keeps CDATA sections verbatim.
 
 #include "core/xml/XmlNode.h"
+#include "core/xml/XmlText.h"
 
 #include "core/text/StringUtils.h"
 #include "core/text/Tokenizer.h"
@@ -174,98 +175,6 @@ private:
     std::size_t m_index = 0;
     std::int64_t m_start = 0;
 };
-
-void AppendUtf8(std::string& text, std::size_t& out, unsigned codePoint)
-{
-    char bytes[4];
-    std::size_t count = 0;
-    if (codePoint < 0x80) {
-        bytes[count++] = static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        bytes[count++] = static_cast<char>(0xC0 | (codePoint >> 6));
-        bytes[count++] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        bytes[count++] = static_cast<char>(0xE0 | (codePoint >> 12));
-        bytes[count++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        bytes[count++] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        bytes[count++] = static_cast<char>(0xF0 | (codePoint >> 18));
-        bytes[count++] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        bytes[count++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        bytes[count++] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    for (std::size_t i = 0; i < count; ++i)
-        text[out++] = bytes[i];
-}
-
-// The code point of a numeric reference body ("#65", "#x41"); 0 when it is
-// not a valid character.
-unsigned NumericReference(std::string_view body)
-{
-    if (body.size() < 2 || body[0] != '#')
-        return 0;
-    const bool hex = body[1] == 'x' || body[1] == 'X';
-    body.remove_prefix(hex ? 2 : 1);
-    if (body.empty())
-        return 0;
-    unsigned value = 0;
-    for (const char c : body) {
-        if (hex ? !IsHexDigit(c) : (c < '0' || c > '9'))
-            return 0;
-        value = value * (hex ? 16 : 10) + static_cast<unsigned>(HexDigitValue(c));
-        if (value > 0x10FFFF)
-            return 0;
-    }
-    if (value >= 0xD800 && value <= 0xDFFF)
-        return 0;
-    return value;
-}
-
-char NamedEntity(std::string_view name)
-{
-    if (name == "lt")
-        return '<';
-    if (name == "gt")
-        return '>';
-    if (name == "amp")
-        return '&';
-    if (name == "quot")
-        return '"';
-    if (name == "apos")
-        return '\'';
-    return 0;
-}
-
-// Decodes entities and character references in place; anything that is
-// not one stays as written. A reference is never shorter than what it
-// decodes to, so the text only shrinks.
-void DecodeEntities(std::string& text)
-{
-    constexpr std::size_t kLongestReference = 10; // "&#x10FFFF;"
-    if (text.find('&') == std::string::npos)
-        return;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == '&') {
-            const auto semicolon = text.find(';', i + 1);
-            if (semicolon != std::string::npos && semicolon - i <= kLongestReference) {
-                const std::string_view body(text.data() + i + 1, semicolon - i - 1);
-                if (const char named = NamedEntity(body)) {
-                    text[out++] = named;
-                    i = semicolon + 1;
-                    continue;
-                }
-                if (const unsigned codePoint = NumericReference(body)) {
-                    AppendUtf8(text, out, codePoint);
-                    i = semicolon + 1;
-                    continue;
-                }
-            }
-        }
-        text[out++] = text[i++];
-    }
-    text.resize(out);
-}
 
 } // namespace
 
@@ -443,7 +352,7 @@ private:
         auto* attributes = reinterpret_cast<XmlAttribute*>(node + 1);
         for (std::size_t k = 0; k < m_pairs.size(); ++k) {
             m_value.assign(m_pairs[k].second);
-            DecodeEntities(m_value);
+            XmlDecodeEntities(m_value);
             attributes[k] = XmlAttribute { m_arena.CopyName(m_pairs[k].first), m_arena.Copy(m_value),
                 static_cast<std::uint32_t>(m_pairs[k].first.size()), static_cast<std::uint32_t>(m_value.size()) };
         }
@@ -463,7 +372,7 @@ private:
         if (first != '<') {
             m_source.Unget();
             Collect(m_text, [](int c) { return c == '<'; });
-            DecodeEntities(m_text);
+            XmlDecodeEntities(m_text);
             return m_text.empty() ? nullptr : NewTextNode(m_text);
         }
         if (SkipComment())

@@ -7,16 +7,69 @@
 #include <cstdio>
 #include <ctime>
 
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The fraction of a second that starts at text[i] with '.', as seconds; i
+// moves past it.
+double ReadFraction(const std::string& text, std::size_t& i)
+{
+    if (i >= text.size() || text[i] != '.')
+        return 0;
+    double fraction = 0;
+    double scale = 0.1;
+    for (++i; i < text.size() && IsDigit(text[i]); ++i, scale *= 0.1)
+        fraction += (text[i] - '0') * scale;
+    return fraction;
+}
+
+// The offset of a zone "+hh:mm", "-hh:mm", "+hhmm" or "+hh" at text[i], in
+// seconds east of UTC; 0 for "Z", for nothing and for anything else.
+double ZoneOffset(const std::string& text, std::size_t i)
+{
+    if (i >= text.size() || (text[i] != '+' && text[i] != '-'))
+        return 0;
+    const double sign = text[i] == '-' ? -1.0 : 1.0;
+    int digits[4] = {};
+    int count = 0;
+    for (++i; i < text.size() && count < 4; ++i) {
+        if (IsDigit(text[i]))
+            digits[count++] = text[i] - '0';
+        else if (text[i] != ':' || count != 2)
+            break;
+    }
+    if (count != 2 && count != 4)
+        return 0;
+    const int hours = digits[0] * 10 + digits[1];
+    const int minutes = digits[2] * 10 + digits[3];
+    if (hours > 14 || minutes > 59)
+        return 0;
+    return sign * (hours * 3600.0 + minutes * 60.0);
+}
+
+} // namespace
+
 std::string FormatXmlTime(double seconds)
 {
     if (!std::isfinite(seconds))
         seconds = 0;
-    const auto whole = static_cast<std::time_t>(std::floor(seconds));
+    const double milliseconds = std::round(seconds * 1000.0);
+    const double whole = std::floor(milliseconds / 1000.0);
+    const int fraction = static_cast<int>(milliseconds - whole * 1000.0);
+    const auto time = static_cast<std::time_t>(whole);
     std::tm utc {};
-    if (!gmtime_r(&whole, &utc))
+    if (!gmtime_r(&time, &utc))
         return {};
-    return FormatString("%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
-        utc.tm_min, utc.tm_sec);
+    std::string text = FormatString("%04d-%02d-%02dT%02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+        utc.tm_hour, utc.tm_min, utc.tm_sec);
+    if (fraction != 0)
+        text += FormatString(".%03d", fraction);
+    text += 'Z';
+    return text;
 }
 
 double ParseXmlTime(const std::string& text)
@@ -27,7 +80,8 @@ double ParseXmlTime(const std::string& text)
     int hour = 0;
     int minute = 0;
     int second = 0;
-    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d", &year, &month, &day, &hour, &minute, &second) != 6)
+    int end = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d%n", &year, &month, &day, &hour, &minute, &second, &end) != 6)
         return 0;
     if (month < 1 || month > 12 || day < 1 || day > 31)
         return 0;
@@ -42,5 +96,7 @@ double ParseXmlTime(const std::string& text)
     }
     if (std::isnan(cachedDay))
         return 0;
-    return cachedDay + hour * 3600.0 + minute * 60.0 + second;
+    auto i = static_cast<std::size_t>(end);
+    const double fraction = ReadFraction(text, i);
+    return cachedDay + hour * 3600.0 + minute * 60.0 + second + fraction - ZoneOffset(text, i);
 }

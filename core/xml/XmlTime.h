@@ -4,10 +4,12 @@
 
 // Times in XML files, as UTC "2020-02-29T12:00:00Z".
 
-// Whole seconds (the fraction dropped) of a time in seconds since 1970.
+// A time in seconds since 1970, to the millisecond: whole seconds without a
+// fraction, others with three digits ("2020-02-29T12:00:00.250Z").
 std::string FormatXmlTime(double seconds);
 
-// Seconds since 1970 of "%d-%d-%dT%d:%d:%d" (UTC); a fraction and a zone
-// suffix are ignored. 0 unless all six numbers are there and name a real
-// date.
+// Seconds since 1970 of "%d-%d-%dT%d:%d:%d", with an optional fraction of
+// the second and an optional zone: "Z", "+hh:mm", "-hh:mm", "+hhmm" or
+// "+hh" (the time is local to that zone); without a zone the time is UTC.
+// 0 unless all six numbers are there and name a real date.
 double ParseXmlTime(const std::string& text);

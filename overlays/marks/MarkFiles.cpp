@@ -18,7 +18,6 @@ namespace {
 constexpr std::uint32_t kMaxRecords = 10'000'000;
 // The smallest record: a chunk's tag and length.
 constexpr std::uint64_t kMinimumRecordBytes = 5;
-constexpr const char* kSetAsideSuffix = ".unreadable";
 
 // A deleted object that may sync stays while it changed within 14 days.
 bool KeepsTombstone(const CSyncable& object, double now)
@@ -134,12 +133,11 @@ std::string CMarkManager::RoutesFilePath()
     return GetAppDataPath() + kRoutesFileName;
 }
 
-bool CMarkManager::LoadList(CSerializable& file, const std::string& path, std::uint32_t typeId, bool& setAside)
+bool CMarkManager::LoadList(
+    CSerializable& file, const std::string& path, std::uint32_t typeId, CUnreadableFile& unreadable)
 {
     const bool loaded = file.LoadPath(path, {}, typeId);
-    setAside = !loaded && PathExists(path);
-    if (setAside)
-        qWarning("%s could not be read; it is kept as %s%s", path.c_str(), path.c_str(), kSetAsideSuffix);
+    unreadable.AfterLoad(path, loaded);
     return loaded;
 }
 
@@ -148,10 +146,10 @@ bool CMarkManager::Load()
     m_loading = true;
     CMarksFile marksFile(*this);
     CRoutesFile routesFile(*this);
-    const bool marksLoaded = LoadList(marksFile, MarksFilePath(), kMarksFileTypeId, m_setAsideMarks);
+    const bool marksLoaded = LoadList(marksFile, MarksFilePath(), kMarksFileTypeId, m_unreadableMarks);
     if (!marksLoaded)
         m_marks.clear();
-    const bool routesLoaded = LoadList(routesFile, RoutesFilePath(), kRoutesFileTypeId, m_setAsideRoutes);
+    const bool routesLoaded = LoadList(routesFile, RoutesFilePath(), kRoutesFileTypeId, m_unreadableRoutes);
     if (!routesLoaded)
         m_routes.clear();
     AfterLoading();
@@ -194,18 +192,11 @@ void CMarkManager::AfterLoading()
 }
 
 bool CMarkManager::SaveList(
-    CSerializable& file, const std::string& path, std::uint32_t typeId, bool& dirty, bool& setAside)
+    CSerializable& file, const std::string& path, std::uint32_t typeId, bool& dirty, CUnreadableFile& unreadable)
 {
     if (!dirty)
         return true;
-    if (setAside && PathExists(path)) {
-        if (!MoveFileOrCopy(path, path + kSetAsideSuffix)) {
-            qWarning("%s could not be moved aside; it is not replaced", path.c_str());
-            return false;
-        }
-    }
-    setAside = false;
-    if (!file.SavePath(path, {}, typeId))
+    if (!unreadable.BeforeSave(path) || !file.SavePath(path, {}, typeId))
         return false;
     dirty = false;
     return true;
@@ -215,8 +206,9 @@ bool CMarkManager::Save()
 {
     CMarksFile marksFile(*this);
     CRoutesFile routesFile(*this);
-    const bool marksSaved = SaveList(marksFile, MarksFilePath(), kMarksFileTypeId, m_marksDirty, m_setAsideMarks);
-    const bool routesSaved = SaveList(routesFile, RoutesFilePath(), kRoutesFileTypeId, m_routesDirty, m_setAsideRoutes);
+    const bool marksSaved = SaveList(marksFile, MarksFilePath(), kMarksFileTypeId, m_marksDirty, m_unreadableMarks);
+    const bool routesSaved
+        = SaveList(routesFile, RoutesFilePath(), kRoutesFileTypeId, m_routesDirty, m_unreadableRoutes);
     return marksSaved && routesSaved;
 }
 

@@ -231,6 +231,20 @@ COverlayMark* CMarkManager::PlaceTargetMark(const CTargetMark& request)
     return mark;
 }
 
+COverlayMark& CMarkManager::AppendMark(std::unique_ptr<COverlayMark> mark)
+{
+    m_marks.push_back(std::move(mark));
+    m_marksDirty = true;
+    return *m_marks.back();
+}
+
+COverlayRoute& CMarkManager::AppendRoute(std::unique_ptr<COverlayRoute> route)
+{
+    m_routes.push_back(std::move(route));
+    m_routesDirty = true;
+    return *m_routes.back();
+}
+
 std::unique_ptr<COverlayRoute> CMarkManager::NewRoute()
 {
     auto route = std::make_unique<COverlayRoute>();

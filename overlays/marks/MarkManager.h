@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channels/Listener.h"
+#include "core/files/UnreadableFile.h"
 #include "instruments/ownship/OwnShipData.h"
 #include "overlays/base/OverlayObject.h"
 #include "overlays/marks/GotoMark.h"
@@ -99,6 +100,11 @@ public:
     // for the end.
     COverlayMark* InsertionPoint() const { return m_insertBefore; }
     void SetInsertionPoint(COverlayMark* waypoint) { m_insertBefore = waypoint; }
+
+    // Adds a mark or a route made elsewhere (an import) to the end of its
+    // list.
+    COverlayMark& AppendMark(std::unique_ptr<COverlayMark> mark);
+    COverlayRoute& AppendRoute(std::unique_ptr<COverlayRoute> route);
 
     // A standalone mark becomes a tombstone. A waypoint leaves its route;
     // a route of two waypoints or fewer is deleted instead.
@@ -222,8 +228,9 @@ private:
     // Removes the object from its list and gives it to the caller.
     std::unique_ptr<COverlayRoute> TakeRoute(COverlayRoute* route);
 
-    bool LoadList(CSerializable& file, const std::string& path, std::uint32_t typeId, bool& setAside);
-    bool SaveList(CSerializable& file, const std::string& path, std::uint32_t typeId, bool& dirty, bool& setAside);
+    bool LoadList(CSerializable& file, const std::string& path, std::uint32_t typeId, CUnreadableFile& unreadable);
+    bool SaveList(
+        CSerializable& file, const std::string& path, std::uint32_t typeId, bool& dirty, CUnreadableFile& unreadable);
     // After loading: goto and following as the files say, every object
     // published once, nothing marked changed.
     void AfterLoading();
@@ -239,8 +246,8 @@ private:
     bool m_marksDirty = false;
     bool m_routesDirty = false;
     // A file that could not be read is moved aside before it is written.
-    bool m_setAsideMarks = false;
-    bool m_setAsideRoutes = false;
+    CUnreadableFile m_unreadableMarks;
+    CUnreadableFile m_unreadableRoutes;
     // While loading, changes do not mark the files changed.
     bool m_loading = false;
     int m_waypointTemplateDepth = 0;

@@ -61,6 +61,9 @@ public:
     bool GrowBounds(CBounds& bounds) const override;
     // Creation date, distance and bearing from the frame's reference.
     std::string GetDescription(const CLocalFrame& frame) const override;
+    // The "wpt" element, "rtept" for a waypoint; defined with the other GPX
+    // writers.
+    bool WriteGpxElement(std::FILE* file) const override;
 
     // Reads or writes the record, with the sync part or without.
     bool SerializeRecord(IOStream& stream, bool withSync);

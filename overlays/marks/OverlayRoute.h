@@ -69,6 +69,9 @@ public:
     bool GrowBounds(CBounds& bounds) const override;
     // Creation date, length and number of points.
     std::string GetDescription(const CLocalFrame& frame) const override;
+    // The "rte" element with its waypoints; defined with the other GPX
+    // writers.
+    bool WriteGpxElement(std::FILE* file) const override;
 
     // The route and then every waypoint are published with the state; a
     // change of geometry drops the legs first.

@@ -21,8 +21,10 @@ using ostrel::test::WaitUntil;
 
 class Program {
 public:
-    Program(const std::string& home, const QStringList& arguments)
+    Program(const std::string& home, const QStringList& arguments, const std::string& folder = {})
     {
+        if (!folder.empty())
+            m_process.setWorkingDirectory(QString::fromStdString(folder));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : { "HOME", "TMPDIR", "XDG_RUNTIME_DIR" })
             environment.insert(QLatin1String(name), QString::fromStdString(home));
@@ -75,12 +77,12 @@ protected:
     }
     void TearDown() override { DeleteRecursive(m_home); }
 
-    std::unique_ptr<Program> Start(const QStringList& arguments = {})
+    // Starts the program with the arguments, in the folder when one is given.
+    std::unique_ptr<Program> Start(const QStringList& arguments = {}, const std::string& folder = {})
     {
-        return std::make_unique<Program>(m_home, arguments);
+        return std::make_unique<Program>(m_home, arguments, folder);
     }
 
-private:
     std::string m_home;
 };
 
@@ -138,6 +140,38 @@ TEST_F(ProgramInstances, TheStartAfterAKilledInstanceOpensItsWindow)
     next->Signal(SIGTERM);
     ASSERT_TRUE(next->WaitForExit());
     EXPECT_EQ(next->ExitCode(), 0) << next->Log().toStdString();
+}
+
+TEST_F(ProgramInstances, AGpxFileHandedToItIsImportedAndThereAtTheNextStart)
+{
+    const std::string folder = m_home + "/trips";
+    ASSERT_TRUE(CreateDirectoryRecursive(folder));
+    ostrel::test::WriteFile(folder + "/trip.gpx",
+        "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"test\"><wpt lat=\"50.1\" "
+        "lon=\"-1.2\"><name>Cove</name></wpt>"
+        "<rte><name>Out</name><rtept lat=\"50\" lon=\"-1\"/><rtept lat=\"50.1\" lon=\"-1\"/></rte>"
+        "<trk><name>Sail</name><trkseg><trkpt lat=\"50\" lon=\"-1\"/><trkpt lat=\"50.01\" lon=\"-1\"/>"
+        "<trkpt lat=\"50.02\" lon=\"-1\"/></trkseg></trk></gpx>");
+    ostrel::test::WriteFile(folder + "/more.gpx",
+        "<gpx><trk><name>More</name><trkseg><trkpt lat=\"51\" lon=\"-1\"/><trkpt lat=\"51.01\" lon=\"-1\"/>"
+        "</trkseg></trk></gpx>");
+
+    auto first = Start({ QStringLiteral("trip.gpx") }, folder);
+    ASSERT_TRUE(first->WaitForLog("1 mark, 1 route, 1 track with 3 points")) << first->Log().toStdString();
+    // A second start in another folder names the file by its full path.
+    auto second = Start({ QStringLiteral("trips/more.gpx") }, m_home);
+    ASSERT_TRUE(second->WaitForExit());
+    ASSERT_TRUE(first->WaitForLog("0 marks, 0 routes, 1 track with 2 points")) << first->Log().toStdString();
+    EXPECT_TRUE(first->Log().contains(QString::fromStdString("GPX import of " + folder + "/more.gpx")));
+    first->Signal(SIGTERM);
+    ASSERT_TRUE(first->WaitForExit());
+    EXPECT_EQ(first->ExitCode(), 0) << first->Log().toStdString();
+
+    auto next = Start();
+    EXPECT_TRUE(next->WaitForLog("Tracks: 2 tracks with 5 points loaded in ")) << next->Log().toStdString();
+    EXPECT_TRUE(next->Log().contains(QLatin1String("Marks and routes: 1 mark and 1 route loaded")));
+    next->Signal(SIGTERM);
+    ASSERT_TRUE(next->WaitForExit());
 }
 
 } // namespace

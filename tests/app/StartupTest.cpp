@@ -12,6 +12,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
+#include "shell/MessageBoxes.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/charts/MapListFixtures.h"
 #include "tests/support/TestEnvironment.h"
@@ -242,6 +243,22 @@ TEST(Startup, TheWindowGetsItsIconAndOpensTheKeptArgumentsWhileTheEngineIsPublis
     EXPECT_TRUE(log.Contains("devicePixelRatio: 1, ldpi: "));
     EXPECT_TRUE(log.Contains(": harbour.gpx"));
     EXPECT_FALSE(log.Contains("/usr/bin/ostrel")) << "the program path is not opened";
+}
+
+TEST(Startup, AFileThatIsNoGpxFailsToImportWithAMessage)
+{
+    const std::string path = ostrel::test::TestHome() + "/broken.gpx";
+    ostrel::test::WriteFile(path, "<kml><trk/></kml>");
+    std::vector<std::pair<std::string, std::string>> shown;
+    SetMessageBoxInfoHandler(
+        [&shown](VT_HWND, const std::string& title, const std::string& text) { shown.emplace_back(title, text); });
+    CommandLine commandLine;
+    commandLine.keptArguments = { "/usr/bin/ostrel", path };
+    RunMainWindowWith([](QQuickWindow* window) { window->close(); }, commandLine);
+    SetMessageBoxInfoHandler(nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "GPX Import Failed");
+    EXPECT_EQ(shown[0].second, "Failed to import file: " + path);
 }
 
 TEST(Startup, SavingTheUserDataReportsEveryPartThatFailed)

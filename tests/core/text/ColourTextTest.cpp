@@ -12,7 +12,7 @@ TEST(ColourText, FormatsAlphaRedGreenBlueInUpperCase)
     EXPECT_EQ(FormatColourText(QColor(0x12, 0xab, 0xcd)), "#FF12ABCD");
 }
 
-TEST(ColourText, ParsesTheThreeHashForms)
+TEST(ColourText, ParsesTheFourHashForms)
 {
     struct Case {
         const char* text;
@@ -22,6 +22,9 @@ TEST(ColourText, ParsesTheThreeHashForms)
         { "#80FF0000", QColor(255, 0, 0, 128) },
         { "#12abcd", QColor(0x12, 0xab, 0xcd, 255) },
         { "#F08", QColor(0xF0, 0x00, 0x80, 255) },
+        { "#8F08", QColor(0xF0, 0x00, 0x80, 0x80) },
+        { "#0abc", QColor(0xA0, 0xB0, 0xC0, 0) },
+        { "#G12x", QColor(0x10, 0x20, 0x00, 0x00) },
     };
     for (const Case& c : cases) {
         QColor colour(Qt::green);

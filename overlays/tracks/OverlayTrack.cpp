@@ -1,0 +1,539 @@
+#include "overlays/tracks/OverlayTrack.h"
+
+#include "core/geo/ElevationData.h"
+#include "core/geometry/Bounds.h"
+#include "core/serialization/SerializableChunk.h"
+#include "core/text/DateText.h"
+#include "core/text/StringUtils.h"
+#include "core/units/Units.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
+#include "overlays/tracks/TrackManager.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::uint32_t kMaxSections = 10'000'000;
+// Speed samples of a profile lie at least this far apart in time.
+constexpr double kSpeedSampleSeconds = 10.0;
+
+// The own ship's current fix time, when it has a live fix.
+bool LiveFixTime(double& fixTime)
+{
+    const COverlayGPSPosition& ship = OwnShip();
+    if (ship.fixType == CDataGPSPosition::kNoFix)
+        return false;
+    fixTime = ship.fixTime;
+    return true;
+}
+
+} // namespace
+
+COverlayTrack::COverlayTrack() = default;
+
+COverlayTrack::~COverlayTrack()
+{
+    for (const auto& section : m_sections)
+        section->NotifyChanged(COverlayObject::kDeleted);
+}
+
+bool COverlayTrack::Serialize(IOStream& stream)
+{
+    Chunk chunk(stream);
+    const bool reading = chunk.IsReading();
+    auto count = static_cast<std::uint32_t>(m_sections.size());
+    if (!chunk.TransferString(name) || !chunk.TransferColor(colour) || !chunk.Transfer(width) || !chunk.Transfer(count))
+        return false;
+    if (reading) {
+        if (count > kMaxSections)
+            return false;
+        m_sections.clear();
+        for (std::uint32_t i = 0; i < count && !chunk.AtEnd(); ++i) {
+            auto section = std::make_unique<CTrackSection>(this);
+            if (section->Serialize(stream))
+                m_sections.push_back(std::move(section));
+            else if (!stream.IsReading())
+                return false;
+        }
+    } else {
+        for (const auto& section : m_sections) {
+            if (!section->Serialize(stream))
+                return false;
+        }
+    }
+    if (!chunk.TransferString(comment) || !chunk.Transfer(pattern))
+        return false;
+    if (!reading || !chunk.AtEnd())
+        SerializeSync(stream);
+    chunk.TransferString(category);
+    if (reading) {
+        if (const TrackPoint* first = GetFirstPoint(); first && first->time != 0.0)
+            created = first->time;
+        InvalidateStatistics();
+    }
+    return true;
+}
+
+bool COverlayTrack::GrowBounds(CBounds& bounds) const
+{
+    if (m_sections.empty() || m_sections.back()->Count() == 0)
+        return false;
+    for (const auto& section : m_sections) {
+        for (const TrackPoint& point : section->Points())
+            bounds.Include(point.latitude, point.longitude);
+    }
+    return true;
+}
+
+std::string COverlayTrack::GetDescription(const CLocalFrame&) const
+{
+    if (!GetLastPoint())
+        return "Empty track";
+    std::string distance;
+    g_units->FormatDistanceWithUnit(static_cast<float>(GetDistance()), distance);
+    std::string text = FormatDate(created) + ", " + distance;
+    if (const double elapsed = GetElapsedTime(); elapsed > 0.0) {
+        std::string duration;
+        CUnits::FormatDuration(elapsed, duration);
+        text += ", " + duration;
+    }
+    return text + FormatString(", %zu points", GetPointCount());
+}
+
+CTrackSection& COverlayTrack::AppendSection()
+{
+    m_sections.push_back(std::make_unique<CTrackSection>(this));
+    return *m_sections.back();
+}
+
+void COverlayTrack::AddPoint(const TrackPoint& point, bool notify)
+{
+    TrackManager().MarkChanged();
+    if (point.time > modified)
+        modified = point.time;
+    CTrackSection* section = m_sections.empty() ? &AppendSection() : m_sections.back().get();
+    if (section->IsFull()) {
+        const TrackPoint joint = section->Last();
+        section = &AppendSection();
+        section->Append(joint);
+    }
+    section->Append(point);
+    if (notify)
+        section->NotifyChanged(COverlayObject::kGeometryChanged);
+}
+
+const TrackPoint* COverlayTrack::GetFirstPoint() const
+{
+    return m_sections.empty() || m_sections.front()->Count() == 0 ? nullptr : &m_sections.front()->Point(0);
+}
+
+const TrackPoint* COverlayTrack::GetLastPoint() const
+{
+    return m_sections.empty() || m_sections.back()->Count() == 0 ? nullptr : &m_sections.back()->Last();
+}
+
+std::size_t COverlayTrack::GetPointCount() const
+{
+    std::size_t count = 0;
+    for (const auto& section : m_sections)
+        count += static_cast<std::size_t>(section->Count());
+    return count;
+}
+
+std::size_t COverlayTrack::GetDistinctPointCount() const
+{
+    const std::size_t count = GetPointCount();
+    return m_sections.size() > 1 ? count - (m_sections.size() - 1) : count;
+}
+
+bool COverlayTrack::EnsureLocalFrame()
+{
+    if (m_frame.IsSet())
+        return true;
+    const TrackPoint* last = GetLastPoint();
+    if (!last)
+        return false;
+    m_frame.Init(last->latitude, last->longitude);
+    return m_frame.IsSet();
+}
+
+double COverlayTrack::GetDistance() const
+{
+    double distance = 0.0;
+    for (const auto& section : m_sections)
+        distance += section->GetDistance();
+    return distance;
+}
+
+double COverlayTrack::ComputeStatistics(double& moving, double& highest)
+{
+    moving = 0.0;
+    highest = 0.0;
+    double distance = 0.0;
+    if (EnsureLocalFrame()) {
+        for (const auto& section : m_sections) {
+            double smoothed = 0.0;
+            for (int i = 1; i < section->Count(); ++i) {
+                const TrackPoint& from = section->Point(i - 1);
+                const TrackPoint& to = section->Point(i);
+                const double step = StepLength(from, to);
+                distance += step;
+                const double dt = to.time - from.time;
+                if (dt <= kMinimumSpeedInterval)
+                    continue;
+                const double speed = step / dt;
+                if (speed > kMovingSpeed)
+                    moving += dt;
+                if (kSpeedSpikeFactor * smoothed > speed && speed > highest)
+                    highest = speed;
+                smoothed = 0.5 * speed + 0.5 * smoothed;
+            }
+        }
+    }
+    cachedDistance = distance;
+    movingTime = moving;
+    maxSpeed = highest;
+    m_statisticsValid = true;
+    return distance;
+}
+
+void COverlayTrack::EnsureStatistics()
+{
+    if (!m_statisticsValid) {
+        double moving = 0.0;
+        double highest = 0.0;
+        ComputeStatistics(moving, highest);
+    }
+}
+
+bool COverlayTrack::GetAscentDescent(double& ascent, double& descent, double& highest) const
+{
+    ascent = 0.0;
+    descent = 0.0;
+    highest = TrackPoint::kNoAltitude;
+    if (!GetLastPoint())
+        return false;
+    for (const auto& section : m_sections) {
+        if (!section->GetAscentDescent(ascent, descent, highest))
+            return false;
+    }
+    return true;
+}
+
+bool COverlayTrack::IsRecording() const
+{
+    const CTrackManager& manager = TrackManager();
+    return manager.IsRecording() && !manager.Tracks().empty() && manager.Tracks().back().get() == this;
+}
+
+double COverlayTrack::SecondsSinceLastPoint() const
+{
+    double fixTime = 0.0;
+    const TrackPoint* last = GetLastPoint();
+    if (!last || !IsRecording() || !LiveFixTime(fixTime))
+        return -1.0;
+    return fixTime - last->time;
+}
+
+double COverlayTrack::GetElapsedTime() const
+{
+    const TrackPoint* first = GetFirstPoint();
+    if (!first)
+        return 0.0;
+    double fixTime = 0.0;
+    if (IsRecording() && LiveFixTime(fixTime) && first->time > 0.0)
+        return fixTime - first->time;
+    const TrackPoint* last = GetLastPoint();
+    return first->time > 0.0 && last->time > 0.0 ? last->time - first->time : 0.0;
+}
+
+double COverlayTrack::GetMovingTime()
+{
+    EnsureStatistics();
+    const double sinceLast = SecondsSinceLastPoint();
+    if (sinceLast >= 0.0 && OwnShip().GetSpeed() * kMetresPerSecondPerKnot > kMovingSpeed)
+        return movingTime + sinceLast;
+    return movingTime;
+}
+
+double COverlayTrack::GetStoppedTime()
+{
+    const TrackPoint* first = GetFirstPoint();
+    const TrackPoint* last = GetLastPoint();
+    if (!first || !last)
+        return 0.0;
+    EnsureStatistics();
+    double stopped = last->time - first->time - movingTime;
+    const double sinceLast = SecondsSinceLastPoint();
+    if (sinceLast >= 0.0 && OwnShip().GetSpeed() * kMetresPerSecondPerKnot <= kMovingSpeed)
+        stopped += sinceLast;
+    return stopped;
+}
+
+std::string COverlayTrack::GetPointInfoText(const CTrackSection* section, int index, double& distanceFromStart) const
+{
+    distanceFromStart = 0.0;
+    const auto found = std::find_if(
+        m_sections.begin(), m_sections.end(), [section](const auto& own) { return own.get() == section; });
+    if (index < 0 || !section || found == m_sections.end() || index >= section->Count())
+        return {};
+    const TrackPoint& point = section->Point(index);
+
+    std::string speedAndTime;
+    if (section->Count() >= 2) {
+        const TrackPoint& before = section->Point(std::max(index - 1, 0));
+        const TrackPoint& after = section->Point(std::min(index + 1, section->Count() - 1));
+        const double dt = after.time - before.time;
+        if (dt > kMinimumSpeedInterval) {
+            if (const double speed = StepLength(before, after) / dt; speed > 0.0)
+                g_units->FormatSpeedWithUnit(static_cast<float>(speed * kKnotsPerMetrePerSecond), speedAndTime);
+        }
+    }
+    double sinceStart = 0.0;
+    if (point.time > 0.0) {
+        std::string clock;
+        CUnits::FormatClockTime(point.time, clock);
+        speedAndTime += (speedAndTime.empty() ? "" : " ") + clock;
+        if (const TrackPoint* first = GetFirstPoint(); first->time > 0.0)
+            sinceStart = point.time - first->time;
+    }
+
+    // Ascent so far: the earlier sections' and this one's up to the point.
+    double ascent = 0.0;
+    bool ascentKnown = true;
+    for (auto it = m_sections.begin(); it != found; ++it) {
+        distanceFromStart += (*it)->GetDistance();
+        double descent = 0.0;
+        double highest = TrackPoint::kNoAltitude;
+        ascentKnown = ascentKnown && (*it)->GetAscentDescent(ascent, descent, highest);
+    }
+    for (int i = 1; i <= index; ++i)
+        distanceFromStart += StepLength(section->Point(i - 1), section->Point(i));
+    std::string distance;
+    g_units->FormatDistanceWithUnit(static_cast<float>(distanceFromStart), distance);
+    if (sinceStart > 0.0) {
+        std::string duration;
+        CUnits::FormatDuration(sinceStart, duration);
+        distance += ", " + duration;
+    }
+    distance += " from start";
+
+    std::string altitude;
+    if (MZElevationData::Shared()) {
+        if (point.ShowsAltitude())
+            g_units->FormatHeightWithUnit(point.altitude, altitude);
+        if (ascentKnown && section->AscentUpTo(index, ascent)) {
+            std::string height;
+            g_units->FormatHeightWithUnit(static_cast<float>(ascent), height);
+            altitude += ", Ascent " + height;
+        }
+    }
+
+    std::string text = speedAndTime;
+    if (!speedAndTime.empty())
+        text += '\n';
+    text += distance;
+    if (!altitude.empty())
+        text += "\nAlt " + altitude;
+    return text;
+}
+
+void COverlayTrack::BuildAltitudeProfile(std::vector<ProfileSample>& series) const
+{
+    const std::size_t wanted = series.size();
+    if (wanted < 2)
+        return;
+    if (!GetLastPoint()) {
+        series.clear();
+        return;
+    }
+    const double step = GetDistance() / static_cast<double>(wanted - 1);
+    std::size_t written = 0;
+    double start = 0.0;
+    double nextSample = 0.0;
+    double sum = 0.0;
+    int summed = 0;
+    for (const auto& section : m_sections) {
+        if (section->Count() < 2)
+            continue;
+        double distance = start;
+        for (int i = 0; i < section->Count() && written < wanted; ++i) {
+            if (i > 0)
+                distance += StepLength(section->Point(i - 1), section->Point(i));
+            const TrackPoint& point = section->Point(i);
+            if (!point.ShowsAltitude())
+                continue;
+            sum += point.altitude;
+            ++summed;
+            if (distance >= nextSample) {
+                series[written++]
+                    = { section.get(), distance, i, static_cast<float>(sum / static_cast<double>(summed)) };
+                sum = 0.0;
+                summed = 0;
+                nextSample = distance + step;
+            }
+        }
+        start += section->GetDistance();
+    }
+    series.resize(written);
+}
+
+void COverlayTrack::BuildSpeedProfile(std::vector<ProfileSample>& series) const
+{
+    const std::size_t wanted = series.size();
+    if (wanted < 2)
+        return;
+    const TrackPoint* first = GetFirstPoint();
+    if (!first || !GetLastPoint()) {
+        series.clear();
+        return;
+    }
+    const double step = GetDistance() / static_cast<double>(wanted - 1);
+    std::size_t written = 0;
+    double start = 0.0;
+    double nextSample = step;
+    double sampleTime = first->time;
+    double covered = 0.0;
+    for (const auto& section : m_sections) {
+        if (section->Count() < 2)
+            continue;
+        double distance = start;
+        for (int i = 1; i < section->Count() && written < wanted; ++i) {
+            const double length = StepLength(section->Point(i - 1), section->Point(i));
+            distance += length;
+            covered += length;
+            const double time = section->Point(i).time;
+            if (distance >= nextSample && time - sampleTime >= kSpeedSampleSeconds) {
+                series[written++] = { section.get(), distance, i, static_cast<float>(covered / (time - sampleTime)) };
+                covered = 0.0;
+                nextSample = distance + step;
+                sampleTime = time;
+            }
+        }
+        start += section->GetDistance();
+    }
+    series.resize(written);
+}
+
+int COverlayTrack::FindNearestPoint(
+    const CLocalFrame& frame, double latitude, double longitude, CTrackSection*& section) const
+{
+    if (m_sections.empty())
+        return -1;
+    auto at = std::find_if(
+        m_sections.begin(), m_sections.end(), [section](const auto& own) { return own.get() == section; });
+    if (at == m_sections.end())
+        at = m_sections.begin();
+    double x = 0.0;
+    double y = 0.0;
+    frame.ToXY(latitude, longitude, x, y);
+    double nearest = 1e100;
+    int index = -1;
+    section = at->get();
+    const auto search = [&](const CTrackSection& candidate) {
+        bool found = false;
+        for (int i = 0; i < candidate.Count(); ++i) {
+            double px = 0.0;
+            double py = 0.0;
+            frame.ToXY(candidate.Point(i).latitude, candidate.Point(i).longitude, px, py);
+            const double squared = (px - x) * (px - x) + (py - y) * (py - y);
+            if (squared < nearest) {
+                nearest = squared;
+                index = i;
+                found = true;
+            }
+        }
+        return found;
+    };
+    search(**at);
+    if (at != m_sections.begin() && search(**(at - 1)))
+        section = (at - 1)->get();
+    if (at + 1 != m_sections.end() && search(**(at + 1)))
+        section = (at + 1)->get();
+    return index;
+}
+
+void COverlayTrack::NotifyChanged(std::uint32_t state)
+{
+    for (const auto& section : m_sections)
+        section->NotifyChanged(state);
+    TrackManager().MarkChanged();
+}
+
+void COverlayTrack::Clear()
+{
+    m_sections.clear();
+    name.clear();
+    comment.clear();
+    category.clear();
+    m_frame = CLocalFrame();
+    InvalidateStatistics();
+}
+
+void COverlayTrack::TakeSections(COverlayTrack& other)
+{
+    for (auto& section : other.m_sections) {
+        section->SetOwner(this);
+        m_sections.push_back(std::move(section));
+    }
+    other.m_sections.clear();
+    other.InvalidateStatistics();
+    InvalidateStatistics();
+}
+
+bool COverlayTrack::Simplify(double squaredTolerance)
+{
+    if (!EnsureLocalFrame())
+        return false;
+    bool thinned = false;
+    for (const auto& section : m_sections)
+        thinned = section->Simplify(m_frame, squaredTolerance) || thinned;
+    if (thinned) {
+        RepackSections();
+        InvalidateStatistics();
+    }
+    return thinned;
+}
+
+void COverlayTrack::RepackSections()
+{
+    if (m_sections.empty() || m_sections.front()->Count() == 0)
+        return;
+    std::vector<std::unique_ptr<CTrackSection>> packed;
+    const auto add = [&](const TrackPoint& point) {
+        if (packed.empty() || packed.back()->IsFull()) {
+            auto section = std::make_unique<CTrackSection>(this);
+            if (!packed.empty())
+                section->Append(packed.back()->Last());
+            packed.push_back(std::move(section));
+        }
+        packed.back()->Append(point);
+    };
+    add(m_sections.front()->Point(0));
+    for (const auto& section : m_sections) {
+        for (int i = 1; i < section->Count(); ++i)
+            add(section->Point(i));
+    }
+    m_sections.swap(packed);
+}
+
+bool COverlayTrack::IsDisposable() const
+{
+    if (m_sections.size() > 1 || IsRecording())
+        return false;
+    if (m_sections.empty())
+        return true;
+    const int count = m_sections.front()->Count();
+    return count < 2 || (count == 5 && chunkOutline);
+}
+
+void COverlayTrack::TakeAppearance(const COverlayTrack& model)
+{
+    colour = model.colour;
+    width = model.width;
+    pattern = model.pattern;
+    doNotSync = model.doNotSync;
+    category = ExpandDateTimeTemplate(model.category, 0);
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "core/geo/LocalFrame.h"
+#include "core/sync/Syncable.h"
+#include "overlays/tracks/TrackSection.h"
+
+#include <QColor>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+// One sample of a track's altitude or speed profile.
+struct ProfileSample {
+    CTrackSection* section = nullptr;
+    double distance = 0.0; // metres along the track
+    std::int32_t index = 0; // of the point in the section
+    float value = 0.0f; // metres, or metres per second
+};
+
+// A recorded path: a named user object owning its sections in track order,
+// with a line style and statistics (distance, moving time, highest speed)
+// kept from the points. Distances are measured step by step on the WGS84
+// ellipsoid; the local frame, set at the last point, serves nearest-point
+// searches and thinning.
+//
+// The track manager owns the tracks; every change marks its store changed.
+class COverlayTrack final : public CSyncable {
+public:
+    static constexpr double kMovingSpeed = 0.447; // m/s
+    static constexpr double kMetresPerSecondPerKnot = 0.5144444444444445;
+    static constexpr double kKnotsPerMetrePerSecond = 1.94384449;
+    // Steps of at most this long give no speed.
+    static constexpr double kMinimumSpeedInterval = 0.1; // seconds
+    // Steps faster than this many times the smoothed speed never set the highest.
+    static constexpr double kSpeedSpikeFactor = 1.25;
+    static constexpr double kAscentStep = 20.0; // metres
+
+    // Line pattern codes: solid, dash, dot, dash-dot, dash-dot-dot.
+    static constexpr std::uint32_t kPatterns = 5;
+
+    static inline const CSerializable::TypeFor<COverlayTrack> cType { kTrackTypeId };
+
+    // A track with the plain defaults: black, 2 pixels, solid.
+    COverlayTrack();
+    // Publishes every section deleted.
+    ~COverlayTrack() override;
+
+    // The track chunk of the tracks file: name, colour, width, sections,
+    // comment, pattern, sync part, category.
+    bool Serialize(IOStream& stream) override;
+    std::uint32_t GetTypeId() const override { return kTrackTypeId; }
+    bool GrowBounds(CBounds& bounds) const override;
+    // "Empty track", or the creation date, distance, elapsed time and
+    // point count. The frame is not needed: tracks measure on the ellipsoid.
+    std::string GetDescription(const CLocalFrame& frame) const override;
+    // The "trk" element; defined with the other GPX writers.
+    bool WriteGpxElement(std::FILE* file) const override;
+
+    // Appends a point, opening a new section (starting with a copy of the
+    // last point) when the last one is full; publishes the section changed
+    // when `notify` is set. Marks the store changed; a point later than the
+    // modified time becomes it.
+    void AddPoint(const TrackPoint& point, bool notify);
+
+    const std::vector<std::unique_ptr<CTrackSection>>& Sections() const { return m_sections; }
+    // The first point of the first section and the last of the last; null
+    // when there is none.
+    const TrackPoint* GetFirstPoint() const;
+    const TrackPoint* GetLastPoint() const;
+    // The points of all sections, the copies that start later sections
+    // included.
+    std::size_t GetPointCount() const;
+    // The points without those copies: the points of the line.
+    std::size_t GetDistinctPointCount() const;
+
+    // Sets the frame at the last point when it is unset; false without one.
+    bool EnsureLocalFrame();
+    const CLocalFrame& Frame() const { return m_frame; }
+
+    // Metres along the track; 0 without points.
+    double GetDistance() const;
+
+    // Recomputes distance, moving time (seconds above the moving speed) and
+    // highest speed (m/s, a smoothed speed filtering out single spikes).
+    double ComputeStatistics(double& movingTime, double& maxSpeed);
+    // Computes the statistics when they are not known.
+    void EnsureStatistics();
+    // Makes the next EnsureStatistics recompute them.
+    void InvalidateStatistics() { m_statisticsValid = false; }
+    // The kept statistics, kept up by the recorder between recomputations.
+    double cachedDistance = 0.0; // metres
+    double movingTime = 0.0; // seconds
+    double maxSpeed = 0.0; // m/s
+
+    // Climb, descent and highest altitude (metres) over the sections; false
+    // when a section's first point has no altitude.
+    bool GetAscentDescent(double& ascent, double& descent, double& highest) const;
+
+    // Seconds from the first to the last point, or to the current fix while
+    // the track records; 0 without times.
+    double GetElapsedTime() const;
+    // Moving seconds, while recording with the time since the last point
+    // when the ship moves now.
+    double GetMovingTime();
+    double GetStoppedTime();
+
+    // The text of the point at `index` of the section: speed and clock time,
+    // distance (also returned) and time from the start, and, while the
+    // terrain store exists, altitude and ascent so far. Empty for a
+    // negative index or no section.
+    std::string GetPointInfoText(const CTrackSection* section, int index, double& distanceFromStart) const;
+
+    // Fill a series sized by the caller with samples at equal distances
+    // along the track; cut to the samples written.
+    void BuildAltitudeProfile(std::vector<ProfileSample>& series) const;
+    void BuildSpeedProfile(std::vector<ProfileSample>& series) const;
+
+    // The index of the point nearest to the position in the section (the
+    // first when null) and its neighbours; the section found replaces it.
+    // -1 without sections.
+    int FindNearestPoint(const CLocalFrame& frame, double latitude, double longitude, CTrackSection*& section) const;
+
+    // Publishes every section with the state and marks the store changed.
+    void NotifyChanged(std::uint32_t state);
+
+    // Drops the sections, name, comment and category.
+    void Clear();
+    // Moves the other track's sections to the end of this one.
+    void TakeSections(COverlayTrack& other);
+
+    // Thins every section with the squared tolerance (m²) in the frame and
+    // repacks when points went; false without a frame or when none went.
+    bool Simplify(double squaredTolerance);
+    // Rebuilds full sections from the points.
+    void RepackSections();
+
+    // True for a track with no points worth keeping: no section, or one
+    // section of fewer than two points, or one chunk outline of five; never
+    // the track being recorded.
+    bool IsDisposable() const;
+
+    // Appearance of new tracks copied from a template track: colour, width,
+    // pattern, do-not-sync flag and the category with its date and time
+    // fields expanded.
+    void TakeAppearance(const COverlayTrack& model);
+
+    QColor colour { 0, 0, 0, 255 }; // alpha: the line opacity
+    float width = 2.0f; // device-independent pixels
+    std::uint32_t pattern = 0;
+    // A chunk outline of the map details, shown for a while; not stored.
+    bool chunkOutline = false;
+
+private:
+    CTrackSection& AppendSection();
+    bool IsRecording() const;
+    // Seconds from the last point to the current fix while recording with a
+    // live fix; negative otherwise.
+    double SecondsSinceLastPoint() const;
+
+    std::vector<std::unique_ptr<CTrackSection>> m_sections;
+    CLocalFrame m_frame;
+    bool m_statisticsValid = false;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/files/RecordJournal.h"
+#include "overlays/tracks/TrackPoint.h"
+
+#include <string>
+#include <string_view>
+
+// The recorder's journal of points, "tracks.journal" beside the tracks
+// file: every point recorded since the last successful save, so that a
+// crash loses at most the points the system had not yet written. A record
+// names its track by name and first-point time (ids are made only when a
+// track first syncs, which must not change because of the journal):
+// u32 name length, the name, f64 first-point time, the 32-byte point.
+struct TrackJournalEntry {
+    std::string name;
+    double firstTime = 0.0;
+    TrackPoint point;
+
+    static constexpr std::uint32_t kMaxNameBytes = 65536;
+
+    std::string Encode() const;
+    // False when the record is not an entry.
+    bool Decode(std::string_view record);
+};

@@ -1,0 +1,419 @@
+#include "overlays/tracks/TrackManager.h"
+
+#include "core/files/RecordJournal.h"
+#include "core/heartbeat/Heartbeat.h"
+#include "core/serialization/SerializableChunk.h"
+#include "core/settings/PersistantData.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
+#include "instruments/ownship/OwnShipSettings.h"
+#include "overlays/names/NameTemplates.h"
+#include "overlays/tracks/TrackJournal.h"
+#include "platform/FileSystem.h"
+#include "platform/Folders.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+// Settings "CTrackManager": whether recording is on.
+class CTrackManager::Persistant final : public PersistantData {
+public:
+    Persistant()
+        : PersistantData("CTrackManager")
+    { }
+
+    void Transfer() override { TransferBool("doRecordTrack", TrackManager().m_recording); }
+};
+
+namespace {
+
+CTrackManager g_trackManager;
+CTrackManager::Persistant g_persistant;
+
+TrackPoint PointOf(const CDataGPSPosition& fix)
+{
+    TrackPoint point;
+    point.latitude = fix.latitude;
+    point.longitude = fix.longitude;
+    point.time = fix.fixTime;
+    point.altitude = static_cast<float>(fix.altitude);
+    return point;
+}
+
+bool IsLive(const CDataGPSPosition& fix)
+{
+    return fix.fixType != CDataGPSPosition::kNoFix && fix.HasPosition();
+}
+
+} // namespace
+
+CTrackManager& TrackManager()
+{
+    return g_trackManager;
+}
+
+CTrackManager::CTrackManager()
+{
+    m_defaultTrack.name = kDefaultNameTemplate;
+}
+
+CTrackManager::~CTrackManager() = default;
+
+std::string CTrackManager::FilePath()
+{
+    return GetAppDataPath() + kFileName;
+}
+
+std::string CTrackManager::JournalPath()
+{
+    return GetAppDataPath() + kJournalName;
+}
+
+RecordJournal& CTrackManager::Journal()
+{
+    if (!m_journal || m_journal->Path() != JournalPath())
+        m_journal = std::make_unique<RecordJournal>(JournalPath());
+    return *m_journal;
+}
+
+COverlayTrack* CTrackManager::RecordingTrack() const
+{
+    return m_recording && !m_tracks.empty() ? m_tracks.back().get() : nullptr;
+}
+
+void CTrackManager::SetRecording(bool on)
+{
+    m_recording = on;
+    g_persistant.MarkChanged();
+    PersistantData::SaveAll();
+}
+
+void CTrackManager::PublishState()
+{
+    Listener<CTrackManager>::Publish(*this);
+}
+
+std::string CTrackManager::MakeUniqueName(const std::string& pattern) const
+{
+    return ::MakeUniqueName(pattern, m_tracks);
+}
+
+std::unique_ptr<COverlayTrack> CTrackManager::NewTrack() const
+{
+    auto track = std::make_unique<COverlayTrack>();
+    track->TakeAppearance(m_defaultTrack);
+    return track;
+}
+
+COverlayTrack& CTrackManager::AppendNewTrack(const std::string& name)
+{
+    auto track = NewTrack();
+    track->name = name;
+    m_tracks.push_back(std::move(track));
+    MarkChanged();
+    return *m_tracks.back();
+}
+
+COverlayTrack& CTrackManager::AddTrack(std::unique_ptr<COverlayTrack> track)
+{
+    MarkChanged();
+    const auto at = RecordingTrack() ? m_tracks.end() - 1 : m_tracks.end();
+    return **m_tracks.insert(at, std::move(track));
+}
+
+void CTrackManager::Record(COverlayTrack& track, const TrackPoint& point)
+{
+    track.AddPoint(point, true);
+    const TrackPoint* first = track.GetFirstPoint();
+    RecordJournal& journal = Journal();
+    if (!journal.Append(TrackJournalEntry { track.name, first->time, point }.Encode()))
+        qWarning("The track journal could not be written");
+    if (journal.Size() > kJournalSaveBytes)
+        Save();
+}
+
+void CTrackManager::OnUpdate(CDataGPSPosition& fix)
+{
+    if (!m_recording || !IsLive(fix))
+        return;
+    const TrackPoint point = PointOf(fix);
+    COverlayTrack* track = m_tracks.empty() ? nullptr : m_tracks.back().get();
+    double step = 0.0;
+    double interval = 0.0;
+    if (track && !track->deleted) {
+        if (const TrackPoint* last = track->GetLastPoint()) {
+            interval = point.time - last->time;
+            // Long after the last point, or well before it (a clock that
+            // went back), a new track starts.
+            if (interval > kNewTrackAfter || interval < -kNewTrackBefore) {
+                track = nullptr;
+            } else {
+                step = StepLength(*last, point);
+                if (!(step >= kMinimumStep) || interval < kMinimumInterval
+                    || (!fix.VelocityChanged() && (interval < kSteadyStep || step < kSteadyStep))) {
+                    Listener<COverlayTrack>::Publish(*track);
+                    return;
+                }
+            }
+        }
+    } else {
+        track = nullptr;
+    }
+    if (!track) {
+        const bool simulated = fix.fixType == CDataGPSPosition::kSimulated;
+        track = &AppendNewTrack(simulated ? kSimulationName : MakeUniqueName(m_defaultTrack.name));
+        if (simulated)
+            track->doNotSync = true;
+        step = 0.0;
+        interval = 0.0;
+    }
+
+    track->EnsureStatistics();
+    track->cachedDistance += step;
+    const double speed
+        = interval > kMeasuredSpeedInterval ? step / interval : fix.GetSpeed() * COverlayTrack::kMetresPerSecondPerKnot;
+    if (speed > COverlayTrack::kMovingSpeed) {
+        track->movingTime += interval;
+        track->maxSpeed = std::max(track->maxSpeed, speed);
+    }
+    Record(*track, point);
+    Listener<COverlayTrack>::Publish(*track);
+}
+
+void CTrackManager::StartStopRecording()
+{
+    if (m_recording)
+        StopRecording();
+    else
+        StartNewTrack();
+}
+
+COverlayTrack& CTrackManager::StartNewTrack()
+{
+    SetRecording(true);
+    const bool simulated = OwnShip().fixType == CDataGPSPosition::kSimulated;
+    COverlayTrack& track = AppendNewTrack(simulated ? kSimulationName : MakeUniqueName(m_defaultTrack.name));
+    if (simulated)
+        track.doNotSync = true;
+    PublishState();
+    return track;
+}
+
+void CTrackManager::StopRecording()
+{
+    SetRecording(false);
+    if (!m_tracks.empty() && m_tracks.back()->IsDisposable())
+        DeleteTrack(*m_tracks.back());
+    PublishState();
+    Save();
+}
+
+void CTrackManager::ResumeRecording()
+{
+    if (m_tracks.empty() || m_tracks.back()->deleted) {
+        StartNewTrack();
+        return;
+    }
+    if (m_recording) {
+        StopRecording();
+        return;
+    }
+    const COverlayGPSPosition& ship = OwnShip();
+    if (IsLive(ship))
+        Record(*m_tracks.back(), PointOf(ship));
+    SetRecording(true);
+    PublishState();
+}
+
+void CTrackManager::ResumeTrack(COverlayTrack& track)
+{
+    if (RecordingTrack() == &track || track.deleted)
+        return;
+    if (m_recording)
+        StopRecording();
+    const auto at
+        = std::find_if(m_tracks.begin(), m_tracks.end(), [&](const auto& own) { return own.get() == &track; });
+    if (at == m_tracks.end())
+        return;
+    std::rotate(at, at + 1, m_tracks.end());
+    MarkChanged();
+    const COverlayGPSPosition& ship = OwnShip();
+    if (IsLive(ship))
+        Record(track, PointOf(ship));
+    SetRecording(true);
+    PublishState();
+}
+
+void CTrackManager::Bury(COverlayTrack& track)
+{
+    track.MarkDeleted();
+    track.Clear();
+    MarkChanged();
+}
+
+void CTrackManager::StartSimulationTrack()
+{
+    DeleteSimulationTrack();
+    if (m_recording)
+        AppendNewTrack(kSimulationName).doNotSync = true;
+}
+
+void CTrackManager::DeleteSimulationTrack()
+{
+    if (!m_tracks.empty() && m_tracks.back()->name == kSimulationName)
+        Bury(*m_tracks.back());
+}
+
+void CTrackManager::DeleteTrack(COverlayTrack& track)
+{
+    if (RecordingTrack() == &track) {
+        SetRecording(false);
+        PublishState();
+    }
+    Bury(track);
+}
+
+void CTrackManager::DeleteTracksIf(const std::function<bool(const COverlayTrack&)>& predicate)
+{
+    for (const auto& track : m_tracks) {
+        if (!track->deleted && predicate(*track))
+            DeleteTrack(*track);
+    }
+}
+
+void CTrackManager::DiscardAll()
+{
+    m_tracks.clear();
+    MarkChanged();
+}
+
+void CTrackManager::ForEachTrackMatching(
+    const std::string& upperText, const std::function<void(COverlayTrack&)>& callback)
+{
+    for (const auto& track : m_tracks) {
+        if (!track->deleted && track->MatchesText(upperText))
+            callback(*track);
+    }
+}
+
+void CTrackManager::AnnounceAll(std::uint32_t changeState, Listener<COverlayObject>& listener)
+{
+    for (const auto& track : m_tracks) {
+        for (const auto& section : track->Sections())
+            section->Announce(changeState, listener);
+    }
+}
+
+void CTrackManager::ForCurrentTrack(const std::function<void(COverlayTrack&)>& callback)
+{
+    if (m_tracks.empty())
+        return;
+    m_tracks.back()->EnsureStatistics();
+    callback(*m_tracks.back());
+}
+
+void CTrackManager::Purge()
+{
+    const double keepSince = HeartbeatNow() - kTombstoneSeconds;
+    std::erase_if(m_tracks, [keepSince](const std::unique_ptr<COverlayTrack>& track) {
+        if (!track->deleted && !track->IsDisposable())
+            return false;
+        return !(track->IsModifiedSince(0) && track->modified > keepSince);
+    });
+}
+
+bool CTrackManager::Serialize(IOStream& stream)
+{
+    if (stream.IsWriting())
+        Purge();
+    Chunk chunk(stream);
+    if (stream.IsReading()) {
+        m_tracks.clear();
+        if (chunk.AtEnd())
+            return true;
+        std::uint32_t count = 0;
+        if (!chunk.Transfer(count) || count > kMaxTracks)
+            return false;
+        for (std::uint32_t i = 0; i < count && stream.IsReading() && !chunk.AtEnd(); ++i) {
+            auto track = NewTrack();
+            if (track->Serialize(stream))
+                m_tracks.push_back(std::move(track));
+        }
+        const bool read = stream.IsReading();
+        if (!chunk.AtEnd())
+            m_defaultTrack.Serialize(stream);
+        if (stream.IsReading()) {
+            for (const auto& track : m_tracks)
+                track->NotifyChanged(COverlayObject::kGeometryChanged);
+        }
+        return read;
+    }
+    auto count = static_cast<std::uint32_t>(m_tracks.size());
+    if (!chunk.Transfer(count))
+        return false;
+    for (const auto& track : m_tracks) {
+        if (!track->Serialize(stream))
+            return false;
+    }
+    return m_defaultTrack.Serialize(stream);
+}
+
+bool CTrackManager::Load()
+{
+    m_defaultTrack.name = kDefaultNameTemplate;
+    m_defaultTrack.colour = OwnShipSettings().colour;
+    const std::string path = FilePath();
+    const bool loaded = !PathExists(path) || LoadPath(path, {}, kFileTypeId);
+    m_unreadable.AfterLoad(path, loaded);
+    m_changed = false;
+    if (const std::size_t replayed = ReplayJournal(); replayed > 0) {
+        qInfo("%zu recorded points taken from the track journal", replayed);
+        m_changed = true;
+    }
+    return loaded;
+}
+
+std::size_t CTrackManager::ReplayJournal()
+{
+    // The track each key went to, once found or made.
+    std::map<std::pair<std::string, double>, COverlayTrack*> tracks;
+    std::size_t added = 0;
+    RecordJournal::ReadRecords(JournalPath(), [&](std::string_view record) {
+        TrackJournalEntry entry;
+        if (!entry.Decode(record))
+            return;
+        COverlayTrack*& track = tracks[{ entry.name, entry.firstTime }];
+        if (!track) {
+            for (auto it = m_tracks.rbegin(); it != m_tracks.rend() && !track; ++it) {
+                const TrackPoint* first = (*it)->GetFirstPoint();
+                if ((*it)->name == entry.name && first && first->time == entry.firstTime)
+                    track = it->get();
+            }
+        }
+        if (!track)
+            track = &AppendNewTrack(entry.name);
+        const TrackPoint* last = track->GetLastPoint();
+        if (last && entry.point.time <= last->time)
+            return;
+        track->AddPoint(entry.point, false);
+        track->InvalidateStatistics();
+        ++added;
+    });
+    for (const auto& [key, track] : tracks)
+        track->NotifyChanged(COverlayObject::kGeometryChanged);
+    return added;
+}
+
+bool CTrackManager::Save()
+{
+    if (!m_changed)
+        return true;
+    if (!m_unreadable.BeforeSave(FilePath()) || !SavePath(FilePath(), {}, kFileTypeId))
+        return false;
+    m_changed = false;
+    if (!Journal().Clear())
+        qWarning("The track journal could not be emptied");
+    return true;
+}

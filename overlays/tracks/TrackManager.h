@@ -1,0 +1,154 @@
+#pragma once
+
+#include "core/channels/Listener.h"
+#include "core/files/UnreadableFile.h"
+#include "core/serialization/Serializable.h"
+#include "instruments/ownship/OwnShipData.h"
+#include "overlays/tracks/OverlayTrack.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class COverlayObject;
+class RecordJournal;
+
+// The owner of every track: the track list, the recorder that writes the
+// own ship's fixes into the last track, recording started, stopped and
+// resumed, the "Simulation" track of a replayed recording, deletion as
+// tombstones, and the tracks file with the journal of recorded points.
+//
+// Recording is the setting "doRecordTrack" of the section "CTrackManager",
+// so it resumes after a restart. The manager publishes itself on
+// Listener<CTrackManager> when recording starts or stops, and the track on
+// Listener<COverlayTrack> after every fix it handled.
+//
+// One static object, reached through TrackManager(); user-interface thread.
+class CTrackManager final : public CSerializable, public Listener<CDataGPSPosition> {
+public:
+    class Persistant;
+    using TrackList = std::vector<std::unique_ptr<COverlayTrack>>;
+
+    static constexpr std::uint32_t kFileTypeId = 0x0A2089E8;
+    static constexpr const char* kFileName = "/tracks.vttf";
+    static constexpr const char* kJournalName = "/tracks.journal";
+    static constexpr const char* kSimulationName = "Simulation";
+    static constexpr const char* kDefaultNameTemplate = "T#";
+
+    // The recorder's thresholds.
+    static constexpr double kNewTrackAfter = 21600.0; // seconds after the last point
+    static constexpr double kNewTrackBefore = 60.0; // seconds before the last point
+    static constexpr double kMinimumStep = 2.9; // metres
+    static constexpr double kMinimumInterval = 1.9; // seconds
+    static constexpr double kSteadyStep = 20.0; // metres, and seconds
+    static constexpr double kMeasuredSpeedInterval = 10.0; // seconds
+
+    // Deleted tracks that may sync stay in the file this long.
+    static constexpr double kTombstoneSeconds = 1'209'600.0;
+    // A journal that grows past this saves the tracks.
+    static constexpr std::int64_t kJournalSaveBytes = 1 << 20;
+    static constexpr std::uint32_t kMaxTracks = 10'000'000;
+
+    CTrackManager();
+    ~CTrackManager() override;
+
+    // The recorder.
+    void OnUpdate(CDataGPSPosition& fix) override;
+
+    // The manager chunk of the tracks file: u32 track count, the track
+    // chunks, the default track. Writing first purges tombstones and
+    // disposable tracks, except recent ones that may sync.
+    bool Serialize(IOStream& stream) override;
+
+    const TrackList& Tracks() const { return m_tracks; }
+    // The template of new tracks: appearance, name template (its name) and
+    // category template.
+    COverlayTrack& DefaultTrack() { return m_defaultTrack; }
+
+    bool IsRecording() const { return m_recording; }
+    // The last track while recording; null otherwise.
+    COverlayTrack* RecordingTrack() const;
+
+    void MarkChanged() { m_changed = true; }
+    bool IsChanged() const { return m_changed; }
+
+    // The start/stop button.
+    void StartStopRecording();
+    // Recording on, with a new track named from the default track ("Simulation"
+    // while the fix is simulated); returns the new track.
+    COverlayTrack& StartNewTrack();
+    // Recording off; a disposable last track is deleted; saves the tracks.
+    void StopRecording();
+    // The resume button: starts a track when there is none, stops a
+    // recording, else goes on with the last track from the current fix.
+    void ResumeRecording();
+    // Records into the track from now, moving it to the end of the list.
+    void ResumeTrack(COverlayTrack& track);
+    // A recording is replayed from its start: the last "Simulation" track
+    // is deleted and, while recording, a new one begins.
+    void StartSimulationTrack();
+    void DeleteSimulationTrack();
+
+    // Makes the track a tombstone; deleting the track being recorded
+    // switches recording off.
+    void DeleteTrack(COverlayTrack& track);
+    void DeleteTracksIf(const std::function<bool(const COverlayTrack&)>& predicate);
+    // Destroys every track at once, without tombstones.
+    void DiscardAll();
+
+    // Every track not deleted whose name or comment contains the upper-case text.
+    void ForEachTrackMatching(const std::string& upperText, const std::function<void(COverlayTrack&)>& callback);
+    // Hands every section of every track, given the change state, to the
+    // one listener (a new chart view learns all tracks).
+    void AnnounceAll(std::uint32_t changeState, Listener<COverlayObject>& listener);
+    // The last track with its statistics known.
+    void ForCurrentTrack(const std::function<void(COverlayTrack&)>& callback);
+
+    // A new track with the default track's appearance, not yet in the list.
+    std::unique_ptr<COverlayTrack> NewTrack() const;
+    // A new track with the default track's appearance, appended to the list.
+    COverlayTrack& AppendNewTrack(const std::string& name);
+    // Adds a track made elsewhere (an import, a conversion). While recording
+    // it goes before the track being recorded, which stays last.
+    COverlayTrack& AddTrack(std::unique_ptr<COverlayTrack> track);
+    // The template with its '#' numbered past the tracks' names.
+    std::string MakeUniqueName(const std::string& pattern) const;
+
+    // Reads the tracks file, then replays the journal's points that are
+    // later than their track's last point. The store counts as unchanged
+    // unless the journal added points. False when the file failed to load;
+    // the tracks read stay, and the next save first moves the file aside
+    // as "tracks.vttf.unreadable".
+    bool Load();
+    // Writes the tracks file when anything changed and empties the journal;
+    // true when nothing had to be written. A failed save keeps the store
+    // changed, so the next one retries.
+    bool Save();
+
+    // The path of the tracks file in the data folder.
+    static std::string FilePath();
+    static std::string JournalPath();
+
+private:
+    void SetRecording(bool on);
+    void PublishState();
+    // Tombstone without touching the recording state.
+    void Bury(COverlayTrack& track);
+    void Purge();
+    // Appends a live point to the track, publishes it and journals it.
+    void Record(COverlayTrack& track, const TrackPoint& point);
+    RecordJournal& Journal();
+    std::size_t ReplayJournal();
+
+    TrackList m_tracks;
+    COverlayTrack m_defaultTrack;
+    bool m_changed = false;
+    bool m_recording = false;
+    std::unique_ptr<RecordJournal> m_journal;
+    CUnreadableFile m_unreadable;
+};
+
+// The program's track manager.
+CTrackManager& TrackManager();

@@ -1,0 +1,193 @@
+#include "overlays/tracks/TrackSection.h"
+
+#include "charts/drawing/DrawingHelpers.h"
+#include "charts/quickchart/ChartGeoref.h"
+#include "core/geo/Geodesic.h"
+#include "core/geo/LocalFrame.h"
+#include "core/serialization/SerializableChunk.h"
+#include "overlays/base/ScreenShape.h"
+#include "overlays/tracks/OverlayTrack.h"
+#include "overlays/tracks/TrackSimplify.h"
+
+#include <QPainter>
+#include <QPointF>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+double StepLength(const TrackPoint& from, const TrackPoint& to)
+{
+    const double metres = GeodesicDistance(from.latitude, from.longitude, to.latitude, to.longitude);
+    return std::isfinite(metres) ? metres : 0.0;
+}
+
+CTrackSection::CTrackSection(COverlayTrack* owner)
+    : COverlayObject(kTrackSection, kTrackSectionFlag)
+    , m_owner(owner)
+{ }
+
+CTrackSection::~CTrackSection()
+{
+    NotifyChanged(kDeleted);
+}
+
+void CTrackSection::Project(ScreenShape& shape, const CChartGeoref& georef)
+{
+    shape.Clear();
+    if (m_count < 2)
+        return;
+    double pixel[2];
+    if (!georef.LatLongToPixel(m_points[0].latitude, m_points[0].longitude, pixel))
+        return;
+    shape.worldPoints.reserve(static_cast<std::size_t>(m_count));
+    for (const TrackPoint& point : Points()) {
+        georef.LatLongToPixel(point.latitude, point.longitude, pixel);
+        shape.worldPoints.push_back({ pixel[0], pixel[1] });
+    }
+    shape.kind = ScreenShape::kPolyline;
+    shape.ComputeBounds();
+}
+
+void CTrackSection::Draw(QPainter& painter, IOverlayView&, ScreenShape& shape)
+{
+    if (shape.screenPoints.empty() || !m_owner)
+        return;
+    std::vector<QPointF> line;
+    line.reserve(shape.screenPoints.size());
+    for (const PlanePoint& point : shape.screenPoints)
+        line.emplace_back(point.x, point.y);
+    SetPainterPenColor(painter, m_owner->colour);
+    SetPainterPenStyleAndWidth(painter, m_owner->width * DevicePixelRatio(), static_cast<int>(m_owner->pattern));
+    DrawPolyline(painter, line.data(), static_cast<int>(line.size()));
+}
+
+bool CTrackSection::IsVisible() const
+{
+    return m_count >= 2 && m_owner && m_owner->visible;
+}
+
+bool CTrackSection::Serialize(IOStream& stream)
+{
+    Chunk chunk(stream);
+    auto count = static_cast<std::uint32_t>(m_count);
+    if (!chunk.Transfer(count))
+        return false;
+    if (chunk.IsReading()) {
+        if (count > kMaxPoints)
+            return false;
+        m_count = static_cast<std::int32_t>(count);
+        ResetCache();
+    }
+    return chunk.TransferArray(m_points.data(), sizeof(TrackPoint), count);
+}
+
+bool CTrackSection::Append(const TrackPoint& point)
+{
+    if (IsFull())
+        return false;
+    m_points[static_cast<std::size_t>(m_count++)] = point;
+    ResetCache();
+    return true;
+}
+
+void CTrackSection::Truncate(int count)
+{
+    m_count = std::clamp(count, 0, static_cast<int>(m_count));
+    ResetCache();
+}
+
+void CTrackSection::SetPoints(std::span<const TrackPoint> points)
+{
+    m_count = static_cast<std::int32_t>(std::min<std::size_t>(points.size(), kMaxPoints));
+    std::copy_n(points.begin(), m_count, m_points.begin());
+    ResetCache();
+}
+
+void CTrackSection::ResetCache()
+{
+    m_distance = -1.0;
+    m_ascent = -1.0;
+    m_descent = -1.0;
+    m_highest = TrackPoint::kNoAltitude;
+}
+
+double CTrackSection::GetDistance() const
+{
+    if (m_distance < 0.0) {
+        m_distance = 0.0;
+        for (int i = 1; i < m_count; ++i)
+            m_distance += StepLength(Point(i - 1), Point(i));
+    }
+    return m_distance;
+}
+
+bool CTrackSection::WalkAltitudes(int last, double& ascent, double& descent, double& highest) const
+{
+    if (m_count < 2)
+        return true;
+    const TrackPoint* reference = &m_points[0];
+    if (!reference->HasAltitude())
+        return false;
+    highest = std::max(highest, static_cast<double>(reference->altitude));
+    for (int i = 1; i <= last; ++i) {
+        const TrackPoint& point = Point(i);
+        if (!point.HasAltitude())
+            continue;
+        highest = std::max(highest, static_cast<double>(point.altitude));
+        if (i != last && StepLength(*reference, point) <= COverlayTrack::kAscentStep)
+            continue;
+        const double change = static_cast<double>(point.altitude) - reference->altitude;
+        if (change >= 0.0)
+            ascent += change;
+        else
+            descent -= change;
+        reference = &point;
+    }
+    return true;
+}
+
+bool CTrackSection::GetAscentDescent(double& ascent, double& descent, double& highest) const
+{
+    if (m_ascent < 0.0) {
+        double sectionAscent = 0.0;
+        double sectionDescent = 0.0;
+        double sectionHighest = TrackPoint::kNoAltitude;
+        if (!WalkAltitudes(m_count - 1, sectionAscent, sectionDescent, sectionHighest))
+            return false;
+        m_ascent = sectionAscent;
+        m_descent = sectionDescent;
+        m_highest = sectionHighest;
+    }
+    ascent += m_ascent;
+    descent += m_descent;
+    highest = std::max(highest, m_highest);
+    return true;
+}
+
+bool CTrackSection::AscentUpTo(int index, double& ascent) const
+{
+    double descent = 0.0;
+    double highest = TrackPoint::kNoAltitude;
+    return WalkAltitudes(std::min(index, static_cast<int>(m_count) - 1), ascent, descent, highest);
+}
+
+bool CTrackSection::Simplify(const CLocalFrame& frame, double squaredTolerance)
+{
+    std::array<SimplifyEntry, kMaxPoints> entries;
+    std::array<SimplifyEntry, kMaxPoints> scratch;
+    for (int i = 0; i < m_count; ++i) {
+        SimplifyEntry& entry = entries[static_cast<std::size_t>(i)];
+        frame.ToXY(Point(i).latitude, Point(i).longitude, entry.x, entry.y);
+        entry.index = i;
+    }
+    const auto count = static_cast<std::size_t>(m_count);
+    const int kept = SimplifyEntries({ entries.data(), count }, { scratch.data(), count }, squaredTolerance);
+    if (kept >= m_count)
+        return false;
+    for (int i = 0; i < kept; ++i)
+        m_points[static_cast<std::size_t>(i)] = m_points[static_cast<std::size_t>(entries[i].index)];
+    m_count = kept;
+    ResetCache();
+    return true;
+}

@@ -1,0 +1,381 @@
+// The recorder, fed through the real channel of own-ship fixes.
+
+#include "charts/view/ChartViewServices.h"
+#include "core/files/RecordJournal.h"
+#include "core/settings/PersistantData.h"
+#include "core/units/Units.h"
+#include "instruments/connections/NMEASimulation.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
+#include "instruments/race/DistanceToStart.h"
+#include "instruments/race/StartData.h"
+#include "overlays/tracks/TrackJournal.h"
+#include "overlays/tracks/TrackServices.h"
+#include "tests/instruments/connections/ConnectionTestSupport.h"
+#include "tests/instruments/ownship/OwnShipTestSupport.h"
+#include "tests/overlays/tracks/TrackFixtures.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace ostrel::test;
+
+constexpr double kStartTime = 1.7e9;
+
+// Counts the publications of a channel.
+template <typename T> class Publications final : public Listener<T> {
+public:
+    void OnUpdate(T&) override { ++count; }
+    int count = 0;
+};
+
+// A fix at the point; with `turning` the GPS velocity differs from the
+// averaged one.
+CDataGPSPosition Fix(const TrackPoint& point, bool turning, std::int32_t fixType = CDataGPSPosition::kGPSFix)
+{
+    CDataGPSPosition fix;
+    fix.latitude = point.latitude;
+    fix.longitude = point.longitude;
+    fix.fixTime = point.time;
+    fix.altitude = point.altitude;
+    fix.fixType = fixType;
+    fix.source = CDataSpeedDirection::kGPSCourse;
+    fix.gpsSpeed = 5.0f;
+    fix.selectedDirection = { 0.0f, 1.0f };
+    fix.averagedSpeed = 5.0f;
+    fix.averagedDirection = turning ? UnitVector { 1.0f, 0.0f } : UnitVector { 0.0f, 1.0f };
+    return fix;
+}
+
+void Publish(CDataGPSPosition fix)
+{
+    Listener<CDataGPSPosition>::Publish(fix);
+}
+
+const TrackPoint kOrigin = MakePoint(54.0, 10.0, kStartTime, 12.0f);
+
+TEST(TrackRecorder, RecordsAFixOnlyFarEnoughFromTheLastPoint)
+{
+    struct Case {
+        const char* what;
+        double seconds; // after the first fix
+        double metres;
+        bool turning;
+        std::size_t tracks;
+        std::size_t points; // in the last track
+    };
+    const Case cases[] = {
+        { "1.8 s is too soon whatever the distance", 1.8, 1000, true, 1, 1 },
+        { "2.8 m is too close whatever the time", 100, 2.8, true, 1, 1 },
+        { "19 s and 100 m without a change of velocity are too little", 19, 100, false, 1, 1 },
+        { "19 s and 100 m with a change of velocity are enough", 19, 100, true, 1, 2 },
+        { "21 s and 21 m are enough without a change", 21, 21, false, 1, 2 },
+        { "21,600 s later the track goes on", 21600, 5000, true, 1, 2 },
+        { "21,601 s later a new track starts", 21601, 5000, true, 2, 1 },
+        { "59 s before the last point the fix is passed over", -59, 100, true, 1, 1 },
+        { "61 s before the last point a new track starts", -61, 100, true, 2, 1 },
+    };
+    for (const Case& c : cases) {
+        const CleanTrackManager clean;
+        CTrackManager& manager = TrackManager();
+        manager.StartNewTrack();
+        Publications<COverlayTrack> published;
+        Publish(Fix(kOrigin, true));
+        Publish(Fix(PointFrom(kOrigin, 30.0, c.metres, kStartTime + c.seconds, 14.0f), c.turning));
+        EXPECT_EQ(published.count, 2) << c.what;
+        ASSERT_EQ(manager.Tracks().size(), c.tracks) << c.what;
+        const COverlayTrack& track = *manager.Tracks().back();
+        EXPECT_EQ(track.GetPointCount(), c.points) << c.what;
+        EXPECT_EQ(track.GetLastPoint()->altitude, c.points == 2 || c.tracks == 2 ? 14.0f : 12.0f) << c.what;
+    }
+}
+
+TEST(TrackRecorder, KeepsStatisticsAsItGoes)
+{
+    const CleanTrackManager clean;
+    CTrackManager& manager = TrackManager();
+    COverlayTrack& track = manager.StartNewTrack();
+    TrackPoint point = kOrigin;
+    Publish(Fix(point, true));
+    // 30 s steps of 60 m, then 5 s steps at the fix's speed of 5 knots.
+    for (int i = 0; i < 4; ++i)
+        Publish(Fix(point = PointFrom(point, 90.0, 60.0, point.time + 30.0, 0.0f), true));
+    for (int i = 0; i < 4; ++i)
+        Publish(Fix(point = PointFrom(point, 90.0, 10.0, point.time + 5.0, 0.0f), true));
+    EXPECT_NEAR(track.cachedDistance, 280.0, 1e-6);
+    EXPECT_NEAR(track.movingTime, 140.0, 1e-9);
+    EXPECT_NEAR(track.maxSpeed, 5.0 * COverlayTrack::kMetresPerSecondPerKnot, 1e-6);
+    bool called = false;
+    manager.ForCurrentTrack([&](COverlayTrack& current) {
+        called = true;
+        EXPECT_EQ(&current, &track);
+    });
+    EXPECT_TRUE(called);
+}
+
+TEST(TrackRecorder, RecordsOnlyLiveFixesWhileRecording)
+{
+    const CleanTrackManager clean;
+    CTrackManager& manager = TrackManager();
+    Publish(Fix(kOrigin, true));
+    EXPECT_TRUE(manager.Tracks().empty());
+    // Recording on with no track: the first live fix starts one.
+    manager.StartNewTrack();
+    manager.DiscardAll();
+    Publish(Fix(kOrigin, true, CDataGPSPosition::kNoFix));
+    EXPECT_TRUE(manager.Tracks().empty());
+    Publish(Fix(kOrigin, true));
+    ASSERT_EQ(manager.Tracks().size(), 1u);
+    EXPECT_EQ(manager.Tracks().back()->name, "T1");
+
+    // A simulated fix starting a track names it "Simulation" and keeps it
+    // from syncing.
+    Publish(Fix(PointFrom(kOrigin, 0.0, 100.0, kStartTime + 30000.0, 0.0f), true, CDataGPSPosition::kSimulated));
+    ASSERT_EQ(manager.Tracks().size(), 2u);
+    EXPECT_EQ(manager.Tracks().back()->name, "Simulation");
+    EXPECT_TRUE(manager.Tracks().back()->doNotSync);
+}
+
+TEST(TrackManagerNames, NumberNewTracksPastTheLargestNumber)
+{
+    const CleanTrackManager clean;
+    CTrackManager& manager = TrackManager();
+    manager.AppendNewTrack("T3");
+    manager.AppendNewTrack("T12");
+    manager.AppendNewTrack("Trip");
+    EXPECT_EQ(manager.StartNewTrack().name, "T13");
+    manager.StopRecording();
+    manager.DefaultTrack().name = "Sail #";
+    EXPECT_EQ(manager.MakeUniqueName(manager.DefaultTrack().name), "Sail 1");
+    manager.DefaultTrack().name = CTrackManager::kDefaultNameTemplate;
+}
+
+TEST(TrackManagerRecording, StopsResumesAndDeletes)
+{
+    const CleanTrackManager clean;
+    PersistantData::LoadAll("veltrope");
+    CTrackManager& manager = TrackManager();
+    Publications<CTrackManager> changes;
+    const auto settingsSay = [](const char* value) {
+        return ReadFile(PersistantData::SettingsFilePath()).find(std::string("CTrackManager:doRecordTrack=") + value)
+            != std::string::npos;
+    };
+
+    // Stopping a recording of one point deletes its track before the save.
+    COverlayTrack& single = manager.StartNewTrack();
+    EXPECT_TRUE(settingsSay("1"));
+    Publish(Fix(kOrigin, true));
+    EXPECT_EQ(single.GetPointCount(), 1u);
+    manager.StopRecording();
+    EXPECT_TRUE(settingsSay("0"));
+    EXPECT_TRUE(manager.Tracks().empty());
+    EXPECT_EQ(changes.count, 2);
+
+    // Resuming with no track starts one, resuming a recording stops it,
+    // resuming a stopped track appends the current fix to it.
+    COverlayGPSPosition& ship = OwnShip();
+    ship.latitude = kOrigin.latitude;
+    ship.longitude = kOrigin.longitude;
+    ship.fixTime = kStartTime + 100.0;
+    ship.fixType = CDataGPSPosition::kGPSFix;
+    manager.ResumeRecording();
+    ASSERT_EQ(manager.Tracks().size(), 1u);
+    EXPECT_TRUE(manager.IsRecording());
+    COverlayTrack& older = *manager.Tracks().back();
+    Publish(Fix(kOrigin, true));
+    Publish(Fix(PointFrom(kOrigin, 0.0, 100.0, kStartTime + 30.0, 0.0f), true));
+    manager.ResumeRecording();
+    EXPECT_FALSE(manager.IsRecording());
+    ASSERT_EQ(older.GetPointCount(), 2u);
+
+    COverlayTrack& newer = manager.AppendNewTrack("Newer");
+    AddPoints(newer, { MakePoint(1.0, 1.0, 5.0), MakePoint(1.1, 1.0, 6.0) });
+    manager.ResumeRecording();
+    EXPECT_TRUE(manager.IsRecording());
+    EXPECT_EQ(newer.GetPointCount(), 3u);
+    EXPECT_EQ(newer.GetLastPoint()->time, kStartTime + 100.0);
+
+    // Resuming an older track stops the recording, moves the track to the
+    // end and records into it from the current fix.
+    manager.ResumeTrack(older);
+    EXPECT_EQ(manager.RecordingTrack(), &older);
+    EXPECT_EQ(older.GetPointCount(), 3u);
+    EXPECT_EQ(manager.Tracks().front().get(), &newer);
+
+    // Deleting the recording track stops recording, saved at once; the
+    // next fix starts nothing.
+    manager.DeleteTrack(older);
+    EXPECT_FALSE(manager.IsRecording());
+    EXPECT_TRUE(settingsSay("0"));
+    EXPECT_TRUE(older.deleted);
+    EXPECT_TRUE(older.Sections().empty());
+    const std::size_t tracks = manager.Tracks().size();
+    Publish(Fix(PointFrom(kOrigin, 0.0, 100.0, kStartTime + 60.0, 0.0f), true));
+    EXPECT_EQ(manager.Tracks().size(), tracks);
+    ship.fixType = CDataGPSPosition::kNoFix;
+}
+
+TEST(TrackManagerRecording, ASimulationStartingOverReplacesItsTrackAndKeepsRecording)
+{
+    const CleanTrackManager clean;
+    CTrackManager& manager = TrackManager();
+    manager.StartNewTrack();
+    manager.StartSimulationTrack();
+    ASSERT_EQ(manager.Tracks().size(), 2u);
+    COverlayTrack* first = manager.Tracks().back().get();
+    EXPECT_EQ(first->name, "Simulation");
+    Publish(Fix(kOrigin, true, CDataGPSPosition::kSimulated));
+    EXPECT_EQ(first->GetPointCount(), 1u);
+
+    manager.StartSimulationTrack();
+    EXPECT_TRUE(first->deleted);
+    EXPECT_TRUE(manager.IsRecording());
+    ASSERT_EQ(manager.Tracks().size(), 3u);
+    EXPECT_EQ(manager.Tracks().back()->name, "Simulation");
+    EXPECT_TRUE(manager.Tracks().back()->doNotSync);
+
+    manager.DeleteSimulationTrack();
+    EXPECT_TRUE(manager.Tracks().back()->deleted);
+    manager.StopRecording();
+    manager.StartSimulationTrack();
+    EXPECT_EQ(manager.Tracks().size(), 1u);
+}
+
+TEST(TrackServices, ARaceStartBeginsATrackNamedForTheStart)
+{
+    const CleanTrackManager clean;
+    InstallTrackServices();
+    CTrackManager& manager = TrackManager();
+    COverlayTrack& before = manager.StartNewTrack();
+    CDataStartTimer& timer = CDataStartTimer::Current();
+    timer.newTrackAtStart = true;
+    timer.timeOfStart = kStartTime + 200.0;
+    Listener<CDataStartTimer>::Publish(timer);
+    TrackPoint point = kOrigin;
+    for (const double seconds : { 0.0, 30.0, 70.0, 90.0 })
+        Publish(Fix(point = PointFrom(point, 90.0, 100.0, kStartTime + seconds, 0.0f), true));
+
+    std::string clock;
+    CUnits::FormatClockTime(kStartTime + 200.0, clock);
+    ASSERT_EQ(manager.Tracks().size(), 2u);
+    EXPECT_EQ(manager.Tracks()[0].get(), &before);
+    EXPECT_EQ(before.GetPointCount(), 4u);
+    EXPECT_EQ(manager.RecordingTrack()->name, "Start at " + clock);
+    // The fix that passed the mark went to the old track; the next goes to the new.
+    Publish(Fix(PointFrom(point, 90.0, 100.0, kStartTime + 100.0, 0.0f), true));
+    EXPECT_EQ(manager.RecordingTrack()->GetPointCount(), 1u);
+    EXPECT_EQ(before.GetPointCount(), 4u);
+    timer.newTrackAtStart = false;
+    timer.timeOfStart = 0.0;
+    Listener<CDataStartTimer>::Publish(timer);
+    SetStartTrackHandler(nullptr);
+}
+
+TEST(TrackServices, ANewChartViewLearnsEveryTrackSection)
+{
+    const CleanTrackManager clean;
+    InstallTrackServices();
+    COverlayTrack& track = TrackManager().AppendNewTrack("Long");
+    for (int i = 0; i < 100; ++i)
+        track.AddPoint(MakePoint(10.0 + i * 1e-3, 10.0, i), false);
+    COverlayTrack& other = TrackManager().AppendNewTrack("Short");
+    AddPoints(other, { MakePoint(1, 1, 1), MakePoint(1.1, 1, 2) });
+
+    // One listener alone hears them, as the chart view asks.
+    class Learner final : public Listener<COverlayObject> {
+    public:
+        void OnUpdate(COverlayObject& object) override { learnt.emplace_back(&object, object.ChangeState()); }
+        std::vector<std::pair<COverlayObject*, std::uint32_t>> learnt;
+    } learner;
+    Publications<COverlayObject> others;
+    AnnounceAllTracks(COverlayObject::kGeometryChanged, learner);
+    ASSERT_EQ(learner.learnt.size(), 3u);
+    EXPECT_EQ(learner.learnt[0].first, track.Sections()[0].get());
+    EXPECT_EQ(learner.learnt[2].first, other.Sections()[0].get());
+    for (const auto& [section, state] : learner.learnt)
+        EXPECT_EQ(state, COverlayObject::kGeometryChanged);
+    EXPECT_EQ(others.count, 0);
+}
+
+TEST(TrackServices, AReplayedRecordingRecordsTheSimulationTrack)
+{
+    const CleanTrackManager clean;
+    InstallTrackServices();
+    CTrackManager& manager = TrackManager();
+    manager.StartNewTrack();
+    // Three fixes a minute and 300 m apart, played one a second.
+    const double t = NoonFirstOfJune2026();
+    NMEASimulationSettings().filename = TestHome() + "/trip.txt";
+    WriteFile(NMEASimulationSettings().filename,
+        RecordingText({ RMCLine(t, 52.0, 4.0, 5.0, 90.0), RMCLine(t + 60, 52.0, 4.005, 5.0, 90.0),
+            RMCLine(t + 120, 52.0, 4.01, 5.0, 90.0) }));
+    {
+        CNMEASimulation simulation;
+        ASSERT_TRUE(simulation.Open());
+        ASSERT_EQ(manager.Tracks().size(), 2u);
+        COverlayTrack* first = manager.Tracks().back().get();
+        EXPECT_EQ(first->name, "Simulation");
+        EXPECT_TRUE(first->doNotSync);
+        for (int second = 0; second < 3; ++second)
+            simulation.OnHeartbeat();
+        EXPECT_EQ(first->GetPointCount(), 3u);
+
+        // The replay starts over: a new track, the old one deleted; recording goes on.
+        simulation.OnHeartbeat();
+        EXPECT_TRUE(first->deleted);
+        EXPECT_TRUE(manager.IsRecording());
+        ASSERT_EQ(manager.Tracks().back()->name, "Simulation");
+        EXPECT_NE(manager.Tracks().back().get(), first);
+        EXPECT_EQ(manager.Tracks().back()->GetPointCount(), 1u);
+        simulation.Close();
+    }
+    EXPECT_TRUE(manager.Tracks().back()->deleted);
+    EXPECT_FALSE(manager.Tracks().front()->deleted);
+    SetSimulationTrackHandlers({});
+}
+
+TEST(TrackJournal, EveryRecordedPointIsJournalledUntilTheNextSave)
+{
+    const CleanTrackManager clean;
+    CTrackManager& manager = TrackManager();
+    COverlayTrack& track = manager.StartNewTrack();
+    TrackPoint point = kOrigin;
+    Publish(Fix(point, true));
+    for (int i = 0; i < 9; ++i)
+        Publish(Fix(point = PointFrom(point, 90.0, 30.0, point.time + 3.0, 0.0f), true));
+    std::vector<TrackJournalEntry> entries;
+    RecordJournal::ReadRecords(CTrackManager::JournalPath(), [&](std::string_view record) {
+        entries.emplace_back();
+        EXPECT_TRUE(entries.back().Decode(record));
+    });
+    ASSERT_EQ(entries.size(), 10u);
+    EXPECT_EQ(entries.back().name, track.name);
+    EXPECT_EQ(entries.back().firstTime, kStartTime);
+    EXPECT_EQ(entries.back().point.time, point.time);
+    EXPECT_EQ(entries.back().point.longitude, point.longitude);
+
+    ASSERT_TRUE(manager.Save());
+    EXPECT_EQ(RecordJournal::ReadRecords(CTrackManager::JournalPath(), {}), 0u);
+
+    // A journal past 1 MB saves the tracks by itself, and is emptied.
+    const auto journalSize = [] { return std::filesystem::file_size(CTrackManager::JournalPath()); };
+    std::uintmax_t before = 0;
+    for (int i = 0; i < 30'000 && journalSize() >= before; ++i) {
+        before = journalSize();
+        Publish(Fix(point = PointFrom(point, 90.0, 30.0, point.time + 3.0, 0.0f), true));
+    }
+    // The record that took it past the mark was the last before the save.
+    EXPECT_NEAR(static_cast<double>(before), CTrackManager::kJournalSaveBytes, 100.0);
+    EXPECT_LT(journalSize(), 1000u);
+    EXPECT_FALSE(manager.IsChanged());
+    const std::size_t points = track.GetPointCount();
+    manager.DiscardAll();
+    ASSERT_TRUE(manager.Load());
+    ASSERT_EQ(manager.Tracks().size(), 1u);
+    EXPECT_EQ(manager.Tracks().back()->GetPointCount(), points);
+}
+
+} // namespace

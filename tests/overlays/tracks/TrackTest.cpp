@@ -1,0 +1,387 @@
+#include "core/channels/Listener.h"
+#include "core/geo/ElevationData.h"
+#include "core/geo/LocalFrame.h"
+#include "core/geometry/Bounds.h"
+#include "core/units/Units.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
+#include "overlays/marks/OverlayRoute.h"
+#include "overlays/tracks/RouteConversion.h"
+#include "overlays/tracks/TrackSimplify.h"
+#include "tests/overlays/tracks/TrackFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace ostrel::test;
+
+// Counts the publications of each section of the overlay channel.
+class OverlayLog final : public Listener<COverlayObject> {
+public:
+    void OnUpdate(COverlayObject& object) override { states.emplace_back(&object, object.ChangeState()); }
+    std::vector<std::pair<COverlayObject*, std::uint32_t>> states;
+};
+
+TEST(TrackSections, TheSixtyFifthPointOpensASecondSectionStartingWithTheSixtyFourth)
+{
+    const CleanTrackManager clean;
+    COverlayTrack track;
+    OverlayLog log;
+    // Times after the track's creation, which the points then move on.
+    constexpr double kStart = 4e9;
+    for (int i = 0; i < 65; ++i)
+        track.AddPoint(MakePoint(50.0, 4.0 + i * 1e-4, kStart + i), true);
+    ASSERT_EQ(track.Sections().size(), 2u);
+    const CTrackSection& first = *track.Sections()[0];
+    const CTrackSection& second = *track.Sections()[1];
+    EXPECT_EQ(first.Count(), 64);
+    EXPECT_EQ(second.Count(), 2);
+    EXPECT_EQ(second.Point(0).longitude, first.Last().longitude);
+    EXPECT_EQ(second.Point(1).time, kStart + 64);
+    EXPECT_EQ(track.GetPointCount(), 66u);
+    EXPECT_EQ(track.GetDistinctPointCount(), 65u);
+    EXPECT_EQ(track.GetLastPoint()->time, kStart + 64);
+    EXPECT_EQ(track.modified, kStart + 64);
+    EXPECT_TRUE(TrackManager().IsChanged());
+    // Each point published its section as changed.
+    ASSERT_EQ(log.states.size(), 65u);
+    EXPECT_EQ(log.states.back(), std::make_pair(static_cast<COverlayObject*>(track.Sections()[1].get()), 1u));
+
+    // Repacking keeps the points; a third full section repeats its joint too.
+    for (int i = 65; i < 128; ++i)
+        track.AddPoint(MakePoint(50.0, 4.0 + i * 1e-4, kStart + i), false);
+    track.RepackSections();
+    ASSERT_EQ(track.Sections().size(), 3u);
+    EXPECT_EQ(track.Sections()[1]->Count(), 64);
+    EXPECT_EQ(track.Sections()[2]->Count(), 2);
+    EXPECT_EQ(track.Sections()[2]->Last().time, kStart + 127);
+}
+
+TEST(TrackLengths, AgreeWithGeodSolveStepByStep)
+{
+    std::ifstream lengths(std::string(OSTREL_TEST_DATA_DIR) + "/geodesic/track_lengths.tsv");
+    std::string line;
+    int tracks = 0;
+    while (std::getline(lengths, line)) {
+        std::istringstream fields(line);
+        double expected = 0.0;
+        fields >> expected;
+        COverlayTrack track;
+        std::string pair;
+        double time = 1e9;
+        while (std::getline(fields >> std::ws, pair, ',')) {
+            std::istringstream position(pair);
+            double latitude = 0.0;
+            double longitude = 0.0;
+            position >> latitude >> longitude;
+            track.AddPoint(MakePoint(latitude, longitude, time += 60.0), false);
+        }
+        double moving = 0.0;
+        double highest = 0.0;
+        EXPECT_NEAR(track.GetDistance(), expected, expected * 1e-3) << line;
+        EXPECT_NEAR(track.ComputeStatistics(moving, highest), expected, expected * 1e-3) << line;
+        ++tracks;
+    }
+    EXPECT_EQ(tracks, 5);
+}
+
+TEST(TrackStatistics, CountMovingTimeAndTheHighestSmoothedSpeed)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> steps; // metres
+        std::vector<double> times; // seconds, one per point
+        double movingTime;
+        double maxSpeed; // m/s
+    };
+    const Case cases[] = {
+        { "steady 2 m/s: the first steps cannot count, the fourth does", { 20, 20, 20, 20 }, { 0, 10, 20, 30, 40 }, 40,
+            2.0 },
+        { "a single step faster than 1.25 times the smoothed speed never counts", { 20, 20, 20, 20, 100, 20 },
+            { 0, 10, 20, 30, 40, 50, 60 }, 60, 2.0 },
+        { "below 0.447 m/s nothing moves, yet the speed counts", { 4, 4, 4, 4 }, { 0, 10, 20, 30, 40 }, 0, 0.4 },
+        { "steps of 0.1 s or less add distance only", { 20, 20, 20, 20, 50 }, { 0, 10, 20, 30, 40, 40.0625 }, 40, 2.0 },
+    };
+    for (const Case& c : cases) {
+        COverlayTrack track;
+        AddPoints(track, EastwardPoints(MakePoint(52.0, 5.0), c.steps, c.times));
+        double moving = -1.0;
+        double highest = -1.0;
+        double total = 0.0;
+        for (const double step : c.steps)
+            total += step;
+        EXPECT_NEAR(track.ComputeStatistics(moving, highest), total, 1e-6) << c.what;
+        EXPECT_NEAR(moving, c.movingTime, 1e-9) << c.what;
+        EXPECT_NEAR(highest, c.maxSpeed, 1e-6) << c.what;
+        EXPECT_EQ(track.cachedDistance, track.GetDistance()) << c.what;
+    }
+}
+
+TEST(TrackAscent, CountsChangesOnlyBeyondTwentyMetresAndAtTheSectionEnd)
+{
+    // 9 m apart: 4 m up and down at every point. Only the point 27 m out
+    // and the last one count.
+    COverlayTrack track;
+    AddPoints(track,
+        EastwardPoints(
+            MakePoint(47.0, 8.0), { 9, 9, 9, 9, 9 }, { 0, 1, 2, 3, 4, 5 }, { 100, 104, 100, 104, 100, 104 }));
+    double ascent = -1.0;
+    double descent = -1.0;
+    double highest = 0.0;
+    for (int call = 0; call < 2; ++call) {
+        ASSERT_TRUE(track.GetAscentDescent(ascent, descent, highest));
+        EXPECT_DOUBLE_EQ(ascent, 4.0);
+        EXPECT_DOUBLE_EQ(descent, 0.0);
+        // Also once the sections' values are cached.
+        EXPECT_DOUBLE_EQ(highest, 104.0);
+    }
+
+    // Points without altitude are passed over; a first point without one
+    // makes the answer false on every call.
+    COverlayTrack partial;
+    AddPoints(
+        partial, EastwardPoints(MakePoint(47.0, 8.0), { 30, 30 }, { 0, 1, 2 }, { 100, TrackPoint::kNoAltitude, 90 }));
+    ASSERT_TRUE(partial.GetAscentDescent(ascent, descent, highest));
+    EXPECT_DOUBLE_EQ(descent, 10.0);
+    COverlayTrack none;
+    AddPoints(
+        none, EastwardPoints(MakePoint(47.0, 8.0), { 30, 30 }, { 0, 1, 2 }, { TrackPoint::kNoAltitude, 100, 110 }));
+    EXPECT_FALSE(none.GetAscentDescent(ascent, descent, highest));
+    EXPECT_FALSE(none.GetAscentDescent(ascent, descent, highest));
+    EXPECT_FALSE(COverlayTrack().GetAscentDescent(ascent, descent, highest));
+}
+
+TEST(TrackTimes, ElapsedMovingAndStoppedFromThePointsOrTheLiveFix)
+{
+    const CleanTrackManager clean;
+    // A single point: no distance, no duration, "1 points".
+    COverlayTrack single;
+    single.AddPoint(MakePoint(50.0, -1.0, 5000.0), false);
+    EXPECT_EQ(single.GetDistance(), 0.0);
+    EXPECT_EQ(single.GetElapsedTime(), 0.0);
+    const std::string description = single.GetDescription(CLocalFrame());
+    EXPECT_TRUE(description.ends_with(", 1 points")) << description;
+    EXPECT_EQ(std::count(description.begin(), description.end(), ','), 2) << description;
+    EXPECT_EQ(COverlayTrack().GetDescription(CLocalFrame()), "Empty track");
+
+    // 100 s moving at 2 m/s, then 100 s standing.
+    CTrackManager& manager = TrackManager();
+    COverlayTrack& track = manager.StartNewTrack();
+    AddPoints(track, EastwardPoints(MakePoint(50.0, -1.0), { 100, 100, 1 }, { 1000, 1050, 1100, 1200 }));
+    COverlayGPSPosition& ship = OwnShip();
+    ship.fixType = CDataGPSPosition::kNoFix;
+    EXPECT_DOUBLE_EQ(track.GetElapsedTime(), 200.0);
+    EXPECT_DOUBLE_EQ(track.GetMovingTime(), 100.0);
+    EXPECT_DOUBLE_EQ(track.GetStoppedTime(), 100.0);
+
+    // While it records, the time since the last point counts to the live fix.
+    ship.fixType = CDataGPSPosition::kGPSFix;
+    ship.fixTime = 1300.0;
+    ship.source = CDataSpeedDirection::kGPSCourse;
+    ship.gpsSpeed = 0.0f;
+    EXPECT_DOUBLE_EQ(track.GetElapsedTime(), 300.0);
+    EXPECT_DOUBLE_EQ(track.GetMovingTime(), 100.0);
+    EXPECT_DOUBLE_EQ(track.GetStoppedTime(), 200.0);
+    ship.gpsSpeed = 3.0f;
+    EXPECT_DOUBLE_EQ(track.GetMovingTime(), 200.0);
+    EXPECT_DOUBLE_EQ(track.GetStoppedTime(), 100.0);
+    ship.fixType = CDataGPSPosition::kNoFix;
+    ship.source = CDataSpeedDirection::kNoSource;
+}
+
+TEST(TrackPointText, GivesSpeedTimeDistanceAndWithTheTerrainStoreAltitude)
+{
+    CUnits& units = *g_units;
+    const CUnits saved = units;
+    units.distanceUnit = CUnits::kMetres;
+    units.smallDistanceUnit = CUnits::kMetres;
+    units.speedUnit = CUnits::kMetresPerSecond;
+    units.heightUnit = CUnits::kHeightMetres;
+
+    COverlayTrack track;
+    // 10 m/s; a 30 m climb over 300 m, then a fall.
+    AddPoints(track,
+        EastwardPoints(MakePoint(46.0, 7.0), { 150, 150, 150 }, { 3600, 3615, 3630, 3645 }, { 500, 515, 530, 510 }));
+    const CTrackSection* section = track.Sections().front().get();
+    double fromStart = 0.0;
+    std::string clock;
+    CUnits::FormatClockTime(3630, clock);
+    EXPECT_EQ(track.GetPointInfoText(section, 2, fromStart), "10.0m/s " + clock + "\n300 m, 30s from start");
+    EXPECT_NEAR(fromStart, 300.0, 1e-6);
+
+    MZElevationData::CreateShared();
+    EXPECT_EQ(track.GetPointInfoText(section, 2, fromStart),
+        "10.0m/s " + clock + "\n300 m, 30s from start\nAlt 530m, Ascent 30m");
+    // Only rises count towards the ascent so far.
+    EXPECT_NE(track.GetPointInfoText(section, 3, fromStart).find("\nAlt 510m, Ascent 30m"), std::string::npos);
+    MZElevationData::DestroyShared();
+
+    EXPECT_EQ(track.GetPointInfoText(section, -1, fromStart), "");
+    EXPECT_EQ(track.GetPointInfoText(nullptr, 0, fromStart), "");
+    units = saved;
+}
+
+TEST(TrackProfiles, SampleAtEqualDistances)
+{
+    COverlayTrack track;
+    // 10 steps of 100 m, 20 s each; altitude 100 + 10 per point, but 0
+    // (none) at point 3.
+    std::vector<double> steps(10, 100.0);
+    std::vector<double> times;
+    std::vector<float> altitudes;
+    for (int i = 0; i <= 10; ++i) {
+        times.push_back(i * 20.0);
+        altitudes.push_back(i == 3 ? 0.0f : static_cast<float>(100 + i * 10));
+    }
+    AddPoints(track, EastwardPoints(MakePoint(45.0, 6.0), steps, times, altitudes));
+
+    // Four samples a third of the track apart: each the mean since the last.
+    std::vector<ProfileSample> altitude(4);
+    track.BuildAltitudeProfile(altitude);
+    ASSERT_EQ(altitude.size(), 3u);
+    const double distances[] = { 0, 400, 800 };
+    const float means[] = { 100, (110 + 120 + 140) / 3.0f, (150 + 160 + 170 + 180) / 4.0f };
+    for (std::size_t i = 0; i < altitude.size(); ++i) {
+        EXPECT_NEAR(altitude[i].distance, distances[i], 1e-6) << i;
+        EXPECT_NEAR(altitude[i].value, means[i], 1e-4) << i;
+        EXPECT_EQ(altitude[i].index, static_cast<int>(i * 4)) << i;
+        EXPECT_EQ(altitude[i].section, track.Sections().front().get());
+    }
+
+    std::vector<ProfileSample> speed(4);
+    track.BuildSpeedProfile(speed);
+    ASSERT_EQ(speed.size(), 2u);
+    EXPECT_NEAR(speed[0].distance, 400.0, 1e-6);
+    EXPECT_NEAR(speed[0].value, 5.0f, 1e-4);
+    EXPECT_NEAR(speed[1].distance, 800.0, 1e-6);
+    EXPECT_NEAR(speed[1].value, 5.0f, 1e-4);
+
+    std::vector<ProfileSample> empty(5);
+    COverlayTrack().BuildSpeedProfile(empty);
+    EXPECT_TRUE(empty.empty());
+}
+
+TEST(TrackThinning, PassesKeepTheEndsAndDropPointsOnTheLine)
+{
+    const auto pass = [](std::vector<SimplifyEntry> entries) {
+        std::vector<SimplifyEntry> out(entries.size());
+        out.resize(
+            static_cast<std::size_t>(SimplifyPass(entries.data(), out.data(), static_cast<int>(entries.size()), 1.0)));
+        std::vector<int> kept;
+        for (const SimplifyEntry& entry : out)
+            kept.push_back(entry.index);
+        return kept;
+    };
+    EXPECT_EQ(pass({ { 0, 0, 0 }, { 5, 0, 1 }, { 10, 0, 2 } }), (std::vector<int> { 0, 2 }));
+    EXPECT_EQ(pass({ { 0, 0, 0 }, { 5, 0, 1 }, { 10, 0, 2 }, { 15, 0, 3 } }), (std::vector<int> { 0, 2, 3 }));
+    EXPECT_EQ(pass({ { 0, 0, 0 }, { 10, 0, 2 }, { 15, 0, 3 } }), (std::vector<int> { 0, 3 }));
+    EXPECT_EQ(pass({ { 0, 0, 0 }, { 5, 3, 1 }, { 10, 0, 2 } }), (std::vector<int> { 0, 1, 2 }));
+    EXPECT_EQ(pass({ { 0, 0, 0 }, { 5, 0, 1 } }), (std::vector<int> { 0, 1 }));
+
+    // Four collinear entries thin to their ends over repeated passes.
+    std::vector<SimplifyEntry> line { { 0, 0, 0 }, { 5, 0, 1 }, { 10, 0, 2 }, { 15, 0, 3 } };
+    std::vector<SimplifyEntry> scratch(line.size());
+    EXPECT_EQ(SimplifyEntries(line, scratch, 1.0), 2);
+    EXPECT_EQ(line[1].index, 3);
+
+    // A zigzag of 130 points every 10 m keeps its corners, repacked into
+    // full sections.
+    COverlayTrack track;
+    TrackPoint point = MakePoint(60.0, 5.0, 0.0);
+    for (int i = 0; i < 130; ++i) {
+        track.AddPoint(point, false);
+        point = PointFrom(point, (i / 10) % 2 ? 45.0 : 135.0, 10.0, i + 1.0, 0.0f);
+    }
+    const double length = track.GetDistance();
+    const auto keepsTheCorners = [&track] {
+        std::set<double> times;
+        for (const auto& section : track.Sections()) {
+            for (const TrackPoint& kept : section->Points())
+                times.insert(kept.time);
+        }
+        for (int corner = 0; corner <= 120; corner += 10) {
+            if (!times.count(corner))
+                return false;
+        }
+        return times.count(129.0) == 1;
+    };
+    ASSERT_TRUE(track.Simplify(2.0));
+    EXPECT_TRUE(keepsTheCorners());
+    EXPECT_LE(track.GetPointCount(), 30u);
+    EXPECT_EQ(track.Sections().size(), 1u);
+    EXPECT_NEAR(track.GetDistance(), length, length * 1e-3);
+    EXPECT_FALSE(COverlayTrack().Simplify(2.0));
+}
+
+TEST(TrackLookups, BoundsNearestPointAndDisposableTracks)
+{
+    const CleanTrackManager clean;
+    COverlayTrack track;
+    CBounds bounds;
+    EXPECT_FALSE(track.GrowBounds(bounds));
+    for (int i = 0; i < 100; ++i)
+        track.AddPoint(MakePoint(10.0 + i * 0.001, 20.0, i), false);
+    ASSERT_TRUE(track.GrowBounds(bounds));
+    EXPECT_DOUBLE_EQ(bounds.minLat, 10.0);
+    EXPECT_DOUBLE_EQ(bounds.maxLat, 10.099);
+
+    // The search looks at the section given and its neighbours.
+    CLocalFrame frame;
+    frame.Init(10.05, 20.0);
+    CTrackSection* section = track.Sections()[0].get();
+    EXPECT_EQ(track.FindNearestPoint(frame, 10.0701, 20.0001, section), 7);
+    EXPECT_EQ(section, track.Sections()[1].get());
+    section = nullptr;
+    EXPECT_EQ(track.FindNearestPoint(frame, 10.0031, 20.0, section), 3);
+    EXPECT_EQ(section, track.Sections()[0].get());
+    EXPECT_EQ(COverlayTrack().FindNearestPoint(frame, 10.0, 20.0, section), -1);
+
+    // A five-point outline is disposable only as a chunk outline, whatever
+    // its category says.
+    COverlayTrack outline;
+    for (int i = 0; i < 5; ++i)
+        outline.AddPoint(MakePoint(1.0 + i, 2.0), false);
+    outline.category = "Chunk info";
+    EXPECT_FALSE(outline.IsDisposable());
+    outline.chunkOutline = true;
+    EXPECT_TRUE(outline.IsDisposable());
+    EXPECT_TRUE(COverlayTrack().IsDisposable());
+    EXPECT_FALSE(track.IsDisposable());
+
+    // The track being recorded never is.
+    COverlayTrack& recording = TrackManager().StartNewTrack();
+    EXPECT_FALSE(recording.IsDisposable());
+}
+
+TEST(TrackConversions, ARouteBecomesATrackOfItsWaypoints)
+{
+    const CleanTrackManager clean;
+    COverlayRoute route;
+    route.name = "Bay";
+    for (int i = 0; i < 3; ++i) {
+        route.waypoints.push_back(std::make_unique<COverlayMark>(COverlayMark::NoTemplate {}));
+        route.waypoints.back()->latitude = 50.0 + i * 0.01;
+        route.waypoints.back()->longitude = -1.0;
+    }
+    route.AdoptWaypoints();
+    route.modified = 0.0;
+    OverlayLog log;
+    const COverlayTrack& track = ConvertRouteToTrack(route);
+    EXPECT_EQ(track.name, "Bay-converted");
+    ASSERT_EQ(track.GetPointCount(), 3u);
+    EXPECT_EQ(track.GetLastPoint()->latitude, 50.02);
+    EXPECT_EQ(track.GetLastPoint()->time, 0.0);
+    EXPECT_EQ(track.GetLastPoint()->altitude, 0.0f);
+    EXPECT_EQ(TrackManager().Tracks().back().get(), &track);
+    EXPECT_FALSE(route.visible);
+    EXPECT_GT(route.modified, 0.0);
+    // The track's section, then the route and its three waypoints.
+    ASSERT_EQ(log.states.size(), 5u);
+    EXPECT_EQ(log.states[1], std::make_pair(static_cast<COverlayObject*>(&route), 2u));
+}
+
+} // namespace
