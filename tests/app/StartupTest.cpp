@@ -9,6 +9,7 @@
 #include "displayviews/ArrangementSet.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/marks/MarkManager.h"
+#include "overlays/tracks/TrackManager.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
@@ -169,6 +170,31 @@ TEST(Startup, KeepAwakeTakesTheScreenSettingFromTheOwnShip)
         window->close();
     });
     EXPECT_EQ(flags, KeepAwakeContinuous | KeepAwakeSystem | KeepAwakeDisplay);
+}
+
+TEST(Startup, RecordingInTheBackgroundKeepsTheComputerAwakeFromItsStart)
+{
+    ostrel::test::WriteFile(GetAppDataPath() + "/veltrope.ini", "COverlayGPSPosition:record_in_background_mode=1\n");
+    class Recorded final : public KeepAwakeBackend {
+    public:
+        explicit Recorded(std::vector<bool>& systemAwake)
+            : m_systemAwake(systemAwake)
+        { }
+        void Apply(bool keepSystemAwake, bool) override { m_systemAwake.push_back(keepSystemAwake); }
+
+    private:
+        std::vector<bool>& m_systemAwake;
+    };
+    std::vector<bool> systemAwake;
+    SetKeepAwakeBackend(std::make_unique<Recorded>(systemAwake));
+    RunMainWindowWith([&](QQuickWindow* window) {
+        systemAwake.clear();
+        TrackManager().StartNewTrack();
+        TrackManager().StopRecording();
+        window->close();
+    });
+    SetKeepAwakeBackend(nullptr);
+    EXPECT_EQ(systemAwake, (std::vector<bool> { true, false }));
 }
 
 TEST(Startup, AFirstRunTakesTheDefaultLayoutAndAnUnreadableOneIsKeptAside)
