@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/VeltropeAppModel.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
 #include "core/geo/ElevationData.h"
@@ -210,11 +211,18 @@ TEST(Startup, ListsTheInstalledMapsAndLogsTheScan)
     RunMainWindowWith([](QQuickWindow* window) { window->close(); });
     qInstallMessageHandler(previous);
 
-    ASSERT_NE(CChartList::Instance(), nullptr);
-    ASSERT_EQ(CChartList::Instance()->Count(), 1u);
-    EXPECT_EQ(CChartList::Instance()->Entry(0).name, "Harbour");
+    // The map of the data folder, and the sample chart, copied with its
+    // licence into the builtin folder.
+    const CChartList* maps = CChartList::Instance();
+    ASSERT_NE(maps, nullptr);
+    ASSERT_EQ(maps->Count(), 2u);
+    std::vector<std::string> names { maps->Entry(0).name, maps->Entry(1).name };
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "Harbour", "IJsselmeer" }));
+    EXPECT_TRUE(PathExists(GetBuiltinDataPath() + "/ijsselmeer.vtc"));
+    EXPECT_TRUE(PathExists(GetBuiltinDataPath() + "/ijsselmeer.LICENSE"));
     const auto logged = std::find_if(LoggedLines().begin(), LoggedLines().end(),
-        [](const std::string& line) { return line.rfind("Installed maps: 1 found in ", 0) == 0; });
+        [](const std::string& line) { return line.rfind("Installed maps: 2 found in ", 0) == 0; });
     EXPECT_NE(logged, LoggedLines().end());
 }
 
@@ -226,14 +234,21 @@ TEST(Startup, TheWindowGetsItsIconAndOpensTheKeptArgumentsWhileTheEngineIsPublis
     bool iconSet = false;
     QObject* engineRoot = nullptr;
     QQuickWindow* shown = nullptr;
+    bool openedBeforeThePageShowed = false;
     RunMainWindowWith(
         [&](QQuickWindow* window) {
             shown = window;
             iconSet = !window->icon().isNull();
             engineRoot = ApplicationEngine() ? ApplicationEngine()->rootObjects().value(0) : nullptr;
+            // The arguments wait for the first page, where charts open.
+            CVeltropeAppModel* model = CVeltropeAppModel::Instance();
+            const auto pageShown = [model] { return model->CurrentPageItem() && model->CurrentPageItem()->Page(); };
+            openedBeforeThePageShowed = !pageShown() && log.Contains(": harbour.gpx");
+            EXPECT_TRUE(ostrel::test::WaitUntil(pageShown));
             window->close();
         },
         commandLine);
+    EXPECT_FALSE(openedBeforeThePageShowed);
     EXPECT_TRUE(iconSet);
     EXPECT_EQ(engineRoot, shown);
     EXPECT_EQ(ApplicationEngine(), nullptr) << "only while the window runs";
