@@ -17,9 +17,9 @@
 // times; counters give the median frame.
 
 #include "ChartLikeImage.h"
+#include "QuickBenchmarks.h"
 
 #include "app/PaintedItemRepaint.h"
-#include "app/Startup.h"
 #include "app/adaptors/DisplayViewPage.h"
 #include "app/adaptors/ItemCreators.h"
 #include "app/adaptors/QuickChartWindow.h"
@@ -34,23 +34,17 @@
 #include "platform/NumericLocale.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickPaintedItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,17 +53,6 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-
-void RunEventsUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > 30000)
-            qFatal("waited 30 s in vain");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
 
 // The chart, a page set of 1000 x 600 units with one page holding one chart
 // item over all of it, and the window that shows the page.
@@ -134,21 +117,14 @@ public:
     // Seconds from a repaint request of the item to the frame on screen.
     double Frame()
     {
-        QEventLoop loop;
-        const auto swapped = QObject::connect(&m_window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        m_chartWindow->update();
-        loop.exec();
-        QObject::disconnect(swapped);
-        return elapsed.nsecsElapsed() * 1e-9;
+        return SecondsToNextFrame(m_window, [this] { m_chartWindow->update(); });
     }
 
     // Until a frame that started with every tile rendered queued nothing.
     void Settle()
     {
         for (int frames = 0; frames < 1000; ++frames) {
-            RunEventsUntil([this] { return !View().Cache().IsRendering(); });
+            RunEventsUntil([this] { return !View().Cache().IsRendering(); }, 30000);
             CHeartbeat::Tick();
             Frame();
             if (!View().Cache().IsRendering() && !View().IsAnimating())
@@ -280,14 +256,7 @@ void BM_PaintedItemFloor(benchmark::State& state)
     RunEventsUntil([&window] { return window.isExposed(); });
     std::vector<double> frames;
     for (auto _ : state) {
-        QEventLoop loop;
-        const auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        item.update();
-        loop.exec();
-        QObject::disconnect(swapped);
-        frames.push_back(elapsed.nsecsElapsed() * 1e-9);
+        frames.push_back(SecondsToNextFrame(window, [&item] { item.update(); }));
         state.SetIterationTime(frames.back());
     }
     state.counters["median ms"] = Median(frames) * 1e3;
@@ -298,19 +267,5 @@ BENCHMARK(BM_PaintedItemFloor)->UseManualTime()->Iterations(100)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 0);
-    UseBasicRenderLoop();
-    QGuiApplication application(argc, argv);
-    UseCNumericLocale();
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_page.reset();
-    return 0;
+    return RunQuickBenchmarks(argc, argv, UseCNumericLocale, [] { g_page.reset(); });
 }

@@ -19,8 +19,13 @@
 
 namespace ostrel::test {
 
+using viewtest::InstallMaps;
+using viewtest::kCoast;
+using viewtest::kHarbour;
 using viewtest::kLat;
 using viewtest::kLon;
+using viewtest::LatLon;
+using viewtest::MapPath;
 
 // A chart of four flat quadrants, so that a grab shows its colours whatever
 // the level and the pixels' rounding: 512 x 512 pixels centred on the

@@ -20,11 +20,6 @@
 namespace {
 
 using namespace ostrel::test;
-using viewtest::InstallMaps;
-using viewtest::kCoast;
-using viewtest::kHarbour;
-using viewtest::LatLon;
-using viewtest::MapPath;
 
 constexpr double kCentreX = 200;
 constexpr double kCentreY = 150;
@@ -39,24 +34,38 @@ void Wheel(QQuickWindow& window, QPoint angleDelta, QPoint pixelDelta = {})
     QGuiApplication::sendEvent(&window, &wheel);
 }
 
+// The harbour map with the fixtures' place in the middle at level 0, on a
+// full-page chart in a window on screen; a touch screen to touch it.
+struct ShownHarbour {
+    ShownHarbour()
+    {
+        InstallMaps({ kHarbour });
+        EXPECT_TRUE(fixture.ShowWindow());
+        fixture.ShowAtPlace(MapPath(kHarbour));
+    }
+
+    ChartPageFixture fixture;
+    CQuickChartView& view = fixture.View();
+    QQuickWindow* window = fixture.window.get();
+    QPointingDevice* touchScreen = QTest::createTouchDevice();
+};
+
 TEST(ChartItemInput, AMouseDragMovesTheViewByTheDragTimesThePixelRatio)
 {
-    InstallMaps({ kHarbour });
-    ChartPageFixture fixture;
-    ASSERT_TRUE(fixture.ShowWindow());
+    ShownHarbour shown;
     SetDevicePixelRatio(2);
-    fixture.ShowAtPlace(MapPath(kHarbour));
-    const LatLon before = fixture.PositionAt(kCentreX, kCentreY);
+    shown.fixture.ShowAtPlace(MapPath(kHarbour));
+    const LatLon before = shown.fixture.PositionAt(kCentreX, kCentreY);
 
-    QQuickWindow* window = fixture.window.get();
+    QQuickWindow* window = shown.window;
     QTest::mousePress(window, Qt::LeftButton, {}, QPoint(200, 150));
     QTest::mouseMove(window, QPoint(205, 150));
     QTest::mouseMove(window, QPoint(210, 150));
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(210, 150));
 
     // 10 window pixels are 20 device pixels.
-    EXPECT_TRUE(SamePosition(viewtest::PositionAt(fixture.View(), 420, 300), before));
-    EXPECT_FALSE(SamePosition(viewtest::PositionAt(fixture.View(), 410, 300), before));
+    EXPECT_TRUE(SamePosition(viewtest::PositionAt(shown.view, 420, 300), before));
+    EXPECT_FALSE(SamePosition(viewtest::PositionAt(shown.view, 410, 300), before));
     SetDevicePixelRatio(1);
 }
 
@@ -132,13 +141,11 @@ TEST(ChartItemInput, KeysZoomChangeTheMapPanAndLockUnlessTheLayoutIsEdited)
 
 TEST(ChartItemInput, TouchPointsBeyondTwoAreIgnoredAndLiftingTheThirdGoesOnPinching)
 {
-    InstallMaps({ kHarbour });
-    ChartPageFixture fixture;
-    ASSERT_TRUE(fixture.ShowWindow());
-    fixture.ShowAtPlace(MapPath(kHarbour));
-    CQuickChartView& view = fixture.View();
-    QQuickWindow* window = fixture.window.get();
-    QPointingDevice* touchScreen = QTest::createTouchDevice();
+    ShownHarbour shown;
+    ChartPageFixture& fixture = shown.fixture;
+    CQuickChartView& view = shown.view;
+    QQuickWindow* window = shown.window;
+    QPointingDevice* touchScreen = shown.touchScreen;
 
     // One finger pans.
     const LatLon before = fixture.PositionAt(kCentreX, kCentreY);
@@ -172,13 +179,10 @@ TEST(ChartItemInput, TouchPointsBeyondTwoAreIgnoredAndLiftingTheThirdGoesOnPinch
 
 TEST(ChartItemInput, APinchAfterATrackpadScrollZoomsOnlyAfterAOneFingerTouch)
 {
-    InstallMaps({ kHarbour });
-    ChartPageFixture fixture;
-    ASSERT_TRUE(fixture.ShowWindow());
-    fixture.ShowAtPlace(MapPath(kHarbour));
-    CQuickChartView& view = fixture.View();
-    QQuickWindow* window = fixture.window.get();
-    QPointingDevice* touchScreen = QTest::createTouchDevice();
+    ShownHarbour shown;
+    CQuickChartView& view = shown.view;
+    QQuickWindow* window = shown.window;
+    QPointingDevice* touchScreen = shown.touchScreen;
     const auto pinch = [&] {
         QTest::touchEvent(window, touchScreen).press(0, QPoint(150, 150)).press(1, QPoint(250, 150));
         QTest::touchEvent(window, touchScreen).move(0, QPoint(100, 150)).move(1, QPoint(300, 150));
@@ -202,12 +206,10 @@ TEST(ChartItemInput, APinchAfterATrackpadScrollZoomsOnlyAfterAOneFingerTouch)
 
 TEST(ChartItemInput, AWheelStepOf120ZoomsAndSmallStepsMarkATrackpadThatPans)
 {
-    InstallMaps({ kHarbour });
-    ChartPageFixture fixture;
-    ASSERT_TRUE(fixture.ShowWindow());
-    fixture.ShowAtPlace(MapPath(kHarbour));
-    CQuickChartView& view = fixture.View();
-    QQuickWindow* window = fixture.window.get();
+    ShownHarbour shown;
+    ChartPageFixture& fixture = shown.fixture;
+    CQuickChartView& view = shown.view;
+    QQuickWindow* window = shown.window;
 
     Wheel(*window, QPoint(0, 120));
     EXPECT_EQ(view.Level(), -1) << "a wheel turn away from the user zooms in";
@@ -320,10 +322,8 @@ TEST(ChartItemState, TwoItemsKeepTheirOwnStateFilesAndReopenAtTheirCentres)
 
 TEST(ChartItemHighlight, APublishedPositionShowsARedMarkerThatLatitudeMinus99Removes)
 {
-    InstallMaps({ kHarbour });
-    ChartPageFixture fixture;
-    ASSERT_TRUE(fixture.ShowWindow());
-    fixture.ShowAtPlace(MapPath(kHarbour));
+    ShownHarbour shown;
+    ChartPageFixture& fixture = shown.fixture;
     CDVI_QuickChart_Window& window = fixture.Window();
     // The drawing tests' dot is 2 x 2 pixels, its top left mid-grey: red
     // once tinted.
@@ -349,10 +349,8 @@ TEST(ChartItemHighlight, APublishedPositionShowsARedMarkerThatLatitudeMinus99Rem
 
 TEST(ChartItemWindow, TheLockButtonLocksTheChartOnTheGPSAndShowsIt)
 {
-    InstallMaps({ kHarbour });
-    ChartPageFixture fixture;
-    ASSERT_TRUE(fixture.ShowWindow());
-    fixture.ShowAtPlace(MapPath(kHarbour));
+    ShownHarbour shown;
+    ChartPageFixture& fixture = shown.fixture;
     auto* button = fixture.Window().findChild<QQuickItem*>(QStringLiteral("lockGPSButton"));
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible());

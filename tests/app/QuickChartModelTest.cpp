@@ -18,11 +18,6 @@
 namespace {
 
 using namespace ostrel::test;
-using viewtest::InstallMaps;
-using viewtest::kCoast;
-using viewtest::kHarbour;
-using viewtest::LatLon;
-using viewtest::MapPath;
 
 // Four pages of a landscape screen: charts on the second and the fourth,
 // the larger of two on the fourth; the window is 800 x 480 pixels.
