@@ -95,8 +95,10 @@ void CDVI_QuickChart_Window::paint(QPainter* painter)
     m_item->Draw(*painter, width * ratio, height * ratio);
     DrawHighlightMarker(*painter, *view);
     painter->restore();
+    // A pan or zoom may have ended the lock. QML hears of it after the
+    // frame, not while the scene is being synchronised.
     if (view->IsGPSLocked() != m_gpsLockedOn)
-        emit gpsLockedOnChanged();
+        QMetaObject::invokeMethod(this, &CDVI_QuickChart_Window::gpsLockedOnChanged, Qt::QueuedConnection);
 }
 
 void CDVI_QuickChart_Window::DrawHighlightMarker(QPainter& painter, const CQuickChartView& view)

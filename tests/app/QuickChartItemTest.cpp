@@ -360,6 +360,19 @@ TEST(ChartItemWindow, TheLockButtonLocksTheChartOnTheGPSAndShowsIt)
     EXPECT_TRUE(fixture.View().IsGPSLocked());
     EXPECT_TRUE(fixture.Window().gpsLockedOn());
 
+    // A pan that takes the ship point out of the view ends the lock; the
+    // next paint tells QML.
+    const int* lockChanges = CountEmissions(&fixture.Window(), &CDVI_QuickChart_Window::gpsLockedOnChanged);
+    double dx = 1000;
+    double dy = 0;
+    fixture.View().Pan(dx, dy);
+    ASSERT_FALSE(fixture.View().IsGPSLocked());
+    EXPECT_TRUE(WaitUntil([&] {
+        fixture.window->grabWindow();
+        return *lockChanges > 0;
+    }));
+    EXPECT_FALSE(fixture.Window().gpsLockedOn());
+
     // The page's controls hide the button while the layout is edited.
     fixture.arrangementSet.arranging = true;
     fixture.pageItem->Invalidate();
