@@ -13,6 +13,7 @@
 #include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/ActiveDownloads.h"
+#include "instruments/connections/DataConnection.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
 #include "mapstore/packages/PackageServices.h"
@@ -85,6 +86,7 @@ void OnRootObjectCreated(
         SetDevicePixelRatio(screen->devicePixelRatio());
     }
     QObject::connect(window, &QQuickWindow::activeChanged, window, [window] { OnWindowActiveChanged(*window); });
+    CDataConnection::OpenConnection();
     if (CVeltropeAppModel* model = CVeltropeAppModel::Instance())
         model->OpenUrlOrFile(keptArguments);
     UpdateKeepAwake();
@@ -238,6 +240,7 @@ int RunMainWindow(const CommandLine& commandLine)
         const RunHeartbeatUntilShutdown heartbeat;
         result = QCoreApplication::exec();
     }
+    CDataConnection::CloseConnection();
     CloseOpenWindows(engine);
     SaveUserData();
     return result;

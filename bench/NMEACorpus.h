@@ -1,11 +1,15 @@
 #pragma once
 
+#include "instruments/sentences/AISSentences.h"
+#include "instruments/sentences/GPSSentences.h"
+#include "instruments/sentences/InstrumentSentences.h"
 #include "tests/instruments/sentences/SentenceTestSupport.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -219,5 +223,73 @@ private:
 
     std::vector<std::string> m_lines;
 };
+
+// About 20 minutes of a boat's instruments in a busy port: RMC, GGA and
+// VTG at 10 Hz, a GSA and a three-line GSV burst every second, MWV and HDG
+// at 10 Hz, DPT every second, and AIS from 2,000 vessels, each sending a
+// position report every 30 s and a two-part static report every 6 minutes.
+// Written where OSTREL_NMEA_CORPUS names, for comparison with other
+// decoders.
+inline const std::vector<std::string>& BusyPortCorpus()
+{
+    static const std::vector<std::string> lines = [] {
+        const int seconds = 20 * 60;
+        const int vessels = 2000;
+        NMEACorpusBuilder builder;
+        for (int second = 0; second < seconds; ++second) {
+            for (int tenth = 0; tenth < 10; ++tenth)
+                builder.AddInstruments(second, tenth);
+            builder.AddSatellites(second);
+            // Each vessel reports its position every 30 s and its static data
+            // every 360 s, spread evenly over those periods.
+            for (int vessel = second % 30; vessel < vessels; vessel += 30)
+                builder.AddPositionReport(vessel, second);
+            for (int vessel = second % 360; vessel < vessels; vessel += 360)
+                builder.AddStaticReport(vessel, second);
+        }
+        builder.WriteWhereAsked();
+        return builder.Lines();
+    }();
+    return lines;
+}
+
+// One of the five subscribers of a channel: it counts what it receives.
+template <typename T> class CountingSubscriber final : public Listener<T> {
+public:
+    void OnUpdate(T&) override { ++received; }
+    std::uint64_t received = 0;
+};
+
+template <typename T> struct FiveSubscribers {
+    CountingSubscriber<T> subscribers[5];
+};
+
+// Five subscribers on every channel the corpus feeds and on the raw
+// channel, as the instrument pages, feeds and connections would listen.
+struct CorpusSubscribers {
+    FiveSubscribers<CNMEA_GPS::RMC> rmc;
+    FiveSubscribers<CNMEA_GPS::GGA> gga;
+    FiveSubscribers<CNMEA_GPS::VTG> vtg;
+    FiveSubscribers<CNMEA_GPS::GSA> gsa;
+    FiveSubscribers<CNMEA_GPS::GSV> gsv;
+    FiveSubscribers<CNEMA_AIS::VDM> vdm;
+    FiveSubscribers<CNMEA_Instruments::MWV> mwv;
+    FiveSubscribers<CNMEA_Instruments::DPT> dpt;
+    FiveSubscribers<CNMEA_Instruments::HDG> hdg;
+    FiveSubscribers<CNMEA_Raw> raw;
+};
+
+// Copies each line into a receive buffer, as a connection does, and
+// dispatches it. Returns the number of lines published.
+inline std::uint64_t DispatchAll(const std::vector<std::string>& lines, CNMEASource& source)
+{
+    char buffer[256];
+    std::uint64_t published = 0;
+    for (const std::string& line : lines) {
+        std::memcpy(buffer, line.c_str(), line.size() + 1);
+        published += ProcessNMEASentence(buffer, &source) ? 1 : 0;
+    }
+    return published;
+}
 
 } // namespace ostrel::bench

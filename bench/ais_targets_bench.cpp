@@ -115,7 +115,7 @@ struct Program {
         g_units->variationLongitude = 4.4;
         UserNotifications().AddUserInterface(&alerts);
     }
-    CDataConnection source;
+    CNoConnection source;
     ChartViewListener chartView;
     AlertCounter alerts;
 };
@@ -337,7 +337,7 @@ void HarlingenReplay(benchmark::State& state)
         lines.push_back(line.substr(0, line.find_last_not_of("\r\n") + 1));
     AlertCounter& alerts = TheProgram().alerts;
     HeardMMSIs heard;
-    CDataConnection source;
+    CNoConnection source;
     std::vector<std::string> alerting;
     for (auto _ : state) {
         for (const std::string& line : lines) {

@@ -88,7 +88,7 @@ void ReceiverCycle(benchmark::State& state)
 {
     const Corpus& corpus = ReceiverCorpus();
     PositionReader readers[5];
-    CDataConnection connection;
+    CNoConnection connection;
     g_testWallClock = NoonFirstOfJune2026();
     SetWallClockSource(TestWallClock);
     // The variation was computed here already: a fix only checks the distance.

@@ -1,18 +1,25 @@
 # The program's resources. The data (the World Magnetic Model coefficients
-# in data/ and the Roboto fonts of the system) is what libraries below the
-# user interface read; the default page layout is made by the build (see
-# displayviews/layoutwriter); the program carries the QML files of qml/ as
-# well.
+# in data/, the simulation sample and the Roboto fonts of the system) is what
+# libraries below the user interface read; the default page layout is made by
+# the build (see displayviews/layoutwriter); the program carries the QML
+# files of qml/ as well.
 set(OSTREL_GENERATED_DATA_DIR ${PROJECT_BINARY_DIR}/generated/data)
 set(OSTREL_FONT_DIR /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF CACHE PATH
   "Folder holding Roboto-Regular.ttf, Roboto-Bold.ttf and Roboto-Italic.ttf")
 
 # ":/WMM_COF.txt", the fonts ":/Roboto-Regular.ttf", ":/Roboto-Bold.ttf"
-# and ":/Roboto-Italic.ttf", and the icons of data/icons under their file
-# names (":/gps_icon1.png").
+# and ":/Roboto-Italic.ttf", the simulation sample ":/ijsselmeer-sailing.log"
+# with its licence ":/ijsselmeer-sailing.COPYING" (the recording the tests
+# read too, kept once, in tests/data/nmea), and the icons of data/icons
+# under their file names (":/gps_icon1.png").
 function(ostrel_add_data_resources target)
   set(dir ${PROJECT_SOURCE_DIR}/data)
   set(files ${dir}/WMM_COF.txt)
+  foreach(sample ijsselmeer-sailing.log ijsselmeer-sailing.COPYING)
+    set(path ${PROJECT_SOURCE_DIR}/tests/data/nmea/${sample})
+    set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES QT_RESOURCE_ALIAS ${sample})
+    list(APPEND files ${path})
+  endforeach()
   foreach(font Roboto-Regular.ttf Roboto-Bold.ttf Roboto-Italic.ttf)
     set(path ${OSTREL_FONT_DIR}/${font})
     if(NOT EXISTS ${path})

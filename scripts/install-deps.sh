@@ -25,6 +25,8 @@ packages=(
   libgeos-dev
   clang libclang-rt-14-dev clang-format-14
   locales tzdata xvfb xauth socat
+  # pacing a recording into a TCP connection by hand (README)
+  pv
 )
 
 missing=()

@@ -36,7 +36,11 @@ public:
     }
 
 protected:
-    ~Listener()
+    ~Listener() { StopListening(); }
+
+    // Leaves the channel for good: nothing more arrives in OnUpdate, and the
+    // channel goes when this was its last subscriber.
+    void StopListening()
     {
         CListenerChannel* channel = m_subscription.channel;
         CListenerChannel::Unsubscribe(&m_subscription);

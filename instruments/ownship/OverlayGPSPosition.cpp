@@ -346,7 +346,9 @@ void COverlayGPSPosition::BuildIcons()
 
 bool COverlayGPSPosition::Serialize(IOStream& stream)
 {
-    double total = m_odometerTotal;
+    // The open leg was travelled too: a total without it would lose up to a
+    // minute of sailing at every exit.
+    double total = Odometer();
     CDataAltitude stored = *this;
     bool transferred = false;
     {

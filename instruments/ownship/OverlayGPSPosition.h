@@ -51,7 +51,8 @@ public:
     // The fix-lost watchdog.
     void OnHeartbeat() override;
 
-    // Odometer total, then the altitude filter's settings and state.
+    // Odometer (the open leg included), then the altitude filter's settings
+    // and state.
     bool Serialize(IOStream& stream) override;
 
     // Stores the position and centres the local frame on it; in terrain

@@ -31,6 +31,8 @@ public:
     static constexpr char kSearchAndRescueTransponder[] = "Search and Rescue Transponder";
     static constexpr char kManOverboard[] = "Man Overboard";
     static constexpr char kEPIRB[] = "EPIRB";
+    // Heard of in an instrument server's target list only.
+    static constexpr char kInstant[] = "Instant";
 
     explicit CAISTarget(std::uint32_t targetMMSI);
     // Publishes the target deleted, clears its alert and stops being the

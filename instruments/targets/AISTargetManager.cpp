@@ -6,6 +6,7 @@
 #include "core/settings/PersistantData.h"
 #include "core/text/StringUtils.h"
 #include "core/units/Units.h"
+#include "core/xml/XmlNode.h"
 #include "instruments/alerts/UserNotificationManager.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
@@ -136,6 +137,22 @@ void DescribeClassB(CAISTarget& t)
         t.Length(), t.mmsi);
 }
 
+// What a beacon (MMSI 97x xxx xxx) is, by its third digit; null when the
+// digit names none.
+const char* BeaconKind(const CAISTarget& t)
+{
+    switch (t.mmsiText[2]) {
+    case '0':
+        return CAISTarget::kSearchAndRescueTransponder;
+    case '2':
+        return CAISTarget::kManOverboard;
+    case '4':
+        return CAISTarget::kEPIRB;
+    default:
+        return nullptr;
+    }
+}
+
 void PositionReport(CAISTarget& t, const AISMessage& m)
 {
     t.targetClass = CAISTarget::kClassA;
@@ -148,19 +165,8 @@ void PositionReport(CAISTarget& t, const AISMessage& m)
     t.navigationalStatus = m.navigationalStatus;
     if (t.IsBeacon()) {
         t.colour = kAlarmColour;
-        switch (t.mmsiText[2]) {
-        case '0':
-            t.targetClass = CAISTarget::kSearchAndRescueTransponder;
-            break;
-        case '2':
-            t.targetClass = CAISTarget::kManOverboard;
-            break;
-        case '4':
-            t.targetClass = CAISTarget::kEPIRB;
-            break;
-        default:
-            break;
-        }
+        if (const char* kind = BeaconKind(t))
+            t.targetClass = kind;
     }
 }
 
@@ -494,4 +500,61 @@ void CAISTargetManager::MarkLost(CAISTarget& target)
     target.state = CAISTarget::kLostContact;
     ClearAlert(target);
     target.NotifyChanged(COverlayObject::kGeometryChanged);
+}
+
+namespace {
+
+// An MMSI has 1 to 9 digits and is not 0.
+bool ReadMMSI(const XmlNode& target, std::uint32_t& mmsi)
+{
+    std::string text;
+    if (!target.GetChildText("MMSI", text))
+        return false;
+    TrimWhitespace(text);
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    mmsi = static_cast<std::uint32_t>(std::stoul(text));
+    return mmsi != 0;
+}
+
+std::string ChildText(const XmlNode& node, const char* name)
+{
+    std::string text;
+    node.GetChildText(name, text);
+    return XmlUnescapeAmpersands(text);
+}
+
+} // namespace
+
+bool CAISTargetManager::ReadWatchmateXml(const std::string& path)
+{
+    const std::unique_ptr<XmlDocument> document = XmlNode::LoadFile(path);
+    const XmlNode* list = document ? document->FindDescendant("Watchmate") : nullptr;
+    if (!list)
+        return false;
+    const double now = HeartbeatNow();
+    for (const XmlNode* entry = list->FirstChild(); entry; entry = entry->NextSibling()) {
+        std::uint32_t mmsi = 0;
+        if (!entry->IsElement() || !XmlNamesEqual(entry->Text(), "Target") || !ReadMMSI(*entry, mmsi))
+            continue;
+        CAISTarget& target = FindOrCreate(mmsi);
+        target.fixTime = now;
+        if (target.name.empty())
+            target.name = ChildText(*entry, "Name");
+        if (target.shipType.empty())
+            target.shipType = ChildText(*entry, "VesselTypeString");
+        if (!target.targetClass)
+            target.targetClass = CAISTarget::kInstant;
+        if (!target.description.empty())
+            continue;
+        if (target.IsBeacon()) {
+            target.colour = kAlarmColour;
+            if (const char* kind = BeaconKind(target))
+                target.description = kind;
+            continue;
+        }
+        AssignFormat(target.description, "\"%s\" Type:%s Callsign:%s, MMSI:%u", target.name.c_str(),
+            target.shipType.c_str(), ChildText(*entry, "CallSign").c_str(), mmsi);
+    }
+    return true;
 }

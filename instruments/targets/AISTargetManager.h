@@ -64,6 +64,13 @@ public:
     // Ageing.
     void OnHeartbeat() override;
 
+    // Loads an instrument server's target list, an XML document whose
+    // "Watchmate" element holds a "Target" element per vessel (its "MMSI",
+    // "Name", "VesselTypeString" and "CallSign"). Targets heard of this way
+    // have no position until a report gives one. False when the file holds
+    // no list.
+    bool ReadWatchmateXml(const std::string& path);
+
     CAISTarget* Find(std::uint32_t mmsi);
     const TargetMap& Targets() const { return m_targets; }
     // Whether an own fix has been seen, so that targets can be tested.

@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Subscribers subscribers;
-    static CDataConnection connection;
+    static CNoConnection connection;
 
     std::size_t start = 0;
     int index = 0;

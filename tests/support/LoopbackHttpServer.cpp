@@ -64,11 +64,11 @@ struct LoopbackHttpServer::Connection {
     std::int64_t end = 0; // one past the last body byte to send
 };
 
-LoopbackHttpServer::LoopbackHttpServer()
+LoopbackHttpServer::LoopbackHttpServer(quint16 port)
     : m_server(new QTcpServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::OnNewConnection);
-    if (!m_server->listen(QHostAddress::LocalHost, 0))
+    if (!m_server->listen(QHostAddress::LocalHost, port))
         qFatal("Loopback server cannot listen: %s", qPrintable(m_server->errorString()));
 }
 

@@ -16,7 +16,7 @@ class QTcpSocket;
 
 namespace ostrel::test {
 
-// An HTTP/1.1 server on 127.0.0.1 with an ephemeral port, running in the
+// An HTTP/1.1 server on 127.0.0.1, on an ephemeral port unless told one, in the
 // test's own event loop. It stands in for every remote service: it serves
 // files from a folder, "virtual" files whose bytes are computed from their
 // offset (so a file can be larger than 2 GiB without using disk), POST
@@ -54,7 +54,9 @@ public:
     using ByteAt = std::function<char(std::int64_t offset)>;
     using PostHandler = std::function<Response(const Request&)>;
 
-    LoopbackHttpServer();
+    // Port 0 takes an ephemeral port; a fixed one (for a service whose port
+    // the program derives) needs a test that runs alone (RUN_SERIAL).
+    explicit LoopbackHttpServer(quint16 port = 0);
     ~LoopbackHttpServer() override;
 
     // Files under this folder are served by their path relative to it.

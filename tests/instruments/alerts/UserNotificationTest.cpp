@@ -130,7 +130,7 @@ TEST(UserNotificationTest, AcknowledgingSendsTheSentenceOnlyOnTheUsersCommand)
 {
     UserNotificationManager& alerts = UserNotifications();
     RawLines raw;
-    CDataConnection connection;
+    CNoConnection connection;
     alerts.RaiseNotification(1, "AIS collision alert, Class A", "Unknown name, CPA 250 m, 10 min");
     alerts.RaiseNotification(-244123456, "DSC Distress Call", "Fire");
 

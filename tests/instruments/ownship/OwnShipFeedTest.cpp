@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -48,6 +49,17 @@ void Eastward(double seconds, double& latitude, double& longitude)
 {
     GeographicLib::Rhumb::WGS84().Direct(
         kStartLatitude, kStartLongitude, 90.0, kKnots * 1852.0 / 3600.0 * seconds, latitude, longitude);
+}
+
+// RMC of the boat at 6 kn on 090, one a second from `start` (seconds) for
+// `seconds` seconds and one more.
+void SailEastward(double start, int seconds)
+{
+    for (int k = 0; k <= seconds; ++k) {
+        double latitude = 0, longitude = 0;
+        Eastward(k, latitude, longitude);
+        Feed(RMCLine(start + k, latitude, longitude, kKnots, 90.0));
+    }
 }
 
 // A log of a boat at 6 kn on 090: RMC, GGA, GSA, three GSV and HDG once a
@@ -195,11 +207,7 @@ TEST_F(OwnShipFeedTest, AFixFromAnEarlierTimeStartsTheHistoryAgain)
     // goes north at 3 kn. The averaging restarts at once: no negative
     // speeds from the later entries, no wait for the old next step.
     const double t = NoonFirstOfJune2026();
-    for (int k = 0; k <= 30; ++k) {
-        double latitude = 0, longitude = 0;
-        Eastward(k, latitude, longitude);
-        Feed(RMCLine(t + k, latitude, longitude, 6.0, 90.0));
-    }
+    SailEastward(t, 30);
     ASSERT_NEAR(Ship().averagedSpeed, 6.0, 0.05);
     const double odometer = Ship().Odometer();
     double latitude = 0, longitude = 0;
@@ -218,11 +226,7 @@ TEST_F(OwnShipFeedTest, AFixFromAnEarlierTimeStartsTheHistoryAgain)
 TEST_F(OwnShipFeedTest, ASimulationStartingOverForgetsTheHistory)
 {
     const double t = NoonFirstOfJune2026();
-    for (int k = 0; k <= 30; ++k) {
-        double latitude = 0, longitude = 0;
-        Eastward(k, latitude, longitude);
-        Feed(RMCLine(t + k, latitude, longitude, 6.0, 90.0));
-    }
+    SailEastward(t, 30);
     ASSERT_GT(Ship().speedRange.GetMax(), 5.0f);
     const double odometer = Ship().Odometer();
     Ship().ResetHistory();
@@ -238,6 +242,22 @@ TEST_F(OwnShipFeedTest, ASimulationStartingOverForgetsTheHistory)
     EXPECT_NEAR(Ship().averagedSpeed, 6.0, 0.05);
     // Only the replay's first 13 s count, not the jump back to its start.
     EXPECT_NEAR(Ship().Odometer(), kKnots * 1852.0 / 3600.0 * 13, 0.5);
+}
+
+TEST_F(OwnShipFeedTest, TheSavedOdometerHoldsTheOpenLeg)
+{
+    // 40 s at 6 kn: the first leg, from 13 s, is still open.
+    SailEastward(NoonFirstOfJune2026(), 40);
+    const double odometer = Ship().Odometer();
+    ASSERT_NEAR(odometer, kKnots * 1852.0 / 3600.0 * 26, 1.0);
+    const std::string path = TestHome() + "/gpsdata.vttf";
+    ASSERT_TRUE(Ship().SavePath(path, {}, COverlayGPSPosition::kFileTypeId));
+    // Magic 4, type chunk 9, chunk head 5, then the odometer.
+    double saved = 0.0;
+    const std::string file = ReadFile(path);
+    ASSERT_GE(file.size(), 26u);
+    std::memcpy(&saved, file.data() + 18, sizeof saved);
+    EXPECT_EQ(saved, odometer);
 }
 
 TEST_F(OwnShipFeedTest, GGAQualityGivesTheFixType)
@@ -265,7 +285,7 @@ TEST_F(OwnShipFeedTest, GGAQualityGivesTheFixType)
         ASSERT_TRUE(Feed(GGALine(t, 52.0, 4.0, c.quality, 1.0, 0.0)));
         EXPECT_EQ(Ship().fixType, c.fixType) << c.quality;
     }
-    CDataConnection simulation;
+    CNoConnection simulation;
     simulation.isSimulation = true;
     ASSERT_TRUE(Feed(GGALine(t, 52.0, 4.0, 1, 1.0, 0.0), &simulation));
     EXPECT_EQ(Ship().fixType, CDataGPSPosition::kSimulated);

@@ -85,8 +85,8 @@ TEST(AISSentencesTest, InterleavedMessagesAreAssembledApart)
 
 TEST(AISSentencesTest, FragmentsOfTwoSourcesDoNotMix)
 {
-    CDataConnection first;
-    CDataConnection second;
+    CNoConnection first;
+    CNoConnection second;
     AISMessages messages;
     const std::string otherFirst = std::string(kFirst4B).replace(13, 1, "A");
     ASSERT_TRUE(FeedBody(kFirst4A, &first));
@@ -101,7 +101,9 @@ TEST(AISSentencesTest, TooManyUnfinishedMessagesEvictTheOldest)
 {
     // 25 first fragments, one more than there are assemblies, spread over
     // three sources with ids 0 to 9: the first message is evicted.
-    CDataConnection sources[3];
+    CNoConnection sources[3];
+    for (CNoConnection& source : sources)
+        source.StopRelaying();
     AISMessages messages;
     const std::string payload = std::string(kFirst4A).substr(15);
     for (int i = 0; i < 25; ++i) {

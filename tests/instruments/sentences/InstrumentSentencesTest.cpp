@@ -178,7 +178,7 @@ TEST(InstrumentSentencesTest, EmptyValueFieldsAreNotPublished)
         { "$WIMWV,,R,10,M,A", mwv.received },
         { "$WIMWV,045,R,,M,A", mwv.received },
     };
-    CDataConnection connection;
+    CNoConnection connection;
     RawLines raw;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

@@ -120,7 +120,8 @@ public:
 
 TEST(NMEADispatcherTest, RelayRules)
 {
-    CDataConnection connection;
+    CNoConnection connection;
+    connection.StopRelaying();
     const std::string line = WithChecksum(kDepth);
     const std::string unknown = WithChecksum("$GPZDA,123456.00,05,12,2026,,");
 
@@ -184,7 +185,7 @@ TEST(NMEADispatcherTest, RelayRules)
 
 TEST(NMEADispatcherTest, InputFilterRejectsBeforeAnythingIsPublished)
 {
-    CDataConnection connection;
+    CNoConnection connection;
     AddNMEAFilter(connection.inputFilter, "Reject ??DPT");
     RawLines raw;
     LastSentence<CNMEA_Instruments::DPT> depth;
@@ -197,7 +198,7 @@ TEST(NMEADispatcherTest, InputFilterRejectsBeforeAnythingIsPublished)
 
 TEST(NMEADispatcherTest, LinesOf198CharactersOrMoreAreDroppedWhole)
 {
-    CDataConnection connection;
+    CNoConnection connection;
     RawLines raw;
     LastSentence<CNMEA_Instruments::XDR> xdr;
     auto lineOfLength = [](std::size_t length) {
@@ -298,7 +299,7 @@ public:
 
 TEST(NMEADispatcherTest, SubscribersMayFeedAndSendFromInsideOnUpdate)
 {
-    CDataConnection connection;
+    CNoConnection connection;
     RawLines raw;
     Reactor reactor;
     bool nested = false;
@@ -323,7 +324,8 @@ TEST(NMEADispatcherTest, SubscribersMayFeedAndSendFromInsideOnUpdate)
 
 TEST(NMEADispatcherTest, PublicationSurvivesSubscribersLeaving)
 {
-    CDataConnection connection;
+    CNoConnection connection;
+    connection.StopRelaying();
     auto raw = std::make_unique<RawLines>();
     auto second = std::make_unique<Reactor>();
     auto first = std::make_unique<Reactor>();

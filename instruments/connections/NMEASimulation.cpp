@@ -1,0 +1,161 @@
+#include "instruments/connections/NMEASimulation.h"
+
+#include "core/settings/PersistantData.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
+#include "platform/FileSystem.h"
+#include "platform/Folders.h"
+#include "shell/FileChooser.h"
+
+#include <utility>
+
+namespace {
+
+// Ten ticks: a second.
+constexpr std::int32_t kReplayTicks = 10;
+
+class Persistant final : public PersistantData {
+public:
+    Persistant()
+        : PersistantData("CNMEASimulation")
+    { }
+
+    void Transfer() override { TransferString("filename", NMEASimulationSettings().filename); }
+};
+
+Persistant g_section;
+
+SimulationTrackHandlers& TrackHandlers()
+{
+    static SimulationTrackHandlers handlers;
+    return handlers;
+}
+
+void StartSimulationTrack()
+{
+    if (TrackHandlers().start)
+        TrackHandlers().start();
+}
+
+void DeleteSimulationTrack()
+{
+    if (TrackHandlers().remove)
+        TrackHandlers().remove();
+}
+
+} // namespace
+
+CNMEASimulationSettings& NMEASimulationSettings()
+{
+    static CNMEASimulationSettings settings;
+    return settings;
+}
+
+void SetSimulationTrackHandlers(SimulationTrackHandlers handlers)
+{
+    TrackHandlers() = std::move(handlers);
+}
+
+CNMEASimulation::CNMEASimulation()
+    : CHeartbeat::Counter(kReplayTicks)
+{
+    isSimulation = true;
+}
+
+CNMEASimulation::~CNMEASimulation()
+{
+    Close();
+}
+
+std::string CNMEASimulation::FilePath()
+{
+    const std::string& filename = NMEASimulationSettings().filename;
+    if (!filename.empty())
+        return filename;
+    // The licence goes with the sample.
+    GetBuiltinPath(kSampleName, "COPYING");
+    return GetBuiltinPath(kSampleName, kSampleExtension);
+}
+
+void CNMEASimulation::Configure(VT_HWND window, Completion done)
+{
+    ShowOpenFileDialog(window, "text/plain", "txt", [done = std::move(done)](const std::string& path) {
+        if (path.empty()) {
+            done(false);
+            return;
+        }
+        NMEASimulationSettings().filename = path;
+        g_section.MarkChanged();
+        PersistantData::SaveAll();
+        done(PathExists(path));
+    });
+}
+
+bool CNMEASimulation::Open()
+{
+    Close();
+    m_file = std::fopen(FilePath().c_str(), "rb");
+    if (!m_file) {
+        m_statusText = "Simulation file error";
+        return false;
+    }
+    OwnShip().ResetHistory();
+    StartSimulationTrack();
+    m_closed = false;
+    return true;
+}
+
+void CNMEASimulation::Close()
+{
+    if (!m_file)
+        return;
+    OwnShip().ResetHistory();
+    DeleteSimulationTrack();
+    std::fclose(m_file);
+    m_file = nullptr;
+}
+
+void CNMEASimulation::OnHeartbeat()
+{
+    if (!m_file)
+        return;
+    m_positionPublished = false;
+    bool restarted = false;
+    for (int line = 0; line < kLinesPerSecond && !m_positionPublished; ++line) {
+        if (!ReadLine()) {
+            // A file without a sentence would start again for ever.
+            if (restarted)
+                return;
+            StartAgain();
+            restarted = true;
+            continue;
+        }
+        ProcessNMEASentence(m_line, this);
+    }
+}
+
+bool CNMEASimulation::ReadLine()
+{
+    int c = 0;
+    do {
+        c = std::fgetc(m_file);
+        if (c == EOF)
+            return false;
+    } while (c != '$' && c != '!');
+    std::size_t length = 0;
+    m_line[length++] = static_cast<char>(c);
+    while (length < kLineSize) {
+        c = std::fgetc(m_file);
+        if (c == EOF || c == '\r' || c == '\n')
+            break;
+        m_line[length++] = static_cast<char>(c);
+    }
+    m_line[length] = '\0';
+    return true;
+}
+
+void CNMEASimulation::StartAgain()
+{
+    std::rewind(m_file);
+    OwnShip().ResetHistory();
+    StartSimulationTrack();
+}

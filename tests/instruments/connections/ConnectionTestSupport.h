@@ -1,0 +1,194 @@
+#pragma once
+
+#include "core/channels/Listener.h"
+#include "instruments/connections/NMEADebugLog.h"
+#include "instruments/sentences/NMEASentence.h"
+#include "shell/StatusText.h"
+#include "tests/instruments/sentences/SentenceTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ostrel::test {
+
+// The sailing recording's lines, comments left out, without line ends.
+inline std::vector<std::string> RecordingLines()
+{
+    std::vector<std::string> lines;
+    QFile file(QStringLiteral(OSTREL_TEST_DATA_DIR "/nmea/ijsselmeer-sailing.log"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine().trimmed();
+        if (!line.isEmpty() && !line.startsWith('#'))
+            lines.push_back(line.toStdString());
+    }
+    return lines;
+}
+
+// The whole recording with CR LF line ends.
+inline std::string RecordingText(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+// What the raw channel carries when each line is fed on its own from a
+// connection: the lines as a connection must pass them on.
+inline std::vector<std::string> RawLinesFed(const std::vector<std::string>& lines)
+{
+    CNoConnection source;
+    source.StopRelaying();
+    RawLines raw;
+    for (const std::string& line : lines)
+        Feed(line, &source);
+    return raw.lines;
+}
+
+// The text cut into pieces of 1 to `longest` bytes, the same for every run.
+inline std::vector<std::string> RandomPieces(const std::string& text, std::size_t longest, unsigned seed = 15)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> length(1, longest);
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t count = std::min(length(random), text.size() - start);
+        pieces.push_back(text.substr(start, count));
+        start += count;
+    }
+    return pieces;
+}
+
+// The lines in the NMEA debug log.
+inline std::vector<std::string> DebugLogLines()
+{
+    std::vector<std::string> lines;
+    QFile file(QString::fromStdString(CNMEADebugLog::Path()));
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    while (!file.atEnd())
+        lines.push_back(file.readLine().chopped(1).toStdString());
+    return lines;
+}
+
+inline long CountOf(const std::vector<std::string>& lines, const std::string& text)
+{
+    return std::count(lines.begin(), lines.end(), text);
+}
+
+// The texts shown in the status line while it lives.
+class StatusTexts {
+public:
+    StatusTexts()
+    {
+        SetStatusTextHandler([this](const std::string& text) { texts.push_back(text); });
+    }
+    ~StatusTexts() { SetStatusTextHandler(nullptr); }
+    StatusTexts(const StatusTexts&) = delete;
+    StatusTexts& operator=(const StatusTexts&) = delete;
+
+    bool Shown(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+    // The first text shown that starts with the prefix; empty when none.
+    std::string Starting(const std::string& prefix) const
+    {
+        for (const std::string& text : texts) {
+            if (text.rfind(prefix, 0) == 0)
+                return text;
+        }
+        return {};
+    }
+
+    std::vector<std::string> texts;
+};
+
+// A pair of connected pseudo-terminals made by socat, reached through two
+// links in a folder of the test's own: a device for the connection, and a
+// far end the test holds open (closing it would end socat). Killing socat
+// takes both away; starting it again makes a new pair under the same links.
+class PseudoTerminalPair {
+public:
+    PseudoTerminalPair()
+        : m_folder(TestHome() + "/pty")
+    {
+        QDir().mkpath(QString::fromStdString(m_folder));
+        Start();
+    }
+    ~PseudoTerminalPair() { Kill(); }
+    PseudoTerminalPair(const PseudoTerminalPair&) = delete;
+    PseudoTerminalPair& operator=(const PseudoTerminalPair&) = delete;
+
+    std::string Device() const { return m_folder + "/device"; }
+
+    void Start()
+    {
+        const std::string far = m_folder + "/far";
+        m_socat.start(QStringLiteral("socat"),
+            { QString::fromStdString("pty,raw,echo=0,link=" + Device()),
+                QString::fromStdString("pty,raw,echo=0,link=" + far) });
+        ASSERT_TRUE(m_socat.waitForStarted(5000)) << "socat is missing: run scripts/install-deps.sh";
+        ASSERT_TRUE(WaitUntil([&] { return FileExists(Device()) && FileExists(far); }, 5000));
+        m_far = ::open(far.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(m_far, 0);
+    }
+
+    void Kill()
+    {
+        if (m_far >= 0)
+            ::close(m_far);
+        m_far = -1;
+        if (m_socat.state() == QProcess::NotRunning)
+            return;
+        m_socat.kill();
+        m_socat.waitForFinished(5000);
+    }
+
+    // Writes to the far end, whole; false when it could not.
+    bool Write(const std::string& bytes)
+    {
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t count = ::write(m_far, bytes.data() + written, bytes.size() - written);
+            if (count < 0 && errno != EAGAIN)
+                return false;
+            if (count > 0)
+                written += static_cast<std::size_t>(count);
+            else
+                QThread::msleep(1);
+        }
+        return true;
+    }
+
+    // What arrived at the far end so far.
+    std::string ReadAvailable()
+    {
+        std::string bytes;
+        char buffer[4096];
+        ssize_t count = 0;
+        while ((count = ::read(m_far, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, static_cast<std::size_t>(count));
+        return bytes;
+    }
+
+private:
+    std::string m_folder;
+    QProcess m_socat;
+    int m_far = -1;
+};
+
+} // namespace ostrel::test
