@@ -379,6 +379,27 @@ TEST(ChartItemWindow, TheLockButtonLocksTheChartOnTheGPSAndShowsIt)
     EXPECT_TRUE(WaitUntil([&] { return !button->isVisible(); }));
 }
 
+TEST(ChartItemWindow, UnderAPageItemThatQmlDidNotMakeTheItemHasNoWindowAndKeepsItsView)
+{
+    InstallMaps({ kHarbour });
+    InstallDisplayWindowFactory();
+    LogCapture log;
+    CDisplayViewArrangementSet arrangementSet;
+    CDisplayView* page = arrangementSet.GetCurrentPageSet()->AddPage();
+    CDisplayView::CItemSettings& settings = page->Arrangement().AppendSettings(ChartAt(0, 0, 25, 51));
+    CDisplayViewPage pageItem;
+    pageItem.setSize(QSizeF(400, 300));
+    pageItem.AttachPage(page);
+
+    auto& chart = static_cast<CDisplayViewQuickChart&>(*page->Arrangement().FindItem(settings));
+    EXPECT_EQ(chart.Window(), nullptr);
+    EXPECT_TRUE(log.Contains("needs a page item made by QML"));
+    chart.openMapFile(MapPath(kHarbour));
+    CHeartbeat::Tick();
+    EXPECT_EQ(chart.View()->GetCurrentMapPath(), MapPath(kHarbour));
+    pageItem.DetachPage();
+}
+
 TEST(ChartItemWindow, AWindowThatOutlivesItsItemDoesNothing)
 {
     InstallMaps({ kHarbour });

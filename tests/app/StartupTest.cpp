@@ -3,6 +3,7 @@
 #include "app/VeltropeAppModel.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
+#include "charts/view/QuickChartView.h"
 #include "core/geo/ElevationData.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
@@ -226,12 +227,15 @@ TEST(Startup, ListsTheInstalledMapsAndLogsTheScan)
     EXPECT_NE(logged, LoggedLines().end());
 }
 
-TEST(Startup, TheWindowGetsItsIconAndOpensTheKeptArgumentsWhileTheEngineIsPublished)
+TEST(Startup, TheWindowGetsItsIconAndOpensTheKeptArgumentsOnceThePageShowsWhileTheEngineIsPublished)
 {
     ostrel::test::LogCapture log;
+    const std::string chartFile = GetAppDataPath() + "/maps/harbour.vtc";
+    charttest::WriteMap(charttest::Map(chartFile, 52, 4, 0.5, "Harbour"));
     CommandLine commandLine;
-    commandLine.keptArguments = { "/usr/bin/ostrel", "harbour.gpx" };
+    commandLine.keptArguments = { "/usr/bin/ostrel", "harbour.gpx", chartFile };
     bool iconSet = false;
+    std::string chartShown;
     QObject* engineRoot = nullptr;
     QQuickWindow* shown = nullptr;
     bool openedBeforeThePageShowed = false;
@@ -245,10 +249,14 @@ TEST(Startup, TheWindowGetsItsIconAndOpensTheKeptArgumentsWhileTheEngineIsPublis
             const auto pageShown = [model] { return model->CurrentPageItem() && model->CurrentPageItem()->Page(); };
             openedBeforeThePageShowed = !pageShown() && log.Contains(": harbour.gpx");
             EXPECT_TRUE(ostrel::test::WaitUntil(pageShown));
+            // The chart of the default layout's page.
+            if (const CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(false))
+                chartShown = chart->View()->GetCurrentMapPath();
             window->close();
         },
         commandLine);
     EXPECT_FALSE(openedBeforeThePageShowed);
+    EXPECT_EQ(chartShown, chartFile);
     EXPECT_TRUE(iconSet);
     EXPECT_EQ(engineRoot, shown);
     EXPECT_EQ(ApplicationEngine(), nullptr) << "only while the window runs";
