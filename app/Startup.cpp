@@ -17,6 +17,7 @@
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
 #include "mapstore/packages/PackageServices.h"
+#include "overlays/marks/MarkServices.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
 #include "platform/NumericLocale.h"
@@ -186,6 +187,7 @@ QQmlApplicationEngine* ApplicationEngine()
 bool LoadUserData()
 {
     LoadInstalledMaps();
+    LoadMarksAndRoutes();
     const std::string dataFolder = GetAppDataPath();
     OwnShip().LoadPath(dataFolder + COverlayGPSPosition::kFileName, {}, COverlayGPSPosition::kFileTypeId);
     if (OwnShip().mode != CDataAltitude::kOff)
@@ -203,6 +205,7 @@ bool SaveUserData()
             saved = false;
         }
     };
+    check(SaveMarksAndRoutes(), "The marks and routes");
     check(OwnShip().SavePath(dataFolder + COverlayGPSPosition::kFileName, {}, COverlayGPSPosition::kFileTypeId),
         "The own-ship state");
     check(PersistantData::SaveAll(), "The settings");
@@ -218,6 +221,7 @@ int RunMainWindow(const CommandLine& commandLine)
     const EngineScope engineScope(engine);
     AddApplicationFonts();
     PersistantData::LoadAll(kSettingsName);
+    InstallMarkServices();
     LoadUserData();
     SetKeepAwakeInputSource(CurrentKeepAwakeInputs);
     SetPaintedItemRepaintHandler(RepaintPaintedItem);

@@ -26,14 +26,15 @@ void UseBasicRenderLoop();
 // The QML engine of the main window while RunMainWindow runs, else null.
 QQmlApplicationEngine* ApplicationEngine();
 
-// Reads the user data from the data folder after the settings: the own
-// ship's state (a missing or damaged file leaves the defaults), and makes
-// the terrain store when the own ship's altitude needs it. Always true.
+// Reads the user data from the data folder after the settings: the
+// installed maps, the marks and routes, the own ship's state (a missing or
+// damaged file leaves the defaults), and makes the terrain store when the
+// own ship's altitude needs it. Always true.
 bool LoadUserData();
 
-// Writes the user data: the own ship's state, the settings and, while the
-// main window's model exists, the page layout. Each save that fails is
-// logged; false when any failed.
+// Writes the user data: the marks and routes that changed, the own ship's
+// state, the settings and, while the main window's model exists, the page
+// layout. Each save that fails is logged; false when any failed.
 bool SaveUserData();
 
 // Loads the settings and user data and the main window, runs the event loop

@@ -3,7 +3,6 @@
 #include "app/SingleApplication.h"
 #include "app/Startup.h"
 #include "app/adaptors/DisplayViewPage.h"
-#include "app/adaptors/QuickChartWindow.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/quickchart/ChartLayout.h"
 #include "charts/view/ChartViewSettings.h"
@@ -17,6 +16,7 @@
 #include "instruments/race/DistanceToStart.h"
 #include "overlays/base/OverlayTool.h"
 #include "platform/FileSystem.h"
+#include "shell/DoneButton.h"
 #include "shell/OpenChartsHooks.h"
 #include "shell/OpenDialogs.h"
 #include "shell/PointerInput.h"
@@ -33,13 +33,6 @@
 namespace {
 
 CVeltropeAppModel* g_model = nullptr;
-
-// The Done button's callback; program-wide, so that it outlives the model.
-std::function<void()>& DoneButtonCallback()
-{
-    static std::function<void()> callback;
-    return callback;
-}
 
 PointerInputKind LastPointerInput()
 {
@@ -70,18 +63,6 @@ bool IsChartFile(const std::string& path)
     return word == kChartMagic;
 }
 
-// The keys that end an edit: the Done button's action, when one is pending.
-bool RunPendingDoneAction()
-{
-    if (!CVeltropeAppModel::HasDoneButtonCallback())
-        return false;
-    if (CVeltropeAppModel* model = CVeltropeAppModel::Instance())
-        model->onDoneButton();
-    else
-        CVeltropeAppModel::RunDoneButtonCallback();
-    return true;
-}
-
 } // namespace
 
 CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
@@ -99,12 +80,12 @@ CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
     SetPointerInputHandler(LastPointerInput);
     SetStartPageHandler(ShowStartPage);
     SetOpenChartsHandlers([this] { closeAllMapsPendingDownload(); }, [this] { reopenAllMapsAfterDownload(); });
-    CDVI_QuickChart_Window::SetDoneKeyHandler(RunPendingDoneAction);
+    SetDoneButtonChangedHandler([this] { UpdateShowDoneButton(); });
 }
 
 CVeltropeAppModel::~CVeltropeAppModel()
 {
-    CDVI_QuickChart_Window::SetDoneKeyHandler(nullptr);
+    SetDoneButtonChangedHandler(nullptr);
     SetOpenChartsHandlers(nullptr, nullptr);
     SetStartPageHandler(nullptr);
     SetPointerInputHandler(nullptr);
@@ -457,37 +438,31 @@ void CVeltropeAppModel::FocusPage()
 
 // Done button.
 
+// The callback is the program's (shell/DoneButton.h), so that it outlives
+// the model and lower layers can install one.
 void CVeltropeAppModel::RunDoneButtonCallback()
 {
-    std::function<void()> callback = std::exchange(DoneButtonCallback(), nullptr);
-    if (callback)
-        callback();
+    RunDoneButtonAction();
 }
 
 void CVeltropeAppModel::SetDoneButtonFunction(std::function<void()> callback)
 {
-    RunDoneButtonCallback();
-    DoneButtonCallback() = std::move(callback);
-    if (g_model)
-        g_model->UpdateShowDoneButton();
+    SetDoneButtonAction(std::move(callback));
 }
 
 void CVeltropeAppModel::ClearDoneButtonCallback()
 {
-    DoneButtonCallback() = nullptr;
-    if (g_model)
-        g_model->UpdateShowDoneButton();
+    ClearDoneButtonAction();
 }
 
 bool CVeltropeAppModel::HasDoneButtonCallback()
 {
-    return static_cast<bool>(DoneButtonCallback());
+    return HasDoneButtonAction();
 }
 
 void CVeltropeAppModel::onDoneButton()
 {
-    RunDoneButtonCallback();
-    UpdateShowDoneButton();
+    RunDoneButtonAction();
 }
 
 void CVeltropeAppModel::UpdateShowDoneButton()

@@ -10,8 +10,9 @@ set(OSTREL_FONT_DIR /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF CACHE PA
 # ":/WMM_COF.txt", the fonts ":/Roboto-Regular.ttf", ":/Roboto-Bold.ttf"
 # and ":/Roboto-Italic.ttf", the simulation sample ":/ijsselmeer-sailing.log"
 # with its licence ":/ijsselmeer-sailing.COPYING" (the recording the tests
-# read too, kept once, in tests/data/nmea), and the icons of data/icons
-# under their file names (":/gps_icon1.png").
+# read too, kept once, in tests/data/nmea), and the icons of data/icons and
+# of the marks (data/icons/marks) under their file names (":/gps_icon1.png",
+# ":/Flag.png").
 function(ostrel_add_data_resources target)
   set(dir ${PROJECT_SOURCE_DIR}/data)
   set(files ${dir}/WMM_COF.txt)
@@ -31,6 +32,8 @@ function(ostrel_add_data_resources target)
   qt_add_resources(${target} ostrel_data PREFIX / BASE ${dir} FILES ${files})
   file(GLOB icons CONFIGURE_DEPENDS ${dir}/icons/*.png)
   qt_add_resources(${target} ostrel_icons PREFIX / BASE ${dir}/icons FILES ${icons})
+  file(GLOB mark_icons CONFIGURE_DEPENDS ${dir}/icons/marks/*.png)
+  qt_add_resources(${target} ostrel_mark_icons PREFIX / BASE ${dir}/icons/marks FILES ${mark_icons})
 endfunction()
 
 # ":/default_page_layout.pstf", written by ostrel-layoutwriter.

@@ -3,18 +3,11 @@
 #include "charts/drawing/ColouredIcon.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/view/QuickChartView.h"
+#include "shell/DoneButton.h"
 
 #include <QPainter>
 
-#include <utility>
-
 namespace {
-
-CDVI_QuickChart_Window::DoneKeyHandler& DoneKey()
-{
-    static CDVI_QuickChart_Window::DoneKeyHandler handler;
-    return handler;
-}
 
 double Squared(double value)
 {
@@ -22,11 +15,6 @@ double Squared(double value)
 }
 
 } // namespace
-
-void CDVI_QuickChart_Window::SetDoneKeyHandler(DoneKeyHandler handler)
-{
-    DoneKey() = std::move(handler);
-}
 
 CDVI_QuickChart_Window::CDVI_QuickChart_Window(QQuickItem* parent)
     : CPaintAdaptor_q(parent)
@@ -312,7 +300,11 @@ bool CDVI_QuickChart_Window::onKeyPressed(int key)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Select:
-        return DoneKey() && DoneKey()();
+        // They end an edit that has the Done button, else travel on.
+        if (!HasDoneButtonAction())
+            return false;
+        RunDoneButtonAction();
+        return true;
     default:
         return false;
     }

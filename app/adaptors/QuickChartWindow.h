@@ -9,7 +9,6 @@
 #include <QPointF>
 #include <QString>
 
-#include <functional>
 #include <string>
 
 class CQuickChartView;
@@ -35,12 +34,6 @@ class CDVI_QuickChart_Window : public CPaintAdaptor_q,
     Q_PROPERTY(QString scaleBarText READ scaleBarText NOTIFY scaleBarChanged)
 
 public:
-    // Runs the main window's pending Done action; false when none is
-    // pending. The application installs it; without it the keys that end an
-    // edit are not used.
-    using DoneKeyHandler = std::function<bool()>;
-    static void SetDoneKeyHandler(DoneKeyHandler handler);
-
     static constexpr double kMouseDragPixels = 9.0;
     static constexpr double kTouchDragPixels = 15.0;
     // Arrow keys pan by this many window pixels.

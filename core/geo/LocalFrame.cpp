@@ -1,6 +1,7 @@
 #include "core/geo/LocalFrame.h"
 
 #include "core/geo/GeoTables.h"
+#include "core/geo/Longitude.h"
 #include "core/geo/NoValue.h"
 
 #include <cmath>
@@ -26,7 +27,7 @@ void CLocalFrame::Init(double latitude, double longitude)
 
 void CLocalFrame::ToXY(double latitude, double longitude, double& east, double& north) const
 {
-    east = (longitude - m_referenceLongitude) * m_metresPerDegreeLongitude;
+    east = NormalizedLongitude(longitude - m_referenceLongitude) * m_metresPerDegreeLongitude;
     north = (latitude - m_referenceLatitude) * m_metresPerDegreeLatitude;
 }
 
@@ -57,10 +58,9 @@ double CLocalFrame::DistanceSquared(double latitude, double longitude) const
 
 double CLocalFrame::DistanceBetween(double latitude1, double longitude1, double latitude2, double longitude2) const
 {
-    double east1, north1, east2, north2;
-    ToXY(latitude1, longitude1, east1, north1);
-    ToXY(latitude2, longitude2, east2, north2);
-    return std::hypot(east2 - east1, north2 - north1);
+    const double east = NormalizedLongitude(longitude2 - longitude1) * m_metresPerDegreeLongitude;
+    const double north = (latitude2 - latitude1) * m_metresPerDegreeLatitude;
+    return std::hypot(east, north);
 }
 
 void CLocalFrame::DistanceAndBearing(double latitude, double longitude, double& distance, double& bearing) const

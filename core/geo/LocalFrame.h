@@ -3,6 +3,9 @@
 // A local flat-earth frame around a reference position: east and north in
 // metres from the reference, scaled by the metres per degree of latitude and
 // of longitude at the reference latitude. Positions are in degrees.
+// Differences of longitude are taken the short way round, within
+// [-180, 180) degrees, so positions on both sides of the antimeridian lie
+// side by side.
 class CLocalFrame {
 public:
     // Takes the reference; a latitude not strictly between -90 and 90
@@ -17,6 +20,8 @@ public:
 
     double DistanceTo(double latitude, double longitude) const;
     double DistanceSquared(double latitude, double longitude) const;
+    // The distance between two positions with the frame's scales, their
+    // longitudes compared with each other rather than with the reference.
     double DistanceBetween(double latitude1, double longitude1, double latitude2, double longitude2) const;
     // Bearing in degrees, 0 north to 360, 90 east.
     void DistanceAndBearing(double latitude, double longitude, double& distance, double& bearing) const;

@@ -87,6 +87,15 @@ bool CSerializable::Chunk::TransferBytes(void* data, std::size_t size)
     return m_stream.Write(data, size);
 }
 
+bool CSerializable::Chunk::TransferFlag(bool& flag)
+{
+    std::uint8_t byte = flag ? 1 : 0;
+    if (!Transfer(byte))
+        return false;
+    flag = byte != 0;
+    return true;
+}
+
 bool CSerializable::Chunk::TransferString(std::string& text)
 {
     if (IsReading()) {

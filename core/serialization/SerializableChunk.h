@@ -64,6 +64,9 @@ public:
         return TransferBytes(&value, sizeof(T));
     }
 
+    // A flag as one byte, 0 or 1; any other byte reads as set.
+    bool TransferFlag(bool& flag);
+
     // u32 byte length, then the bytes; a stored length above
     // kMaxStringLength or above the bytes left fails.
     bool TransferString(std::string& text);

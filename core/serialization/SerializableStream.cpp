@@ -12,6 +12,8 @@ namespace {
 
 // Written bytes are handed to the file in blocks of about this size.
 constexpr std::size_t kWriteBufferBytes = 1 << 20;
+// Room beyond it, so that the buffer is not grown for the write that fills it.
+constexpr std::size_t kWriteBufferSlack = 1 << 12;
 constexpr std::size_t kReadBufferBytes = 1 << 16;
 
 } // namespace
@@ -56,6 +58,7 @@ bool CSerializable::IOStream::OpenWrite(const std::string& path)
     m_offset = 0;
     m_bufferStart = 0;
     m_buffer.clear();
+    m_buffer.reserve(kWriteBufferBytes + kWriteBufferSlack);
     if (!m_writer->Open()) {
         m_writer.reset();
         return false;
@@ -102,11 +105,24 @@ bool CSerializable::IOStream::Read(void* data, std::size_t size)
     if (!m_readFile)
         return false;
     if (static_cast<std::uint64_t>(size) > static_cast<std::uint64_t>(std::max<std::int64_t>(BytesLeftInFile(), 0))
-        || std::fread(data, 1, size, m_readFile) != size) {
+        || fread_unlocked(data, 1, size, m_readFile) != size) {
         CloseRead();
         return false;
     }
     m_offset += static_cast<std::int64_t>(size);
+    return true;
+}
+
+bool CSerializable::IOStream::PeekByte(std::uint8_t& byte)
+{
+    if (!m_readFile || BytesLeftInFile() < 1)
+        return false;
+    const int c = getc_unlocked(m_readFile);
+    if (c == EOF || ungetc(c, m_readFile) == EOF) {
+        CloseRead();
+        return false;
+    }
+    byte = static_cast<std::uint8_t>(c);
     return true;
 }
 

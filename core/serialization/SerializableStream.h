@@ -65,6 +65,8 @@ public:
     bool TransferBytes(void* data, std::size_t size);
 
     bool Read(void* data, std::size_t size);
+    // Reading: the next byte, left to be read; false at the end of the file.
+    bool PeekByte(std::uint8_t& byte);
     bool Write(const void* data, std::size_t size);
 
     // Reading: moves to an offset (used to skip to a chunk's end).

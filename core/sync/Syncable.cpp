@@ -29,15 +29,6 @@ std::uint32_t DeviceNumber()
     return number;
 }
 
-bool TransferFlag(CSerializable::Chunk& chunk, bool& flag)
-{
-    std::uint8_t byte = flag ? 1 : 0;
-    if (!chunk.Transfer(byte))
-        return false;
-    flag = byte != 0;
-    return true;
-}
-
 } // namespace
 
 CSyncable::CSyncable()
@@ -177,12 +168,27 @@ bool CSyncable::SerializeSync(IOStream& stream)
     if (deleted)
         visible = false;
     Chunk chunk(stream);
-    const bool transferred = chunk.Transfer(syncId) && TransferFlag(chunk, doNotSync) && chunk.Transfer(modified)
-        && TransferFlag(chunk, deleted) && chunk.Transfer(created) && TransferFlag(chunk, visible)
-        && TransferFlag(chunk, locked);
+    const bool transferred = chunk.Transfer(syncId) && chunk.TransferFlag(doNotSync) && chunk.Transfer(modified)
+        && chunk.TransferFlag(deleted) && chunk.Transfer(created) && chunk.TransferFlag(visible)
+        && chunk.TransferFlag(locked);
     if (reading && created > modified)
         created = modified;
     if (deleted)
         visible = false;
     return transferred;
+}
+
+bool CSyncable::SerializeSyncIn(Chunk& record)
+{
+    IOStream& stream = record.Stream();
+    if (stream.IsReading()) {
+        if (record.AtEnd())
+            return true;
+        std::uint8_t tag = 0;
+        if (!stream.PeekByte(tag))
+            return false;
+        if (tag != Chunk::kTag)
+            return true;
+    }
+    return SerializeSync(stream);
 }

@@ -76,6 +76,9 @@ public:
     // The sync fields as one chunk: u64 sync id, u8 do-not-sync, f64
     // modified, u8 deleted, f64 created, u8 visible, u8 locked.
     bool SerializeSync(IOStream& stream);
+    // The same inside a record chunk of a file whose older versions lack
+    // it: read only when the record's next byte is a chunk's tag.
+    bool SerializeSyncIn(Chunk& record);
 
     double modified = 0;
     double created = 0;

@@ -38,6 +38,13 @@ bool COverlayObject::OnSelect(IOverlayView&)
     return false;
 }
 
+void COverlayObject::Announce(std::uint32_t state, Listener<COverlayObject>& listener)
+{
+    if (m_changeState != kDeleted)
+        m_changeState = state;
+    listener.OnUpdate(*this);
+}
+
 void COverlayObject::NotifyChanged(std::uint32_t state)
 {
     if (m_changeState == kDeleted)

@@ -7,6 +7,7 @@
 
 class CChartGeoref;
 class IOverlayView;
+template <typename T> class Listener;
 class QPainter;
 class ScreenShape;
 
@@ -101,10 +102,17 @@ public:
     // nothing once the state is kDeleted.
     void NotifyChanged(std::uint32_t state);
 
+    // Writes the state into the object (unless it is deleted) and hands
+    // the object to the one listener alone, for a listener that wants to
+    // learn every object there is.
+    void Announce(std::uint32_t state, Listener<COverlayObject>& listener);
+
     std::uint32_t ChangeState() const { return m_changeState; }
     std::uint32_t KindWord() const { return m_kindWord; }
     std::uint32_t Kind() const { return m_kindWord >> 28; }
     std::uint32_t FlagWord() const { return m_flagWord; }
+    // A mark that becomes a route's waypoint changes its flag word.
+    void SetFlagWord(std::uint32_t flagWord) { m_flagWord = flagWord; }
 
 private:
     std::uint32_t m_flagWord;

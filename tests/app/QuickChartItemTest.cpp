@@ -9,6 +9,7 @@
 #include "overlays/base/LatLongHighlight.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
+#include "shell/DoneButton.h"
 #include "tests/charts/ChunkServer.h"
 
 #include <QPointer>
@@ -119,11 +120,12 @@ TEST(ChartItemInput, KeysZoomChangeTheMapPanAndLockUnlessTheLayoutIsEdited)
     for (const int key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Select })
         EXPECT_FALSE(window.onKeyPressed(key)) << "no Done action: the key travels on";
     int doneRuns = 0;
-    CDVI_QuickChart_Window::SetDoneKeyHandler([&doneRuns] { return ++doneRuns > 0; });
-    for (const int key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Select })
+    for (const int key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Select }) {
+        SetDoneButtonAction([&doneRuns] { ++doneRuns; });
         EXPECT_TRUE(window.onKeyPressed(key));
+        EXPECT_FALSE(HasDoneButtonAction());
+    }
     EXPECT_EQ(doneRuns, 4);
-    CDVI_QuickChart_Window::SetDoneKeyHandler(nullptr);
 
     view.GotoLocation({}, kLat, kLon, true);
     fixture.arrangementSet.arranging = true;
@@ -325,8 +327,7 @@ TEST(ChartItemHighlight, APublishedPositionShowsARedMarkerThatLatitudeMinus99Rem
     ShownHarbour shown;
     ChartPageFixture& fixture = shown.fixture;
     CDVI_QuickChart_Window& window = fixture.Window();
-    // The drawing tests' dot is 2 x 2 pixels, its top left mid-grey: red
-    // once tinted.
+    // The middle of the dot icon's colour part is mid-grey: red once tinted.
     const auto redAtCentre = [](const QImage& grab) {
         for (int y = static_cast<int>(kCentreY) - 2; y < kCentreY + 2; ++y) {
             for (int x = static_cast<int>(kCentreX) - 2; x < kCentreX + 2; ++x) {

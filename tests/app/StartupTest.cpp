@@ -4,11 +4,13 @@
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
 #include "charts/view/QuickChartView.h"
+#include "core/files/FileUtils.h"
 #include "core/geo/ElevationData.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
 #include "displayviews/ArrangementSet.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
+#include "overlays/marks/MarkManager.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
@@ -276,6 +278,41 @@ TEST(Startup, SavingTheUserDataReportsEveryPartThatFailed)
     EXPECT_FALSE(SaveUserData());
     EXPECT_TRUE(log.Contains("The own-ship state could not be saved"));
     EXPECT_FALSE(log.Contains("The settings could not be saved"));
+}
+
+TEST(Startup, MarksAndRoutesAreCountedAtStartAndWrittenAtExitOnlyWhenChanged)
+{
+    CMarkManager& manager = MarkManager();
+    manager.AddMark(nullptr, 52.0, 4.0);
+    manager.AddMark(nullptr, 52.1, 4.0);
+    COverlayRoute* route = manager.StartRouteDrawing({});
+    manager.FinishRouteDrawing();
+    route->waypoints.push_back(manager.NewWaypoint());
+    route->waypoints.push_back(manager.NewWaypoint());
+    route->AdoptWaypoints();
+    ASSERT_TRUE(manager.Save());
+    const std::uint64_t marksFile = GetFileIdentity(CMarkManager::MarksFilePath());
+    const std::uint64_t routesFile = GetFileIdentity(CMarkManager::RoutesFilePath());
+    manager.DeleteAll();
+
+    {
+        ostrel::test::LogCapture log;
+        RunMainWindowWith([](QQuickWindow* window) { window->close(); });
+        EXPECT_TRUE(log.Contains("Marks and routes: 2 marks and 1 route loaded in "));
+    }
+    EXPECT_EQ(manager.GetMarks().size(), 2u);
+    EXPECT_EQ(GetFileIdentity(CMarkManager::MarksFilePath()), marksFile) << "unchanged: not written";
+    EXPECT_EQ(GetFileIdentity(CMarkManager::RoutesFilePath()), routesFile);
+
+    RunMainWindowWith([](QQuickWindow* window) {
+        MarkManager().AddMark(nullptr, 52.2, 4.0);
+        window->close();
+    });
+    EXPECT_NE(GetFileIdentity(CMarkManager::MarksFilePath()), marksFile);
+    EXPECT_EQ(GetFileIdentity(CMarkManager::RoutesFilePath()), routesFile) << "only the file that changed";
+    manager.DeleteAll();
+    ASSERT_TRUE(manager.Load());
+    EXPECT_EQ(manager.GetMarks().size(), 3u);
 }
 
 } // namespace

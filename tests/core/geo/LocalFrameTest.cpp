@@ -119,6 +119,33 @@ TEST(LocalFrameTest, DistancesAndBearings)
     EXPECT_NEAR(frame.DistanceBetween(50.01, -4.0, 49.99, -4.0), 0.02 * metresLat, 1e-6);
 }
 
+TEST(LocalFrameTest, StepsAcrossTheAntimeridianStaySmall)
+{
+    struct Case {
+        double referenceLon, lon, eastDegrees;
+    };
+    const Case cases[] = {
+        { 179.95, -179.95, 0.1 },
+        { -179.95, 179.95, -0.1 },
+        { 170.0, -170.0, 20.0 },
+        { -10.0, 170.0, -180.0 },
+        { 0.0, 540.5, -179.5 },
+    };
+    for (const Case& c : cases) {
+        CLocalFrame frame;
+        frame.Init(10.0, c.referenceLon);
+        double east = 0.0, north = 0.0;
+        frame.ToXY(10.0, c.lon, east, north);
+        EXPECT_NEAR(east, c.eastDegrees * frame.MetresPerDegreeLongitude(), 1e-6) << c.referenceLon << " " << c.lon;
+        EXPECT_NEAR(north, 0.0, 1e-9);
+    }
+
+    CLocalFrame greenwich;
+    greenwich.Init(10.0, 0.0);
+    EXPECT_NEAR(greenwich.DistanceBetween(10.0, 179.9, 10.0, -179.9), 0.2 * greenwich.MetresPerDegreeLongitude(), 1e-6)
+        << "the two positions are compared with each other, not with the reference";
+}
+
 TEST(LocalFrameTest, OneMinuteOfLatitudeIsAboutANauticalMile)
 {
     CLocalFrame frame;

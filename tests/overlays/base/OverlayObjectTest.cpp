@@ -75,4 +75,20 @@ TEST(OverlayObject, WithoutListenersNothingIsPublished)
     EXPECT_EQ(object.ChangeState(), COverlayObject::kGeometryChanged);
 }
 
+TEST(OverlayObject, AnAnnouncementReachesOneListenerAndKeepsADeletion)
+{
+    OverlayLog everyone;
+    OverlayLog one;
+    TestObject object;
+    object.Announce(COverlayObject::kAttributesChanged, one);
+    EXPECT_EQ(object.ChangeState(), COverlayObject::kAttributesChanged);
+    ASSERT_EQ(one.entries.size(), 1u);
+    EXPECT_EQ(one.entries[0].state, COverlayObject::kAttributesChanged);
+    EXPECT_TRUE(everyone.entries.empty()) << "not published";
+
+    object.NotifyChanged(COverlayObject::kDeleted);
+    object.Announce(COverlayObject::kGeometryChanged, one);
+    EXPECT_EQ(object.ChangeState(), COverlayObject::kDeleted) << "a deletion is final";
+}
+
 } // namespace

@@ -1,0 +1,238 @@
+// The marks and routes files: "marks.vttf" and "routes.vttf" in the data
+// folder. Each is an object file holding one chunk: the u32 count of
+// records (at most 10,000,000), the records, then the record of the
+// default object (the default mark; the default route with the default
+// waypoint).
+
+#include "core/files/FileUtils.h"
+#include "core/heartbeat/Heartbeat.h"
+#include "core/serialization/SerializableChunk.h"
+#include "overlays/marks/IconCache.h"
+#include "overlays/marks/MarkManager.h"
+#include "platform/Folders.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr std::uint32_t kMaxRecords = 10'000'000;
+// The smallest record: a chunk's tag and length.
+constexpr std::uint64_t kMinimumRecordBytes = 5;
+constexpr const char* kSetAsideSuffix = ".unreadable";
+
+// A deleted object that may sync stays while it changed within 14 days.
+bool KeepsTombstone(const CSyncable& object, double now)
+{
+    return object.IsModifiedSince(0.0) && now - object.modified < CMarkManager::kTombstoneSeconds;
+}
+
+// The chunk of a file: the count, the records of the list, then the record
+// of the default object, each written and read by `record`. Reading makes
+// each object with `make`, drops a record that fails on a readable stream,
+// and hands a default object that reads to `takeDefault`; a count beyond
+// the limit or beyond what the chunk holds fails the list.
+template <typename Object, typename Make, typename Record, typename TakeDefault>
+bool SerializeList(CSerializable::IOStream& stream, std::list<std::unique_ptr<Object>>& list, Object& defaultObject,
+    Make make, Record record, TakeDefault takeDefault)
+{
+    CSerializable::Chunk chunk(stream);
+    if (stream.IsWriting()) {
+        auto count = static_cast<std::uint32_t>(list.size());
+        if (!chunk.Transfer(count))
+            return false;
+        for (const auto& object : list) {
+            if (!record(*object))
+                return false;
+        }
+        return record(defaultObject) && stream.IsWriting();
+    }
+    list.clear();
+    if (chunk.AtEnd())
+        return true;
+    std::uint32_t count = 0;
+    if (!chunk.Transfer(count) || count > kMaxRecords || !chunk.CanHold(count, kMinimumRecordBytes))
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::unique_ptr<Object> object = make();
+        if (record(*object))
+            list.push_back(std::move(object));
+        else if (!stream.IsReading())
+            return false;
+    }
+    if (!chunk.AtEnd()) {
+        std::unique_ptr<Object> object = make();
+        if (record(*object))
+            takeDefault(std::move(object));
+    }
+    return stream.IsReading();
+}
+
+} // namespace
+
+// ---- The files as objects ---------------------------------------------------
+
+class CMarkManager::CMarksFile final : public CSerializable {
+public:
+    explicit CMarksFile(CMarkManager& manager)
+        : m_manager(manager)
+    { }
+
+    bool Serialize(IOStream& stream) override
+    {
+        if (stream.IsWriting())
+            m_manager.PurgeMarks();
+        return SerializeList(
+            stream, m_manager.m_marks, *m_manager.m_defaultMark, [] { return std::make_unique<COverlayMark>(); },
+            [&stream](COverlayMark& mark) { return mark.SerializeRecord(stream, true); },
+            [this](std::unique_ptr<COverlayMark> defaultMark) {
+                defaultMark->gotoActive = false;
+                m_manager.m_defaultMark = std::move(defaultMark);
+            });
+    }
+
+private:
+    CMarkManager& m_manager;
+};
+
+class CMarkManager::CRoutesFile final : public CSerializable {
+public:
+    explicit CRoutesFile(CMarkManager& manager)
+        : m_manager(manager)
+    { }
+
+    bool Serialize(IOStream& stream) override
+    {
+        if (stream.IsWriting())
+            m_manager.PurgeRoutes();
+        return SerializeList(
+            stream, m_manager.m_routes, *m_manager.m_defaultRoute, [] { return std::make_unique<COverlayRoute>(); },
+            [&stream](COverlayRoute& route) { return route.Serialize(stream); },
+            [this](std::unique_ptr<COverlayRoute> defaultRoute) {
+                defaultRoute->following = false;
+                // Exactly one waypoint: the default waypoint.
+                if (defaultRoute->waypoints.empty())
+                    defaultRoute->waypoints.push_back(m_manager.NewWaypoint());
+                defaultRoute->waypoints.resize(1);
+                defaultRoute->AdoptWaypoints();
+                m_manager.m_defaultRoute = std::move(defaultRoute);
+            });
+    }
+
+private:
+    CMarkManager& m_manager;
+};
+
+// ---- Loading and saving -----------------------------------------------------
+
+std::string CMarkManager::MarksFilePath()
+{
+    return GetAppDataPath() + kMarksFileName;
+}
+
+std::string CMarkManager::RoutesFilePath()
+{
+    return GetAppDataPath() + kRoutesFileName;
+}
+
+bool CMarkManager::LoadList(CSerializable& file, const std::string& path, std::uint32_t typeId, bool& setAside)
+{
+    const bool loaded = file.LoadPath(path, {}, typeId);
+    setAside = !loaded && PathExists(path);
+    if (setAside)
+        qWarning("%s could not be read; it is kept as %s%s", path.c_str(), path.c_str(), kSetAsideSuffix);
+    return loaded;
+}
+
+bool CMarkManager::Load()
+{
+    m_loading = true;
+    CMarksFile marksFile(*this);
+    CRoutesFile routesFile(*this);
+    const bool marksLoaded = LoadList(marksFile, MarksFilePath(), kMarksFileTypeId, m_setAsideMarks);
+    if (!marksLoaded)
+        m_marks.clear();
+    const bool routesLoaded = LoadList(routesFile, RoutesFilePath(), kRoutesFileTypeId, m_setAsideRoutes);
+    if (!routesLoaded)
+        m_routes.clear();
+    AfterLoading();
+    m_loading = false;
+    m_marksDirty = false;
+    m_routesDirty = false;
+    return marksLoaded && routesLoaded;
+}
+
+void CMarkManager::AfterLoading()
+{
+    for (const auto& mark : m_marks) {
+        mark->iconName = NormaliseIconName(mark->iconName);
+        mark->DropIconPixmap();
+        if (mark->gotoActive && !mark->deleted)
+            GotoMark(mark.get());
+        else
+            mark->gotoActive = false;
+    }
+    for (const auto& route : m_routes) {
+        for (const auto& waypoint : route->waypoints) {
+            waypoint->iconName = NormaliseIconName(waypoint->iconName);
+            waypoint->gotoActive = false;
+        }
+        if (!route->waypoints.empty() && route->waypoints.front()->created < route->created)
+            route->created = route->waypoints.front()->created;
+        if (route->following && !route->deleted)
+            FollowRoute(route.get());
+        else
+            route->following = false;
+    }
+    for (const auto& mark : m_marks) {
+        if (!mark->deleted)
+            mark->NotifyChanged(COverlayObject::kGeometryChanged);
+    }
+    for (const auto& route : m_routes) {
+        if (!route->deleted)
+            route->NotifyChanged(COverlayObject::kGeometryChanged);
+    }
+}
+
+bool CMarkManager::SaveList(
+    CSerializable& file, const std::string& path, std::uint32_t typeId, bool& dirty, bool& setAside)
+{
+    if (!dirty)
+        return true;
+    if (setAside && PathExists(path)) {
+        if (!MoveFileOrCopy(path, path + kSetAsideSuffix)) {
+            qWarning("%s could not be moved aside; it is not replaced", path.c_str());
+            return false;
+        }
+    }
+    setAside = false;
+    if (!file.SavePath(path, {}, typeId))
+        return false;
+    dirty = false;
+    return true;
+}
+
+bool CMarkManager::Save()
+{
+    CMarksFile marksFile(*this);
+    CRoutesFile routesFile(*this);
+    const bool marksSaved = SaveList(marksFile, MarksFilePath(), kMarksFileTypeId, m_marksDirty, m_setAsideMarks);
+    const bool routesSaved = SaveList(routesFile, RoutesFilePath(), kRoutesFileTypeId, m_routesDirty, m_setAsideRoutes);
+    return marksSaved && routesSaved;
+}
+
+void CMarkManager::PurgeMarks()
+{
+    const double now = HeartbeatNow();
+    m_marks.remove_if([now](const auto& mark) { return mark->deleted && !KeepsTombstone(*mark, now); });
+}
+
+void CMarkManager::PurgeRoutes()
+{
+    const double now = HeartbeatNow();
+    m_routes.remove_if([this, now](const auto& route) {
+        if (route.get() == m_drawnRoute || route.get() == m_navigation.route)
+            return false;
+        const bool complete = !route->deleted && route->waypoints.size() >= 2;
+        return !complete && !KeepsTombstone(*route, now);
+    });
+}

@@ -1,0 +1,357 @@
+#include "overlays/marks/OverlayRoute.h"
+
+#include "charts/drawing/DrawingHelpers.h"
+#include "charts/quickchart/ChartGeoref.h"
+#include "core/geo/Longitude.h"
+#include "core/geometry/Bounds.h"
+#include "core/serialization/SerializableChunk.h"
+#include "core/text/StringUtils.h"
+#include "core/units/Units.h"
+#include "overlays/base/OverlayTool.h"
+#include "overlays/base/OverlayView.h"
+#include "overlays/base/ScreenShape.h"
+#include "overlays/base/ScreenTransform.h"
+#include "overlays/marks/MarkManager.h"
+#include "overlays/names/NameTemplates.h"
+#include "platform/Clock.h"
+#include "shell/StatusText.h"
+
+#include <QPainter>
+#include <QPointF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::uint32_t kMaxWaypoints = 10'000'000;
+// The smallest record: a chunk's tag and length.
+constexpr std::uint64_t kMinimumRecordBytes = 5;
+// A new waypoint this close to the one before it on the screen is unnamed.
+constexpr double kNearWaypointPixels = 18.0;
+constexpr char kRouteNameJoint[] = " to ";
+
+// The middle of the waypoints' extent; longitudes are taken relative to the
+// first waypoint, so that a route across the antimeridian has its middle
+// there.
+void MiddleOf(const COverlayRoute::Waypoints& waypoints, double& latitude, double& longitude)
+{
+    const double firstLongitude = waypoints.front()->longitude;
+    CBounds bounds;
+    for (const auto& waypoint : waypoints)
+        bounds.Include(waypoint->latitude, firstLongitude + NormalizedLongitude(waypoint->longitude - firstLongitude));
+    latitude = (bounds.minLat + bounds.maxLat) / 2;
+    longitude = NormalizedLongitude((bounds.minLon + bounds.maxLon) / 2);
+}
+
+PlanePoint InFrame(const CLocalFrame& frame, const COverlayMark& mark)
+{
+    PlanePoint point { 0.0, 0.0 };
+    frame.ToXY(mark.latitude, mark.longitude, point.x, point.y);
+    return point;
+}
+
+} // namespace
+
+COverlayRoute::COverlayRoute()
+    : COverlayRoute(COverlayMark::NoTemplate {})
+{
+    if (const COverlayRoute* source = MarkManager().NewRouteTemplate()) {
+        colour = source->colour;
+        lineWidth = source->lineWidth;
+        linePattern = source->linePattern;
+        doNotSync = source->doNotSync;
+    }
+}
+
+COverlayRoute::COverlayRoute(COverlayMark::NoTemplate)
+    : COverlayObject(kRoute, kRouteFlag)
+{ }
+
+COverlayRoute::~COverlayRoute()
+{
+    NotifyChanged(kDeleted);
+    name.clear();
+    comment.clear();
+    category.clear();
+    waypoints.clear();
+}
+
+void COverlayRoute::NotifyChanged(std::uint32_t state)
+{
+    if (state == kGeometryChanged)
+        DropLegs();
+    COverlayObject::NotifyChanged(state);
+    for (const auto& waypoint : waypoints)
+        waypoint->COverlayObject::NotifyChanged(state);
+}
+
+void COverlayRoute::AdoptWaypoints()
+{
+    for (const auto& waypoint : waypoints) {
+        waypoint->route = this;
+        waypoint->SetFlagWord(kRouteWaypoint);
+    }
+}
+
+void COverlayRoute::Project(ScreenShape& shape, const CChartGeoref& georef)
+{
+    shape.Clear();
+    for (const auto& waypoint : waypoints) {
+        double pixel[2];
+        if (georef.LatLongToPixel(waypoint->latitude, waypoint->longitude, pixel))
+            shape.worldPoints.push_back({ pixel[0], pixel[1] });
+        else
+            shape.worldPoints.push_back({ -1.0, -1.0 });
+    }
+    if (MarkManager().RouteBeingDrawn() == this)
+        shape.kind = ScreenShape::kEverywhere;
+    shape.ComputeBounds();
+}
+
+void COverlayRoute::Draw(QPainter& painter, IOverlayView&, ScreenShape& shape)
+{
+    if (shape.screenPoints.size() < 2)
+        return;
+    SetPainterPenColor(painter, colour);
+    SetPainterPenStyleAndWidth(painter, lineWidth * DevicePixelRatio(), static_cast<int>(linePattern));
+    std::vector<QPointF> points;
+    points.reserve(shape.screenPoints.size());
+    for (const PlanePoint& point : shape.screenPoints)
+        points.emplace_back(point.x, point.y);
+    DrawPolyline(painter, points.data(), static_cast<int>(points.size()));
+}
+
+bool COverlayRoute::OnTap(IOverlayView& view, const OverlayPointer& tap)
+{
+    if (MarkManager().RouteBeingDrawn() != this)
+        return false;
+    AddWaypointAt(view, tap.screen, tap.latitude, tap.longitude);
+    return true;
+}
+
+bool COverlayRoute::GrowBounds(CBounds& bounds) const
+{
+    for (const auto& waypoint : waypoints)
+        bounds.Include(waypoint->latitude, waypoint->longitude);
+    return !waypoints.empty();
+}
+
+std::string COverlayRoute::GetDescription(const CLocalFrame&) const
+{
+    std::string length;
+    g_units->FormatDistanceWithUnit(static_cast<float>(ComputeLength()), length);
+    return FormatDate(created) + " " + length + FormatString(", %zu points", waypoints.size());
+}
+
+std::size_t COverlayRoute::BuildLegCache()
+{
+    if (!m_legs.empty() || waypoints.size() < 2)
+        return m_legs.size();
+    double middleLatitude = 0.0;
+    double middleLongitude = 0.0;
+    MiddleOf(waypoints, middleLatitude, middleLongitude);
+    m_frame.Init(middleLatitude, middleLongitude);
+
+    PlanePoint start = InFrame(m_frame, *waypoints.front());
+    for (auto it = std::next(waypoints.begin()); it != waypoints.end(); ++it) {
+        const PlanePoint finish = InFrame(m_frame, **it);
+        const double length = std::hypot(finish.x - start.x, finish.y - start.y);
+        if (!(length > kMinimumLegLength))
+            continue;
+        Leg leg;
+        leg.end = it->get();
+        leg.direction = { (finish.x - start.x) / length, (finish.y - start.y) / length };
+        leg.start = start;
+        leg.finish = finish;
+        leg.length = length;
+        m_legs.push_back(leg);
+        start = finish;
+    }
+    double after = 0.0;
+    for (auto leg = m_legs.rbegin(); leg != m_legs.rend(); ++leg) {
+        leg->distanceAfter = after;
+        after += leg->length;
+    }
+    return m_legs.size();
+}
+
+std::vector<COverlayRoute::Leg>& COverlayRoute::Legs()
+{
+    BuildLegCache();
+    return m_legs;
+}
+
+double COverlayRoute::GetLength()
+{
+    const std::vector<Leg>& legs = Legs();
+    return legs.empty() ? 0.0 : legs.front().length + legs.front().distanceAfter;
+}
+
+double COverlayRoute::ComputeLength() const
+{
+    if (waypoints.size() < 2)
+        return 0.0;
+    CLocalFrame frame;
+    frame.Init(waypoints.front()->latitude, waypoints.front()->longitude);
+    double length = 0.0;
+    const COverlayMark* previous = nullptr;
+    for (const auto& waypoint : waypoints) {
+        if (previous)
+            length += frame.DistanceBetween(
+                previous->latitude, previous->longitude, waypoint->latitude, waypoint->longitude);
+        previous = waypoint.get();
+    }
+    return length;
+}
+
+double COverlayRoute::DistanceFromStart(const COverlayMark* waypoint)
+{
+    const double length = GetLength();
+    for (const Leg& leg : m_legs) {
+        if (leg.end == waypoint)
+            return length - leg.distanceAfter;
+    }
+    return 0.0;
+}
+
+void COverlayRoute::WaypointPositions(std::vector<PlanePoint>& points) const
+{
+    points.clear();
+    for (const auto& waypoint : waypoints)
+        points.push_back({ waypoint->longitude, waypoint->latitude });
+}
+
+COverlayRoute::Waypoints::iterator COverlayRoute::Find(const COverlayMark* waypoint)
+{
+    return std::find_if(waypoints.begin(), waypoints.end(), [waypoint](const auto& w) { return w.get() == waypoint; });
+}
+
+COverlayMark* COverlayRoute::NextWaypoint(const COverlayMark* waypoint) const
+{
+    for (auto it = waypoints.begin(); it != waypoints.end(); ++it) {
+        if (it->get() == waypoint)
+            return std::next(it) == waypoints.end() ? nullptr : std::next(it)->get();
+    }
+    return nullptr;
+}
+
+COverlayMark* COverlayRoute::PreviousWaypoint(const COverlayMark* waypoint) const
+{
+    for (auto it = waypoints.begin(); it != waypoints.end(); ++it) {
+        if (it->get() == waypoint)
+            return it == waypoints.begin() ? nullptr : std::prev(it)->get();
+    }
+    return nullptr;
+}
+
+void COverlayRoute::NameWaypoint(COverlayMark& waypoint, std::int64_t number)
+{
+    const COverlayMark& pattern = MarkManager().DefaultWaypoint();
+    waypoint.name = ReplaceLastHash(ReplaceRouteName(pattern.name, name), number);
+    waypoint.iconName = pattern.iconName;
+    waypoint.colour = pattern.colour;
+    waypoint.DropIconPixmap();
+    waypoint.Touch();
+    waypoint.COverlayObject::NotifyChanged(kAttributesChanged);
+}
+
+COverlayMark* COverlayRoute::AddWaypointAt(IOverlayView& view, const PlanePoint& screen, double lat, double lon)
+{
+    CMarkManager& manager = MarkManager();
+    const auto before = Find(manager.RouteBeingDrawn() == this ? manager.InsertionPoint() : nullptr);
+    std::unique_ptr<COverlayMark> made = manager.NewWaypoint();
+    COverlayMark* waypoint = made.get();
+    waypoint->latitude = lat;
+    waypoint->longitude = lon;
+    waypoint->route = this;
+    waypoint->SetFlagWord(kRouteWaypoint);
+
+    bool nearPrevious = false;
+    if (before != waypoints.begin()) {
+        const COverlayMark& previous = **std::prev(before);
+        double pixel[2];
+        if (view.Georef().LatLongToPixel(previous.latitude, previous.longitude, pixel)) {
+            const PlanePoint onScreen = view.Transform().WorldToScreen(pixel[0], pixel[1]);
+            const double limit = kNearWaypointPixels / 2 * DevicePixelRatio();
+            nearPrevious = SquaredDistance2D(onScreen, screen) < 4 * limit * limit;
+        }
+    }
+    const bool atEnd = before == waypoints.end();
+    waypoints.insert(before, std::move(made));
+    if (nearPrevious) {
+        waypoint->name.clear();
+        waypoint->iconName = "None";
+        waypoint->DropIconPixmap();
+    } else {
+        NameWaypoint(*waypoint, static_cast<std::int64_t>(waypoints.size()));
+    }
+    const bool toolDraws = COverlayTool::Active() && COverlayTool::Active()->IsRouteDrawing();
+    if (!atEnd && manager.RouteBeingDrawn() == this && !toolDraws)
+        manager.EndRouteDrawing();
+
+    Touch();
+    DropLegs();
+    waypoint->COverlayObject::NotifyChanged(kGeometryChanged);
+    COverlayObject::NotifyChanged(kGeometryChanged);
+    std::string length;
+    g_units->FormatDistanceWithUnit(static_cast<float>(ComputeLength()), length);
+    SetStatusText("Total distance: " + length);
+    return waypoint;
+}
+
+void COverlayRoute::Reverse()
+{
+    MarkManager().EndRouteDrawing();
+    DropLegs();
+    waypoints.reverse();
+    if (const std::size_t joint = name.find(kRouteNameJoint); joint != std::string::npos)
+        name = name.substr(joint + sizeof kRouteNameJoint - 1) + kRouteNameJoint + name.substr(0, joint);
+    Touch();
+    NotifyChanged(kGeometryChanged);
+}
+
+void COverlayRoute::NameRouteFromEnds()
+{
+    if (waypoints.size() >= 2)
+        name = waypoints.front()->name + kRouteNameJoint + waypoints.back()->name;
+}
+
+bool COverlayRoute::Serialize(IOStream& stream)
+{
+    Chunk chunk(stream);
+    if (!chunk.TransferString(name))
+        return false;
+    if (stream.IsWriting() || !chunk.AtEnd()) {
+        Chunk style(stream);
+        if (!style.TransferColor(colour) || !style.Transfer(lineWidth) || !style.Transfer(linePattern))
+            return false;
+    }
+    auto count = static_cast<std::uint32_t>(waypoints.size());
+    if (!chunk.Transfer(count))
+        return false;
+    if (stream.IsWriting()) {
+        for (const auto& waypoint : waypoints) {
+            if (!waypoint->SerializeRecord(stream, false))
+                return false;
+        }
+    } else if (!chunk.AtEnd()) {
+        if (count > kMaxWaypoints || !chunk.CanHold(count, kMinimumRecordBytes))
+            return false;
+        waypoints.clear();
+        const auto waypointTemplate = MarkManager().UseWaypointTemplate();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            auto waypoint = std::make_unique<COverlayMark>();
+            if (!waypoint->SerializeRecord(stream, false))
+                return false;
+            waypoints.push_back(std::move(waypoint));
+        }
+    }
+    if (!chunk.TransferString(comment) || !chunk.TransferFlag(following))
+        return false;
+    if (!SerializeSyncIn(chunk) || !chunk.TransferString(category))
+        return false;
+    if (stream.IsReading())
+        AdoptWaypoints();
+    return stream.IsReading() || stream.IsWriting();
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/geo/LocalFrame.h"
+#include "core/geo/PlaneGeometry.h"
+#include "core/serialization/Serializable.h"
+#include "core/sync/Syncable.h"
+#include "overlays/base/OverlayObject.h"
+#include "overlays/marks/OverlayMark.h"
+
+#include <QColor>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+// An ordered list of waypoints, each a mark the route owns, drawn as a line
+// through them. The route measures itself in legs: pairs of consecutive
+// waypoints more than 5 m apart, in a flat frame centred on the route,
+// built on demand and dropped with every change of geometry.
+//
+// Record in the routes file (one chunk): name, a style chunk (colour,
+// line width f32, line pattern u32), the waypoint count (u32) and the
+// waypoints' mark records without sync parts, comment, following (u8),
+// the sync part and the category.
+//
+// User-interface thread only.
+class COverlayRoute final : public COverlayObject, public CSyncable {
+public:
+    using Waypoints = std::list<std::unique_ptr<COverlayMark>>;
+
+    // A kept pair of consecutive waypoints, in the route's frame (metres,
+    // x east, y north).
+    struct Leg {
+        COverlayMark* end = nullptr; // the waypoint at the end of the leg
+        PlanePoint direction { 0.0, 0.0 }; // unit vector
+        PlanePoint start { 0.0, 0.0 };
+        PlanePoint finish { 0.0, 0.0 };
+        double length = 0.0;
+        double crossTrack = 0.0; // squared distance of the boat from the leg's line, by leg matching
+        double distanceAfter = 0.0; // from the end of this leg to the end of the route
+        bool beside = false; // set by leg matching
+    };
+
+    static constexpr std::uint32_t kTypeId = kRouteTypeId;
+    static inline const CSerializable::TypeFor<COverlayRoute> cType { kTypeId };
+    // Waypoints this close or closer make no leg.
+    static constexpr double kMinimumLegLength = 5.0; // metres
+
+    // Colour, line width, pattern and do-not-sync from the default route.
+    COverlayRoute();
+    explicit COverlayRoute(COverlayMark::NoTemplate);
+    // Publishes kDeleted for the route and then for every waypoint, while
+    // all are whole, then destroys the waypoints.
+    ~COverlayRoute() override;
+
+    // Every waypoint's chart pixel, (-1, -1) where it has none; kind kNone,
+    // or kEverywhere for the route being drawn, which takes every tap.
+    void Project(ScreenShape& shape, const CChartGeoref& georef) override;
+    // The line through the waypoints in the route's colour, width and pattern.
+    void Draw(QPainter& painter, IOverlayView& view, ScreenShape& shape) override;
+    bool IsVisible() const override { return visible; }
+    // The route being drawn adds a waypoint at the tap; other routes take none.
+    bool OnTap(IOverlayView& view, const OverlayPointer& tap) override;
+
+    bool Serialize(IOStream& stream) override;
+    std::uint32_t GetTypeId() const override { return kTypeId; }
+    // Every waypoint; false without waypoints.
+    bool GrowBounds(CBounds& bounds) const override;
+    // Creation date, length and number of points.
+    std::string GetDescription(const CLocalFrame& frame) const override;
+
+    // The route and then every waypoint are published with the state; a
+    // change of geometry drops the legs first.
+    void NotifyChanged(std::uint32_t state);
+
+    // Builds the legs when there are none; their number.
+    std::size_t BuildLegCache();
+    // The legs, built when missing; leg matching writes into them.
+    std::vector<Leg>& Legs();
+    void DropLegs() { m_legs.clear(); }
+    // The route's frame, centred on the middle of its waypoints when the
+    // legs were built.
+    const CLocalFrame& Frame() const { return m_frame; }
+
+    // Metres along the legs; 0 without legs.
+    double GetLength();
+    // Metres between all consecutive waypoints, however close.
+    double ComputeLength() const;
+    // Metres from the start to the waypoint along the legs; 0 for the first
+    // waypoint and for a waypoint that ends no leg.
+    double DistanceFromStart(const COverlayMark* waypoint);
+    // (longitude, latitude) of every waypoint in route order.
+    void WaypointPositions(std::vector<PlanePoint>& points) const;
+    // The neighbours in route order; null at the ends and for a mark that
+    // is not a waypoint of the route.
+    COverlayMark* NextWaypoint(const COverlayMark* waypoint) const;
+    COverlayMark* PreviousWaypoint(const COverlayMark* waypoint) const;
+    Waypoints::iterator Find(const COverlayMark* waypoint);
+
+    // A new waypoint from the default waypoint at the position, inserted
+    // before the insertion point of the route being drawn (the end for
+    // any other route). One within 18 pixels (times the screen's pixel
+    // ratio) of the waypoint before it on the screen gets no name and the
+    // icon "None", any other the waypoint name pattern's. An insertion
+    // before the end ends the drawing, unless a drawing tool is at work.
+    // Shows the route's total length as
+    // the status text.
+    COverlayMark* AddWaypointAt(IOverlayView& view, const PlanePoint& screen, double lat, double lon);
+
+    // Names the waypoint by the default waypoint's pattern ("%RP#": this
+    // route's name and the number), with its icon and colour.
+    void NameWaypoint(COverlayMark& waypoint, std::int64_t number);
+
+    // Reverses the waypoints; a name "A to B" becomes "B to A" at its first
+    // " to ". Ends a route drawing under way.
+    void Reverse();
+    // "<first waypoint> to <last waypoint>", with two waypoints or more.
+    void NameRouteFromEnds();
+
+    // Makes the waypoints this route's, with the waypoint flag word.
+    void AdoptWaypoints();
+
+    Waypoints waypoints;
+    QColor colour { 0, 0, 0 };
+    float lineWidth = 2.0f; // device-independent pixels
+    std::uint32_t linePattern = 0; // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot
+    bool following = false; // the route being followed
+
+private:
+    std::vector<Leg> m_legs;
+    CLocalFrame m_frame;
+};
