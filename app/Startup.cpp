@@ -38,6 +38,7 @@ namespace {
 const char* const kSettingsName = "veltrope";
 const char* const kMainWindowUrl = "qrc:/main.qml";
 const char* const kOrganizationDomain = "veltrope.example";
+const char* const kSampleChartName = "ijsselmeer";
 // A running instance that is loading its data answers late.
 constexpr int kGuardTimeoutMs = 1000;
 constexpr int kHandOverTimeoutMs = 1000;
@@ -125,9 +126,13 @@ public:
 };
 
 // The list of installed maps, with what the scan found and how long it took.
+// The sample chart is copied into the "builtin" folder first, so that the
+// list finds it there like any installed map.
 void LoadInstalledMaps()
 {
     InstallMapPackageServices();
+    GetBuiltinPath(kSampleChartName, "LICENSE");
+    GetBuiltinPath(kSampleChartName, "vtc");
     const auto start = std::chrono::steady_clock::now();
     const CChartList* maps = CChartList::CreateInstance();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;

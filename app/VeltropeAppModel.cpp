@@ -5,19 +5,26 @@
 #include "app/Startup.h"
 #include "app/adaptors/DisplayViewPage.h"
 #include "charts/drawing/DrawingHelpers.h"
+#include "charts/quickchart/ChartLayout.h"
 #include "charts/view/ChartViewSettings.h"
-#include "core/geometry/Bounds.h"
+#include "charts/view/QuickChartView.h"
+#include "core/files/PathUtils.h"
+#include "core/text/StringUtils.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/ItemArrangement.h"
 #include "displayviews/PageSet.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/race/DistanceToStart.h"
+#include "overlays/base/OverlayTool.h"
 #include "platform/FileSystem.h"
 #include "shell/DoneButton.h"
+#include "shell/OpenChartsHooks.h"
 #include "shell/OpenDialogs.h"
 #include "shell/PointerInput.h"
 #include "shell/ScreenResolution.h"
 #include "shell/StatusText.h"
 
+#include <QFile>
 #include <QQuickWindow>
 #include <QScreen>
 
@@ -44,6 +51,19 @@ void ShowStartPage(const std::uint32_t (&signature)[CDataStartTimer::kPageIds])
     CVeltropeAppModel::ShowPageMatching(wanted);
 }
 
+// A chart file: named ".vtc", or starting with the chart word.
+bool IsChartFile(const std::string& path)
+{
+    if (ToLowerCopy(GetExtension(path)) == "vtc")
+        return true;
+    QFile file(QString::fromStdString(path));
+    unsigned char bytes[4] = {};
+    if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char*>(bytes), sizeof bytes) != sizeof bytes)
+        return false;
+    const std::uint32_t word = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    return word == kChartMagic;
+}
+
 } // namespace
 
 CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
@@ -60,12 +80,14 @@ CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
     SetStatusTextHandler([](const std::string& text) { SetStatusText(text); });
     SetPointerInputHandler(LastPointerInput);
     SetStartPageHandler(ShowStartPage);
+    SetOpenChartsHandlers([this] { closeAllMapsPendingDownload(); }, [this] { reopenAllMapsAfterDownload(); });
     SetDoneButtonChangedHandler([this] { UpdateShowDoneButton(); });
 }
 
 CVeltropeAppModel::~CVeltropeAppModel()
 {
     SetDoneButtonChangedHandler(nullptr);
+    SetOpenChartsHandlers(nullptr, nullptr);
     SetStartPageHandler(nullptr);
     SetPointerInputHandler(nullptr);
     SetStatusTextHandler(nullptr);
@@ -172,6 +194,8 @@ void CVeltropeAppModel::Relayout()
         m_currentItem->AttachPage(m_arrangements.GetCurrentPageSet()->GetCurrentPage());
         // The chosen page set decides whether there are pages to move between.
         emit pagesChanged();
+        if (!m_pendingArguments.empty())
+            OpenUrlOrFile(std::exchange(m_pendingArguments, {}));
     }
     m_landscape = m_currentItem->width() > m_currentItem->height();
 }
@@ -222,16 +246,87 @@ void CVeltropeAppModel::messageFromAnotherInstance(quint32, QByteArray message)
     OpenUrlOrFile(ParseCommandLine(QString::fromUtf8(message).split(QChar(u'\0'))).keptArguments);
 }
 
+// Charts.
+
+CDisplayViewQuickChart* CVeltropeAppModel::FindChartView(bool allowSwitch)
+{
+    return dynamic_cast<CDisplayViewQuickChart*>(FindDisplayItem(CDisplayViewQuickChart::kTypeId, allowSwitch));
+}
+
+void CVeltropeAppModel::GetViewBounds(CBounds& box, bool allowSwitch)
+{
+    const CDisplayViewQuickChart* chart = FindChartView(allowSwitch);
+    if (chart && chart->View() && chart->View()->GetCentralViewBounds(box))
+        return;
+    const COverlayGPSPosition& ownShip = OwnShip();
+    if (ownShip.HasPosition()) {
+        box = {};
+        box.Include(ownShip.latitude, ownShip.longitude);
+    }
+}
+
+void CVeltropeAppModel::GotoLocation(const CBounds& box)
+{
+    const CDisplayViewQuickChart* chart = FindChartView(true);
+    if (chart && chart->View())
+        chart->View()->GotoLocation(box);
+}
+
+void CVeltropeAppModel::ForEachChartItem(const std::function<void(CDisplayViewQuickChart&)>& visit)
+{
+    if (m_arrangements.PageSets().empty())
+        return;
+    for (const auto& page : m_arrangements.GetCurrentPageSet()->Pages()) {
+        page->ForEachItemOfType(CDisplayViewQuickChart::kTypeId, [&visit](CDisplayView::CItem& item) {
+            if (auto* chart = dynamic_cast<CDisplayViewQuickChart*>(&item))
+                visit(*chart);
+        });
+    }
+}
+
+void CVeltropeAppModel::closeAllMapsPendingDownload()
+{
+    if (!m_arrangements.PageSets().empty())
+        m_arrangements.GetCurrentPageSet()->NumberFlaggedItems();
+    COverlayTool::EndActiveTool();
+    ForEachChartItem([](CDisplayViewQuickChart& chart) { chart.SaveStateAndClose(); });
+}
+
+void CVeltropeAppModel::reopenAllMapsAfterDownload()
+{
+    ForEachChartItem([](CDisplayViewQuickChart& chart) { chart.ReopenAndLoadState(); });
+}
+
+// Files and links.
+
 void CVeltropeAppModel::OpenUrlOrFile(const std::vector<std::string>& arguments)
 {
-    CBounds box;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (PathExists(argument) && !IsDirectory(argument))
-            ImportFileOfAnyType({ this }, argument, box);
-        else
-            qInfo("Not opened (links cannot be opened yet): %s", argument.c_str());
+    if (arguments.size() < 2)
+        return;
+    if (!m_currentItem || !m_currentItem->Page()) {
+        if (m_pendingArguments.empty())
+            m_pendingArguments.push_back(arguments.front());
+        m_pendingArguments.insert(m_pendingArguments.end(), arguments.begin() + 1, arguments.end());
+        return;
     }
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (PathExists(arguments[i]) && !IsDirectory(arguments[i]))
+            OpenFile(arguments[i]);
+        else
+            qInfo("Not opened (links cannot be opened yet): %s", arguments[i].c_str());
+    }
+}
+
+void CVeltropeAppModel::OpenFile(const std::string& path)
+{
+    if (!IsChartFile(path)) {
+        CBounds box;
+        ImportFileOfAnyType({ this }, path, box);
+        return;
+    }
+    if (CDisplayViewQuickChart* chart = FindChartView(true))
+        chart->openMapFile(path);
+    reopenAllMapsAfterDownload();
 }
 
 // Status text, busy state and dialogs.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/adaptors/DisplayViewPage.h"
+#include "core/geometry/Bounds.h"
 #include "displayviews/ArrangementSet.h"
+#include "displayviews/DisplayViewQuickChart.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -70,9 +72,29 @@ public:
     // signature (the page chosen to show at a race start), unless it shows.
     static void ShowPageMatching(const CDisplayView::Signature& signature);
 
+    // Charts.
+
+    // The largest chart item of the current page, else (when switching is
+    // allowed) of the last page of the set that has one, which is then
+    // switched to; null when there is none.
+    static CDisplayViewQuickChart* FindChartView(bool allowSwitch);
+    // The positions of the middle part of the chart's view; without a chart
+    // that shows a map, the box of the own ship's last position, and left as
+    // it was while the own ship has none.
+    static void GetViewBounds(CBounds& box, bool allowSwitch);
+    // Shows the box on the chart, switching to its page when needed.
+    static void GotoLocation(const CBounds& box);
+    // Before a download replaces chart files: ends the active chart tool and
+    // closes the views of the current page set's chart items, saving their
+    // state, so that no chart file stays open.
+    void closeAllMapsPendingDownload();
+    // After it: the chart items open their views again from their state.
+    void reopenAllMapsAfterDownload();
+
     // Files and links handed over by the command line or another instance;
-    // the first entry (the program path) is skipped. Files are imported by
-    // their kind; links cannot be opened yet.
+    // the first entry (the program path) is skipped. Before the window shows
+    // its first page they wait for it. Charts open in the chart of the
+    // pages, GPX files are imported; links cannot be opened yet.
     void OpenUrlOrFile(const std::vector<std::string>& arguments);
 
     // Status text, busy state and dialogs.
@@ -171,6 +193,8 @@ public slots:
 
 private:
     void Slide(CDisplayView* page, int direction);
+    void ForEachChartItem(const std::function<void(CDisplayViewQuickChart&)>& visit);
+    void OpenFile(const std::string& path);
     void Relayout();
     void UpdateShowDoneButton();
     void SetBusyText(const QString& text);
@@ -191,6 +215,8 @@ private:
     std::uint32_t m_busyCount = 0;
     QString m_busyText;
     QTimer m_relayoutTimer;
+    // Files and links that came before the first page showed.
+    std::vector<std::string> m_pendingArguments;
 };
 
 // Installs a Done-button callback that calls the function with the context;

@@ -10,7 +10,8 @@
 // offscreen with the software renderer unless a display is given
 // (QT_QPA_PLATFORM=xcb under xvfb-run renders with OpenGL).
 
-#include "app/Startup.h"
+#include "QuickBenchmarks.h"
+
 #include "app/adaptors/DisplayViewPage.h"
 #include "app/adaptors/ItemCreators.h"
 #include "displayviews/ArrangementSet.h"
@@ -18,19 +19,14 @@
 #include "displayviews/PageSet.h"
 #include "tests/displayviews/TestKinds.h"
 
-#include <QEventLoop>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -43,11 +39,7 @@ constexpr int kHeight = 600;
 // Asks for a frame and runs the event loop until the window swapped it.
 void RenderNextFrame(QQuickWindow& window)
 {
-    QEventLoop loop;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, [] { qFatal("no frame within 5 s"); });
-    window.update();
-    loop.exec();
+    SecondsToNextFrame(window, [&window] { window.update(); });
 }
 
 std::unique_ptr<QQuickWindow> MakeWindow()
@@ -143,20 +135,9 @@ BENCHMARK(BM_RepeaterOf20TextItems)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Frames without the platform's pause between update requests, so that
-    // the times are the work of a frame.
-    setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 0);
-    UseBasicRenderLoop();
-    QGuiApplication application(argc, argv);
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    for (const char* font : { ":/Roboto-Regular.ttf", ":/Roboto-Bold.ttf" })
-        QFontDatabase::addApplicationFont(QString::fromLatin1(font));
-    InstallDisplayWindowFactory();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQuickBenchmarks(argc, argv, [] {
+        for (const char* font : { ":/Roboto-Regular.ttf", ":/Roboto-Bold.ttf" })
+            QFontDatabase::addApplicationFont(QString::fromLatin1(font));
+        InstallDisplayWindowFactory();
+    });
 }

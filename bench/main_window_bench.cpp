@@ -6,6 +6,8 @@
 // Runs offscreen with the software renderer, in a home folder of its own
 // that every start-up iteration empties first. Times are real times.
 
+#include "QuickBenchmarks.h"
+
 #include "app/Startup.h"
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/DisplayViewPage.h"
@@ -135,17 +137,6 @@ void WriteTwoPagesOfTwentyTexts()
     layout.SaveToFile(CDisplayViewArrangementSet::LayoutPath());
 }
 
-void RunEventsUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > 10000)
-            qFatal("waited 10 s in vain");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
 void BM_NextPageToNextFrame(benchmark::State& state)
 {
     EmptyTheHome();
@@ -188,20 +179,12 @@ int main(int argc, char** argv)
     setenv("HOME", pattern, 1);
     for (const char* variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME" })
         unsetenv(variable);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("QT_QPA_UPDATE_IDLE_TIME", "0", 0);
-    QGuiApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltrope"));
-    QCoreApplication::setApplicationName(QStringLiteral("default"));
-    UseCNumericLocale();
-    UseBasicRenderLoop();
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    InstallDisplayWindowFactory();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = RunQuickBenchmarks(argc, argv, [] {
+        QCoreApplication::setOrganizationName(QStringLiteral("Veltrope"));
+        QCoreApplication::setApplicationName(QStringLiteral("default"));
+        UseCNumericLocale();
+        InstallDisplayWindowFactory();
+    });
     DeleteRecursive(g_home);
-    return 0;
+    return result;
 }

@@ -44,14 +44,27 @@ function(ostrel_add_layout_resources target)
   add_dependencies(${target} ostrel_default_layout)
 endfunction()
 
-# The data, the default layout, ":/main.qml" with the QML files it uses, the
-# QML files of the pages and their items, the alert box, the style
-# configuration and the icons of the QML files.
+# ":/ijsselmeer.vtc", the sample chart made by ostrel-chartwriter from
+# data/sample, with its licence ":/ijsselmeer.LICENSE".
+function(ostrel_add_sample_chart_resources target)
+  set(chart ${OSTREL_GENERATED_DATA_DIR}/ijsselmeer.vtc)
+  set(licence ${PROJECT_SOURCE_DIR}/data/sample/ijsselmeer.LICENSE)
+  set_source_files_properties(${chart} TARGET_DIRECTORY ${target} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS ijsselmeer.vtc)
+  set_source_files_properties(${licence} TARGET_DIRECTORY ${target} PROPERTIES QT_RESOURCE_ALIAS ijsselmeer.LICENSE)
+  qt_add_resources(${target} ostrel_sample_chart PREFIX / FILES ${chart} ${licence})
+  add_dependencies(${target} ostrel_sample_chart)
+endfunction()
+
+# The data, the default layout, the sample chart, ":/main.qml" with the QML
+# files it uses, the QML files of the pages and their items, the alert box,
+# the style configuration and the icons of the QML files.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
   ostrel_add_layout_resources(${target})
+  ostrel_add_sample_chart_resources(${target})
   set(dir ${PROJECT_SOURCE_DIR}/qml)
   qt_add_resources(${target} ostrel_qml_files PREFIX / BASE ${dir}
     FILES ${dir}/main.qml ${dir}/AppBusy.qml ${dir}/MessageBox.qml ${dir}/red_x.svg ${dir}/qtquickcontrols2.conf ${dir}/DisplayViewPage.qml
-      ${dir}/DisplayViewTextItem.qml ${dir}/DisplayViewMultilineTextItem.qml ${dir}/DisplayViewButtonItem.qml)
+      ${dir}/DisplayViewTextItem.qml ${dir}/DisplayViewMultilineTextItem.qml ${dir}/DisplayViewButtonItem.qml
+      ${dir}/DVI_QuickChart.qml ${dir}/LockGPS.svg ${dir}/LockGPSon.svg)
 endfunction()

@@ -117,6 +117,10 @@ CDisplayView::CItemDraw::CItemDraw(CItemSettings& settings, IWindow* pageWindow,
         SetWindow(factory->CreatePaintWindow(*this, *pageWindow));
 }
 
+CDisplayView::CItemDraw::CItemDraw(CItemSettings& settings, bool isInteractive)
+    : CItem(settings, isInteractive)
+{ }
+
 void CDisplayView::CItemDraw::Invalidate()
 {
     if (Window())

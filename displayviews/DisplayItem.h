@@ -129,6 +129,10 @@ public:
 
     // Asks the window for a repaint.
     void Invalidate();
+
+protected:
+    // For kinds that make a window of their own.
+    CItemDraw(CItemSettings& settings, bool interactive);
 };
 
 // A button.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "displayviews/DisplayItem.h"
+#include "displayviews/DisplayViewQuickChart.h"
 #include "displayviews/DisplayWindow.h"
 
 // Makes the windows of display items under a page window. The application
@@ -18,6 +19,11 @@ public:
         CDisplayView::CItemButton& item, CDisplayView::IWindow& page)
         = 0;
     virtual CDisplayView::IWindow* CreatePaintWindow(CDisplayView::CItemDraw& item, CDisplayView::IWindow& page) = 0;
+    // The window of a chart; none from a factory without chart windows.
+    virtual CDisplayViewQuickChart::IChartWindow* CreateChartWindow(CDisplayViewQuickChart&, CDisplayView::IWindow&)
+    {
+        return nullptr;
+    }
 };
 
 // Installs the factory (not owned; null removes it).

@@ -2,6 +2,7 @@
 
 #include "app/adaptors/ButtonAdaptor.h"
 #include "app/adaptors/PaintAdaptor.h"
+#include "app/adaptors/QuickChartWindow.h"
 #include "app/adaptors/TextViewAdaptor.h"
 #include "displayviews/DisplayWindowFactory.h"
 
@@ -73,6 +74,7 @@ Adaptor* CreateFromQml(CachedComponent& cached, CDisplayView::IWindow& page, Att
 CachedComponent g_textItem("qrc:/DisplayViewTextItem.qml");
 CachedComponent g_multilineTextItem("qrc:/DisplayViewMultilineTextItem.qml");
 CachedComponent g_buttonItem("qrc:/DisplayViewButtonItem.qml");
+CachedComponent g_chartItem("qrc:/DVI_QuickChart.qml");
 
 class QmlDisplayWindowFactory : public IDisplayWindowFactory {
 public:
@@ -92,6 +94,11 @@ public:
     CDisplayView::IWindow* CreatePaintWindow(CDisplayView::CItemDraw& item, CDisplayView::IWindow& page) override
     {
         return CreatePaintAdaptor(item, page);
+    }
+    CDisplayViewQuickChart::IChartWindow* CreateChartWindow(
+        CDisplayViewQuickChart& item, CDisplayView::IWindow& page) override
+    {
+        return CreateQuickChartWindow(item, page);
     }
 };
 
@@ -126,6 +133,12 @@ CDisplayView::IWindow* CreatePaintAdaptor(CDisplayView::CItemDraw& item, CDispla
     auto* adaptor = new CPaintAdaptor_q(pageItem);
     adaptor->AttachDisplayItem(&item);
     return adaptor;
+}
+
+CDisplayViewQuickChart::IChartWindow* CreateQuickChartWindow(CDisplayViewQuickChart& item, CDisplayView::IWindow& page)
+{
+    return CreateFromQml<CDVI_QuickChart_Window>(
+        g_chartItem, page, [&](CDVI_QuickChart_Window& window) { window.AttachChartItem(&item); });
 }
 
 void InstallDisplayWindowFactory()

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "displayviews/DisplayItem.h"
+#include "displayviews/DisplayViewQuickChart.h"
 
 // The windows of display items, made under the page item that shows the
-// item's page and linked to the item. The text and button windows come
-// from their QML files (one cached component each, made with the page
+// item's page and linked to the item. The text, button and chart windows
+// come from their QML files (one cached component each, made with the page
 // item's engine); the painted window is made directly. Each returns null,
 // with the reason in the log, when the window cannot be made.
 
@@ -13,6 +14,8 @@ CDisplayView::ITxtWindow* CreateDisplayViewMultilineTextItem(CDisplayView::CItem
 CDisplayView::CItemButton::IButtonWindow* CreateDisplayViewButtonItem(
     CDisplayView::CItemButton& item, CDisplayView::IWindow& page);
 CDisplayView::IWindow* CreatePaintAdaptor(CDisplayView::CItemDraw& item, CDisplayView::IWindow& page);
+// From "qrc:/DVI_QuickChart.qml".
+CDisplayViewQuickChart::IChartWindow* CreateQuickChartWindow(CDisplayViewQuickChart& item, CDisplayView::IWindow& page);
 
 // Installs the creators above as the display views' window factory.
 void InstallDisplayWindowFactory();

@@ -1,7 +1,9 @@
 #include "app/Startup.h"
 
+#include "app/VeltropeAppModel.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
+#include "charts/view/QuickChartView.h"
 #include "core/files/FileUtils.h"
 #include "core/geo/ElevationData.h"
 #include "core/settings/KeyValueFile.h"
@@ -239,30 +241,57 @@ TEST(Startup, ListsTheInstalledMapsAndLogsTheScan)
     RunMainWindowWith([](QQuickWindow* window) { window->close(); });
     qInstallMessageHandler(previous);
 
-    ASSERT_NE(CChartList::Instance(), nullptr);
-    ASSERT_EQ(CChartList::Instance()->Count(), 1u);
-    EXPECT_EQ(CChartList::Instance()->Entry(0).name, "Harbour");
+    // The map of the data folder, and the sample chart, copied with its
+    // licence into the builtin folder.
+    const CChartList* maps = CChartList::Instance();
+    ASSERT_NE(maps, nullptr);
+    ASSERT_EQ(maps->Count(), 2u);
+    std::vector<std::string> names { maps->Entry(0).name, maps->Entry(1).name };
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "Harbour", "IJsselmeer" }));
+    EXPECT_TRUE(PathExists(GetBuiltinDataPath() + "/ijsselmeer.vtc"));
+    EXPECT_TRUE(PathExists(GetBuiltinDataPath() + "/ijsselmeer.LICENSE"));
     const auto logged = std::find_if(LoggedLines().begin(), LoggedLines().end(),
-        [](const std::string& line) { return line.rfind("Installed maps: 1 found in ", 0) == 0; });
+        [](const std::string& line) { return line.rfind("Installed maps: 2 found in ", 0) == 0; });
     EXPECT_NE(logged, LoggedLines().end());
 }
 
-TEST(Startup, TheWindowGetsItsIconAndOpensTheKeptArgumentsWhileTheEngineIsPublished)
+// Whether the main window shows a page yet.
+bool ThePageShows()
+{
+    const CVeltropeAppModel* model = CVeltropeAppModel::Instance();
+    return model->CurrentPageItem() && model->CurrentPageItem()->Page();
+}
+
+TEST(Startup, TheWindowGetsItsIconAndOpensTheKeptArgumentsOnceThePageShowsWhileTheEngineIsPublished)
 {
     ostrel::test::LogCapture log;
+    const std::string chartFile = GetAppDataPath() + "/maps/harbour.vtc";
+    charttest::WriteMap(charttest::Map(chartFile, 52, 4, 0.5, "Harbour"));
     CommandLine commandLine;
-    commandLine.keptArguments = { "/usr/bin/ostrel", "harbour.gpx" };
+    commandLine.keptArguments = { "/usr/bin/ostrel", "harbour.gpx", chartFile };
     bool iconSet = false;
+    std::string chartShown;
     QObject* engineRoot = nullptr;
     QQuickWindow* shown = nullptr;
+    bool openedBeforeThePageShowed = false;
     RunMainWindowWith(
         [&](QQuickWindow* window) {
             shown = window;
             iconSet = !window->icon().isNull();
             engineRoot = ApplicationEngine() ? ApplicationEngine()->rootObjects().value(0) : nullptr;
+            // The arguments wait for the first page, where charts open.
+            const auto pageShown = ThePageShows;
+            openedBeforeThePageShowed = !pageShown() && log.Contains(": harbour.gpx");
+            EXPECT_TRUE(ostrel::test::WaitUntil(pageShown));
+            // The chart of the default layout's page.
+            if (const CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(false))
+                chartShown = chart->View()->GetCurrentMapPath();
             window->close();
         },
         commandLine);
+    EXPECT_FALSE(openedBeforeThePageShowed);
+    EXPECT_EQ(chartShown, chartFile);
     EXPECT_TRUE(iconSet);
     EXPECT_EQ(engineRoot, shown);
     EXPECT_EQ(ApplicationEngine(), nullptr) << "only while the window runs";
@@ -280,7 +309,13 @@ TEST(Startup, AFileThatIsNoGpxFailsToImportWithAMessage)
         [&shown](VT_HWND, const std::string& title, const std::string& text) { shown.emplace_back(title, text); });
     CommandLine commandLine;
     commandLine.keptArguments = { "/usr/bin/ostrel", path };
-    RunMainWindowWith([](QQuickWindow* window) { window->close(); }, commandLine);
+    RunMainWindowWith(
+        [](QQuickWindow* window) {
+            // Files handed to the program wait for the first page.
+            EXPECT_TRUE(ostrel::test::WaitUntil(ThePageShows));
+            window->close();
+        },
+        commandLine);
     SetMessageBoxInfoHandler(nullptr);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, "GPX Import Failed");

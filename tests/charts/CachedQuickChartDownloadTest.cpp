@@ -1,8 +1,8 @@
 #include "CachedChartViews.h"
+#include "ChunkServer.h"
 
 #include "charts/chunks/ChunkDownloader.h"
 #include "charts/quickchart/QuickChart.h"
-#include "core/web/Endpoints.h"
 #include "platform/FileSystem.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -15,25 +15,6 @@
 
 using namespace charttest;
 using ostrel::test::LoopbackHttpServer;
-
-namespace {
-
-QByteArray AsBytes(const std::vector<std::uint8_t>& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
-
-// Serves the chunk file of chart "<title>.vqc", found through the default
-// map server's redirect file.
-void ServeChunkFile(LoopbackHttpServer& loopback, const std::string& title, const QByteArray& chunkFile)
-{
-    const std::string path = "/mapchunks/" + title + ".vc3";
-    loopback.AddFile(path, chunkFile);
-    loopback.AddFile(path + ".redir.txt", "127.0.0.1\r\n");
-    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), loopback.Port() });
-}
-
-} // namespace
 
 TEST(CachedQuickChart, AChunkedChartFetchedOverLoopbackPaintsTheExpectedImageAtEveryLevel)
 {

@@ -320,7 +320,8 @@ TEST(Save, WritesOnlyTheCurrentPageUntilSomethingIsModifiedThenAlways)
     page->MarkModified();
     EXPECT_TRUE(arrangementSet.Save());
     EXPECT_TRUE(FileExists(layout));
-    EXPECT_EQ(ReadFile(currentPage), Bytes().U32(kPlainKind).U32(0).U32(0).U32(0).U32(0).data);
+    // The default layout's chart, then the new item.
+    EXPECT_EQ(ReadFile(currentPage), Bytes().U32(111).U32(kPlainKind).U32(0).U32(0).U32(0).data);
 
     ASSERT_EQ(std::remove(layout.c_str()), 0);
     EXPECT_TRUE(arrangementSet.Save());
