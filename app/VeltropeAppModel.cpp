@@ -5,11 +5,8 @@
 #include "app/Startup.h"
 #include "app/adaptors/DisplayViewPage.h"
 #include "charts/drawing/DrawingHelpers.h"
-#include "charts/quickchart/ChartLayout.h"
 #include "charts/view/ChartViewSettings.h"
 #include "charts/view/QuickChartView.h"
-#include "core/files/PathUtils.h"
-#include "core/text/StringUtils.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/ItemArrangement.h"
 #include "displayviews/PageSet.h"
@@ -24,7 +21,6 @@
 #include "shell/ScreenResolution.h"
 #include "shell/StatusText.h"
 
-#include <QFile>
 #include <QQuickWindow>
 #include <QScreen>
 
@@ -49,19 +45,6 @@ void ShowStartPage(const std::uint32_t (&signature)[CDataStartTimer::kPageIds])
     CDisplayView::Signature wanted {};
     std::copy(std::begin(signature), std::end(signature), wanted.begin());
     CVeltropeAppModel::ShowPageMatching(wanted);
-}
-
-// A chart file: named ".vtc", or starting with the chart word.
-bool IsChartFile(const std::string& path)
-{
-    if (ToLowerCopy(GetExtension(path)) == "vtc")
-        return true;
-    QFile file(QString::fromStdString(path));
-    unsigned char bytes[4] = {};
-    if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char*>(bytes), sizeof bytes) != sizeof bytes)
-        return false;
-    const std::uint32_t word = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-    return word == kChartMagic;
 }
 
 } // namespace
@@ -309,24 +292,13 @@ void CVeltropeAppModel::OpenUrlOrFile(const std::vector<std::string>& arguments)
         m_pendingArguments.insert(m_pendingArguments.end(), arguments.begin() + 1, arguments.end());
         return;
     }
+    CBounds box;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         if (PathExists(arguments[i]) && !IsDirectory(arguments[i]))
-            OpenFile(arguments[i]);
+            ImportFileOfAnyType({ this }, arguments[i], box);
         else
             qInfo("Not opened (links cannot be opened yet): %s", arguments[i].c_str());
     }
-}
-
-void CVeltropeAppModel::OpenFile(const std::string& path)
-{
-    if (!IsChartFile(path)) {
-        CBounds box;
-        ImportFileOfAnyType({ this }, path, box);
-        return;
-    }
-    if (CDisplayViewQuickChart* chart = FindChartView(true))
-        chart->openMapFile(path);
-    reopenAllMapsAfterDownload();
 }
 
 // Status text, busy state and dialogs.

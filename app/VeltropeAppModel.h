@@ -194,7 +194,6 @@ public slots:
 private:
     void Slide(CDisplayView* page, int direction);
     void ForEachChartItem(const std::function<void(CDisplayViewQuickChart&)>& visit);
-    void OpenFile(const std::string& path);
     void Relayout();
     void UpdateShowDoneButton();
     void SetBusyText(const QString& text);
