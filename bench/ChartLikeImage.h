@@ -3,7 +3,9 @@
 // The chart of the painting benchmarks: 8192 x 6144 pixels of depth zones
 // with contours, land with roads and relief, and scattered soundings.
 
+#include "charts/writer/ChartGeorefFit.h"
 #include "charts/writer/ChartImage.h"
+#include "charts/writer/ChartWriter.h"
 
 #include <cmath>
 #include <cstdint>
@@ -49,6 +51,18 @@ inline chartwriter::QuantisedImage ChartLikeImage()
                     indices[static_cast<std::size_t>(y0 + dy) * kChartWidth + x0 + dx] = 1;
     }
     return chartwriter::ImageFromIndices(kChartWidth, kChartHeight, indices);
+}
+
+// Where the benchmarks that need positions place the chart: a linear
+// georeference over this box.
+inline const chartwriter::LatLonBox kChartBox { 51.0, 52.0, 3.0, 5.0 };
+
+inline chartwriter::ChartOptions ChartLikeOptions()
+{
+    chartwriter::ChartOptions options;
+    options.polynomials
+        = chartwriter::MakeChartPolynomials(kChartBox, kChartWidth, kChartHeight, chartwriter::Projection::Linear);
+    return options;
 }
 
 } // namespace benchchart

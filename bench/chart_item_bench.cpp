@@ -17,6 +17,7 @@
 // times; counters give the median frame.
 
 #include "ChartLikeImage.h"
+#include "FrameTimes.h"
 #include "QuickBenchmarks.h"
 
 #include "app/PaintedItemRepaint.h"
@@ -25,7 +26,6 @@
 #include "app/adaptors/QuickChartWindow.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/view/QuickChartView.h"
-#include "charts/writer/ChartGeorefFit.h"
 #include "charts/writer/ChartWriter.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "displayviews/ArrangementSet.h"
@@ -44,7 +44,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,11 +60,8 @@ public:
     ChartPage()
     {
         const chartwriter::QuantisedImage image = benchchart::ChartLikeImage();
-        chartwriter::ChartOptions options;
-        options.polynomials = chartwriter::MakeChartPolynomials({ 51.0, 52.0, 3.0, 5.0 }, benchchart::kChartWidth,
-            benchchart::kChartHeight, chartwriter::Projection::Linear);
         m_chartPath = m_folder.path().toStdString() + "/bench.vtc";
-        chartwriter::WriteFileBytes(m_chartPath, chartwriter::ClassicChartBytes(image, options));
+        chartwriter::WriteFileBytes(m_chartPath, chartwriter::ClassicChartBytes(image, benchchart::ChartLikeOptions()));
 
         InstallDisplayWindowFactory();
         SetPaintedItemRepaintHandler(RepaintPaintedItem);
@@ -154,11 +150,7 @@ ChartPage& Page()
     return *g_page;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
+using benchframes::Median;
 
 void BM_WarmFrame(benchmark::State& state)
 {

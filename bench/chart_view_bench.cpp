@@ -12,10 +12,10 @@
 // whole new picture costs.
 
 #include "ChartLikeImage.h"
+#include "FrameTimes.h"
 
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/view/QuickChartView.h"
-#include "charts/writer/ChartGeorefFit.h"
 #include "charts/writer/ChartWriter.h"
 #include "core/clock/ProgramClock.h"
 
@@ -39,7 +39,6 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kMarks = 2000;
 constexpr QImage::Format kTargetFormat = QImage::Format_ARGB32_Premultiplied;
-const chartwriter::LatLonBox kBox { 51.0, 52.0, 3.0, 5.0 };
 
 struct Charts {
     QTemporaryDir folder;
@@ -49,9 +48,7 @@ struct Charts {
     Charts()
     {
         const chartwriter::QuantisedImage image = benchchart::ChartLikeImage();
-        chartwriter::ChartOptions options;
-        options.polynomials = chartwriter::MakeChartPolynomials(
-            kBox, benchchart::kChartWidth, benchchart::kChartHeight, chartwriter::Projection::Linear);
+        const chartwriter::ChartOptions options = benchchart::ChartLikeOptions();
         const std::string base = folder.path().toStdString();
         classic = base + "/view1.vqc";
         chunked = base + "/view3.vqc";
@@ -212,13 +209,6 @@ private:
     std::vector<double>* m_frames = nullptr;
 };
 
-double Percentile(std::vector<double> values, double share)
-{
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
-
 void BM_Frames(benchmark::State& state, bool chunked)
 {
     const Charts& charts = BenchCharts();
@@ -234,8 +224,8 @@ void BM_Frames(benchmark::State& state, bool chunked)
         state.SetIterationTime(total / 1000.0);
     }
     state.counters["frames"] = static_cast<double>(frames.size());
-    state.counters["median ms"] = Percentile(frames, 0.5);
-    state.counters["p99 ms"] = Percentile(frames, 0.99);
+    state.counters["median ms"] = benchframes::Median(frames);
+    state.counters["p99 ms"] = benchframes::Percentile(frames, 0.99);
     state.counters["max ms"] = *std::max_element(frames.begin(), frames.end());
 }
 

@@ -2,6 +2,7 @@
 
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
+#include "charts/tiles/VisibleTiles.h"
 #include "charts/view/ChartViewServices.h"
 #include "charts/view/ChartViewSettings.h"
 #include "core/geo/LocalFrame.h"
@@ -27,12 +28,6 @@ constexpr double kNullIslandDegrees = 0.001;
 bool IsKnownLatitude(double lat)
 {
     return lat <= 90.0; // 999 means none; NaN is none as well
-}
-
-// View pixels per chart pixel at a level, from shifts only.
-double LevelScale(int level)
-{
-    return level >= 0 ? static_cast<double>(256 >> level) / 256.0 : static_cast<double>(256 << -level) / 256.0;
 }
 
 double ItemSide(QObject* item, const char* property)
@@ -109,7 +104,7 @@ double CQuickChartView::GetScaleAtCentre() const
         return 0.0;
     const PlanePoint middle = ViewMiddle();
     const PlanePoint chart = m_transform.ScreenToWorld(middle.x, middle.y);
-    return m_cache.GetScaleAt(chart.x, chart.y) / LevelScale(m_transform.level) / m_zoomFactor;
+    return m_cache.GetScaleAt(chart.x, chart.y) / DisplayScale(m_transform.level) / m_zoomFactor;
 }
 
 void CQuickChartView::ComputeCentreLatLon()
@@ -128,7 +123,7 @@ void CQuickChartView::UpdateCentreAndScale()
         return;
     ComputeCentreLatLon();
     const PlanePoint chart = m_transform.ScreenToWorld(m_centrePoint.x, m_centrePoint.y);
-    m_centreScale = m_georef.LatitudeGradient(chart.x, chart.y) / LevelScale(m_transform.level);
+    m_centreScale = m_georef.LatitudeGradient(chart.x, chart.y) / DisplayScale(m_transform.level);
 }
 
 bool CQuickChartView::GetCentralViewBounds(CBounds& box) const
@@ -161,7 +156,7 @@ PlanePoint CQuickChartView::ViewMiddle() const
 void CQuickChartView::SetLevel(int level)
 {
     m_transform.level = level;
-    m_transform.scale = LevelScale(level);
+    m_transform.scale = DisplayScale(level);
 }
 
 void CQuickChartView::ChangeZoomLevel(int delta)

@@ -249,6 +249,8 @@ private:
     // The one installed map, shown at its most detailed level.
     bool IsOnlyMapAtMostDetail() const;
     bool OpenZoomedMap(int direction);
+    bool ZoomToNextMap(bool zoomsIn, bool zoomsOut);
+    void StepInWhileFactorAbove(double limit);
 
     void DragStart(double x, double y);
     void PanStep(double dx, double dy);

@@ -315,6 +315,33 @@ bool CQuickChartView::IsOnlyMapAtMostDetail() const
     return list && list->Count() == 1 && m_transform.level == kMinimumLevel;
 }
 
+// Zooming past the level range about the anchor: opens the next map in or
+// out there, or, zooming in on the one map at its most detail, shows the
+// hint. True when a map opens.
+bool CQuickChartView::ZoomToNextMap(bool zoomsIn, bool zoomsOut)
+{
+    m_centrePoint = m_anchor;
+    ComputeCentreLatLon();
+    if ((zoomsIn || zoomsOut) && OpenZoomedMap(zoomsIn ? -1 : 1)) {
+        UpdatePaintedItem(m_window);
+        return true;
+    }
+    if (zoomsIn && IsOnlyMapAtMostDetail())
+        ShowZoomHint();
+    return false;
+}
+
+// Zooms in a level at a time, halving the factor, while it is above the
+// limit and a level is left.
+void CQuickChartView::StepInWhileFactorAbove(double limit)
+{
+    while (m_zoomFactor > limit && m_transform.level >= kMinimumLevel + 1) {
+        m_zoomFactor /= 2;
+        m_pinchFactorBase /= 2;
+        ChangeZoomLevel(-1);
+    }
+}
+
 void CQuickChartView::SmoothZoomAtPoint(std::int32_t steps, double x, double y)
 {
     m_anchor = { x, y };
@@ -322,17 +349,9 @@ void CQuickChartView::SmoothZoomAtPoint(std::int32_t steps, double x, double y)
     m_animating = true;
     m_pinchBase = 0;
     if (QuickChartViewSettings().changeScaleByZooming) {
-        m_centrePoint = { x, y };
-        ComputeCentreLatLon();
         const int level = m_transform.level;
-        const bool zoomsIn = steps < 0 && level <= kMinimumLevel + 1;
-        const bool zoomsOut = steps > 0 && level >= m_maximumLevel - 1;
-        if ((zoomsIn || zoomsOut) && OpenZoomedMap(steps)) {
-            UpdatePaintedItem(m_window);
+        if (ZoomToNextMap(steps < 0 && level <= kMinimumLevel + 1, steps > 0 && level >= m_maximumLevel - 1))
             return;
-        }
-        if (zoomsIn && IsOnlyMapAtMostDetail())
-            ShowZoomHint();
     }
     if (steps < 0 && m_transform.level > kMinimumLevel) {
         m_zoomFactor *= kZoomInFactor;
@@ -374,11 +393,7 @@ void CQuickChartView::onPinchMove(double x, double y, double distanceSquared)
     // A distance of 0 or less keeps the factor it had.
     if (distanceSquared > 0.0) {
         m_zoomFactor = std::sqrt(distanceSquared / m_pinchBase) * m_pinchFactorBase;
-        while (m_zoomFactor > kPinchStepFactor && m_transform.level >= kMinimumLevel + 1) {
-            m_zoomFactor /= 2;
-            m_pinchFactorBase /= 2;
-            ChangeZoomLevel(-1);
-        }
+        StepInWhileFactorAbove(kPinchStepFactor);
     }
     UpdatePaintedItem(m_window);
 }
@@ -388,24 +403,14 @@ void CQuickChartView::onPinchEnd()
     m_pressed = false;
     m_pinchBase = 0;
     if (QuickChartViewSettings().changeScaleByZooming) {
-        m_centrePoint = m_anchor;
-        ComputeCentreLatLon();
         const int level = m_transform.level;
         const bool zoomsOut = m_zoomFactor < kPinchOutFactor && level >= m_maximumLevel - 1;
         const bool zoomsIn = !zoomsOut && m_zoomFactor > kPinchStepFactor && level <= kMinimumLevel + 1;
-        if ((zoomsIn || zoomsOut) && OpenZoomedMap(zoomsIn ? -1 : 1)) {
-            UpdatePaintedItem(m_window);
+        if (ZoomToNextMap(zoomsIn, zoomsOut))
             return;
-        }
-        if (zoomsIn && IsOnlyMapAtMostDetail())
-            ShowZoomHint();
     }
     if (m_zoomFactor > kSettleAbove) {
-        while (m_zoomFactor > kSettleAbove && m_transform.level >= kMinimumLevel + 1) {
-            m_zoomFactor /= 2;
-            m_pinchFactorBase /= 2;
-            ChangeZoomLevel(-1);
-        }
+        StepInWhileFactorAbove(kSettleAbove);
         m_zoomFactor = std::min(m_zoomFactor, kLargestEasedFactor);
     } else if (m_zoomFactor < kSettleBelow) {
         while (m_zoomFactor < kSettleBelow && m_transform.level < m_maximumLevel) {

@@ -15,12 +15,17 @@ bool IsWhite(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string_view TrimLeft(std::string_view text)
+// The first index from `i` on that is not white space (the size at most).
+std::size_t SkipWhite(std::string_view text, std::size_t i)
 {
-    std::size_t i = 0;
     while (i < text.size() && IsWhite(text[i]))
         ++i;
-    return text.substr(i);
+    return i;
+}
+
+std::string_view TrimLeft(std::string_view text)
+{
+    return text.substr(SkipWhite(text, 0));
 }
 
 // The name without a namespace prefix.
@@ -45,18 +50,26 @@ bool IsLatin1Name(std::string_view encoding)
     return false;
 }
 
+// The name of a tag body without its prefix; `rest` gets what follows the
+// name.
+std::string_view TagName(std::string_view body, std::string_view& rest)
+{
+    body = TrimLeft(body);
+    std::size_t end = 0;
+    while (end < body.size() && !IsWhite(body[end]))
+        ++end;
+    rest = body.substr(end);
+    return LocalName(body.substr(0, end));
+}
+
 // The value of `name="value"` in a declaration body; empty when absent.
 std::string_view PseudoAttribute(std::string_view body, std::string_view name)
 {
     for (std::size_t at = body.find(name); at != kNotFound; at = body.find(name, at + 1)) {
-        std::size_t i = at + name.size();
-        while (i < body.size() && IsWhite(body[i]))
-            ++i;
+        std::size_t i = SkipWhite(body, at + name.size());
         if (i >= body.size() || body[i] != '=')
             continue;
-        ++i;
-        while (i < body.size() && IsWhite(body[i]))
-            ++i;
+        i = SkipWhite(body, i + 1);
         if (i >= body.size() || (body[i] != '"' && body[i] != '\''))
             continue;
         const auto end = body.find(body[i], i + 1);
@@ -220,22 +233,18 @@ void XmlStreamReader::ReadAttributes(std::string_view text)
     offsets.clear();
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && IsWhite(text[i]))
-            ++i;
+        i = SkipWhite(text, i);
         const std::size_t nameStart = i;
         while (i < text.size() && !IsWhite(text[i]) && text[i] != '=')
             ++i;
         const std::string_view name = text.substr(nameStart, i - nameStart);
-        while (i < text.size() && IsWhite(text[i]))
-            ++i;
+        i = SkipWhite(text, i);
         if (i >= text.size() || text[i] != '=' || name.empty()) {
             if (i == nameStart)
                 ++i;
             continue;
         }
-        ++i;
-        while (i < text.size() && IsWhite(text[i]))
-            ++i;
+        i = SkipWhite(text, i + 1);
         std::string_view value;
         if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
             const auto end = text.find(text[i], i + 1);
@@ -270,11 +279,8 @@ bool XmlStreamReader::ReadStartTag(std::string_view body)
     const bool selfClosing = !body.empty() && body.back() == '/';
     if (selfClosing)
         body.remove_suffix(1);
-    body = TrimLeft(body);
-    std::size_t nameEnd = 0;
-    while (nameEnd < body.size() && !IsWhite(body[nameEnd]))
-        ++nameEnd;
-    const std::string_view name = LocalName(body.substr(0, nameEnd));
+    std::string_view attributes;
+    const std::string_view name = TagName(body, attributes);
     if (name.empty())
         return false;
     if (Depth() >= XmlNode::kMaxDepth) {
@@ -283,7 +289,7 @@ bool XmlStreamReader::ReadStartTag(std::string_view body)
         return false;
     }
     m_name.assign(name);
-    ReadAttributes(body.substr(nameEnd));
+    ReadAttributes(attributes);
     m_openNames.push_back(static_cast<std::uint32_t>(m_openNameText.size()));
     m_openNameText.append(name);
     m_openNameText += '\0';
@@ -294,11 +300,8 @@ bool XmlStreamReader::ReadStartTag(std::string_view body)
 
 void XmlStreamReader::ReadEndTag(std::string_view body)
 {
-    body = TrimLeft(body);
-    std::size_t nameEnd = 0;
-    while (nameEnd < body.size() && !IsWhite(body[nameEnd]))
-        ++nameEnd;
-    const std::string_view name = LocalName(body.substr(0, nameEnd));
+    std::string_view rest;
+    const std::string_view name = TagName(body, rest);
     for (std::size_t k = m_openNames.size(); k-- > 0;) {
         if (XmlNamesEqual(m_openNameText.c_str() + m_openNames[k], name)) {
             m_pendingEnds = static_cast<int>(m_openNames.size() - k);
