@@ -380,25 +380,36 @@ private:
         ++m_counts.marks;
     }
 
+    // Reads the children of a "rte" or "trk": their texts and line style
+    // here, every other child through `readChild`.
+    template <typename ReadChild>
+    void ReadLineChildren(XmlStreamReader& reader, Texts& texts, LineStyle& style, ReadChild readChild)
+    {
+        const int depth = reader.Depth();
+        while (reader.NextChildElement(depth)) {
+            if (texts.Take(reader))
+                continue;
+            if (Is(reader, "extensions"))
+                style.Read(reader, m_text);
+            else
+                readChild();
+        }
+    }
+
     void ReadRoute(XmlStreamReader& reader)
     {
         Texts texts;
         LineStyle style;
         COverlayRoute::Waypoints waypoints;
-        const int depth = reader.Depth();
-        while (reader.NextChildElement(depth)) {
-            if (texts.Take(reader))
-                continue;
-            if (Is(reader, "extensions")) {
-                style.Read(reader, m_text);
-            } else if (Is(reader, "rtept")) {
-                const MarkElement element = ReadMarkElement(reader);
-                if (element.valid) {
-                    waypoints.push_back(MarkManager().NewWaypoint());
-                    element.ApplyTo(*waypoints.back());
-                }
+        ReadLineChildren(reader, texts, style, [&] {
+            if (!Is(reader, "rtept"))
+                return;
+            const MarkElement element = ReadMarkElement(reader);
+            if (element.valid) {
+                waypoints.push_back(MarkManager().NewWaypoint());
+                element.ApplyTo(*waypoints.back());
             }
-        }
+        });
 
         const std::uint64_t syncId = texts.SyncId();
         COverlayRoute* route = m_olderRoutes.Find(syncId);
@@ -456,20 +467,15 @@ private:
         // said which track they belong to.
         COverlayTrack points;
         const std::size_t pointsBefore = m_counts.trackPoints;
-        const int depth = reader.Depth();
-        while (reader.NextChildElement(depth)) {
-            if (texts.Take(reader))
-                continue;
-            if (Is(reader, "extensions")) {
-                style.Read(reader, m_text);
-            } else if (Is(reader, "trkseg")) {
-                const int segment = reader.Depth();
-                while (reader.NextChildElement(segment)) {
-                    if (Is(reader, "trkpt"))
-                        ReadTrackPoint(reader, points);
-                }
+        ReadLineChildren(reader, texts, style, [&] {
+            if (!Is(reader, "trkseg"))
+                return;
+            const int segment = reader.Depth();
+            while (reader.NextChildElement(segment)) {
+                if (Is(reader, "trkpt"))
+                    ReadTrackPoint(reader, points);
             }
-        }
+        });
 
         CTrackManager& manager = TrackManager();
         const std::uint64_t syncId = texts.SyncId();
