@@ -53,16 +53,15 @@ bool ReadPosition(const XmlStreamReader& reader, double& latitude, double& longi
         && std::fabs(longitude) <= 180.0;
 }
 
-// "rrggbb" as an opaque colour.
-bool ReadHexColour(const std::string& text, QColor& colour)
+// "rrggbb" as an opaque colour; none for another text.
+std::optional<QColor> ReadHexColour(const std::string& text)
 {
     unsigned red = 0;
     unsigned green = 0;
     unsigned blue = 0;
     if (std::sscanf(text.c_str(), "%2x%2x%2x", &red, &green, &blue) != 3)
-        return false;
-    colour = QColor(static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue));
-    return true;
+        return std::nullopt;
+    return QColor(static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue));
 }
 
 // Objects that existed before the import, by sync id: only they are
@@ -175,8 +174,7 @@ struct LineStyle {
                 double number = 0.0;
                 if (Is(reader, "color")) {
                     reader.ReadElementText(text);
-                    QColor read;
-                    if (ReadHexColour(text, read))
+                    if (const auto read = ReadHexColour(text))
                         colour = read;
                 } else if (Is(reader, "opacity")) {
                     reader.ReadElementText(text);
@@ -315,8 +313,7 @@ private:
             double radius = 0.0;
             if (fill && Is(reader, "color")) {
                 reader.ReadElementText(m_text);
-                QColor colour;
-                if (ReadHexColour(m_text, colour))
+                if (const auto colour = ReadHexColour(m_text))
                     mark.colour = colour;
             } else if (!fill && Is(reader, "Proximity")) {
                 reader.ReadElementText(m_text);
