@@ -5,6 +5,7 @@
 #include "overlays/marks/MarkManager.h"
 #include "tests/instruments/ownship/OwnShipTestSupport.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
+#include "tests/support/ObjectFileBytes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -65,32 +66,6 @@ std::string Picture(CMarkManager& manager)
 
 // ---- Files written by hand, apart from the program's writer -----------------
 
-struct Bytes {
-    std::string data;
-
-    Bytes& U8(std::uint8_t value) { return Raw(&value, 1); }
-    Bytes& U32(std::uint32_t value) { return Raw(&value, 4); }
-    Bytes& F32(float value) { return Raw(&value, 4); }
-    Bytes& F64(double value) { return Raw(&value, 8); }
-    Bytes& Text(const std::string& text)
-    {
-        U32(static_cast<std::uint32_t>(text.size()));
-        data += text;
-        return *this;
-    }
-    Bytes& Chunk(const Bytes& content)
-    {
-        U8(190).U32(static_cast<std::uint32_t>(content.data.size() + 5));
-        data += content.data;
-        return *this;
-    }
-    Bytes& Raw(const void* bytes, std::size_t size)
-    {
-        data.append(static_cast<const char*>(bytes), size);
-        return *this;
-    }
-};
-
 // A mark record up to the radii (fields 1 to 12).
 Bytes MarkFields(const std::string& name, double created, bool locked, const std::string& icon)
 {
@@ -111,9 +86,7 @@ Bytes SyncPart(double modified, double created)
 
 void WriteObjectFile(const std::string& path, std::uint32_t typeId, const Bytes& object)
 {
-    Bytes file;
-    file.U32(CSerializable::kFileMagic).Chunk(Bytes().U32(typeId)).Chunk(object);
-    WriteFile(path, file.data);
+    WriteFile(path, ObjectFileBytes(typeId, object));
 }
 
 // ---- Tests -------------------------------------------------------------------
