@@ -1,18 +1,14 @@
 #include "core/clock/ProgramClock.h"
-#include "core/files/AtomicFileWriter.h"
 #include "core/files/FileUtils.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "overlays/marks/MarkManager.h"
 #include "tests/instruments/ownship/OwnShipTestSupport.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
+#include "tests/support/KilledSave.h"
 #include "tests/support/ObjectFileBytes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <sstream>
@@ -359,15 +355,6 @@ TEST_F(MarkFiles, OnlyChangedFilesAreWrittenAndAFailedWriteIsTriedAgain)
     EXPECT_EQ(GetFileIdentity(CMarkManager::RoutesFilePath()), routesFile) << "the routes did not change";
 }
 
-int g_step = 0;
-int g_killAtStep = -1;
-
-void OnWriterStep(AtomicFileWriter::Step)
-{
-    if (++g_step == g_killAtStep)
-        raise(SIGKILL);
-}
-
 // Writes the file with one mark, "Old", and leaves the manager with a
 // second one, "New", to be written.
 void OldFileNewMarks()
@@ -384,29 +371,16 @@ TEST_F(MarkFiles, ASaveKilledAtAnyStepLeavesTheOldFileOrTheNewOne)
 {
     CMarkManager& manager = MarkManager();
     OldFileNewMarks();
-    AtomicFileWriter::SetStepObserver(OnWriterStep);
-    g_step = 0;
-    ASSERT_TRUE(manager.Save());
-    const int steps = g_step;
-    AtomicFileWriter::SetStepObserver(nullptr);
+    bool saved = false;
+    const int steps = CountSaveSteps([&] { saved = manager.Save(); });
+    ASSERT_TRUE(saved);
     ASSERT_GE(steps, 6);
     const std::string newBytes = ReadFile(CMarkManager::MarksFilePath());
 
     for (int kill = 1; kill <= steps; ++kill) {
         SCOPED_TRACE("killed at step " + std::to_string(kill));
         OldFileNewMarks();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            AtomicFileWriter::SetStepObserver(OnWriterStep);
-            g_step = 0;
-            g_killAtStep = kill;
-            manager.Save();
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_NO_FATAL_FAILURE(RunSaveKilledAt(kill, [&] { manager.Save(); }));
         EXPECT_EQ(ReadFile(CMarkManager::MarksFilePath()) == newBytes, kill == steps)
             << "the old file until the rename";
         ASSERT_TRUE(manager.Load()) << "whole either way";
