@@ -29,7 +29,7 @@ bool COverlayMark::WriteGpxElement(std::FILE* file) const
     if (!category.empty())
         XmlWriteElement(file, "type", category);
     std::fputs("<extensions>\n<xstyle:fill>\n", file);
-    XmlWriteElement(file, "xstyle:color", FormatString("%02x%02x%02x", colour.red(), colour.green(), colour.blue()));
+    WriteGpxColour(file, colour);
     std::fputs("</xstyle:fill>\n", file);
     if (proximityRadius > 0.0f) {
         // A negative proximity is the anchor radius of an anchor alarm.

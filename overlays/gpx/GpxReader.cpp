@@ -53,16 +53,15 @@ bool ReadPosition(const XmlStreamReader& reader, double& latitude, double& longi
         && std::fabs(longitude) <= 180.0;
 }
 
-// "rrggbb" as an opaque colour.
-bool ReadHexColour(const std::string& text, QColor& colour)
+// "rrggbb" as an opaque colour; none for another text.
+std::optional<QColor> ReadHexColour(const std::string& text)
 {
     unsigned red = 0;
     unsigned green = 0;
     unsigned blue = 0;
     if (std::sscanf(text.c_str(), "%2x%2x%2x", &red, &green, &blue) != 3)
-        return false;
-    colour = QColor(static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue));
-    return true;
+        return std::nullopt;
+    return QColor(static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue));
 }
 
 // Objects that existed before the import, by sync id: only they are
@@ -175,8 +174,7 @@ struct LineStyle {
                 double number = 0.0;
                 if (Is(reader, "color")) {
                     reader.ReadElementText(text);
-                    QColor read;
-                    if (ReadHexColour(text, read))
+                    if (const auto read = ReadHexColour(text))
                         colour = read;
                 } else if (Is(reader, "opacity")) {
                     reader.ReadElementText(text);
@@ -315,8 +313,7 @@ private:
             double radius = 0.0;
             if (fill && Is(reader, "color")) {
                 reader.ReadElementText(m_text);
-                QColor colour;
-                if (ReadHexColour(m_text, colour))
+                if (const auto colour = ReadHexColour(m_text))
                     mark.colour = colour;
             } else if (!fill && Is(reader, "Proximity")) {
                 reader.ReadElementText(m_text);
@@ -380,25 +377,36 @@ private:
         ++m_counts.marks;
     }
 
+    // Reads the children of a "rte" or "trk": their texts and line style
+    // here, every other child through `readChild`.
+    template <typename ReadChild>
+    void ReadLineChildren(XmlStreamReader& reader, Texts& texts, LineStyle& style, ReadChild readChild)
+    {
+        const int depth = reader.Depth();
+        while (reader.NextChildElement(depth)) {
+            if (texts.Take(reader))
+                continue;
+            if (Is(reader, "extensions"))
+                style.Read(reader, m_text);
+            else
+                readChild();
+        }
+    }
+
     void ReadRoute(XmlStreamReader& reader)
     {
         Texts texts;
         LineStyle style;
         COverlayRoute::Waypoints waypoints;
-        const int depth = reader.Depth();
-        while (reader.NextChildElement(depth)) {
-            if (texts.Take(reader))
-                continue;
-            if (Is(reader, "extensions")) {
-                style.Read(reader, m_text);
-            } else if (Is(reader, "rtept")) {
-                const MarkElement element = ReadMarkElement(reader);
-                if (element.valid) {
-                    waypoints.push_back(MarkManager().NewWaypoint());
-                    element.ApplyTo(*waypoints.back());
-                }
+        ReadLineChildren(reader, texts, style, [&] {
+            if (!Is(reader, "rtept"))
+                return;
+            const MarkElement element = ReadMarkElement(reader);
+            if (element.valid) {
+                waypoints.push_back(MarkManager().NewWaypoint());
+                element.ApplyTo(*waypoints.back());
             }
-        }
+        });
 
         const std::uint64_t syncId = texts.SyncId();
         COverlayRoute* route = m_olderRoutes.Find(syncId);
@@ -456,20 +464,15 @@ private:
         // said which track they belong to.
         COverlayTrack points;
         const std::size_t pointsBefore = m_counts.trackPoints;
-        const int depth = reader.Depth();
-        while (reader.NextChildElement(depth)) {
-            if (texts.Take(reader))
-                continue;
-            if (Is(reader, "extensions")) {
-                style.Read(reader, m_text);
-            } else if (Is(reader, "trkseg")) {
-                const int segment = reader.Depth();
-                while (reader.NextChildElement(segment)) {
-                    if (Is(reader, "trkpt"))
-                        ReadTrackPoint(reader, points);
-                }
+        ReadLineChildren(reader, texts, style, [&] {
+            if (!Is(reader, "trkseg"))
+                return;
+            const int segment = reader.Depth();
+            while (reader.NextChildElement(segment)) {
+                if (Is(reader, "trkpt"))
+                    ReadTrackPoint(reader, points);
             }
-        }
+        });
 
         CTrackManager& manager = TrackManager();
         const std::uint64_t syncId = texts.SyncId();

@@ -103,10 +103,15 @@ bool WriteGpxObjectTexts(std::FILE* file, const CSyncable& object)
     return std::ferror(file) == 0;
 }
 
+void WriteGpxColour(std::FILE* file, const QColor& colour)
+{
+    XmlWriteElement(file, "xstyle:color", FormatString("%02x%02x%02x", colour.red(), colour.green(), colour.blue()));
+}
+
 bool WriteGpxLineStyle(std::FILE* file, const QColor& colour, float width, std::uint32_t pattern)
 {
     std::fputs("<extensions> <xstyle:line>\n", file);
-    XmlWriteElement(file, "xstyle:color", FormatString("%02x%02x%02x", colour.red(), colour.green(), colour.blue()));
+    WriteGpxColour(file, colour);
     XmlWriteElement(file, "xstyle:opacity", FormatString("%0.2f", colour.alphaF()));
     XmlWriteElement(file, "xstyle:width", FormatString("%0.2f", width));
     if (const char* name = GpxPatternName(pattern))

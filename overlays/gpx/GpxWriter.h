@@ -54,6 +54,9 @@ bool FormatGpxPosition(double latitude, double longitude, std::string& attribute
 // "type" with the category.
 bool WriteGpxObjectTexts(std::FILE* file, const CSyncable& object);
 
+// "xstyle:color" with the colour's "rrggbb".
+void WriteGpxColour(std::FILE* file, const QColor& colour);
+
 // "<extensions> <xstyle:line>" with the colour, opacity, width and pattern.
 bool WriteGpxLineStyle(std::FILE* file, const QColor& colour, float width, std::uint32_t pattern);
 

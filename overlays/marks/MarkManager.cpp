@@ -60,6 +60,18 @@ PlanePoint Minus(const PlanePoint& a, const PlanePoint& b)
     return { a.x - b.x, a.y - b.y };
 }
 
+// The objects of the `count` smallest distances, at least one, nearest
+// first; equal distances keep their order.
+template <typename Object>
+void TakeNearest(std::vector<std::pair<double, Object*>>& byDistance, std::size_t count, std::vector<Object*>& found)
+{
+    std::stable_sort(
+        byDistance.begin(), byDistance.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    found.clear();
+    for (std::size_t i = 0; i < byDistance.size() && i < std::max<std::size_t>(count, 1); ++i)
+        found.push_back(byDistance[i].second);
+}
+
 std::string UpperCopy(std::string text)
 {
     MakeUpper(text);
@@ -466,11 +478,7 @@ void CMarkManager::FindNearestMarks(double lat, double lon, std::size_t count, s
         if (mark->IsVisible())
             byDistance.emplace_back(frame.DistanceSquared(mark->latitude, mark->longitude), mark.get());
     }
-    std::stable_sort(
-        byDistance.begin(), byDistance.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    found.clear();
-    for (std::size_t i = 0; i < byDistance.size() && i < std::max<std::size_t>(count, 1); ++i)
-        found.push_back(byDistance[i].second);
+    TakeNearest(byDistance, count, found);
 }
 
 void CMarkManager::FindNearestRoutes(
@@ -487,11 +495,7 @@ void CMarkManager::FindNearestRoutes(
             nearest = std::min(nearest, frame.DistanceSquared(waypoint->latitude, waypoint->longitude));
         byDistance.emplace_back(nearest, route.get());
     }
-    std::stable_sort(
-        byDistance.begin(), byDistance.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    found.clear();
-    for (std::size_t i = 0; i < byDistance.size() && i < std::max<std::size_t>(count, 1); ++i)
-        found.push_back(byDistance[i].second);
+    TakeNearest(byDistance, count, found);
 }
 
 void CMarkManager::ForEachMarkMatching(

@@ -73,7 +73,8 @@ std::string CTrackManager::JournalPath()
 
 RecordJournal& CTrackManager::Journal()
 {
-    if (!m_journal || m_journal->Path() != JournalPath())
+    // The data folder stays where it is while the program runs.
+    if (!m_journal)
         m_journal = std::make_unique<RecordJournal>(JournalPath());
     return *m_journal;
 }

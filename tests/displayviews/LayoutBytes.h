@@ -5,52 +5,12 @@
 
 #include "displayviews/ArrangementSet.h"
 #include "displayviews/PageSet.h"
+#include "tests/support/ObjectFileBytes.h"
 
 #include <cstdint>
 #include <string>
 
 namespace ostrel::test {
-
-class Bytes {
-public:
-    Bytes& U8(std::uint8_t value)
-    {
-        data.push_back(static_cast<char>(value));
-        return *this;
-    }
-    Bytes& U32(std::uint32_t value)
-    {
-        for (int shift = 0; shift < 32; shift += 8)
-            U8(static_cast<std::uint8_t>(value >> shift));
-        return *this;
-    }
-    Bytes& I32(std::int32_t value) { return U32(static_cast<std::uint32_t>(value)); }
-    Bytes& Text(const std::string& text)
-    {
-        U32(static_cast<std::uint32_t>(text.size()));
-        data += text;
-        return *this;
-    }
-    Bytes& Raw(const Bytes& bytes)
-    {
-        data += bytes.data;
-        return *this;
-    }
-    // A chunk: tag 190, the length from the tag to the end, the content.
-    Bytes& Chunk(const Bytes& content)
-    {
-        U8(190).U32(static_cast<std::uint32_t>(5 + content.data.size()));
-        return Raw(content);
-    }
-    // A typed record: type id, length of the content, the content.
-    Bytes& Record(std::uint32_t typeId, const Bytes& content)
-    {
-        U32(typeId).U32(static_cast<std::uint32_t>(content.data.size()));
-        return Raw(content);
-    }
-
-    std::string data;
-};
 
 // The file head: magic, then (unless left out) the type chunk.
 inline Bytes LayoutHead(bool withTypeChunk = true)

@@ -3,36 +3,18 @@
 // step: after each chunk of the object, and at each step of the file writer
 // (opened, written, flushed, synced, closed, renamed).
 
-#include "core/files/AtomicFileWriter.h"
 #include "core/serialization/SerializableChunk.h"
 
+#include "tests/support/KilledSave.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::uint32_t kFileId = 0xCA2EAF82;
 constexpr int kChunks = 6;
 constexpr int kValuesPerChunk = 100'000;
-
-int g_step = 0;
-int g_killAtStep = -1;
-
-void Step()
-{
-    if (++g_step == g_killAtStep)
-        raise(SIGKILL);
-}
-
-void OnWriterStep(AtomicFileWriter::Step)
-{
-    Step();
-}
 
 // Several chunks of about 800 KB each, so that the writer hands data to the
 // file more than once.
@@ -59,7 +41,7 @@ public:
                         return false;
                 }
             }
-            Step();
+            ostrel::test::SaveStep();
         }
         return true;
     }
@@ -82,31 +64,20 @@ TEST(AtomicObjectSave, AKillAtEveryStepLeavesAWholeFile)
     ASSERT_EQ(VersionOnDisk(path), 1u);
 
     // Count the steps of one save.
-    AtomicFileWriter::SetStepObserver(OnWriterStep);
-    g_step = 0;
     Store probe(1);
-    ASSERT_TRUE(probe.SavePath(path, {}, kFileId));
-    const int steps = g_step;
-    AtomicFileWriter::SetStepObserver(nullptr);
+    bool saved = false;
+    const int steps = ostrel::test::CountSaveSteps([&] { saved = probe.SavePath(path, {}, kFileId); });
+    ASSERT_TRUE(saved);
     ASSERT_GE(steps, kChunks + 6);
 
     int sawOld = 0;
     int sawNew = 0;
     for (int kill = 1; kill <= steps; ++kill) {
         SCOPED_TRACE("killed at step " + std::to_string(kill));
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            AtomicFileWriter::SetStepObserver(OnWriterStep);
-            g_step = 0;
-            g_killAtStep = kill;
+        ASSERT_NO_FATAL_FAILURE(ostrel::test::RunSaveKilledAt(kill, [&] {
             Store newVersion(2);
             newVersion.SavePath(path, {}, kFileId);
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        }));
 
         const std::uint32_t version = VersionOnDisk(path);
         ASSERT_TRUE(version == 1 || version == 2) << "the file is not whole";

@@ -1,17 +1,14 @@
 #include "core/clock/ProgramClock.h"
-#include "core/files/AtomicFileWriter.h"
 #include "core/files/FileUtils.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "overlays/marks/MarkManager.h"
 #include "tests/instruments/ownship/OwnShipTestSupport.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
+#include "tests/support/KilledSave.h"
+#include "tests/support/ObjectFileBytes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <sstream>
@@ -65,32 +62,6 @@ std::string Picture(CMarkManager& manager)
 
 // ---- Files written by hand, apart from the program's writer -----------------
 
-struct Bytes {
-    std::string data;
-
-    Bytes& U8(std::uint8_t value) { return Raw(&value, 1); }
-    Bytes& U32(std::uint32_t value) { return Raw(&value, 4); }
-    Bytes& F32(float value) { return Raw(&value, 4); }
-    Bytes& F64(double value) { return Raw(&value, 8); }
-    Bytes& Text(const std::string& text)
-    {
-        U32(static_cast<std::uint32_t>(text.size()));
-        data += text;
-        return *this;
-    }
-    Bytes& Chunk(const Bytes& content)
-    {
-        U8(190).U32(static_cast<std::uint32_t>(content.data.size() + 5));
-        data += content.data;
-        return *this;
-    }
-    Bytes& Raw(const void* bytes, std::size_t size)
-    {
-        data.append(static_cast<const char*>(bytes), size);
-        return *this;
-    }
-};
-
 // A mark record up to the radii (fields 1 to 12).
 Bytes MarkFields(const std::string& name, double created, bool locked, const std::string& icon)
 {
@@ -111,9 +82,7 @@ Bytes SyncPart(double modified, double created)
 
 void WriteObjectFile(const std::string& path, std::uint32_t typeId, const Bytes& object)
 {
-    Bytes file;
-    file.U32(CSerializable::kFileMagic).Chunk(Bytes().U32(typeId)).Chunk(object);
-    WriteFile(path, file.data);
+    WriteFile(path, ObjectFileBytes(typeId, object));
 }
 
 // ---- Tests -------------------------------------------------------------------
@@ -386,15 +355,6 @@ TEST_F(MarkFiles, OnlyChangedFilesAreWrittenAndAFailedWriteIsTriedAgain)
     EXPECT_EQ(GetFileIdentity(CMarkManager::RoutesFilePath()), routesFile) << "the routes did not change";
 }
 
-int g_step = 0;
-int g_killAtStep = -1;
-
-void OnWriterStep(AtomicFileWriter::Step)
-{
-    if (++g_step == g_killAtStep)
-        raise(SIGKILL);
-}
-
 // Writes the file with one mark, "Old", and leaves the manager with a
 // second one, "New", to be written.
 void OldFileNewMarks()
@@ -411,29 +371,16 @@ TEST_F(MarkFiles, ASaveKilledAtAnyStepLeavesTheOldFileOrTheNewOne)
 {
     CMarkManager& manager = MarkManager();
     OldFileNewMarks();
-    AtomicFileWriter::SetStepObserver(OnWriterStep);
-    g_step = 0;
-    ASSERT_TRUE(manager.Save());
-    const int steps = g_step;
-    AtomicFileWriter::SetStepObserver(nullptr);
+    bool saved = false;
+    const int steps = CountSaveSteps([&] { saved = manager.Save(); });
+    ASSERT_TRUE(saved);
     ASSERT_GE(steps, 6);
     const std::string newBytes = ReadFile(CMarkManager::MarksFilePath());
 
     for (int kill = 1; kill <= steps; ++kill) {
         SCOPED_TRACE("killed at step " + std::to_string(kill));
         OldFileNewMarks();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            AtomicFileWriter::SetStepObserver(OnWriterStep);
-            g_step = 0;
-            g_killAtStep = kill;
-            manager.Save();
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_NO_FATAL_FAILURE(RunSaveKilledAt(kill, [&] { manager.Save(); }));
         EXPECT_EQ(ReadFile(CMarkManager::MarksFilePath()) == newBytes, kill == steps)
             << "the old file until the rename";
         ASSERT_TRUE(manager.Load()) << "whole either way";

@@ -7,6 +7,7 @@
 #include "core/heartbeat/Heartbeat.h"
 #include "overlays/tracks/TrackJournal.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
+#include "tests/support/ObjectFileBytes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -27,39 +28,6 @@ double FixedClock()
     return kNow;
 }
 
-// Bytes of a file written by hand, little-endian.
-class Bytes {
-public:
-    template <typename T> Bytes& Put(const T& value)
-    {
-        m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
-        return *this;
-    }
-    Bytes& String(const std::string& text)
-    {
-        Put(static_cast<std::uint32_t>(text.size()));
-        m_bytes += text;
-        return *this;
-    }
-    Bytes& Append(const Bytes& other)
-    {
-        m_bytes += other.m_bytes;
-        return *this;
-    }
-    // A chunk around the content.
-    Bytes& Chunk(const Bytes& content)
-    {
-        Put(std::uint8_t { 190 });
-        Put(static_cast<std::uint32_t>(content.m_bytes.size() + 5));
-        m_bytes += content.m_bytes;
-        return *this;
-    }
-    const std::string& Text() const { return m_bytes; }
-
-private:
-    std::string m_bytes;
-};
-
 Bytes SectionChunk(std::uint32_t count, double firstTime)
 {
     Bytes section;
@@ -73,11 +41,11 @@ Bytes SectionChunk(std::uint32_t count, double firstTime)
 Bytes OldTrackChunk(const std::string& name, const std::vector<Bytes>& sections)
 {
     Bytes track;
-    track.String(name).Put(0.0f).Put(0.5f).Put(1.0f).Put(1.0f).Put(3.0f);
+    track.Text(name).Put(0.0f).Put(0.5f).Put(1.0f).Put(1.0f).Put(3.0f);
     track.Put(static_cast<std::uint32_t>(sections.size()));
     for (const Bytes& section : sections)
-        track.Append(section);
-    track.String("old comment").Put(std::uint32_t { 2 });
+        track.Raw(section);
+    track.Text("old comment").Put(std::uint32_t { 2 });
     return Bytes().Chunk(track);
 }
 
@@ -86,10 +54,8 @@ std::string TracksFile(std::uint32_t count, const std::vector<Bytes>& tracks)
     Bytes manager;
     manager.Put(count);
     for (const Bytes& track : tracks)
-        manager.Append(track);
-    Bytes file;
-    file.Put(std::uint32_t { 0x73ACF249 }).Chunk(Bytes().Put(CTrackManager::kFileTypeId)).Chunk(manager);
-    return file.Text();
+        manager.Raw(track);
+    return ObjectFileBytes(CTrackManager::kFileTypeId, manager);
 }
 
 TEST(TracksFile, KeepsEveryFieldOfEveryTrack)
@@ -148,7 +114,7 @@ TEST(TracksFile, KeepsEveryFieldOfEveryTrack)
     ASSERT_GT(file.size(), 18u);
     const std::uint32_t head[] = { 0x73ACF249 };
     EXPECT_EQ(std::memcmp(file.data(), head, 4), 0);
-    EXPECT_EQ(file.substr(4, 9), Bytes().Chunk(Bytes().Put(CTrackManager::kFileTypeId)).Text());
+    EXPECT_EQ(file.substr(4, 9), Bytes().Chunk(Bytes().Put(CTrackManager::kFileTypeId)).data);
     EXPECT_EQ(static_cast<std::uint8_t>(file[13]), 190);
 }
 
@@ -188,7 +154,7 @@ TEST(TracksFile, ReadsOldRecordsAndPassesOverBadSections)
     // A manager chunk that ends before its count holds no tracks; one of
     // length 0 is no chunk.
     const std::string head = TracksFile(0, {}).substr(0, 13);
-    WriteFile(path, head + Bytes().Chunk(Bytes()).Text());
+    WriteFile(path, head + Bytes().Chunk(Bytes()).data);
     EXPECT_TRUE(manager.Load());
     EXPECT_TRUE(manager.Tracks().empty());
     WriteFile(path, head + std::string("\xBE\0\0\0\0", 5));
