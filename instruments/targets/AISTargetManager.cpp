@@ -1,5 +1,6 @@
 #include "instruments/targets/AISTargetManager.h"
 
+#include "core/geo/GeoTables.h"
 #include "core/geo/NoValue.h"
 #include "core/geo/TableTrig.h"
 #include "core/settings/GlobalSettingsType.h"
