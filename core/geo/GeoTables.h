@@ -7,6 +7,8 @@
 
 // Metres in a nautical mile, the unit of the first two tables.
 inline constexpr double kMetresPerNauticalMile = 1852.0;
+// Metres per second at one knot.
+inline constexpr double kMetresPerSecondPerKnot = kMetresPerNauticalMile / 3600.0;
 
 // Nautical miles per degree of longitude on the WGS84 ellipsoid.
 extern const std::array<double, 91> kNmPerDegreeLongitude;

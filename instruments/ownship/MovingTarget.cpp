@@ -3,6 +3,7 @@
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/quickchart/ChartGeoref.h"
 #include "instruments/ownship/OwnShipSettings.h"
+#include "overlays/base/OverlayView.h"
 #include "overlays/base/ScreenShape.h"
 
 #include <QPainter>
@@ -69,6 +70,15 @@ bool COverlayMovingTarget::HasPoint(const ScreenShape& shape, ShapePoint point)
     const PlanePoint& a = shape.screenPoints[kPositionPoint];
     const PlanePoint& b = shape.screenPoints[point];
     return a.x != b.x || a.y != b.y;
+}
+
+UnitVector COverlayMovingTarget::ScreenDirection(
+    const IOverlayView& view, const PlanePoint& worldPoint, UnitVector direction)
+{
+    float c = 1.0f;
+    float s = 0.0f;
+    view.RotationAt(worldPoint.x, worldPoint.y, c, s);
+    return { direction.east * c + direction.north * s, direction.north * c - direction.east * s };
 }
 
 void COverlayMovingTarget::DrawVector(QPainter& painter, const ScreenShape& shape, double ratio) const

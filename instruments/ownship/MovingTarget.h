@@ -41,6 +41,9 @@ public:
     QColor colour { 255, 0, 0 }; // symbol
 
 protected:
+    // The direction as the view shows it at a world point: east is to the
+    // right, north up the screen.
+    static UnitVector ScreenDirection(const IOverlayView& view, const PlanePoint& worldPoint, UnitVector direction);
     // The course vector from the screen points: a 2 px line in the symbol
     // colour to the vector end with two 5 px barbs, sizes times `ratio`.
     void DrawVector(QPainter& painter, const ScreenShape& shape, double ratio) const;

@@ -9,7 +9,6 @@
 #include "core/settings/PersistantData.h"
 #include "core/units/Units.h"
 #include "instruments/ownship/OwnShipSettings.h"
-#include "overlays/base/OverlayView.h"
 #include "overlays/base/ScreenShape.h"
 #include "platform/Barometer.h"
 
@@ -138,12 +137,8 @@ void COverlayGPSPosition::Draw(QPainter& painter, IOverlayView& view, ScreenShap
     const COwnShipSettings& settings = OwnShipSettings();
 
     if (source == kCompassHeading) {
-        float c = 1.0f;
-        float s = 0.0f;
-        view.RotationAt(chartPosition.x, chartPosition.y, c, s);
-        const float u = selectedDirection.east;
-        const float v = selectedDirection.north;
-        DrawHeadingTriangle(painter, position, u * c + v * s, v * c - u * s, ratio);
+        const UnitVector heading = ScreenDirection(view, chartPosition, selectedDirection);
+        DrawHeadingTriangle(painter, position, heading.east, heading.north, ratio);
     } else if (HasPoint(shape, kVectorEndPoint)) {
         DrawVector(painter, shape, ratio);
     }

@@ -7,17 +7,17 @@
 
 namespace {
 
-UnitVector DirectionOf(float degrees)
+constexpr double kBarometricExponent = 0.1902663538687809;
+constexpr double kDefaultPressureTimeConstant = 10.0;
+
+} // namespace
+
+UnitVector UnitVector::FromDegrees(float degrees)
 {
     UnitVector direction;
     TableSinCosDeg(degrees, direction.east, direction.north);
     return direction;
 }
-
-constexpr double kBarometricExponent = 0.1902663538687809;
-constexpr double kDefaultPressureTimeConstant = 10.0;
-
-} // namespace
 
 void CDataSpeedDirection::SetCourseSpeed(float course, float speed)
 {
@@ -28,7 +28,7 @@ void CDataSpeedDirection::SetCourseSpeed(float course, float speed)
         return;
     }
     gpsSpeed = speed;
-    gpsDirection = IsValidAngle(course) ? DirectionOf(course) : UnitVector {};
+    gpsDirection = IsValidAngle(course) ? UnitVector::FromDegrees(course) : UnitVector {};
 }
 
 float CDataSpeedDirection::GetSpeed() const
@@ -99,7 +99,7 @@ void CDataSpeedDirection::DampHeading(float heading, double time, float settingS
         dampedHeading = heading;
     }
     headingTime = time;
-    headingDirection = DirectionOf(dampedHeading);
+    headingDirection = UnitVector::FromDegrees(dampedHeading);
 }
 
 void CDataSpeedDirection::SmoothHeading(float heading, double time, float settingSeconds)

@@ -13,6 +13,9 @@
 
 // A direction as a unit vector, or the zero vector for none.
 struct UnitVector {
+    // The direction `degrees` clockwise from north.
+    static UnitVector FromDegrees(float degrees);
+
     float east = 0.0f;
     float north = 0.0f;
 };

@@ -1,6 +1,7 @@
 #include "instruments/race/DistanceToStart.h"
 
 #include "core/clock/ProgramClock.h"
+#include "core/geo/GeoTables.h"
 #include "core/units/Units.h"
 
 #include <cmath>
@@ -9,7 +10,6 @@ namespace {
 
 // Fix times before this are no GPS time (a receiver without a date).
 constexpr double kEarliestGPSTime = 946684800.0; // 2000-01-01 UTC
-constexpr double kMetresPerSecondPerKnot = 0.5144444444444445;
 constexpr double kMinimumClosingSpeed = 0.1; // knots
 
 StartPageHandler& PageHandler()

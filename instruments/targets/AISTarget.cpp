@@ -7,7 +7,6 @@
 #include "instruments/ownship/OwnShipSettings.h"
 #include "instruments/sentences/AISSentences.h"
 #include "instruments/targets/AISTargetManager.h"
-#include "overlays/base/OverlayView.h"
 #include "overlays/base/ScreenShape.h"
 #include "shell/StatusText.h"
 
@@ -84,15 +83,10 @@ void CAISTarget::Draw(QPainter& painter, IOverlayView& view, ScreenShape& shape)
     const PlanePoint& at = shape.screenPoints[kPositionPoint];
     QPointF triangle[3];
     if (HasHeading()) {
-        const PlanePoint& chartAt = shape.worldPoints[kPositionPoint];
-        float c = 1.0f;
-        float s = 0.0f;
-        view.RotationAt(chartAt.x, chartAt.y, c, s);
-        const float u = headingDirection.east;
-        const float v = headingDirection.north;
+        const UnitVector heading = ScreenDirection(view, shape.worldPoints[kPositionPoint], headingDirection);
         // Along the heading and to its right, on the screen (y down).
-        const double ax = u * c + v * s;
-        const double ay = -(v * c - u * s);
+        const double ax = heading.east;
+        const double ay = -heading.north;
         const double baseX = at.x - ax * kBaseBehind * k;
         const double baseY = at.y - ay * kBaseBehind * k;
         triangle[0] = { baseX + ay * kHalfBase * k, baseY - ax * kHalfBase * k };

@@ -1,7 +1,7 @@
 #include "instruments/targets/AISTargetManager.h"
 
+#include "core/geo/GeoTables.h"
 #include "core/geo/NoValue.h"
-#include "core/geo/TableTrig.h"
 #include "core/settings/GlobalSettingsType.h"
 #include "core/settings/PersistantData.h"
 #include "core/text/StringUtils.h"
@@ -95,13 +95,6 @@ void AssignFormat(std::string& text, const char* format, ...)
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     text.assign(buffer);
-}
-
-UnitVector DirectionOf(float degrees)
-{
-    UnitVector direction;
-    TableSinCosDeg(degrees, direction.east, direction.north);
-    return direction;
 }
 
 bool HasAISPosition(const AISMessage& m)
@@ -272,8 +265,8 @@ void DeriveDirections(CAISTarget& t)
 {
     if (!t.HasHeading())
         t.dampedHeading = t.HasCourse() && t.gpsSpeed > kHeadingFromCourseSpeed ? t.gpsCourse : kNoAngle;
-    t.gpsDirection = t.HasCourse() ? DirectionOf(t.gpsCourse) : UnitVector {};
-    t.headingDirection = t.HasHeading() ? DirectionOf(t.dampedHeading) : UnitVector {};
+    t.gpsDirection = t.HasCourse() ? UnitVector::FromDegrees(t.gpsCourse) : UnitVector {};
+    t.headingDirection = t.HasHeading() ? UnitVector::FromDegrees(t.dampedHeading) : UnitVector {};
     t.selectedDirection = t.gpsDirection;
     t.source = CDataSpeedDirection::kGPSCourse;
 }

@@ -49,7 +49,6 @@ public:
     static constexpr double kExpirySeconds = 600.0;
     static constexpr double kManOverboardRange = 10000.0; // metres
     static constexpr double kNavigateRange = 500.0; // metres
-    static constexpr double kMetresPerSecondPerKnot = 0.5144445;
 
     CAISTargetManager();
 

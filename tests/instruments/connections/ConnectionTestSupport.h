@@ -120,7 +120,8 @@ public:
 // A pair of connected pseudo-terminals made by socat, reached through two
 // links in a folder of the test's own: a device for the connection, and a
 // far end the test holds open (closing it would end socat). Killing socat
-// takes both away; starting it again makes a new pair under the same links.
+// takes both away, links included; starting it again makes a new pair under
+// the same links.
 class PseudoTerminalPair {
 public:
     PseudoTerminalPair()
@@ -137,7 +138,7 @@ public:
 
     void Start()
     {
-        const std::string far = m_folder + "/far";
+        const std::string far = Far();
         m_socat.start(QStringLiteral("socat"),
             { QString::fromStdString("pty,raw,echo=0,link=" + Device()),
                 QString::fromStdString("pty,raw,echo=0,link=" + far) });
@@ -156,6 +157,11 @@ public:
             return;
         m_socat.kill();
         m_socat.waitForFinished(5000);
+        // A killed socat leaves its links behind, naming pseudo-terminal
+        // numbers that the system hands to the next one made anywhere: left
+        // there, they would pass for the next pair's before it is made.
+        ::unlink(Device().c_str());
+        ::unlink(Far().c_str());
     }
 
     // Writes to the far end, whole; false when it could not.
@@ -186,6 +192,8 @@ public:
     }
 
 private:
+    std::string Far() const { return m_folder + "/far"; }
+
     std::string m_folder;
     QProcess m_socat;
     int m_far = -1;
