@@ -9,6 +9,9 @@
 inline constexpr double kMetresPerNauticalMile = 1852.0;
 // Metres per second at one knot.
 inline constexpr double kMetresPerSecondPerKnot = kMetresPerNauticalMile / 3600.0;
+// Knots at one metre per second, as the speed readers and the arrival times
+// have always rounded it.
+inline constexpr double kKnotsPerMetrePerSecond = 1.94384449;
 
 // Nautical miles per degree of longitude on the WGS84 ellipsoid.
 extern const std::array<double, 91> kNmPerDegreeLongitude;

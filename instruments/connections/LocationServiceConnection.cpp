@@ -1,5 +1,6 @@
 #include "instruments/connections/LocationServiceConnection.h"
 
+#include "core/geo/GeoTables.h"
 #include "core/geo/NoValue.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "instruments/ownship/OverlayGPSPosition.h"

@@ -21,7 +21,6 @@ public:
     // A fix this long after the last starts afresh.
     static constexpr double kPauseSeconds = 5.0;
     static constexpr int kSatelliteIntervalMilliseconds = 10000;
-    static constexpr double kKnotsPerMetrePerSecond = 1.94384449;
 
     CLocationServiceConnection() = default;
     ~CLocationServiceConnection() override;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double kKnotsPerMetrePerSecond = 1.94384449;
 constexpr float kMinimumSpeed = 0.1f; // knots
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "overlays/tracks/OverlayTrack.h"
 
 #include "core/geo/ElevationData.h"
+#include "core/geo/GeoTables.h"
 #include "core/geometry/Bounds.h"
 #include "core/serialization/SerializableChunk.h"
 #include "core/text/DateText.h"

@@ -30,8 +30,6 @@ struct ProfileSample {
 class COverlayTrack final : public CSyncable {
 public:
     static constexpr double kMovingSpeed = 0.447; // m/s
-    static constexpr double kMetresPerSecondPerKnot = 0.5144444444444445;
-    static constexpr double kKnotsPerMetrePerSecond = 1.94384449;
     // Steps of at most this long give no speed.
     static constexpr double kMinimumSpeedInterval = 0.1; // seconds
     // Steps faster than this many times the smoothed speed never set the highest.

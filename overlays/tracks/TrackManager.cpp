@@ -1,6 +1,7 @@
 #include "overlays/tracks/TrackManager.h"
 
 #include "core/files/RecordJournal.h"
+#include "core/geo/GeoTables.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/serialization/SerializableChunk.h"
 #include "core/settings/PersistantData.h"
@@ -173,8 +174,7 @@ void CTrackManager::OnUpdate(CDataGPSPosition& fix)
 
     track->EnsureStatistics();
     track->cachedDistance += step;
-    const double speed
-        = interval > kMeasuredSpeedInterval ? step / interval : fix.GetSpeed() * COverlayTrack::kMetresPerSecondPerKnot;
+    const double speed = interval > kMeasuredSpeedInterval ? step / interval : fix.GetSpeed() * kMetresPerSecondPerKnot;
     if (speed > COverlayTrack::kMovingSpeed) {
         track->movingTime += interval;
         track->maxSpeed = std::max(track->maxSpeed, speed);

@@ -2,6 +2,7 @@
 
 #include "charts/view/ChartViewServices.h"
 #include "core/files/RecordJournal.h"
+#include "core/geo/GeoTables.h"
 #include "core/settings/PersistantData.h"
 #include "core/units/Units.h"
 #include "instruments/connections/NMEASimulation.h"
@@ -107,7 +108,7 @@ TEST(TrackRecorder, KeepsStatisticsAsItGoes)
         Publish(Fix(point = PointFrom(point, 90.0, 10.0, point.time + 5.0, 0.0f), true));
     EXPECT_NEAR(track.cachedDistance, 280.0, 1e-6);
     EXPECT_NEAR(track.movingTime, 140.0, 1e-9);
-    EXPECT_NEAR(track.maxSpeed, 5.0 * COverlayTrack::kMetresPerSecondPerKnot, 1e-6);
+    EXPECT_NEAR(track.maxSpeed, 5.0 * kMetresPerSecondPerKnot, 1e-6);
     bool called = false;
     manager.ForCurrentTrack([&](COverlayTrack& current) {
         called = true;
