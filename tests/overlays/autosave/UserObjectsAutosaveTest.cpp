@@ -31,18 +31,6 @@ constexpr double kLat = 52.0;
 constexpr double kLon = 4.0;
 constexpr double kStartTime = 1.75e9;
 
-// Empties the mark and track managers on entry and on exit.
-class CleanManagers {
-public:
-    CleanManagers() { MarkManager().DeleteAll(); }
-    ~CleanManagers() { MarkManager().DeleteAll(); }
-    CleanManagers(const CleanManagers&) = delete;
-    CleanManagers& operator=(const CleanManagers&) = delete;
-
-private:
-    CleanTrackManager m_tracks;
-};
-
 // The heartbeat of one period of the periodic save: every counter has run.
 void TickOnePeriod()
 {

@@ -18,18 +18,6 @@ namespace {
 
 using namespace ostrel::test;
 
-// Empties the mark and track managers on entry and on exit.
-class CleanManagers {
-public:
-    CleanManagers() { MarkManager().DeleteAll(); }
-    ~CleanManagers() { MarkManager().DeleteAll(); }
-    CleanManagers(const CleanManagers&) = delete;
-    CleanManagers& operator=(const CleanManagers&) = delete;
-
-private:
-    CleanTrackManager m_tracks;
-};
-
 COverlayMark& NewMark(const char* name, double latitude, double longitude)
 {
     COverlayMark& mark = MarkManager().AppendMark(std::make_unique<COverlayMark>());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/ownship/OwnShipData.h"
+#include "overlays/marks/MarkManager.h"
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackManager.h"
 
@@ -86,6 +87,18 @@ private:
         manager.DiscardAll();
         manager.Save();
     }
+};
+
+// Empties the mark and track managers on entry and on exit.
+class CleanManagers {
+public:
+    CleanManagers() { MarkManager().DeleteAll(); }
+    ~CleanManagers() { MarkManager().DeleteAll(); }
+    CleanManagers(const CleanManagers&) = delete;
+    CleanManagers& operator=(const CleanManagers&) = delete;
+
+private:
+    CleanTrackManager m_tracks;
 };
 
 } // namespace ostrel::test
