@@ -17,12 +17,14 @@
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
 #include "mapstore/packages/PackageServices.h"
+#include "overlays/autosave/UserObjectsAutosave.h"
 #include "overlays/marks/MarkServices.h"
 #include "overlays/tracks/TrackManager.h"
 #include "overlays/tracks/TrackServices.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
 #include "platform/NumericLocale.h"
+#include "shell/StatusText.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -221,7 +223,7 @@ bool SaveUserData()
     bool saved = true;
     const auto check = [&saved](bool ok, const char* what) {
         if (!ok) {
-            qWarning("%s could not be saved", what);
+            ReportSaveFailure(what);
             saved = false;
         }
     };
@@ -265,6 +267,7 @@ int RunMainWindow(const CommandLine& commandLine)
     int result = 0;
     {
         const RunHeartbeatUntilShutdown heartbeat;
+        const CUserObjectsAutosave autosave;
         result = QCoreApplication::exec();
     }
     CDataConnection::CloseConnection();

@@ -35,11 +35,12 @@ bool LoadUserData();
 
 // Writes the user data: the marks and routes, then the tracks that
 // changed, the own ship's state, the settings and, while the main window's
-// model exists, the page layout. Each save that fails is logged; false when
-// any failed.
+// model exists, the page layout. Each save that fails is logged and shown
+// in the status line; false when any failed.
 bool SaveUserData();
 
 // Loads the settings and user data and the main window, runs the event loop
+// (the marks, routes and tracks changed meanwhile saved on the heartbeat)
 // and saves the user data when it ends. Needs the application object, its
 // names and the numeric locale set up. Opens the kept arguments once the
 // window exists. Returns the event loop's result, or -1 when the main

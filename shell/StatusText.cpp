@@ -1,6 +1,7 @@
 #include "shell/StatusText.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QMetaObject>
 #include <QMutex>
 #include <QObject>
@@ -68,6 +69,13 @@ void SetStatusText(const std::string& text)
 void ClearStatusText()
 {
     SetStatusText({});
+}
+
+void ReportSaveFailure(const std::string& what)
+{
+    const std::string text = what + " could not be saved";
+    qWarning("%s", text.c_str());
+    SetStatusText(text);
 }
 
 #include "StatusText.moc"

@@ -16,3 +16,7 @@ void SetStatusTextHandler(StatusTextHandler handler);
 void SetStatusText(const std::string& text);
 // Shows an empty status text.
 void ClearStatusText();
+
+// Logs that something the user made could not be saved and says so in the
+// status line: "<what> could not be saved".
+void ReportSaveFailure(const std::string& what);

@@ -6,6 +6,7 @@
 #include "core/xml/XmlText.h"
 #include "core/xml/XmlTime.h"
 #include "overlays/gpx/GpxWriter.h"
+#include "overlays/marks/MarkManager.h"
 #include "overlays/marks/OverlayMark.h"
 #include "overlays/marks/OverlayRoute.h"
 
@@ -22,7 +23,7 @@ bool COverlayMark::WriteGpxElement(std::FILE* file) const
     if (!comment.empty())
         XmlWriteElement(file, "desc", comment);
     if (!IsWaypoint() && !doNotSync)
-        XmlWriteElement(file, "src", GpxSyncSource(*this));
+        XmlWriteElement(file, "src", GpxSyncSource(*this, [] { MarkManager().SetMarksDirty(); }));
     if (!link.empty())
         std::fprintf(file, "<link href=\"%s\"></link>\n", XmlEscapeAttribute(link).c_str());
     XmlWriteElement(file, "sym", iconName);
@@ -47,7 +48,7 @@ bool COverlayRoute::WriteGpxElement(std::FILE* file) const
     if (deleted)
         return true;
     std::fputs("<rte>\n", file);
-    WriteGpxObjectTexts(file, *this);
+    WriteGpxObjectTexts(file, *this, [] { MarkManager().SetRoutesDirty(); });
     WriteGpxLineStyle(file, colour, lineWidth, linePattern);
     for (const auto& waypoint : waypoints)
         waypoint->WriteGpxElement(file);

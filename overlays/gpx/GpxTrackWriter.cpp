@@ -4,6 +4,7 @@
 #include "core/xml/XmlTime.h"
 #include "overlays/gpx/GpxWriter.h"
 #include "overlays/tracks/OverlayTrack.h"
+#include "overlays/tracks/TrackManager.h"
 
 #include <cmath>
 
@@ -12,7 +13,7 @@ bool COverlayTrack::WriteGpxElement(std::FILE* file) const
     if (deleted || m_sections.empty() || m_sections.front()->Count() == 0)
         return true;
     std::fputs("<trk>\n", file);
-    WriteGpxObjectTexts(file, *this);
+    WriteGpxObjectTexts(file, *this, [] { TrackManager().MarkChanged(); });
     WriteGpxLineStyle(file, colour, width, pattern);
     std::fputs("<trkseg>\n", file);
     // All sections form one segment; a section's first point repeats the

@@ -91,13 +91,13 @@ bool FormatGpxPosition(double latitude, double longitude, std::string& attribute
     return true;
 }
 
-bool WriteGpxObjectTexts(std::FILE* file, const CSyncable& object)
+bool WriteGpxObjectTexts(std::FILE* file, const CSyncable& object, const std::function<void()>& idGiven)
 {
     XmlWriteElement(file, "name", object.name);
     if (!object.comment.empty())
         XmlWriteElement(file, "desc", object.comment);
     if (!object.doNotSync)
-        XmlWriteElement(file, "src", GpxSyncSource(object));
+        XmlWriteElement(file, "src", GpxSyncSource(object, idGiven));
     if (!object.category.empty())
         XmlWriteElement(file, "type", object.category);
     return std::ferror(file) == 0;
@@ -120,8 +120,12 @@ bool WriteGpxLineStyle(std::FILE* file, const QColor& colour, float width, std::
     return std::ferror(file) == 0;
 }
 
-std::string GpxSyncSource(const CSyncable& object)
+std::string GpxSyncSource(const CSyncable& object, const std::function<void()>& idGiven)
 {
-    // Writing an object gives it its id for good, as syncing it would.
-    return const_cast<CSyncable&>(object).SyncIdText();
+    auto& identified = const_cast<CSyncable&>(object);
+    if (identified.syncId == 0) {
+        identified.GetSyncId();
+        idGiven();
+    }
+    return identified.SyncIdText();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,9 +51,9 @@ std::uint32_t GpxPatternCode(std::string_view name);
 bool FormatGpxPosition(double latitude, double longitude, std::string& attributes);
 
 // The texts a route or track element begins with: "name" (always), "desc"
-// with the comment, "src" with the sync id unless the object does not sync,
-// "type" with the category.
-bool WriteGpxObjectTexts(std::FILE* file, const CSyncable& object);
+// with the comment, "src" with the sync id unless the object does not sync
+// (`idGiven` as for GpxSyncSource), "type" with the category.
+bool WriteGpxObjectTexts(std::FILE* file, const CSyncable& object, const std::function<void()>& idGiven);
 
 // "xstyle:color" with the colour's "rrggbb".
 void WriteGpxColour(std::FILE* file, const QColor& colour);
@@ -60,5 +61,7 @@ void WriteGpxColour(std::FILE* file, const QColor& colour);
 // "<extensions> <xstyle:line>" with the colour, opacity, width and pattern.
 bool WriteGpxLineStyle(std::FILE* file, const QColor& colour, float width, std::uint32_t pattern);
 
-// The object's "src": its sync id text, made when it has none yet.
-std::string GpxSyncSource(const CSyncable& object);
+// The object's "src": its sync id text. An object without an id gets one
+// here for good, as syncing it would, and `idGiven` runs so that its file
+// is saved with the id.
+std::string GpxSyncSource(const CSyncable& object, const std::function<void()>& idGiven);

@@ -10,8 +10,11 @@
 #include "overlays/marks/IconCache.h"
 #include "overlays/marks/MarkManager.h"
 #include "platform/Folders.h"
+#include "shell/StatusText.h"
 
 #include <QDebug>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,22 +28,29 @@ bool KeepsTombstone(const CSyncable& object, double now)
     return object.IsModifiedSince(0.0) && now - object.modified < CMarkManager::kTombstoneSeconds;
 }
 
-// The chunk of a file: the count, the records of the list, then the record
-// of the default object, each written and read by `record`. Reading makes
-// each object with `make`, drops a record that fails on a readable stream,
-// and hands a default object that reads to `takeDefault`; a count beyond
-// the limit or beyond what the chunk holds fails the list.
-template <typename Object, typename Make, typename Record, typename TakeDefault>
+bool KeepsMark(const COverlayMark& mark, double now)
+{
+    return !mark.deleted || KeepsTombstone(mark, now);
+}
+
+// The chunk of a file: the count, the records of the list that `keeps`
+// (the others are left out, not erased), then the record of the default
+// object, each written and read by `record`. Reading makes each object with
+// `make`, drops a record that fails on a readable stream, and hands a
+// default object that reads to `takeDefault`; a count beyond the limit or
+// beyond what the chunk holds fails the list.
+template <typename Object, typename Keeps, typename Make, typename Record, typename TakeDefault>
 bool SerializeList(CSerializable::IOStream& stream, std::list<std::unique_ptr<Object>>& list, Object& defaultObject,
-    Make make, Record record, TakeDefault takeDefault)
+    Keeps keeps, Make make, Record record, TakeDefault takeDefault)
 {
     CSerializable::Chunk chunk(stream);
     if (stream.IsWriting()) {
-        auto count = static_cast<std::uint32_t>(list.size());
+        auto count = static_cast<std::uint32_t>(
+            std::count_if(list.begin(), list.end(), [&keeps](const auto& object) { return keeps(*object); }));
         if (!chunk.Transfer(count))
             return false;
         for (const auto& object : list) {
-            if (!record(*object))
+            if (keeps(*object) && !record(*object))
                 return false;
         }
         return record(defaultObject) && stream.IsWriting();
@@ -70,18 +80,24 @@ bool SerializeList(CSerializable::IOStream& stream, std::list<std::unique_ptr<Ob
 
 // ---- The files as objects ---------------------------------------------------
 
+// Written with the objects that the purge before an exit save keeps; the
+// purge itself, which erases the others from memory, only when asked.
 class CMarkManager::CMarksFile final : public CSerializable {
 public:
-    explicit CMarksFile(CMarkManager& manager)
+    CMarksFile(CMarkManager& manager, bool purge)
         : m_manager(manager)
+        , m_purge(purge)
     { }
 
     bool Serialize(IOStream& stream) override
     {
-        if (stream.IsWriting())
+        const double now = HeartbeatNow();
+        if (stream.IsWriting() && m_purge)
             m_manager.PurgeMarks();
         return SerializeList(
-            stream, m_manager.m_marks, *m_manager.m_defaultMark, [] { return std::make_unique<COverlayMark>(); },
+            stream, m_manager.m_marks, *m_manager.m_defaultMark,
+            [now](const COverlayMark& mark) { return KeepsMark(mark, now); },
+            [] { return std::make_unique<COverlayMark>(); },
             [&stream](COverlayMark& mark) { return mark.SerializeRecord(stream, true); },
             [this](std::unique_ptr<COverlayMark> defaultMark) {
                 defaultMark->gotoActive = false;
@@ -91,20 +107,25 @@ public:
 
 private:
     CMarkManager& m_manager;
+    bool m_purge;
 };
 
 class CMarkManager::CRoutesFile final : public CSerializable {
 public:
-    explicit CRoutesFile(CMarkManager& manager)
+    CRoutesFile(CMarkManager& manager, bool purge)
         : m_manager(manager)
+        , m_purge(purge)
     { }
 
     bool Serialize(IOStream& stream) override
     {
-        if (stream.IsWriting())
+        const double now = HeartbeatNow();
+        if (stream.IsWriting() && m_purge)
             m_manager.PurgeRoutes();
         return SerializeList(
-            stream, m_manager.m_routes, *m_manager.m_defaultRoute, [] { return std::make_unique<COverlayRoute>(); },
+            stream, m_manager.m_routes, *m_manager.m_defaultRoute,
+            [this, now](const COverlayRoute& route) { return m_manager.KeepsRoute(route, now); },
+            [] { return std::make_unique<COverlayRoute>(); },
             [&stream](COverlayRoute& route) { return route.Serialize(stream); },
             [this](std::unique_ptr<COverlayRoute> defaultRoute) {
                 defaultRoute->following = false;
@@ -119,6 +140,7 @@ public:
 
 private:
     CMarkManager& m_manager;
+    bool m_purge;
 };
 
 // ---- Loading and saving -----------------------------------------------------
@@ -144,8 +166,8 @@ bool CMarkManager::LoadList(
 bool CMarkManager::Load()
 {
     m_loading = true;
-    CMarksFile marksFile(*this);
-    CRoutesFile routesFile(*this);
+    CMarksFile marksFile(*this, false);
+    CRoutesFile routesFile(*this, false);
     const bool marksLoaded = LoadList(marksFile, MarksFilePath(), kMarksFileTypeId, m_unreadableMarks);
     if (!marksLoaded)
         m_marks.clear();
@@ -202,29 +224,45 @@ bool CMarkManager::SaveList(
     return true;
 }
 
-bool CMarkManager::Save()
+bool CMarkManager::SaveChangedFiles(bool purge)
 {
-    CMarksFile marksFile(*this);
-    CRoutesFile routesFile(*this);
+    CMarksFile marksFile(*this, purge);
+    CRoutesFile routesFile(*this, purge);
     const bool marksSaved = SaveList(marksFile, MarksFilePath(), kMarksFileTypeId, m_marksDirty, m_unreadableMarks);
     const bool routesSaved
         = SaveList(routesFile, RoutesFilePath(), kRoutesFileTypeId, m_routesDirty, m_unreadableRoutes);
     return marksSaved && routesSaved;
 }
 
+bool CMarkManager::Save()
+{
+    return SaveChangedFiles(true);
+}
+
+bool CMarkManager::SaveChanges()
+{
+    if (SaveChangedFiles(false))
+        return true;
+    ReportSaveFailure("The marks and routes");
+    return false;
+}
+
+bool CMarkManager::KeepsRoute(const COverlayRoute& route, double now) const
+{
+    if (&route == m_drawnRoute || &route == m_navigation.route)
+        return true;
+    const bool complete = !route.deleted && route.waypoints.size() >= 2;
+    return complete || KeepsTombstone(route, now);
+}
+
 void CMarkManager::PurgeMarks()
 {
     const double now = HeartbeatNow();
-    m_marks.remove_if([now](const auto& mark) { return mark->deleted && !KeepsTombstone(*mark, now); });
+    m_marks.remove_if([now](const auto& mark) { return !KeepsMark(*mark, now); });
 }
 
 void CMarkManager::PurgeRoutes()
 {
     const double now = HeartbeatNow();
-    m_routes.remove_if([this, now](const auto& route) {
-        if (route.get() == m_drawnRoute || route.get() == m_navigation.route)
-            return false;
-        const bool complete = !route->deleted && route->waypoints.size() >= 2;
-        return !complete && !KeepsTombstone(*route, now);
-    });
+    m_routes.remove_if([this, now](const auto& route) { return !KeepsRoute(*route, now); });
 }

@@ -240,6 +240,8 @@ COverlayMark* CMarkManager::PlaceTargetMark(const CTargetMark& request)
     // A beacon reports again and again: its leg keeps its start.
     if (request.navigate && m_navigation.target != mark)
         GotoMark(mark);
+    // A person in the water must not be lost with the next power cut.
+    SaveChanges();
     return mark;
 }
 

@@ -38,8 +38,10 @@ struct CTargetMark;
 // becomes 0 or the "notifications" setting is off.
 //
 // Files: marks and routes live in "marks.vttf" and "routes.vttf" in the
-// data folder, each written only when it changed. Deleted objects stay as
-// tombstones for 14 days after their last change, for cloud sync.
+// data folder, each written only when it changed: during the run on the
+// heartbeat (and a man-overboard or DSC mark at once), and at exit. Deleted
+// objects stay as tombstones for 14 days after their last change, for cloud
+// sync.
 //
 // One static object, reached through MarkManager(); user-interface thread
 // only.
@@ -78,7 +80,8 @@ public:
     // The mark a man-overboard beacon or a DSC call asks for: the mark of
     // the name, made from the default mark when there is none, moved and
     // set up as asked; it becomes the navigation target when asked to (a
-    // target already keeps the start of its leg).
+    // target already keeps the start of its leg). The marks file is saved
+    // at once.
     COverlayMark* PlaceTargetMark(const CTargetMark& request);
 
     // A new route from the default route (named "R1", "R2", ...) without
@@ -198,9 +201,16 @@ public:
     // be read leaves its list empty and is moved aside to
     // "<name>.unreadable" before a save replaces it.
     bool Load();
-    // Writes each file that changed since it was read or written; false
-    // when a write failed (it is tried again at the next save).
+    // The exit save: writes each file that changed since it was read or
+    // written; false when a write failed (it is tried again at the next
+    // save). Deleted objects past their 14 days and routes of fewer than two
+    // waypoints (but the one drawn or followed) are erased first.
     bool Save();
+    // The save during a run: writes what Save would write, leaving those
+    // objects out of the files but erasing nothing from memory (a route may
+    // be empty for a moment while it is edited). A failure is logged and
+    // shown in the status line.
+    bool SaveChanges();
     bool MarksDirty() const { return m_marksDirty; }
     bool RoutesDirty() const { return m_routesDirty; }
     void SetMarksDirty() { m_marksDirty = true; }
@@ -234,7 +244,13 @@ private:
     // After loading: goto and following as the files say, every object
     // published once, nothing marked changed.
     void AfterLoading();
-    // Deleted objects past their time go before a save.
+    // Writes the files that changed; with `purge` the objects the files
+    // leave out are erased first.
+    bool SaveChangedFiles(bool purge);
+    // Whether the files hold the route: not a deleted one past its time,
+    // nor an incomplete one unless drawn or followed.
+    bool KeepsRoute(const COverlayRoute& route, double now) const;
+    // Objects the files leave out are erased before an exit save.
     void PurgeMarks();
     void PurgeRoutes();
 

@@ -112,6 +112,11 @@ CTrackSection& COverlayTrack::AppendSection()
 void COverlayTrack::AddPoint(const TrackPoint& point, bool notify)
 {
     TrackManager().MarkChanged();
+    AppendPoint(point, notify);
+}
+
+void COverlayTrack::AppendPoint(const TrackPoint& point, bool notify)
+{
     if (point.time > modified)
         modified = point.time;
     CTrackSection* section = m_sections.empty() ? &AppendSection() : m_sections.back().get();

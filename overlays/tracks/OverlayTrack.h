@@ -62,6 +62,9 @@ public:
     // when `notify` is set. Marks the store changed; a point later than the
     // modified time becomes it.
     void AddPoint(const TrackPoint& point, bool notify);
+    // The same for the recorder, which journals its points and tells the
+    // track manager itself.
+    void AppendPoint(const TrackPoint& point, bool notify);
 
     const std::vector<std::unique_ptr<CTrackSection>>& Sections() const { return m_sections; }
     // The first point of the first section and the last of the last; null

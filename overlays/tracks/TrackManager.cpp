@@ -11,6 +11,7 @@
 #include "overlays/tracks/TrackJournal.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
+#include "shell/StatusText.h"
 
 #include <QDebug>
 
@@ -127,13 +128,15 @@ COverlayTrack& CTrackManager::AddTrack(std::unique_ptr<COverlayTrack> track)
 
 void CTrackManager::Record(COverlayTrack& track, const TrackPoint& point)
 {
-    track.AddPoint(point, true);
+    // The journal keeps the point: it does not count as an edit.
+    track.AppendPoint(point, true);
+    m_changed = true;
     const TrackPoint* first = track.GetFirstPoint();
     RecordJournal& journal = Journal();
     if (!journal.Append(TrackJournalEntry { track.name, first->time, point }.Encode()))
         qWarning("The track journal could not be written");
     if (journal.Size() > kJournalSaveBytes)
-        Save();
+        WriteReportingFailure();
 }
 
 void CTrackManager::OnUpdate(CDataGPSPosition& fix)
@@ -315,20 +318,21 @@ void CTrackManager::ForCurrentTrack(const std::function<void(COverlayTrack&)>& c
     callback(*m_tracks.back());
 }
 
+bool CTrackManager::Keeps(const COverlayTrack& track, double keepSince)
+{
+    if (!track.deleted && !track.IsDisposable())
+        return true;
+    return track.IsModifiedSince(0) && track.modified > keepSince;
+}
+
 void CTrackManager::Purge()
 {
     const double keepSince = HeartbeatNow() - kTombstoneSeconds;
-    std::erase_if(m_tracks, [keepSince](const std::unique_ptr<COverlayTrack>& track) {
-        if (!track->deleted && !track->IsDisposable())
-            return false;
-        return !(track->IsModifiedSince(0) && track->modified > keepSince);
-    });
+    std::erase_if(m_tracks, [keepSince](const auto& track) { return !Keeps(*track, keepSince); });
 }
 
 bool CTrackManager::Serialize(IOStream& stream)
 {
-    if (stream.IsWriting())
-        Purge();
     Chunk chunk(stream);
     if (stream.IsReading()) {
         m_tracks.clear();
@@ -351,11 +355,13 @@ bool CTrackManager::Serialize(IOStream& stream)
         }
         return read;
     }
-    auto count = static_cast<std::uint32_t>(m_tracks.size());
+    const double keepSince = HeartbeatNow() - kTombstoneSeconds;
+    const auto keeps = [keepSince](const auto& track) { return Keeps(*track, keepSince); };
+    auto count = static_cast<std::uint32_t>(std::count_if(m_tracks.begin(), m_tracks.end(), keeps));
     if (!chunk.Transfer(count))
         return false;
     for (const auto& track : m_tracks) {
-        if (!track->Serialize(stream))
+        if (keeps(track) && !track->Serialize(stream))
             return false;
     }
     return m_defaultTrack.Serialize(stream);
@@ -369,6 +375,7 @@ bool CTrackManager::Load()
     const bool loaded = !PathExists(path) || LoadPath(path, {}, kFileTypeId);
     m_unreadable.AfterLoad(path, loaded);
     m_changed = false;
+    m_edited = false;
     if (const std::size_t replayed = ReplayJournal(); replayed > 0) {
         qInfo("%zu recorded points taken from the track journal", replayed);
         m_changed = true;
@@ -411,10 +418,30 @@ bool CTrackManager::Save()
 {
     if (!m_changed)
         return true;
+    Purge();
+    return WriteFile();
+}
+
+bool CTrackManager::SaveChanges()
+{
+    return !m_edited || WriteReportingFailure();
+}
+
+bool CTrackManager::WriteFile()
+{
     if (!m_unreadable.BeforeSave(FilePath()) || !SavePath(FilePath(), {}, kFileTypeId))
         return false;
     m_changed = false;
+    m_edited = false;
     if (!Journal().Clear())
         qWarning("The track journal could not be emptied");
     return true;
+}
+
+bool CTrackManager::WriteReportingFailure()
+{
+    if (WriteFile())
+        return true;
+    ReportSaveFailure("The tracks");
+    return false;
 }

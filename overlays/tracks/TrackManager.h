@@ -58,7 +58,7 @@ public:
     void OnUpdate(CDataGPSPosition& fix) override;
 
     // The manager chunk of the tracks file: u32 track count, the track
-    // chunks, the default track. Writing first purges tombstones and
+    // chunks, the default track. Writing leaves out tombstones and
     // disposable tracks, except recent ones that may sync.
     bool Serialize(IOStream& stream) override;
 
@@ -71,8 +71,15 @@ public:
     // The last track while recording; null otherwise.
     COverlayTrack* RecordingTrack() const;
 
-    void MarkChanged() { m_changed = true; }
+    // A track was edited: the periodic save writes the file.
+    void MarkChanged()
+    {
+        m_changed = true;
+        m_edited = true;
+    }
     bool IsChanged() const { return m_changed; }
+    // Changed otherwise than by recorded points, which the journal keeps.
+    bool IsEdited() const { return m_edited; }
 
     // The start/stop button.
     void StartStopRecording();
@@ -122,10 +129,15 @@ public:
     // the tracks read stay, and the next save first moves the file aside
     // as "tracks.vttf.unreadable".
     bool Load();
-    // Writes the tracks file when anything changed and empties the journal;
-    // true when nothing had to be written. A failed save keeps the store
-    // changed, so the next one retries.
+    // The exit save: erases the tracks the file leaves out, then writes the
+    // file when anything changed and empties the journal; true when nothing
+    // had to be written. A failed save keeps the store changed, so the next
+    // one retries.
     bool Save();
+    // The save during a run: when a track was edited, writes what Save would
+    // write, erasing nothing from memory. A failure is logged and shown in
+    // the status line.
+    bool SaveChanges();
 
     // The path of the tracks file in the data folder.
     static std::string FilePath();
@@ -136,7 +148,15 @@ private:
     void PublishState();
     // Tombstone without touching the recording state.
     void Bury(COverlayTrack& track);
+    // Whether the file holds the track: not a tombstone or a disposable
+    // track, unless it may sync and changed since `keepSince`.
+    static bool Keeps(const COverlayTrack& track, double keepSince);
     void Purge();
+    // Writes the file as it is; on success nothing counts changed and the
+    // journal is emptied.
+    bool WriteFile();
+    // The same, a failure logged and shown in the status line.
+    bool WriteReportingFailure();
     // Appends a live point to the track, publishes it and journals it.
     void Record(COverlayTrack& track, const TrackPoint& point);
     RecordJournal& Journal();
@@ -145,6 +165,7 @@ private:
     TrackList m_tracks;
     COverlayTrack m_defaultTrack;
     bool m_changed = false;
+    bool m_edited = false;
     bool m_recording = false;
     std::unique_ptr<RecordJournal> m_journal;
     CUnreadableFile m_unreadable;

@@ -1,11 +1,13 @@
 #include "app/Startup.h"
 
+#include "app/FileImport.h"
 #include "app/VeltropeAppModel.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
 #include "charts/view/QuickChartView.h"
 #include "core/files/FileUtils.h"
 #include "core/geo/ElevationData.h"
+#include "core/geometry/Bounds.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
 #include "displayviews/ArrangementSet.h"
@@ -16,6 +18,7 @@
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
 #include "shell/MessageBoxes.h"
+#include "shell/StatusText.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/charts/MapListFixtures.h"
 #include "tests/support/TestEnvironment.h"
@@ -333,6 +336,20 @@ TEST(Startup, SavingTheUserDataReportsEveryPartThatFailed)
     EXPECT_FALSE(SaveUserData());
     EXPECT_TRUE(log.Contains("The own-ship state could not be saved"));
     EXPECT_FALSE(log.Contains("The settings could not be saved"));
+}
+
+TEST(Startup, AnImportWhoseSaveFailsSaysSoInTheStatusLine)
+{
+    const std::string path = ostrel::test::TestHome() + "/buoy.gpx";
+    ostrel::test::WriteFile(path, "<gpx><wpt lat=\"50\" lon=\"1\"><name>Buoy</name></wpt></gpx>");
+    ASSERT_TRUE(CreateDirectoryRecursive(CMarkManager::MarksFilePath())) << "a folder where the file belongs";
+    std::vector<std::string> shown;
+    SetStatusTextHandler([&shown](const std::string& text) { shown.push_back(text); });
+    CBounds box;
+    EXPECT_TRUE(ImportFileOfAnyType({}, path, box));
+    EXPECT_TRUE(ostrel::test::WaitUntil(
+        [&shown] { return std::ranges::find(shown, "The marks and routes could not be saved") != shown.end(); }));
+    SetStatusTextHandler(nullptr);
 }
 
 TEST(Startup, MarksAndRoutesAreCountedAtStartAndWrittenAtExitOnlyWhenChanged)

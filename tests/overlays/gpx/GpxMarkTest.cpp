@@ -18,18 +18,6 @@ namespace {
 
 using namespace ostrel::test;
 
-// Empties the mark and track managers on entry and on exit.
-class CleanManagers {
-public:
-    CleanManagers() { MarkManager().DeleteAll(); }
-    ~CleanManagers() { MarkManager().DeleteAll(); }
-    CleanManagers(const CleanManagers&) = delete;
-    CleanManagers& operator=(const CleanManagers&) = delete;
-
-private:
-    CleanTrackManager m_tracks;
-};
-
 COverlayMark& NewMark(const char* name, double latitude, double longitude)
 {
     COverlayMark& mark = MarkManager().AppendMark(std::make_unique<COverlayMark>());
@@ -226,6 +214,40 @@ TEST(GpxMarks, AnImportAgainRefreshesThemAndProximityReadsBothWays)
     EXPECT_EQ(buoy.name, "Buoy");
     EXPECT_EQ(MarkManager().GetRoutes().size(), 1u);
     EXPECT_EQ(MarkManager().GetRoutes().front()->waypoints.size(), 2u);
+}
+
+TEST(GpxMarks, IdsGivenByAnExportAreSavedSoThatAnImportAfterARestartRefreshes)
+{
+    const CleanManagers clean;
+    NewMark("North", 50.0, 1.0);
+    NewMark("East", 50.0, 1.1);
+    NewMark("South", 49.9, 1.0);
+    COverlayRoute& route = MarkManager().AppendRoute(std::make_unique<COverlayRoute>());
+    route.name = "Round";
+    for (const double longitude : { 1.0, 1.1 }) {
+        route.waypoints.push_back(MarkManager().NewWaypoint());
+        route.waypoints.back()->latitude = 50.0;
+        route.waypoints.back()->longitude = longitude;
+    }
+    route.AdoptWaypoints();
+    AddPoints(TrackManager().AppendNewTrack("Trip"), { MakePoint(50.0, 1.0, 1.7e9), MakePoint(50.1, 1.0, 1.7e9 + 60) });
+    ASSERT_TRUE(MarkManager().Save());
+    ASSERT_TRUE(TrackManager().Save());
+
+    const std::string path = TestHome() + "/exported.gpx";
+    ASSERT_TRUE(WriteAllAsGpx(path));
+    // What the run saves before it ends, then the next start.
+    ASSERT_TRUE(MarkManager().Save());
+    ASSERT_TRUE(TrackManager().Save());
+    MarkManager().DeleteAll();
+    TrackManager().DiscardAll();
+    ASSERT_TRUE(MarkManager().Load());
+    ASSERT_TRUE(TrackManager().Load());
+
+    ASSERT_TRUE(ReadGpxFile(path));
+    EXPECT_EQ(MarkManager().GetMarks().size(), 3u) << "refreshed, not doubled";
+    EXPECT_EQ(MarkManager().GetRoutes().size(), 1u);
+    EXPECT_EQ(TrackManager().Tracks().size(), 1u);
 }
 
 } // namespace

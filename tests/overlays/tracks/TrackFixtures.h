@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instruments/ownship/OwnShipData.h"
+#include "overlays/marks/MarkManager.h"
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackManager.h"
 
@@ -50,6 +52,24 @@ inline void AddPoints(COverlayTrack& track, const std::vector<TrackPoint>& point
         track.AddPoint(point, notify);
 }
 
+// A fix at the point; with `turning` the GPS velocity differs from the
+// averaged one.
+inline CDataGPSPosition Fix(const TrackPoint& point, bool turning, std::int32_t fixType = CDataGPSPosition::kGPSFix)
+{
+    CDataGPSPosition fix;
+    fix.latitude = point.latitude;
+    fix.longitude = point.longitude;
+    fix.fixTime = point.time;
+    fix.altitude = point.altitude;
+    fix.fixType = fixType;
+    fix.source = CDataSpeedDirection::kGPSCourse;
+    fix.gpsSpeed = 5.0f;
+    fix.selectedDirection = { 0.0f, 1.0f };
+    fix.averagedSpeed = 5.0f;
+    fix.averagedDirection = turning ? UnitVector { 1.0f, 0.0f } : UnitVector { 0.0f, 1.0f };
+    return fix;
+}
+
 // Empties the track manager and turns recording off, on entry and on exit.
 class CleanTrackManager {
 public:
@@ -67,6 +87,18 @@ private:
         manager.DiscardAll();
         manager.Save();
     }
+};
+
+// Empties the mark and track managers on entry and on exit.
+class CleanManagers {
+public:
+    CleanManagers() { MarkManager().DeleteAll(); }
+    ~CleanManagers() { MarkManager().DeleteAll(); }
+    CleanManagers(const CleanManagers&) = delete;
+    CleanManagers& operator=(const CleanManagers&) = delete;
+
+private:
+    CleanTrackManager m_tracks;
 };
 
 } // namespace ostrel::test

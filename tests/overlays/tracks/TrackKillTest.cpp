@@ -6,10 +6,8 @@
 #include "instruments/ownship/OwnShipData.h"
 #include "platform/FileSystem.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/TestEnvironment.h"
-
-#include <QCoreApplication>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -55,53 +53,26 @@ TEST(TrackKill, DISABLED_ChildRecordsUntilKilled)
     }
 }
 
-std::string AfterWord(const std::string& line, const char* word)
-{
-    const std::string prefix = std::string(word) + " ";
-    return line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : std::string();
-}
-
 TEST(TrackKill, LoadRecoversEveryPointReportedBeforeTheKill)
 {
     const CleanTrackManager clean;
-    QProcess child;
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_also_run_disabled_tests"),
-            QStringLiteral("--gtest_filter=TrackKill.DISABLED_ChildRecordsUntilKilled") });
-    ASSERT_TRUE(child.waitForStarted(10000));
-
     std::string home;
     std::string file;
     std::string journal;
     std::set<double> reported;
     bool saved = false;
-    std::string pending;
-    const auto readLines = [&] {
-        pending += child.readAllStandardOutput().toStdString();
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (const std::string time = AfterWord(line, "point"); !time.empty())
-                reported.insert(std::stod(time));
-            saved = saved || line == "saved";
-            for (auto [word, path] : { std::pair { "home", &home }, { "file", &file }, { "journal", &journal } }) {
-                if (path->empty())
-                    *path = AfterWord(line, word);
-            }
+    KilledChild child("TrackKill.DISABLED_ChildRecordsUntilKilled", [&](const std::string& line) {
+        if (const std::string time = AfterWord(line, "point"); !time.empty())
+            reported.insert(std::stod(time));
+        saved = saved || line == "saved";
+        for (auto [word, path] : { std::pair { "home", &home }, { "file", &file }, { "journal", &journal } }) {
+            if (path->empty())
+                *path = AfterWord(line, word);
         }
-    };
-    const bool enough = WaitUntil(
-        [&] {
-            readLines();
-            return reported.size() >= kReportedPoints || child.state() == QProcess::NotRunning;
-        },
-        60000);
-    child.kill();
-    child.waitForFinished(10000);
-    readLines();
+    });
+    const bool enough = child.ReadUntil([&] { return reported.size() >= kReportedPoints; });
+    ASSERT_TRUE(child.Kill()) << "the child ran to its end";
     ASSERT_TRUE(enough);
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child ran to its end";
     ASSERT_TRUE(saved);
     ASSERT_FALSE(home.empty());
 

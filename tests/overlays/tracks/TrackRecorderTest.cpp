@@ -33,24 +33,6 @@ public:
     int count = 0;
 };
 
-// A fix at the point; with `turning` the GPS velocity differs from the
-// averaged one.
-CDataGPSPosition Fix(const TrackPoint& point, bool turning, std::int32_t fixType = CDataGPSPosition::kGPSFix)
-{
-    CDataGPSPosition fix;
-    fix.latitude = point.latitude;
-    fix.longitude = point.longitude;
-    fix.fixTime = point.time;
-    fix.altitude = point.altitude;
-    fix.fixType = fixType;
-    fix.source = CDataSpeedDirection::kGPSCourse;
-    fix.gpsSpeed = 5.0f;
-    fix.selectedDirection = { 0.0f, 1.0f };
-    fix.averagedSpeed = 5.0f;
-    fix.averagedDirection = turning ? UnitVector { 1.0f, 0.0f } : UnitVector { 0.0f, 1.0f };
-    return fix;
-}
-
 void Publish(CDataGPSPosition fix)
 {
     Listener<CDataGPSPosition>::Publish(fix);
