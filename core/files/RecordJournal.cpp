@@ -5,12 +5,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -35,36 +37,122 @@ void AppendU32(std::string& bytes, std::uint32_t value)
     bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// Calls back the whole records from the start of the file; returns their
-// count and the offset where the last whole one ends.
-std::pair<std::size_t, std::int64_t> ScanRecords(
-    const std::string& path, const std::function<void(std::string_view)>& record)
+// The bytes of a file from a start that moves on, read in blocks as they
+// are asked for.
+class FileWindow {
+public:
+    explicit FileWindow(std::FILE* file)
+        : m_file(file)
+    { }
+
+    // Up to `count` bytes at the offset (not before the start): fewer where
+    // the file ends.
+    std::string_view At(std::int64_t offset, std::size_t count)
+    {
+        const auto from = static_cast<std::size_t>(offset - m_start);
+        while (m_bytes.size() < from + count && !m_end) {
+            const std::size_t had = m_bytes.size();
+            m_bytes.resize(had + std::max<std::size_t>(kBlockBytes, from + count - had));
+            const std::size_t read = std::fread(m_bytes.data() + had, 1, m_bytes.size() - had, m_file);
+            m_bytes.resize(had + read);
+            m_end = read == 0;
+        }
+        if (from >= m_bytes.size())
+            return {};
+        return std::string_view(m_bytes).substr(from, count);
+    }
+
+    // Forgets the bytes before the offset.
+    void MoveStart(std::int64_t offset)
+    {
+        const auto drop = static_cast<std::size_t>(offset - m_start);
+        // Dropped in large steps, so that bytes are moved seldom.
+        if (drop < kBlockBytes || drop < m_bytes.size() / 2)
+            return;
+        const std::size_t dropped = std::min(drop, m_bytes.size());
+        m_bytes.erase(0, dropped);
+        m_start += static_cast<std::int64_t>(dropped);
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = 1 << 16;
+
+    std::FILE* m_file;
+    std::string m_bytes;
+    std::int64_t m_start = 0;
+    bool m_end = false;
+};
+
+// The length of the whole record at the offset, or none: a length beyond
+// the limit, fewer bytes than it says, or a wrong sum.
+std::optional<std::uint32_t> WholeRecordAt(FileWindow& window, std::int64_t offset)
+{
+    const std::string_view head = window.At(offset, kHeadBytes);
+    if (head.size() < kHeadBytes)
+        return std::nullopt;
+    const std::uint32_t length = ReadU32(head.data());
+    if (length > RecordJournal::kMaxRecordBytes)
+        return std::nullopt;
+    const std::string_view record = window.At(offset, kHeadBytes + length + kSumBytes);
+    if (record.size() < kHeadBytes + length + kSumBytes
+        || ReadU32(record.data() + kHeadBytes + length) != Sum(record.data(), kHeadBytes + length))
+        return std::nullopt;
+    return length;
+}
+
+// A record cut short at the end of the file, as a crash leaves one: its
+// head, or the bytes its length says, run past the end.
+bool TornAt(FileWindow& window, std::int64_t offset)
+{
+    const std::string_view head = window.At(offset, kHeadBytes);
+    if (head.size() < kHeadBytes)
+        return true;
+    const std::uint32_t length = ReadU32(head.data());
+    return length <= RecordJournal::kMaxRecordBytes
+        && window.At(offset, kHeadBytes + length + kSumBytes).size() < kHeadBytes + length + kSumBytes;
+}
+
+struct Scan {
+    std::size_t count = 0;
+    // Where the file stops being worth keeping: its end, or the start of a
+    // torn record at the end.
+    std::int64_t keptEnd = 0;
+};
+
+// Calls back the whole records of the file in order. Bytes that are no
+// record (damaged on the disk) are passed over up to the next offset where
+// a whole record starts, as a changed bit may be in a length.
+Scan ScanRecords(const std::string& path, const std::function<void(std::string_view)>& record)
 {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
+    Scan scan;
     if (!file)
-        return { 0, 0 };
-    std::size_t count = 0;
-    std::int64_t end = 0;
-    std::string bytes;
+        return scan;
+    FileWindow window(file.get());
+    std::int64_t offset = 0;
     for (;;) {
-        char head[kHeadBytes];
-        if (std::fread(head, 1, kHeadBytes, file.get()) != kHeadBytes)
-            break;
-        const std::uint32_t length = ReadU32(head);
-        if (length > RecordJournal::kMaxRecordBytes)
-            break;
-        bytes.resize(kHeadBytes + length + kSumBytes);
-        std::memcpy(bytes.data(), head, kHeadBytes);
-        if (std::fread(bytes.data() + kHeadBytes, 1, length + kSumBytes, file.get()) != length + kSumBytes)
-            break;
-        if (ReadU32(bytes.data() + kHeadBytes + length) != Sum(bytes.data(), kHeadBytes + length))
-            break;
-        if (record)
-            record(std::string_view(bytes.data() + kHeadBytes, length));
-        ++count;
-        end += static_cast<std::int64_t>(bytes.size());
+        window.MoveStart(offset);
+        if (const auto length = WholeRecordAt(window, offset)) {
+            if (record)
+                record(window.At(offset + static_cast<std::int64_t>(kHeadBytes), *length));
+            ++scan.count;
+            offset += static_cast<std::int64_t>(kHeadBytes + *length + kSumBytes);
+            continue;
+        }
+        if (window.At(offset, 1).empty()) {
+            scan.keptEnd = offset;
+            return scan;
+        }
+        const bool torn = TornAt(window, offset);
+        std::int64_t next = offset + 1;
+        while (!window.At(next, 1).empty() && !WholeRecordAt(window, next))
+            window.MoveStart(++next);
+        if (window.At(next, 1).empty()) {
+            scan.keptEnd = torn ? offset : next;
+            return scan;
+        }
+        offset = next;
     }
-    return { count, end };
 }
 
 } // namespace
@@ -91,7 +179,7 @@ bool RecordJournal::Open()
     if (m_fd >= 0)
         return true;
     CreateDirectoryRecursive(GetFolder(m_path));
-    const std::int64_t validEnd = ScanRecords(m_path, {}).second;
+    const std::int64_t validEnd = ScanRecords(m_path, {}).keptEnd;
     const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
@@ -171,7 +259,7 @@ void RecordJournal::Close()
 
 std::size_t RecordJournal::ReadRecords(const std::string& path, const std::function<void(std::string_view)>& record)
 {
-    return ScanRecords(path, record).first;
+    return ScanRecords(path, record).count;
 }
 
 std::uint64_t RecordJournal::SyncCount() const

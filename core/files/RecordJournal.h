@@ -14,9 +14,11 @@
 // interval after a write, so a power cut loses at most that much.
 //
 // A record on disk: u32 length, the bytes, u32 CRC-32 of both. Reading
-// stops at the first record that is cut short or whose sum is wrong, and
-// the first append after opening cuts such a torn end off, so that later
-// records stay readable.
+// passes over a record whose sum is wrong (a bit changed on the disk, in
+// its bytes or in its length) to the next offset where a whole record
+// starts. A record cut short at the end (torn by a crash) is cut off by the
+// first append after opening, so that later records follow the whole ones;
+// nothing else is cut.
 //
 // Appending, clearing and closing belong to one thread; the worker only
 // syncs.

@@ -1,5 +1,7 @@
 #include "core/serialization/SerializableChunk.h"
 
+#include "core/text/StringUtils.h"
+
 #include <QColor>
 
 #include <algorithm>
@@ -118,6 +120,12 @@ bool CSerializable::Chunk::TransferString(std::string& text)
         return Failed();
     const auto length = static_cast<std::uint32_t>(text.size());
     return m_stream.Write(&length, sizeof length) && m_stream.Write(text.data(), text.size());
+}
+
+std::string CSerializable::Chunk::FitString(std::string text)
+{
+    CutUtf8(text, kMaxStringLength);
+    return text;
 }
 
 bool CSerializable::Chunk::TransferColor(QColor& colour)

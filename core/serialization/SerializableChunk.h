@@ -68,8 +68,14 @@ public:
     bool TransferFlag(bool& flag);
 
     // u32 byte length, then the bytes; a stored length above
-    // kMaxStringLength or above the bytes left fails.
+    // kMaxStringLength or above the bytes left fails, and so does writing a
+    // longer text.
     bool TransferString(std::string& text);
+
+    // A text taken from elsewhere (a file, a template) cut to what
+    // TransferString stores, at a character boundary, so that no object
+    // holds a text that would make its file unsavable.
+    static std::string FitString(std::string text);
 
     // Four 32-bit floats: red, green, blue, alpha, each 0 to 1.
     bool TransferColor(QColor& colour);

@@ -111,6 +111,20 @@ void TrimWhitespace(std::string& text)
     text.erase(0, text.find_first_not_of(kWhitespace));
 }
 
+void CutUtf8(std::string& text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return;
+    const auto continues = [&text](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    // A character is at most four bytes: back over at most three
+    // continuation bytes (10xxxxxx) to the byte that leads them. Bytes that
+    // are not UTF-8 are cut where asked.
+    std::size_t end = maxBytes;
+    for (int i = 0; i < 3 && end > 0 && continues(end); ++i)
+        --end;
+    text.resize(continues(end) ? maxBytes : end);
+}
+
 bool IsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

@@ -38,6 +38,11 @@ std::string ToLowerCopy(std::string_view text);
 // Removes spaces, tabs, LF and CR from both ends, in place.
 void TrimWhitespace(std::string& text);
 
+// Cuts the text to at most `maxBytes` bytes without splitting a UTF-8
+// character: the continuation bytes at the cut go with the byte that
+// leads them.
+void CutUtf8(std::string& text, std::size_t maxBytes);
+
 // A copy without spaces, tabs, LF and CR at either end.
 std::string TrimmedCopy(std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "core/xml/XmlStreamReader.h"
 
+#include "core/text/StringUtils.h"
 #include "core/xml/XmlText.h"
 
 #include <algorithm>
@@ -437,13 +438,18 @@ bool XmlStreamReader::NextChildElement(int depth)
     }
 }
 
-void XmlStreamReader::ReadElementText(std::string& text)
+void XmlStreamReader::ReadElementText(std::string& text, std::size_t maxBytes)
 {
     const int depth = Depth();
+    bool cut = false;
     for (;;) {
         switch (Next()) {
         case Token::Text:
-            text += m_text;
+            if (!cut) {
+                text += m_text;
+                cut = text.size() > maxBytes;
+                CutUtf8(text, maxBytes);
+            }
             break;
         case Token::EndElement:
             if (Depth() < depth)

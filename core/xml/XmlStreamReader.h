@@ -66,8 +66,10 @@ public:
     // has ended (or the input).
     bool NextChildElement(int depth);
     // Appends every text up to the end of the element whose start was read
-    // last, its descendants' texts included.
-    void ReadElementText(std::string& text);
+    // last, its descendants' texts included, while the text holds at most
+    // `maxBytes` bytes: what goes beyond is cut at a UTF-8 character
+    // boundary and the rest of the element read and dropped.
+    void ReadElementText(std::string& text, std::size_t maxBytes = std::string::npos);
     // Reads up to the end of the element whose start was read last.
     void SkipElement();
 

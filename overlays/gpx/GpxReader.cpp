@@ -1,6 +1,7 @@
 #include "overlays/gpx/GpxReader.h"
 
 #include "core/geometry/Bounds.h"
+#include "core/serialization/SerializableChunk.h"
 #include "core/text/NumberText.h"
 #include "core/xml/XmlStreamReader.h"
 #include "core/xml/XmlTime.h"
@@ -30,6 +31,12 @@ constexpr std::size_t kShortestSourcedComment = 13;
 bool Is(const XmlStreamReader& reader, std::string_view name)
 {
     return XmlNamesEqual(reader.Name(), name);
+}
+
+// Reads the element's text, no longer than an object file stores.
+void ReadObjectText(XmlStreamReader& reader, std::string& text)
+{
+    reader.ReadElementText(text, CSerializable::Chunk::kMaxStringLength);
 }
 
 // A number that fills the text's start; false for none and for one that
@@ -127,14 +134,14 @@ struct Texts {
         } else {
             return false;
         }
-        reader.ReadElementText(*text);
+        ReadObjectText(reader, *text);
         return true;
     }
 
     // The name, or "<kind> #<number>" when the element has only a number.
     std::string Name(const char* kind) const
     {
-        return !hasName && !number.empty() ? std::string(kind) + " #" + number : name;
+        return !hasName && !number.empty() ? CSerializable::Chunk::FitString(std::string(kind) + " #" + number) : name;
     }
 
     // The description and the comment, without a sync id another program
@@ -148,7 +155,7 @@ struct Texts {
             if (const auto at = comment.find(kSourceTag); at != std::string::npos)
                 comment.resize(at);
         }
-        return comment;
+        return CSerializable::Chunk::FitString(std::move(comment));
     }
 
     std::uint64_t SyncId() const { return CSyncable::ParseSyncId(hasSource ? src : desc); }
@@ -338,14 +345,14 @@ private:
                 reader.ReadElementText(m_text);
                 mark.time = ParseXmlTime(m_text);
             } else if (Is(reader, "url")) {
-                reader.ReadElementText(mark.url);
+                ReadObjectText(reader, mark.url);
             } else if (Is(reader, "link")) {
                 if (const char* href = reader.GetAttribute("href"))
                     mark.linkHref = href;
-                reader.ReadElementText(mark.linkText);
+                ReadObjectText(reader, mark.linkText);
             } else if (Is(reader, "sym")) {
                 mark.icon.emplace();
-                reader.ReadElementText(*mark.icon);
+                ReadObjectText(reader, *mark.icon);
             } else if (Is(reader, "extensions")) {
                 const int extensions = reader.Depth();
                 while (reader.NextChildElement(extensions))

@@ -168,12 +168,12 @@ bool CMarkManager::Load()
     m_loading = true;
     CMarksFile marksFile(*this, false);
     CRoutesFile routesFile(*this, false);
+    // A damaged file keeps the records read before the damage; a missing
+    // one, or one of another kind, none.
+    m_marks.clear();
+    m_routes.clear();
     const bool marksLoaded = LoadList(marksFile, MarksFilePath(), kMarksFileTypeId, m_unreadableMarks);
-    if (!marksLoaded)
-        m_marks.clear();
     const bool routesLoaded = LoadList(routesFile, RoutesFilePath(), kRoutesFileTypeId, m_unreadableRoutes);
-    if (!routesLoaded)
-        m_routes.clear();
     AfterLoading();
     m_loading = false;
     m_marksDirty = false;

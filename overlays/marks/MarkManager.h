@@ -198,8 +198,9 @@ public:
     // ---- Files ------------------------------------------------------------
 
     // Reads both files; true only when both were read. A file that cannot
-    // be read leaves its list empty and is moved aside to
-    // "<name>.unreadable" before a save replaces it.
+    // be read whole leaves its list with the records before the damage
+    // (empty for a missing file or one that is no such file) and is moved
+    // aside to "<name>.unreadable" before a save replaces it.
     bool Load();
     // The exit save: writes each file that changed since it was read or
     // written; false when a write failed (it is tried again at the next

@@ -1,5 +1,6 @@
 #include "overlays/names/NameTemplates.h"
 
+#include "core/serialization/SerializableChunk.h"
 #include "core/text/DateText.h"
 #include "core/text/NumberText.h"
 
@@ -12,7 +13,7 @@ constexpr NumberGrammar kDecimal {};
 } // namespace
 
 UniqueNameNumbering::UniqueNameNumbering(std::string_view pattern)
-    : m_expanded(ExpandDateTimeTemplate(pattern, 0))
+    : m_expanded(CSerializable::Chunk::FitString(ExpandDateTimeTemplate(pattern, 0)))
     , m_hash(m_expanded.rfind('#'))
 { }
 
@@ -42,11 +43,11 @@ std::string ReplaceLastHash(std::string_view name, std::int64_t number)
     const std::string digits = std::to_string(number);
     const std::size_t hash = name.rfind('#');
     if (hash == std::string_view::npos)
-        return std::string(name) + digits;
+        return CSerializable::Chunk::FitString(std::string(name) + digits);
     std::string result(name.substr(0, hash));
     result += digits;
     result += name.substr(hash + 1);
-    return result;
+    return CSerializable::Chunk::FitString(std::move(result));
 }
 
 std::string ReplaceRouteName(std::string_view pattern, std::string_view routeName)

@@ -6,6 +6,8 @@
 
 // Names of new marks, routes, waypoints and tracks come from templates
 // numbered at their last '#': "P#" gives P1, P2, ..., "R#" R1, R2, ....
+// A name made here is never longer than an object file stores
+// (CSerializable::Chunk::FitString).
 
 // Finds the number for a template among existing names: the template is
 // expanded with ExpandDateTimeTemplate first; the text before its last '#'

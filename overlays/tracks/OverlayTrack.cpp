@@ -527,10 +527,12 @@ void COverlayTrack::RepackSections()
 
 bool COverlayTrack::IsDisposable() const
 {
-    if (m_sections.size() > 1 || IsRecording())
+    if (IsRecording())
         return false;
-    if (m_sections.empty())
+    if (simulation || m_sections.empty())
         return true;
+    if (m_sections.size() > 1)
+        return false;
     const int count = m_sections.front()->Count();
     return count < 2 || (count == 5 && chunkOutline);
 }

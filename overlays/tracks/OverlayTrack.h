@@ -138,9 +138,9 @@ public:
     // Rebuilds full sections from the points.
     void RepackSections();
 
-    // True for a track with no points worth keeping: no section, or one
-    // section of fewer than two points, or one chunk outline of five; never
-    // the track being recorded.
+    // True for a track with no points worth keeping: the simulation's, no
+    // section, or one section of fewer than two points, or one chunk outline
+    // of five; never the track being recorded.
     bool IsDisposable() const;
 
     // Appearance of new tracks copied from a template track: colour, width,
@@ -153,6 +153,9 @@ public:
     std::uint32_t pattern = 0;
     // A chunk outline of the map details, shown for a while; not stored.
     bool chunkOutline = false;
+    // Recorded from a replayed recording: kept only while it records, and
+    // never synced; not stored in the tracks file (the journal keeps it).
+    bool simulation = false;
 
 private:
     CTrackSection& AppendSection();

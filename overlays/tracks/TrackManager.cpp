@@ -119,6 +119,14 @@ COverlayTrack& CTrackManager::AppendNewTrack(const std::string& name)
     return *m_tracks.back();
 }
 
+COverlayTrack& CTrackManager::AppendSimulationTrack()
+{
+    COverlayTrack& track = AppendNewTrack(kSimulationName);
+    track.doNotSync = true;
+    track.simulation = true;
+    return track;
+}
+
 COverlayTrack& CTrackManager::AddTrack(std::unique_ptr<COverlayTrack> track)
 {
     MarkChanged();
@@ -133,7 +141,8 @@ void CTrackManager::Record(COverlayTrack& track, const TrackPoint& point)
     m_changed = true;
     const TrackPoint* first = track.GetFirstPoint();
     RecordJournal& journal = Journal();
-    if (!journal.Append(TrackJournalEntry { track.name, first->time, point }.Encode()))
+    const TrackJournalEntry::Kind kind { track.doNotSync, track.simulation };
+    if (!journal.Append(TrackJournalEntry { track.name, first->time, point, kind }.Encode()))
         qWarning("The track journal could not be written");
     if (journal.Size() > kJournalSaveBytes)
         WriteReportingFailure();
@@ -144,10 +153,12 @@ void CTrackManager::OnUpdate(CDataGPSPosition& fix)
     if (!m_recording || !IsLive(fix))
         return;
     const TrackPoint point = PointOf(fix);
+    const bool simulated = fix.fixType == CDataGPSPosition::kSimulated;
     COverlayTrack* track = m_tracks.empty() ? nullptr : m_tracks.back().get();
     double step = 0.0;
     double interval = 0.0;
-    if (track && !track->deleted) {
+    // A track goes on only with fixes of its kind, simulated or live.
+    if (track && !track->deleted && track->simulation == simulated) {
         if (const TrackPoint* last = track->GetLastPoint()) {
             interval = point.time - last->time;
             // Long after the last point, or well before it (a clock that
@@ -167,10 +178,7 @@ void CTrackManager::OnUpdate(CDataGPSPosition& fix)
         track = nullptr;
     }
     if (!track) {
-        const bool simulated = fix.fixType == CDataGPSPosition::kSimulated;
-        track = &AppendNewTrack(simulated ? kSimulationName : MakeUniqueName(m_defaultTrack.name));
-        if (simulated)
-            track->doNotSync = true;
+        track = simulated ? &AppendSimulationTrack() : &AppendNewTrack(MakeUniqueName(m_defaultTrack.name));
         step = 0.0;
         interval = 0.0;
     }
@@ -198,9 +206,7 @@ COverlayTrack& CTrackManager::StartNewTrack()
 {
     SetRecording(true);
     const bool simulated = OwnShip().fixType == CDataGPSPosition::kSimulated;
-    COverlayTrack& track = AppendNewTrack(simulated ? kSimulationName : MakeUniqueName(m_defaultTrack.name));
-    if (simulated)
-        track.doNotSync = true;
+    COverlayTrack& track = simulated ? AppendSimulationTrack() : AppendNewTrack(MakeUniqueName(m_defaultTrack.name));
     PublishState();
     return track;
 }
@@ -261,7 +267,7 @@ void CTrackManager::StartSimulationTrack()
 {
     DeleteSimulationTrack();
     if (m_recording)
-        AppendNewTrack(kSimulationName).doNotSync = true;
+        AppendSimulationTrack();
 }
 
 void CTrackManager::DeleteSimulationTrack()
@@ -405,6 +411,11 @@ std::size_t CTrackManager::ReplayJournal()
         const TrackPoint* last = track->GetLastPoint();
         if (last && entry.point.time <= last->time)
             return;
+        // The track as the recorder made it; older journals do not say.
+        if (entry.kind) {
+            track->doNotSync = entry.kind->doNotSync;
+            track->simulation = entry.kind->simulation;
+        }
         track->AddPoint(entry.point, false);
         track->InvalidateStatistics();
         ++added;

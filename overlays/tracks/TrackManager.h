@@ -124,7 +124,9 @@ public:
     std::string MakeUniqueName(const std::string& pattern) const;
 
     // Reads the tracks file, then replays the journal's points that are
-    // later than their track's last point. The store counts as unchanged
+    // later than their track's last point; a track takes the do-not-sync
+    // flag and the simulation's mark the recorder gave it (both unknown to
+    // records of older journals). The store counts as unchanged
     // unless the journal added points. False when the file failed to load;
     // the tracks read stay, and the next save first moves the file aside
     // as "tracks.vttf.unreadable".
@@ -144,6 +146,9 @@ public:
     static std::string JournalPath();
 
 private:
+    // The track "Simulation" of a replayed recording, appended: do-not-sync,
+    // and disposable once it no longer records.
+    COverlayTrack& AppendSimulationTrack();
     void SetRecording(bool on);
     void PublishState();
     // Tombstone without touching the recording state.

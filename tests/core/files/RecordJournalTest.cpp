@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -23,11 +22,6 @@ std::vector<std::string> Records(const std::string& path)
         = RecordJournal::ReadRecords(path, [&](std::string_view record) { records.emplace_back(record); });
     EXPECT_EQ(count, records.size());
     return records;
-}
-
-void AppendBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
 }
 
 TEST(RecordJournal, KeepsRecordsInOrderAcrossJournals)
@@ -51,33 +45,75 @@ TEST(RecordJournal, KeepsRecordsInOrderAcrossJournals)
     EXPECT_FALSE(RecordJournal(path).Append(std::string(RecordJournal::kMaxRecordBytes + 1, 'x')));
 }
 
-TEST(RecordJournal, StopsAtATornOrDamagedRecordAndCutsATornEndBeforeAppending)
+TEST(RecordJournal, PassesOverADamagedRecordAndCutsOnlyATornEndBeforeAppending)
 {
-    const std::string path = TestHome() + "/torn";
+    // 100 records of 46 bytes, 54 on disk each: length, bytes, check.
+    constexpr std::size_t kRecordBytes = 54;
+    constexpr int kCount = 100;
+    const auto payload = [](int i) {
+        std::string text = "record " + std::to_string(i);
+        return text + std::string(46 - text.size(), '.');
+    };
+    const std::string path = TestHome() + "/damaged";
+    WriteFile(path, "");
     {
         RecordJournal journal(path);
-        journal.Append("one");
-        journal.Append("two");
+        for (int i = 0; i < kCount; ++i)
+            ASSERT_TRUE(journal.Append(payload(i)));
     }
     const std::string whole = ReadFile(path);
-    // A record cut short by a crash: its head and part of its bytes.
-    AppendBytes(path, std::string("\x08\0\0\0par", 7));
-    EXPECT_EQ(Records(path), (std::vector<std::string> { "one", "two" }));
-    {
-        RecordJournal journal(path);
-        EXPECT_TRUE(journal.Append("three"));
-        EXPECT_EQ(journal.Size(), static_cast<std::int64_t>(ReadFile(path).size()));
-    }
-    EXPECT_EQ(Records(path), (std::vector<std::string> { "one", "two", "three" }));
+    ASSERT_EQ(whole.size(), kCount * kRecordBytes);
 
-    // A changed byte breaks its record's sum; reading stops there.
-    std::string damaged = ReadFile(path);
-    damaged[whole.size() + 5] ^= 1;
-    WriteFile(path, damaged);
-    EXPECT_EQ(Records(path), (std::vector<std::string> { "one", "two" }));
-    // An absurd length is not a record either.
-    WriteFile(path, std::string("\xff\xff\xff\xff", 4) + whole);
-    EXPECT_TRUE(Records(path).empty());
+    struct Case {
+        const char* what;
+        int record; // damaged, from 0
+        std::size_t offset; // of the flipped bit in the record; npos: the record cut short
+        std::uint8_t bit;
+    };
+    const Case cases[] = {
+        { "a payload byte", 10, 20, 0x10 },
+        { "the length, larger", 10, 0, 0x01 },
+        { "the length, smaller", 10, 0, 0x02 },
+        { "the length, beyond any record", 10, 3, 0x01 },
+        { "the check", 10, 51, 0x80 },
+        { "the first record", 0, 4, 0x01 },
+        { "a payload byte of the last record", kCount - 1, 30, 0x01 },
+        { "the length of the last record", kCount - 1, 0, 0x01 },
+        { "the last record torn", kCount - 1, std::string::npos, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = whole;
+        const std::size_t start = static_cast<std::size_t>(c.record) * kRecordBytes;
+        if (c.offset == std::string::npos)
+            damaged.resize(start + 20);
+        else
+            damaged[start + c.offset] = static_cast<char>(damaged[start + c.offset] ^ c.bit);
+        WriteFile(path, damaged);
+
+        std::vector<std::string> expected;
+        for (int i = 0; i < kCount; ++i) {
+            if (i != c.record)
+                expected.push_back(payload(i));
+        }
+        EXPECT_EQ(Records(path), expected) << "every whole record";
+
+        // Only a record cut short at the end goes before the next append; a
+        // torn length says more bytes than the file holds.
+        const bool torn = c.offset == std::string::npos || (c.record == kCount - 1 && c.offset == 0);
+        {
+            RecordJournal journal(path);
+            ASSERT_TRUE(journal.Append("appended"));
+            EXPECT_EQ(journal.Size(), static_cast<std::int64_t>(ReadFile(path).size()));
+        }
+        EXPECT_EQ(ReadFile(path).size(), (torn ? start : damaged.size()) + 16);
+        expected.push_back("appended");
+        EXPECT_EQ(Records(path), expected);
+    }
+
+    // Bytes that are no record before whole ones: an absurd length.
+    WriteFile(path, std::string("\xff\xff\xff\xff", 4) + whole.substr(0, 2 * kRecordBytes));
+    EXPECT_EQ(Records(path), (std::vector<std::string> { payload(0), payload(1) }));
 }
 
 TEST(RecordJournal, ClearsWhatAnEarlierRunLeft)

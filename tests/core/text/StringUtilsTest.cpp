@@ -88,6 +88,32 @@ TEST(TrimWhitespace, RemovesSpaceTabCrLfFromBothEnds)
     }
 }
 
+TEST(CutUtf8, NeverSplitsACharacter)
+{
+    struct Case {
+        std::string text;
+        std::size_t maxBytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "short", 9, "short" },
+        { "ab\xC3\xA9", 3, "ab" }, // before a two-byte character
+        { "ab\xC3\xA9", 4, "ab\xC3\xA9" },
+        { "a\xE2\x82\xAC", 3, "a" }, // inside a three-byte one
+        { "a\xF0\x9F\x8C\x8A", 4, "a" }, // at its last byte of four
+        { "a\xF0\x9F\x8C\x8A"
+          "b",
+            5, "a\xF0\x9F\x8C\x8A" },
+        { "\x80\x80\x80\x80\x80\x80", 5, "\x80\x80\x80\x80\x80" }, // no UTF-8: cut where asked
+        { "\xC3\xA9", 0, "" },
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        CutUtf8(text, c.maxBytes);
+        EXPECT_EQ(text, c.expected) << c.text << " to " << c.maxBytes;
+    }
+}
+
 TEST(IsHexDigit, AcceptsDigitsAndLettersAToFOfEitherCase)
 {
     for (const char c : std::string_view("0123456789abcdefABCDEF"))

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -248,6 +249,69 @@ TEST(GpxMarks, IdsGivenByAnExportAreSavedSoThatAnImportAfterARestartRefreshes)
     EXPECT_EQ(MarkManager().GetMarks().size(), 3u) << "refreshed, not doubled";
     EXPECT_EQ(MarkManager().GetRoutes().size(), 1u);
     EXPECT_EQ(TrackManager().Tracks().size(), 1u);
+}
+
+// An element's text of `bytes` bytes in pieces of 95,000 bytes, each under
+// the reader's limit of one text, with `character` at `at`.
+std::string TextInPieces(std::size_t bytes, std::size_t at, const std::string& character)
+{
+    std::string text(bytes, 'a');
+    text.replace(at, character.size(), character);
+    std::string pieces;
+    for (std::size_t start = 0; start < bytes; start += 95'000)
+        pieces += text.substr(start, 95'000) + "<br/>";
+    return pieces;
+}
+
+TEST(GpxMarks, TextsLongerThanTheFilesStoreAreCutAtACharacter)
+{
+    const CleanManagers clean;
+    const std::string euro = "\xE2\x82\xAC";
+    const std::string eAcute = "\xC3\xA9";
+    const auto markComment = []() -> const std::string& { return MarkManager().GetMarks().back()->comment; };
+    struct Case {
+        const char* what;
+        std::string gpx;
+        std::function<const std::string&()> text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "a description of 12 pieces",
+            "<wpt lat=\"50\" lon=\"1\"><desc>" + TextInPieces(12 * 95'000, 999'999, euro) + "</desc></wpt>",
+            markComment, std::string(999'999, 'a') },
+        { "a name of 12 pieces",
+            "<wpt lat=\"50\" lon=\"1\"><name>" + TextInPieces(12 * 95'000, 999'999, eAcute) + "</name></wpt>",
+            []() -> const std::string& { return MarkManager().GetMarks().back()->name; }, std::string(999'999, 'a') },
+        { "a description and a comment joined",
+            "<wpt lat=\"50\" lon=\"1\"><desc>" + TextInPieces(600'000, 0, "a") + "</desc><cmt>"
+                + TextInPieces(600'000, 399'998, eAcute) + "</cmt></wpt>",
+            markComment, std::string(600'000, 'a') + " " + std::string(399'998, 'a') },
+        { "a route named by its number",
+            "<rte><number>" + TextInPieces(999'995, 999'992, euro)
+                + "</number><rtept lat=\"1\" lon=\"1\"/><rtept lat=\"2\" lon=\"2\"/></rte>",
+            []() -> const std::string& { return MarkManager().GetRoutes().back()->name; },
+            "Route #" + std::string(999'992, 'a') },
+    };
+    const std::string path = TestHome() + "/long.gpx";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, "<gpx>" + c.gpx + "</gpx>");
+        GpxImportCounts counts;
+        ASSERT_TRUE(ReadGpxFile(path, nullptr, &counts));
+        ASSERT_EQ(counts.Objects(), 1);
+        const std::string& text = c.text();
+        EXPECT_EQ(text.size(), c.expected.size()) << "cut before the character that would cross the limit";
+        EXPECT_TRUE(text == c.expected);
+
+        MarkManager().SetMarksDirty();
+        MarkManager().SetRoutesDirty();
+        ASSERT_TRUE(MarkManager().Save()) << "the files still save";
+        const std::size_t marks = MarkManager().GetMarks().size();
+        MarkManager().AddMark(nullptr, 51.0, 2.0);
+        ASSERT_TRUE(MarkManager().Save());
+        ASSERT_TRUE(MarkManager().Load());
+        EXPECT_EQ(MarkManager().GetMarks().size(), marks + 1) << "a mark added afterwards is kept";
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -271,6 +272,80 @@ TEST_F(MarkFiles, ACountBeyondTheLimitEmptiesTheListAndTheFileIsKeptAside)
     ASSERT_TRUE(manager.Load());
     ASSERT_EQ(manager.GetMarks().size(), 1u);
     EXPECT_EQ(manager.GetMarks().front()->name, "New");
+}
+
+// A file of `count` records made by `record`, the one at `damaged` (from 0)
+// with its chunk tag zeroed.
+Bytes ListWithADamagedRecord(int count, int damaged, const std::function<Bytes(int)>& record)
+{
+    Bytes list;
+    list.U32(static_cast<std::uint32_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Bytes chunk = Bytes().Chunk(record(i));
+        if (i == damaged)
+            chunk.data[0] = 0;
+        list.Raw(chunk);
+    }
+    return list;
+}
+
+TEST_F(MarkFiles, ADamagedRecordKeepsTheRecordsBeforeItAndTheFileIsKeptAside)
+{
+    const auto markRecord = [](int i) { return MarkFields("M" + std::to_string(i), 0.0, false, "Dot").Text(""); };
+    const auto routeRecord = [](int i) {
+        Bytes route;
+        route.Text("R" + std::to_string(i)).Chunk(Bytes().F32(1.0f).F32(0.0f).F32(0.0f).F32(1.0f).F32(3.0f).U32(0));
+        route.U32(2).Chunk(MarkFields("A", 0.0, false, "Dot").Text("")).Chunk(MarkFields("B", 0.0, false, "Dot"));
+        return route.Text("").U8(0);
+    };
+    struct Case {
+        const char* file;
+        const char* namePrefix;
+        std::string path;
+        std::uint32_t typeId;
+        std::function<Bytes(int)> record;
+        std::function<std::vector<std::string>()> names;
+        std::function<void()> change;
+    };
+    CMarkManager& manager = MarkManager();
+    const auto namesOf = [](const auto& list) {
+        std::vector<std::string> names;
+        for (const auto& object : list)
+            names.push_back(object->name);
+        return names;
+    };
+    const Case cases[] = {
+        { "marks", "M", CMarkManager::MarksFilePath(), CMarkManager::kMarksFileTypeId, markRecord,
+            [&] { return namesOf(manager.GetMarks()); }, [] { MarkAt(kLat, kLon, "After"); } },
+        { "routes", "R", CMarkManager::RoutesFilePath(), CMarkManager::kRoutesFileTypeId, routeRecord,
+            [&] { return namesOf(manager.GetRoutes()); },
+            [] {
+                RouteThrough({ { kLat, kLon }, { kLat + 0.1, kLon } }, "After");
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        manager.DeleteAll();
+        manager.SetMarksDirty();
+        manager.SetRoutesDirty();
+        ASSERT_TRUE(manager.Save());
+        const std::string damaged = ObjectFileBytes(c.typeId, ListWithADamagedRecord(100, 60, c.record));
+        WriteFile(c.path, damaged);
+
+        EXPECT_FALSE(manager.Load());
+        std::vector<std::string> expected;
+        for (int i = 0; i < 60; ++i)
+            expected.push_back(c.namePrefix + std::to_string(i));
+        EXPECT_EQ(c.names(), expected) << "the records before the damage";
+
+        c.change();
+        ASSERT_TRUE(manager.Save());
+        EXPECT_EQ(ReadFile(c.path + ".unreadable"), damaged) << "kept before it was replaced";
+        ASSERT_TRUE(manager.Load());
+        expected.push_back("After");
+        EXPECT_EQ(c.names(), expected);
+    }
+    manager.DeleteAll();
 }
 
 TEST_F(MarkFiles, TombstonesStayFourteenDaysWhileTheyMaySync)

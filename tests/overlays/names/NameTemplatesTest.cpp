@@ -64,4 +64,14 @@ TEST(NameTemplates, WaypointPatternsTakeTheRouteNameAndTheirNumber)
         EXPECT_EQ(ReplaceLastHash(ReplaceRouteName(c.pattern, c.route), c.number), c.expected) << c.pattern;
 }
 
+TEST(NameTemplates, NamesStayWithinWhatObjectFilesStore)
+{
+    // A route named by a long imported text, its waypoints after it.
+    const std::string route(999'998, 'r');
+    const std::string waypoint = ReplaceLastHash(ReplaceRouteName("%R-#", route), 12);
+    EXPECT_EQ(waypoint, route + "-1");
+    const std::string pattern = std::string(999'999, 'P') + "#";
+    EXPECT_EQ(MakeUniqueName(pattern, Objects({ std::string(999'999, 'P') + "99" })), std::string(999'999, 'P') + "1");
+}
+
 } // namespace

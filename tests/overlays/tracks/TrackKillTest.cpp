@@ -25,14 +25,17 @@ constexpr double kStartTime = 1.75e9;
 constexpr int kSavedPoints = 40; // before the child saves the tracks file once
 constexpr int kReportedPoints = 300; // before the parent kills it
 
-// The child: records a fix every millisecond and reports each point once
-// the recorder has it. Run by the parent only.
-TEST(TrackKill, DISABLED_ChildRecordsUntilKilled)
+// The child: records a fix of the kind every millisecond and reports each
+// point once the recorder has it, saving the tracks once after
+// `savedPoints` (never when 0).
+void RecordUntilKilled(std::int32_t fixType, int savedPoints)
 {
     std::printf("home %s\nfile %s\njournal %s\n", TestHome().c_str(), CTrackManager::FilePath().c_str(),
         CTrackManager::JournalPath().c_str());
     CTrackManager& manager = TrackManager();
+    // Recording on with no track: the first fix starts one of its kind.
     manager.StartNewTrack();
+    manager.DiscardAll();
     TrackPoint point = MakePoint(43.0, 5.0, kStartTime, 1.0f);
     for (int i = 0; i < 1'000'000; ++i) {
         CDataGPSPosition fix;
@@ -40,10 +43,10 @@ TEST(TrackKill, DISABLED_ChildRecordsUntilKilled)
         fix.longitude = point.longitude;
         fix.fixTime = point.time;
         fix.altitude = point.altitude;
-        fix.fixType = CDataGPSPosition::kGPSFix;
+        fix.fixType = fixType;
         Listener<CDataGPSPosition>::Publish(fix);
         std::printf("point %.3f\n", point.time);
-        if (i + 1 == kSavedPoints) {
+        if (i + 1 == savedPoints) {
             manager.Save();
             std::printf("saved\n");
         }
@@ -53,48 +56,104 @@ TEST(TrackKill, DISABLED_ChildRecordsUntilKilled)
     }
 }
 
-TEST(TrackKill, LoadRecoversEveryPointReportedBeforeTheKill)
+// Run by the parents only.
+TEST(TrackKill, DISABLED_ChildRecordsUntilKilled)
 {
-    const CleanTrackManager clean;
+    RecordUntilKilled(CDataGPSPosition::kGPSFix, kSavedPoints);
+}
+
+TEST(TrackKill, DISABLED_ChildRecordsASimulationUntilKilled)
+{
+    RecordUntilKilled(CDataGPSPosition::kSimulated, 0);
+}
+
+// What a child reported before it was killed.
+struct ChildReport {
     std::string home;
     std::string file;
     std::string journal;
     std::set<double> reported;
     bool saved = false;
-    KilledChild child("TrackKill.DISABLED_ChildRecordsUntilKilled", [&](const std::string& line) {
+};
+
+// Runs the child test until it has reported kReportedPoints, then kills it
+// with SIGKILL.
+void RunChildUntilKilled(const char* test, ChildReport& report)
+{
+    KilledChild child((std::string("TrackKill.") + test).c_str(), [&](const std::string& line) {
         if (const std::string time = AfterWord(line, "point"); !time.empty())
-            reported.insert(std::stod(time));
-        saved = saved || line == "saved";
-        for (auto [word, path] : { std::pair { "home", &home }, { "file", &file }, { "journal", &journal } }) {
+            report.reported.insert(std::stod(time));
+        report.saved = report.saved || line == "saved";
+        for (auto [word, path] :
+            { std::pair { "home", &report.home }, { "file", &report.file }, { "journal", &report.journal } }) {
             if (path->empty())
                 *path = AfterWord(line, word);
         }
     });
-    const bool enough = child.ReadUntil([&] { return reported.size() >= kReportedPoints; });
+    const bool enough = child.ReadUntil([&] { return report.reported.size() >= kReportedPoints; });
     ASSERT_TRUE(child.Kill()) << "the child ran to its end";
     ASSERT_TRUE(enough);
-    ASSERT_TRUE(saved);
-    ASSERT_FALSE(home.empty());
+    ASSERT_FALSE(report.home.empty());
+}
 
-    // The child's files become this program's; a record torn by the kill
-    // ends the journal.
-    WriteFile(CTrackManager::FilePath(), ReadFile(file));
-    WriteFile(CTrackManager::JournalPath(), ReadFile(journal) + std::string("\x30\0\0\0\x02\0\0\0T1", 10));
+// The child's files become this program's, a record torn by the kill
+// ending the journal; the child's home goes.
+void TakeFilesOf(const ChildReport& child)
+{
+    if (child.saved)
+        WriteFile(CTrackManager::FilePath(), ReadFile(child.file));
+    WriteFile(CTrackManager::JournalPath(), ReadFile(child.journal) + std::string("\x30\0\0\0\x02\0\0\0T1", 10));
     ASSERT_GT(RecordJournal::ReadRecords(CTrackManager::JournalPath(), {}), 0u);
-    DeleteRecursive(home);
+    DeleteRecursive(child.home);
+}
 
-    ASSERT_TRUE(TrackManager().Load());
+// Every point the child reported is in the one track loaded, and at most
+// the point recorded while the kill came besides.
+void ExpectEveryReportedPoint(const ChildReport& child)
+{
     ASSERT_EQ(TrackManager().Tracks().size(), 1u);
     std::set<double> loaded;
     for (const auto& section : TrackManager().Tracks()[0]->Sections()) {
         for (const TrackPoint& point : section->Points())
             loaded.insert(point.time);
     }
-    for (const double time : reported)
+    for (const double time : child.reported)
         EXPECT_EQ(loaded.count(time), 1u) << "lost the point of " << time;
-    // At most the point recorded while the kill came is there unreported.
-    EXPECT_LE(loaded.size(), reported.size() + 1);
-    EXPECT_GE(reported.size(), static_cast<std::size_t>(kReportedPoints));
+    EXPECT_LE(loaded.size(), child.reported.size() + 1);
+}
+
+TEST(TrackKill, LoadRecoversEveryPointReportedBeforeTheKill)
+{
+    const CleanTrackManager clean;
+    ChildReport child;
+    ASSERT_NO_FATAL_FAILURE(RunChildUntilKilled("DISABLED_ChildRecordsUntilKilled", child));
+    ASSERT_TRUE(child.saved);
+    ASSERT_NO_FATAL_FAILURE(TakeFilesOf(child));
+
+    ASSERT_TRUE(TrackManager().Load());
+    ExpectEveryReportedPoint(child);
+}
+
+TEST(TrackKill, ASimulationTrackComesBackAsTheRecorderMadeIt)
+{
+    const CleanTrackManager clean;
+    ChildReport child;
+    ASSERT_NO_FATAL_FAILURE(RunChildUntilKilled("DISABLED_ChildRecordsASimulationUntilKilled", child));
+    ASSERT_NO_FATAL_FAILURE(TakeFilesOf(child));
+
+    CTrackManager& manager = TrackManager();
+    ASSERT_TRUE(manager.Load());
+    ExpectEveryReportedPoint(child);
+    const COverlayTrack& track = *manager.Tracks()[0];
+    EXPECT_EQ(track.name, "Simulation");
+    EXPECT_TRUE(track.doNotSync);
+    EXPECT_TRUE(track.IsDisposable()) << "its replay is over";
+
+    // The exit's save drops it, as it drops the recorder's.
+    ASSERT_TRUE(manager.Save());
+    EXPECT_TRUE(manager.Tracks().empty());
+    ASSERT_TRUE(manager.Load());
+    EXPECT_TRUE(manager.Tracks().empty());
 }
 
 } // namespace

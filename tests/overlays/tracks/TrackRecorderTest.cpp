@@ -120,6 +120,15 @@ TEST(TrackRecorder, RecordsOnlyLiveFixesWhileRecording)
     ASSERT_EQ(manager.Tracks().size(), 2u);
     EXPECT_EQ(manager.Tracks().back()->name, "Simulation");
     EXPECT_TRUE(manager.Tracks().back()->doNotSync);
+    Publish(Fix(PointFrom(kOrigin, 0.0, 200.0, kStartTime + 30030.0, 0.0f), true, CDataGPSPosition::kSimulated));
+    // A live fix never goes on with the simulation's track, which is
+    // dropped once it no longer records.
+    Publish(Fix(PointFrom(kOrigin, 0.0, 300.0, kStartTime + 30060.0, 0.0f), true));
+    ASSERT_EQ(manager.Tracks().size(), 3u);
+    EXPECT_EQ(manager.Tracks()[1]->GetPointCount(), 2u);
+    EXPECT_TRUE(manager.Tracks()[1]->IsDisposable());
+    EXPECT_EQ(manager.Tracks().back()->name, "T2");
+    EXPECT_EQ(manager.Tracks().back()->GetPointCount(), 1u);
 }
 
 TEST(TrackManagerNames, NumberNewTracksPastTheLargestNumber)

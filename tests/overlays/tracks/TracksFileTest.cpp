@@ -229,7 +229,8 @@ TEST(TracksFile, ASaveThatFailsKeepsTheOldFileAndTheChanges)
     const std::string saved = ReadFile(CTrackManager::FilePath());
     AddPoints(manager.AppendNewTrack("Second"), { MakePoint(3, 3, 3), MakePoint(4, 4, 4) });
     // The recorder's journal stays until a save succeeds.
-    RecordJournal(CTrackManager::JournalPath()).Append(TrackJournalEntry { "First", 1, MakePoint(9, 9, 9) }.Encode());
+    RecordJournal(CTrackManager::JournalPath())
+        .Append(TrackJournalEntry { "First", 1, MakePoint(9, 9, 9), TrackJournalEntry::Kind {} }.Encode());
 
     for (const auto step : { AtomicFileWriter::Step::Opened, AtomicFileWriter::Step::Written,
              AtomicFileWriter::Step::Flushed, AtomicFileWriter::Step::Synced, AtomicFileWriter::Step::Closed }) {
@@ -267,7 +268,7 @@ TEST(TrackJournal, LoadAddsThePointsLaterThanTheirTrack)
     {
         RecordJournal journal(CTrackManager::JournalPath());
         const auto append = [&journal](const char* name, double first, const TrackPoint& point) {
-            journal.Append(TrackJournalEntry { name, first, point }.Encode());
+            journal.Append(TrackJournalEntry { name, first, point, TrackJournalEntry::Kind {} }.Encode());
         };
         append("T1", 100, MakePoint(50.001, 1, 110)); // saved already
         append("T1", 100, MakePoint(50.002, 1, 120));
@@ -294,6 +295,43 @@ TEST(TrackJournal, LoadAddsThePointsLaterThanTheirTrack)
     ASSERT_TRUE(manager.Load());
     EXPECT_FALSE(manager.IsChanged());
     EXPECT_EQ(manager.Tracks()[0]->GetPointCount(), 4u);
+}
+
+TEST(TrackJournal, ReplayedTracksAreAsTheRecorderMadeThemAndOldRecordsStillRead)
+{
+    const CleanTrackManager clean;
+    CTrackManager& manager = TrackManager();
+    manager.DefaultTrack().doNotSync = false;
+    {
+        RecordJournal journal(CTrackManager::JournalPath());
+        const TrackJournalEntry::Kind simulation { true, true };
+        const TrackJournalEntry::Kind private_ { true, false };
+        // Records of an older journal say nothing of the track.
+        journal.Append(TrackJournalEntry { "Old", 100, MakePoint(50, 1, 100), std::nullopt }.Encode());
+        journal.Append(TrackJournalEntry { "Old", 100, MakePoint(50.001, 1, 110), std::nullopt }.Encode());
+        journal.Append(TrackJournalEntry { "Simulation", 200, MakePoint(51, 1, 200), simulation }.Encode());
+        journal.Append(TrackJournalEntry { "Simulation", 200, MakePoint(51.001, 1, 210), simulation }.Encode());
+        journal.Append(TrackJournalEntry { "Private", 300, MakePoint(52, 1, 300), private_ }.Encode());
+        journal.Append(TrackJournalEntry { "Private", 300, MakePoint(52.001, 1, 310), private_ }.Encode());
+    }
+    ASSERT_TRUE(manager.Load());
+    ASSERT_EQ(manager.Tracks().size(), 3u);
+    struct Expected {
+        const char* name;
+        bool doNotSync;
+        bool disposable;
+    };
+    const Expected expected[] = { { "Old", false, false }, { "Simulation", true, true }, { "Private", true, false } };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const COverlayTrack& track = *manager.Tracks()[i];
+        EXPECT_EQ(track.name, expected[i].name);
+        EXPECT_EQ(track.GetPointCount(), 2u) << expected[i].name;
+        EXPECT_EQ(track.doNotSync, expected[i].doNotSync) << expected[i].name;
+        EXPECT_EQ(track.IsDisposable(), expected[i].disposable) << expected[i].name;
+    }
+    ASSERT_TRUE(manager.Save());
+    ASSERT_EQ(manager.Tracks().size(), 2u) << "the simulation's track goes with the save";
+    EXPECT_EQ(manager.Tracks()[1]->name, "Private");
 }
 
 } // namespace
