@@ -261,16 +261,8 @@ double COverlayTrack::GetMovingTime()
 
 double COverlayTrack::GetStoppedTime()
 {
-    const TrackPoint* first = GetFirstPoint();
-    const TrackPoint* last = GetLastPoint();
-    if (!first || !last)
-        return 0.0;
-    EnsureStatistics();
-    double stopped = last->time - first->time - movingTime;
-    const double sinceLast = SecondsSinceLastPoint();
-    if (sinceLast >= 0.0 && OwnShip().GetSpeed() * kMetresPerSecondPerKnot <= kMovingSpeed)
-        stopped += sinceLast;
-    return stopped;
+    const double elapsed = GetElapsedTime();
+    return elapsed > 0.0 ? elapsed - GetMovingTime() : 0.0;
 }
 
 std::string COverlayTrack::GetPointInfoText(const CTrackSection* section, int index, double& distanceFromStart) const

@@ -103,6 +103,8 @@ public:
     // Moving seconds, while recording with the time since the last point
     // when the ship moves now.
     double GetMovingTime();
+    // The elapsed seconds that are not moving ones; 0 without an elapsed
+    // time.
     double GetStoppedTime();
 
     // The text of the point at `index` of the section: speed and clock time,

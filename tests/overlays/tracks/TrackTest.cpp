@@ -193,6 +193,22 @@ TEST(TrackTimes, ElapsedMovingAndStoppedFromThePointsOrTheLiveFix)
     ship.source = CDataSpeedDirection::kNoSource;
 }
 
+TEST(TrackTimes, NoStoppedTimeWithoutATimeAtAnEnd)
+{
+    // Points of 2023-06-01 after a first point without a time, and before a
+    // last one without.
+    const std::vector<std::vector<double>> cases = {
+        { 0, 1685613600, 1685613700, 1685613800 },
+        { 1685613600, 1685613700, 1685613800, 0 },
+    };
+    for (const std::vector<double>& times : cases) {
+        COverlayTrack track;
+        AddPoints(track, EastwardPoints(MakePoint(50.0, -1.0), { 100, 100, 1 }, times));
+        EXPECT_EQ(track.GetElapsedTime(), 0.0);
+        EXPECT_EQ(track.GetStoppedTime(), 0.0);
+    }
+}
+
 TEST(TrackPointText, GivesSpeedTimeDistanceAndWithTheTerrainStoreAltitude)
 {
     CUnits& units = *g_units;
