@@ -93,8 +93,8 @@ public:
     double movingTime = 0.0; // seconds
     double maxSpeed = 0.0; // m/s
 
-    // Climb, descent and highest altitude (metres) over the sections; false
-    // when a section's first point has no altitude.
+    // Climb, descent and highest altitude (metres) over the points with an
+    // altitude; false when no point has one.
     bool GetAscentDescent(double& ascent, double& descent, double& highest) const;
 
     // Seconds from the first to the last point, or to the current fix while
