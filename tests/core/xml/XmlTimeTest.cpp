@@ -33,11 +33,39 @@ TEST(XmlTime, Parses)
         { "2020-02-29", 0 },
         { "", 0 },
         { "2020-02-28T23:59:59Z", 1582934399 },
+        { "2023-06-01 12:00:00Z", 1685620800 },
+        { "2020-02-29 14:00:00+02:00", 1582977600 },
+        { "2020-02-29X12:00:00Z", 0 },
     };
     for (const auto& [text, seconds] : cases)
         EXPECT_DOUBLE_EQ(ParseXmlTime(text), seconds) << text;
     for (const double seconds : { 1700000000.0, 1700000000.5, 1700000000.001, 1e9 + 0.999 })
         EXPECT_NEAR(ParseXmlTime(FormatXmlTime(seconds)), seconds, 1e-6) << seconds;
+}
+
+TEST(XmlTime, FieldsOutOfRangeGiveNoTime)
+{
+    const std::pair<const char*, double> cases[] = {
+        { "2020-02-29T99:99:99Z", 0 },
+        { "2020-02-29T24:00:00Z", 0 },
+        { "2020-02-29T-1:00:00Z", 0 },
+        { "2020-02-29T12:60:00Z", 0 },
+        { "2020-02-29T12:00:61Z", 0 },
+        { "2020-02-29T12:00:-1Z", 0 },
+        { "2016-12-31T23:59:60Z", 1483228800 }, // a leap second
+        { "2020-00-10T12:00:00Z", 0 },
+        { "2021-04-31T12:00:00Z", 0 },
+        { "2000-02-29T00:00:00Z", 951782400 },
+        { "1900-02-29T00:00:00Z", 0 },
+        { "2020-02-29T12:00:00+15:00", 0 },
+        { "2020-02-29T12:00:00-14:30", 0 },
+        { "2020-02-29T12:00:00+1500", 0 },
+        { "2020-02-29T12:00:00+02:60", 0 },
+        { "2020-03-01T02:00:00+14:00", 1582977600 },
+        { "2020-02-29T00:00:00-14:00", 1582984800 },
+    };
+    for (const auto& [text, seconds] : cases)
+        EXPECT_DOUBLE_EQ(ParseXmlTime(text), seconds) << text;
 }
 
 } // namespace
