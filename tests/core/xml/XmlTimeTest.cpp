@@ -36,16 +36,7 @@ TEST(XmlTime, Parses)
         { "2023-06-01 12:00:00Z", 1685620800 },
         { "2020-02-29 14:00:00+02:00", 1582977600 },
         { "2020-02-29X12:00:00Z", 0 },
-    };
-    for (const auto& [text, seconds] : cases)
-        EXPECT_DOUBLE_EQ(ParseXmlTime(text), seconds) << text;
-    for (const double seconds : { 1700000000.0, 1700000000.5, 1700000000.001, 1e9 + 0.999 })
-        EXPECT_NEAR(ParseXmlTime(FormatXmlTime(seconds)), seconds, 1e-6) << seconds;
-}
-
-TEST(XmlTime, FieldsOutOfRangeGiveNoTime)
-{
-    const std::pair<const char*, double> cases[] = {
+        // Fields out of range and zones beyond +-14:00 give no time.
         { "2020-02-29T99:99:99Z", 0 },
         { "2020-02-29T24:00:00Z", 0 },
         { "2020-02-29T-1:00:00Z", 0 },
@@ -66,6 +57,8 @@ TEST(XmlTime, FieldsOutOfRangeGiveNoTime)
     };
     for (const auto& [text, seconds] : cases)
         EXPECT_DOUBLE_EQ(ParseXmlTime(text), seconds) << text;
+    for (const double seconds : { 1700000000.0, 1700000000.5, 1700000000.001, 1e9 + 0.999 })
+        EXPECT_NEAR(ParseXmlTime(FormatXmlTime(seconds)), seconds, 1e-6) << seconds;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "shell/DoneButton.h"
 #include "shell/MessageBoxes.h"
 #include "shell/StatusText.h"
+#include "tests/core/geo/GeodesicCases.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -114,12 +115,8 @@ TEST(Route, LengthsAgreeWithGeodSolveLegByLeg)
         for (std::string leg; std::getline(legField, leg, ',');)
             legLengths.push_back(std::stod(leg));
         std::vector<Place> places;
-        std::istringstream waypointField(waypointText);
-        for (std::string pair; std::getline(waypointField, pair, ',');) {
-            Place place {};
-            std::istringstream(pair) >> place.lat >> place.lon;
-            places.push_back(place);
-        }
+        for (const GeoPosition& position : PositionList(waypointText))
+            places.push_back({ position.latitude, position.longitude });
         SCOPED_TRACE(name);
         COverlayRoute* route = RouteThrough(places);
         EXPECT_NEAR(route->ComputeLength(), expected, 0.01);

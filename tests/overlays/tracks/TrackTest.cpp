@@ -8,6 +8,7 @@
 #include "overlays/marks/OverlayRoute.h"
 #include "overlays/tracks/RouteConversion.h"
 #include "overlays/tracks/TrackSimplify.h"
+#include "tests/core/geo/GeodesicCases.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 
 #include <gtest/gtest.h>
@@ -71,17 +72,12 @@ TEST(TrackLengths, AgreeWithGeodSolveStepByStep)
     while (std::getline(lengths, line)) {
         std::istringstream fields(line);
         double expected = 0.0;
-        fields >> expected;
+        std::string points;
+        std::getline(fields >> expected >> std::ws, points);
         COverlayTrack track;
-        std::string pair;
         double time = 1e9;
-        while (std::getline(fields >> std::ws, pair, ',')) {
-            std::istringstream position(pair);
-            double latitude = 0.0;
-            double longitude = 0.0;
-            position >> latitude >> longitude;
-            track.AddPoint(MakePoint(latitude, longitude, time += 60.0), false);
-        }
+        for (const GeoPosition& position : PositionList(points))
+            track.AddPoint(MakePoint(position.latitude, position.longitude, time += 60.0), false);
         double moving = 0.0;
         double highest = 0.0;
         EXPECT_NEAR(track.GetDistance(), expected, expected * 1e-3) << line;
