@@ -9,6 +9,10 @@
 
 namespace {
 
+constexpr int kLatestZoneMinutes = 14 * 60;
+// 60 is a leap second.
+constexpr int kLatestSecond = 60;
+
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -27,12 +31,14 @@ double ReadFraction(const std::string& text, std::size_t& i)
     return fraction;
 }
 
-// The offset of a zone "+hh:mm", "-hh:mm", "+hhmm" or "+hh" at text[i], in
-// seconds east of UTC; 0 for "Z", for nothing and for anything else.
-double ZoneOffset(const std::string& text, std::size_t i)
+// Reads a zone "+hh:mm", "-hh:mm", "+hhmm" or "+hh" at text[i] into
+// `offset`, seconds east of UTC: 0 for "Z", for nothing and for anything
+// else. False for a zone beyond +-14:00 or with minutes beyond 59.
+bool ReadZoneOffset(const std::string& text, std::size_t i, double& offset)
 {
+    offset = 0;
     if (i >= text.size() || (text[i] != '+' && text[i] != '-'))
-        return 0;
+        return true;
     const double sign = text[i] == '-' ? -1.0 : 1.0;
     int digits[4] = {};
     int count = 0;
@@ -43,12 +49,13 @@ double ZoneOffset(const std::string& text, std::size_t i)
             break;
     }
     if (count != 2 && count != 4)
-        return 0;
+        return true;
     const int hours = digits[0] * 10 + digits[1];
     const int minutes = digits[2] * 10 + digits[3];
-    if (hours > 14 || minutes > 59)
-        return 0;
-    return sign * (hours * 3600.0 + minutes * 60.0);
+    if (minutes > 59 || hours * 60 + minutes > kLatestZoneMinutes)
+        return false;
+    offset = sign * (hours * 3600.0 + minutes * 60.0);
+    return true;
 }
 
 } // namespace
@@ -80,10 +87,19 @@ double ParseXmlTime(const std::string& text)
     int hour = 0;
     int minute = 0;
     int second = 0;
+    int dateEnd = 0;
     int end = 0;
-    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d%n", &year, &month, &day, &hour, &minute, &second, &end) != 6)
+    if (std::sscanf(text.c_str(), "%d-%d-%d%n", &year, &month, &day, &dateEnd) != 3
+        || (text[static_cast<std::size_t>(dateEnd)] != 'T' && text[static_cast<std::size_t>(dateEnd)] != ' ')
+        || std::sscanf(text.c_str() + dateEnd + 1, "%d:%d:%d%n", &hour, &minute, &second, &end) != 3)
         return 0;
-    if (month < 1 || month > 12 || day < 1 || day > 31)
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59
+        || second < 0 || second > kLatestSecond)
+        return 0;
+    auto i = static_cast<std::size_t>(dateEnd + 1 + end);
+    const double fraction = ReadFraction(text, i);
+    double zoneOffset = 0;
+    if (!ReadZoneOffset(text, i, zoneOffset))
         return 0;
 
     // Track points come in runs of the same day: keep that day's value.
@@ -96,7 +112,5 @@ double ParseXmlTime(const std::string& text)
     }
     if (std::isnan(cachedDay))
         return 0;
-    auto i = static_cast<std::size_t>(end);
-    const double fraction = ReadFraction(text, i);
-    return cachedDay + hour * 3600.0 + minute * 60.0 + second + fraction - ZoneOffset(text, i);
+    return cachedDay + hour * 3600.0 + minute * 60.0 + second + fraction - zoneOffset;
 }

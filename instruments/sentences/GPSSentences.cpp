@@ -24,15 +24,19 @@ double TimeOfDaySeconds(const char* field)
     return hhmmss / 10000 * 3600.0 + hhmmss / 100 % 100 * 60.0 + hhmmss % 100;
 }
 
+// Two-digit years from this one on are of the twentieth century.
+constexpr int kFirstTwentiethCenturyYear = 80;
+
 // "ddmmyy" (or a longer year) at midnight UTC in seconds since 1970; false
-// for an empty, malformed or impossible date.
+// for an empty, malformed or impossible date. Years 00 to 79 are 2000 to
+// 2079, 80 to 99 1980 to 1999, 100 to 199 years since 1900.
 bool DateSeconds(const char* field, double& seconds)
 {
     const std::int32_t ddmm = NMEADigits(field, 4);
     if (ddmm < 0 || !IsNMEADigit(field[4]))
         return false;
     int year = NMEAFieldInt(field + 4);
-    if (year < 100)
+    if (year < kFirstTwentiethCenturyYear)
         year += 2000;
     else if (year < 200)
         year += 1900;

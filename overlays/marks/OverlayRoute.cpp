@@ -2,6 +2,7 @@
 
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/quickchart/ChartGeoref.h"
+#include "core/geo/Geodesic.h"
 #include "core/geo/Longitude.h"
 #include "core/geometry/Bounds.h"
 #include "core/serialization/SerializableChunk.h"
@@ -42,6 +43,14 @@ void MiddleOf(const COverlayRoute::Waypoints& waypoints, double& latitude, doubl
         bounds.Include(waypoint->latitude, firstLongitude + NormalizedLongitude(waypoint->longitude - firstLongitude));
     latitude = (bounds.minLat + bounds.maxLat) / 2;
     longitude = NormalizedLongitude((bounds.minLon + bounds.maxLon) / 2);
+}
+
+// Metres between two waypoints along the WGS84 geodesic; 0 when either
+// has no position (a latitude beyond +-90).
+double WaypointDistance(const COverlayMark& from, const COverlayMark& to)
+{
+    const double metres = GeodesicDistance(from.latitude, from.longitude, to.latitude, to.longitude);
+    return std::isnan(metres) ? 0.0 : metres;
 }
 
 PlanePoint InFrame(const CLocalFrame& frame, const COverlayMark& mark)
@@ -153,19 +162,22 @@ std::size_t COverlayRoute::BuildLegCache()
     MiddleOf(waypoints, middleLatitude, middleLongitude);
     m_frame.Init(middleLatitude, middleLongitude);
 
-    PlanePoint start = InFrame(m_frame, *waypoints.front());
+    const COverlayMark* from = waypoints.front().get();
+    PlanePoint start = InFrame(m_frame, *from);
     for (auto it = std::next(waypoints.begin()); it != waypoints.end(); ++it) {
-        const PlanePoint finish = InFrame(m_frame, **it);
-        const double length = std::hypot(finish.x - start.x, finish.y - start.y);
+        const double length = WaypointDistance(*from, **it);
         if (!(length > kMinimumLegLength))
             continue;
+        const PlanePoint finish = InFrame(m_frame, **it);
+        const double flatLength = std::hypot(finish.x - start.x, finish.y - start.y);
         Leg leg;
         leg.end = it->get();
-        leg.direction = { (finish.x - start.x) / length, (finish.y - start.y) / length };
+        leg.direction = { (finish.x - start.x) / flatLength, (finish.y - start.y) / flatLength };
         leg.start = start;
         leg.finish = finish;
         leg.length = length;
         m_legs.push_back(leg);
+        from = it->get();
         start = finish;
     }
     double after = 0.0;
@@ -190,16 +202,11 @@ double COverlayRoute::GetLength()
 
 double COverlayRoute::ComputeLength() const
 {
-    if (waypoints.size() < 2)
-        return 0.0;
-    CLocalFrame frame;
-    frame.Init(waypoints.front()->latitude, waypoints.front()->longitude);
     double length = 0.0;
     const COverlayMark* previous = nullptr;
     for (const auto& waypoint : waypoints) {
         if (previous)
-            length += frame.DistanceBetween(
-                previous->latitude, previous->longitude, waypoint->latitude, waypoint->longitude);
+            length += WaypointDistance(*previous, *waypoint);
         previous = waypoint.get();
     }
     return length;

@@ -16,8 +16,9 @@
 
 // An ordered list of waypoints, each a mark the route owns, drawn as a line
 // through them. The route measures itself in legs: pairs of consecutive
-// waypoints more than 5 m apart, in a flat frame centred on the route,
-// built on demand and dropped with every change of geometry.
+// waypoints more than 5 m apart, their lengths along the WGS84 geodesic and
+// their directions in a flat frame centred on the route, built on demand and
+// dropped with every change of geometry.
 //
 // Record in the routes file (one chunk): name, a style chunk (colour,
 // line width f32, line pattern u32), the waypoint count (u32) and the
@@ -29,8 +30,8 @@ class COverlayRoute final : public COverlayObject, public CSyncable {
 public:
     using Waypoints = std::list<std::unique_ptr<COverlayMark>>;
 
-    // A kept pair of consecutive waypoints, in the route's frame (metres,
-    // x east, y north).
+    // A kept pair of consecutive waypoints: ends and direction in the
+    // route's frame (metres, x east, y north), lengths along the geodesic.
     struct Leg {
         COverlayMark* end = nullptr; // the waypoint at the end of the leg
         PlanePoint direction { 0.0, 0.0 }; // unit vector
@@ -88,7 +89,8 @@ public:
 
     // Metres along the legs; 0 without legs.
     double GetLength();
-    // Metres between all consecutive waypoints, however close.
+    // Metres between all consecutive waypoints, however close, along the
+    // geodesic.
     double ComputeLength() const;
     // Metres from the start to the waypoint along the legs; 0 for the first
     // waypoint and for a waypoint that ends no leg.

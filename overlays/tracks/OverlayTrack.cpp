@@ -216,16 +216,13 @@ void COverlayTrack::EnsureStatistics()
 
 bool COverlayTrack::GetAscentDescent(double& ascent, double& descent, double& highest) const
 {
-    ascent = 0.0;
-    descent = 0.0;
-    highest = TrackPoint::kNoAltitude;
-    if (!GetLastPoint())
-        return false;
-    for (const auto& section : m_sections) {
-        if (!section->GetAscentDescent(ascent, descent, highest))
-            return false;
-    }
-    return true;
+    AltitudeWalk walk;
+    for (const auto& section : m_sections)
+        walk.Append(section->Altitudes());
+    ascent = walk.ascent;
+    descent = walk.descent;
+    highest = walk.highest;
+    return walk.known;
 }
 
 bool COverlayTrack::IsRecording() const
@@ -266,16 +263,8 @@ double COverlayTrack::GetMovingTime()
 
 double COverlayTrack::GetStoppedTime()
 {
-    const TrackPoint* first = GetFirstPoint();
-    const TrackPoint* last = GetLastPoint();
-    if (!first || !last)
-        return 0.0;
-    EnsureStatistics();
-    double stopped = last->time - first->time - movingTime;
-    const double sinceLast = SecondsSinceLastPoint();
-    if (sinceLast >= 0.0 && OwnShip().GetSpeed() * kMetresPerSecondPerKnot <= kMovingSpeed)
-        stopped += sinceLast;
-    return stopped;
+    const double elapsed = GetElapsedTime();
+    return elapsed > 0.0 ? elapsed - GetMovingTime() : 0.0;
 }
 
 std::string COverlayTrack::GetPointInfoText(const CTrackSection* section, int index, double& distanceFromStart) const
@@ -307,13 +296,10 @@ std::string COverlayTrack::GetPointInfoText(const CTrackSection* section, int in
     }
 
     // Ascent so far: the earlier sections' and this one's up to the point.
-    double ascent = 0.0;
-    bool ascentKnown = true;
+    AltitudeWalk walk;
     for (auto it = m_sections.begin(); it != found; ++it) {
         distanceFromStart += (*it)->GetDistance();
-        double descent = 0.0;
-        double highest = TrackPoint::kNoAltitude;
-        ascentKnown = ascentKnown && (*it)->GetAscentDescent(ascent, descent, highest);
+        walk.Append((*it)->Altitudes());
     }
     for (int i = 1; i <= index; ++i)
         distanceFromStart += StepLength(section->Point(i - 1), section->Point(i));
@@ -330,9 +316,10 @@ std::string COverlayTrack::GetPointInfoText(const CTrackSection* section, int in
     if (MZElevationData::Shared()) {
         if (point.ShowsAltitude())
             g_units->FormatHeightWithUnit(point.altitude, altitude);
-        if (ascentKnown && section->AscentUpTo(index, ascent)) {
+        walk.Append(section->AltitudesUpTo(index));
+        if (walk.known) {
             std::string height;
-            g_units->FormatHeightWithUnit(static_cast<float>(ascent), height);
+            g_units->FormatHeightWithUnit(static_cast<float>(walk.ascent), height);
             altitude += ", Ascent " + height;
         }
     }

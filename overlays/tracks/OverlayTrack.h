@@ -96,8 +96,8 @@ public:
     double movingTime = 0.0; // seconds
     double maxSpeed = 0.0; // m/s
 
-    // Climb, descent and highest altitude (metres) over the sections; false
-    // when a section's first point has no altitude.
+    // Climb, descent and highest altitude (metres) over the points with an
+    // altitude; false when no point has one.
     bool GetAscentDescent(double& ascent, double& descent, double& highest) const;
 
     // Seconds from the first to the last point, or to the current fix while
@@ -106,6 +106,8 @@ public:
     // Moving seconds, while recording with the time since the last point
     // when the ship moves now.
     double GetMovingTime();
+    // The elapsed seconds that are not moving ones; 0 without an elapsed
+    // time.
     double GetStoppedTime();
 
     // The text of the point at `index` of the section: speed and clock time,

@@ -107,9 +107,7 @@ void CTrackSection::SetPoints(std::span<const TrackPoint> points)
 void CTrackSection::ResetCache()
 {
     m_distance = -1.0;
-    m_ascent = -1.0;
-    m_descent = -1.0;
-    m_highest = TrackPoint::kNoAltitude;
+    m_altitudes.reset();
 }
 
 double CTrackSection::GetDistance() const
@@ -122,54 +120,65 @@ double CTrackSection::GetDistance() const
     return m_distance;
 }
 
-bool CTrackSection::WalkAltitudes(int last, double& ascent, double& descent, double& highest) const
+void AltitudeWalk::AddChange(double change)
 {
-    if (m_count < 2)
-        return true;
-    const TrackPoint* reference = &m_points[0];
-    if (!reference->HasAltitude())
-        return false;
-    highest = std::max(highest, static_cast<double>(reference->altitude));
-    for (int i = 1; i <= last; ++i) {
+    if (change >= 0.0)
+        ascent += change;
+    else
+        descent -= change;
+}
+
+void AltitudeWalk::Append(const AltitudeWalk& next)
+{
+    if (!next.known)
+        return;
+    if (known)
+        AddChange(next.first - last);
+    else
+        first = next.first;
+    ascent += next.ascent;
+    descent += next.descent;
+    highest = std::max(highest, next.highest);
+    last = next.last;
+    known = true;
+}
+
+AltitudeWalk CTrackSection::WalkAltitudes(int last) const
+{
+    while (last >= 0 && !Point(last).HasAltitude())
+        --last;
+    AltitudeWalk walk;
+    const TrackPoint* reference = nullptr;
+    for (int i = 0; i <= last; ++i) {
         const TrackPoint& point = Point(i);
         if (!point.HasAltitude())
             continue;
-        highest = std::max(highest, static_cast<double>(point.altitude));
-        if (i != last && StepLength(*reference, point) <= COverlayTrack::kAscentStep)
+        walk.highest = std::max(walk.highest, static_cast<double>(point.altitude));
+        if (!reference) {
+            walk.first = point.altitude;
+            walk.known = true;
+        } else if (i != last && StepLength(*reference, point) <= COverlayTrack::kAscentStep) {
             continue;
-        const double change = static_cast<double>(point.altitude) - reference->altitude;
-        if (change >= 0.0)
-            ascent += change;
-        else
-            descent -= change;
+        } else {
+            walk.AddChange(static_cast<double>(point.altitude) - reference->altitude);
+        }
         reference = &point;
     }
-    return true;
+    if (reference)
+        walk.last = reference->altitude;
+    return walk;
 }
 
-bool CTrackSection::GetAscentDescent(double& ascent, double& descent, double& highest) const
+const AltitudeWalk& CTrackSection::Altitudes() const
 {
-    if (m_ascent < 0.0) {
-        double sectionAscent = 0.0;
-        double sectionDescent = 0.0;
-        double sectionHighest = TrackPoint::kNoAltitude;
-        if (!WalkAltitudes(m_count - 1, sectionAscent, sectionDescent, sectionHighest))
-            return false;
-        m_ascent = sectionAscent;
-        m_descent = sectionDescent;
-        m_highest = sectionHighest;
-    }
-    ascent += m_ascent;
-    descent += m_descent;
-    highest = std::max(highest, m_highest);
-    return true;
+    if (!m_altitudes)
+        m_altitudes = WalkAltitudes(m_count - 1);
+    return *m_altitudes;
 }
 
-bool CTrackSection::AscentUpTo(int index, double& ascent) const
+AltitudeWalk CTrackSection::AltitudesUpTo(int index) const
 {
-    double descent = 0.0;
-    double highest = TrackPoint::kNoAltitude;
-    return WalkAltitudes(std::min(index, static_cast<int>(m_count) - 1), ascent, descent, highest);
+    return WalkAltitudes(std::min(index, static_cast<int>(m_count) - 1));
 }
 
 bool CTrackSection::Simplify(const CLocalFrame& frame, double squaredTolerance)

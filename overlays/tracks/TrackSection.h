@@ -6,14 +6,33 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 class CLocalFrame;
 class COverlayTrack;
 
+// What a walk over the altitudes of a run of track points adds up: climb,
+// descent and the highest altitude, and the first and last altitude it
+// counted. Points without altitude are passed over.
+struct AltitudeWalk {
+    double ascent = 0.0; // metres
+    double descent = 0.0;
+    double highest = TrackPoint::kNoAltitude;
+    double first = TrackPoint::kNoAltitude;
+    double last = TrackPoint::kNoAltitude;
+    bool known = false; // a point had an altitude
+
+    // A rise adds to the ascent, a fall to the descent.
+    void AddChange(double change);
+    // Continues with the walk of the points that follow: the change from
+    // this walk's last altitude to the next one's first counts too.
+    void Append(const AltitudeWalk& next);
+};
+
 // Up to 64 points of a track: the unit drawn over a chart, hit-tested and
 // stored. Consecutive sections of a track share their joining point, so
-// the line has no gap. The section caches its length, ascent and descent;
+// the line has no gap. The section caches its length and altitude walk;
 // every change of its points drops the cache.
 class CTrackSection final : public COverlayObject, public CSerializable {
 public:
@@ -53,15 +72,13 @@ public:
     // Metres along the points on the WGS84 ellipsoid; 0 below two points.
     double GetDistance() const;
 
-    // Climb and descent in metres, counted between points more than 20 m
-    // apart (and at the last point), and the highest altitude; false when
-    // the first point has no altitude.
-    bool GetAscentDescent(double& ascent, double& descent, double& highest) const;
+    // The walk over the points with an altitude, counting changes between
+    // points more than 20 m apart and at the last of them.
+    const AltitudeWalk& Altitudes() const;
 
-    // The ascent from the first point up to the point at `index` (which
-    // always counts) by the same rule; false when the first point has no
-    // altitude.
-    bool AscentUpTo(int index, double& ascent) const;
+    // The walk up to the point at `index` by the same rule, the last point
+    // with an altitude up to there counting.
+    AltitudeWalk AltitudesUpTo(int index) const;
 
     // Drops the points that lie within the squared tolerance (m²) of the
     // line through their neighbours, in the frame; the first and last point
@@ -71,15 +88,12 @@ public:
     void ResetCache();
 
 private:
-    // Walks the 20 m rule up to `last`, adding rises and falls.
-    bool WalkAltitudes(int last, double& ascent, double& descent, double& highest) const;
+    AltitudeWalk WalkAltitudes(int last) const;
 
     COverlayTrack* m_owner;
     // -1: not computed.
     mutable double m_distance = -1.0;
-    mutable double m_ascent = -1.0;
-    mutable double m_descent = -1.0;
-    mutable double m_highest = TrackPoint::kNoAltitude; // known with the ascent
+    mutable std::optional<AltitudeWalk> m_altitudes;
     std::int32_t m_count = 0;
     std::array<TrackPoint, kMaxPoints> m_points;
 };

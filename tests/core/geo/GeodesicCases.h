@@ -29,4 +29,23 @@ inline std::vector<GeodesicCase> GeodesicCases(const std::string& dataFolder)
     return cases;
 }
 
+struct GeoPosition {
+    double latitude;
+    double longitude;
+};
+
+// The positions of a list of "latitude longitude" pairs (degrees) separated
+// by commas, as the length tables of tests/data/geodesic write them.
+inline std::vector<GeoPosition> PositionList(const std::string& text)
+{
+    std::vector<GeoPosition> positions;
+    std::istringstream list(text);
+    for (std::string pair; std::getline(list, pair, ',');) {
+        GeoPosition position {};
+        std::istringstream(pair) >> position.latitude >> position.longitude;
+        positions.push_back(position);
+    }
+    return positions;
+}
+
 } // namespace ostrel::test

@@ -373,6 +373,30 @@ TEST_F(OwnShipFeedTest, RMCWithoutADateTakesThePublishTime)
     EXPECT_EQ(fixes.fixes[1].latitude, 52.1);
 }
 
+TEST_F(OwnShipFeedTest, OnlyFixesDatedFrom2000SetTheProgramClock)
+{
+    SetProgramClockOffset(0.0);
+    struct Case {
+        const char* date;
+        double fixTime;
+        double clockOffset;
+    };
+    // Noon: a receiver that lost its date, then one that has it.
+    const Case cases[] = {
+        { "230394", 764380800.0 + 43200.0, 0.0 },
+        { "311299", 946684800.0 - 43200.0, 0.0 },
+        { "010626", NoonFirstOfJune2026(), kClockBehind },
+    };
+    FixLog fixes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        Feed(WithChecksum(std::string("$GPRMC,120000.00,A,5200.0000,N,00400.0000,E,1.0,0.0,") + c.date + ",,,A"));
+        ASSERT_FALSE(fixes.fixes.empty());
+        EXPECT_DOUBLE_EQ(fixes.fixes.back().fixTime, c.fixTime);
+        EXPECT_NEAR(ProgramClockOffset(), c.clockOffset, 1e-6);
+    }
+}
+
 TEST_F(OwnShipFeedTest, SatellitesOfAGSVCycle)
 {
     PublicationCount<CDataGPSSatelliteSignals> published;

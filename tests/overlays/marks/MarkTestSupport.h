@@ -7,8 +7,11 @@
 #include "overlays/marks/MarkManager.h"
 #include "tests/instruments/ownship/ChartViewFixture.h"
 
+#include <GeographicLib/Geodesic.hpp>
+
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -85,13 +88,16 @@ inline COverlayRoute* RouteThrough(const std::vector<Place>& places, const std::
 }
 
 // A route whose waypoints lie at the given offsets (metres east, north)
-// from (lat, lon).
+// from (lat, lon), each along the WGS84 geodesic at the offset's bearing
+// and distance, so that the route measures as the offsets do.
 inline COverlayRoute* RouteAtOffsets(double lat, double lon, const std::vector<Place>& offsets)
 {
     std::vector<Place> places;
     for (const Place& offset : offsets) {
         Place place {};
-        Offset(lat, lon, offset.lat, offset.lon, place.lat, place.lon);
+        const double bearing = std::atan2(offset.lat, offset.lon) * 180.0 / std::numbers::pi;
+        GeographicLib::Geodesic::WGS84().Direct(
+            lat, lon, bearing, std::hypot(offset.lat, offset.lon), place.lat, place.lon);
         places.push_back(place);
     }
     return RouteThrough(places);

@@ -4,12 +4,15 @@
 #include "shell/DoneButton.h"
 #include "shell/MessageBoxes.h"
 #include "shell/StatusText.h"
+#include "tests/core/geo/GeodesicCases.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -88,9 +91,48 @@ TEST(Route, LegsAcrossTheAntimeridianMeasureTheShortWay)
     EXPECT_GT(step, 21000.0 + 15000.0);
     EXPECT_LT(step, 21950.0 + 16000.0);
     ASSERT_EQ(route->BuildLegCache(), 2u);
-    EXPECT_NEAR(route->GetLength(), step, step * 1e-3) << "legs are measured in a frame at the route's middle";
+    EXPECT_NEAR(route->GetLength(), step, step * 1e-3) << "the legs measure as the whole route";
     EXPECT_NEAR(route->Legs()[0].length, 21.9e3, 100.0);
     EXPECT_NEAR(route->Legs()[0].direction.x, 1.0, 1e-6) << "eastwards across 180";
+}
+
+TEST(Route, LengthsAgreeWithGeodSolveLegByLeg)
+{
+    std::ifstream table(std::string(OSTREL_TEST_DATA_DIR) + "/geodesic/route_lengths.tsv");
+    std::string line;
+    int routes = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        std::string legText;
+        std::string waypointText;
+        double expected = 0.0;
+        std::getline(fields, name, '\t');
+        fields >> expected >> legText >> std::ws;
+        std::getline(fields, waypointText);
+        std::vector<double> legLengths;
+        std::istringstream legField(legText);
+        for (std::string leg; std::getline(legField, leg, ',');)
+            legLengths.push_back(std::stod(leg));
+        std::vector<Place> places;
+        for (const GeoPosition& position : PositionList(waypointText))
+            places.push_back({ position.latitude, position.longitude });
+        SCOPED_TRACE(name);
+        COverlayRoute* route = RouteThrough(places);
+        EXPECT_NEAR(route->ComputeLength(), expected, 0.01);
+        ASSERT_EQ(route->BuildLegCache(), legLengths.size());
+        EXPECT_NEAR(route->GetLength(), expected, 0.01);
+        double after = expected;
+        for (std::size_t i = 0; i < legLengths.size(); ++i) {
+            const COverlayRoute::Leg& leg = route->Legs()[i];
+            after -= legLengths[i];
+            EXPECT_NEAR(leg.length, legLengths[i], 0.01) << "leg " << i;
+            EXPECT_NEAR(leg.distanceAfter, after, 0.01) << "leg " << i;
+            EXPECT_NEAR(route->DistanceFromStart(leg.end), expected - after, 0.01) << "leg " << i;
+        }
+        ++routes;
+    }
+    EXPECT_EQ(routes, 5);
 }
 
 TEST(Route, ReversingTurnsTheWaypointsAndTheName)

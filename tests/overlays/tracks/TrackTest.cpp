@@ -2,15 +2,18 @@
 #include "core/geo/ElevationData.h"
 #include "core/geo/LocalFrame.h"
 #include "core/geometry/Bounds.h"
+#include "core/text/StringUtils.h"
 #include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/marks/OverlayRoute.h"
 #include "overlays/tracks/RouteConversion.h"
 #include "overlays/tracks/TrackSimplify.h"
+#include "tests/core/geo/GeodesicCases.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -69,17 +72,12 @@ TEST(TrackLengths, AgreeWithGeodSolveStepByStep)
     while (std::getline(lengths, line)) {
         std::istringstream fields(line);
         double expected = 0.0;
-        fields >> expected;
+        std::string points;
+        std::getline(fields >> expected >> std::ws, points);
         COverlayTrack track;
-        std::string pair;
         double time = 1e9;
-        while (std::getline(fields >> std::ws, pair, ',')) {
-            std::istringstream position(pair);
-            double latitude = 0.0;
-            double longitude = 0.0;
-            position >> latitude >> longitude;
-            track.AddPoint(MakePoint(latitude, longitude, time += 60.0), false);
-        }
+        for (const GeoPosition& position : PositionList(points))
+            track.AddPoint(MakePoint(position.latitude, position.longitude, time += 60.0), false);
         double moving = 0.0;
         double highest = 0.0;
         EXPECT_NEAR(track.GetDistance(), expected, expected * 1e-3) << line;
@@ -140,19 +138,70 @@ TEST(TrackAscent, CountsChangesOnlyBeyondTwentyMetresAndAtTheSectionEnd)
         EXPECT_DOUBLE_EQ(highest, 104.0);
     }
 
-    // Points without altitude are passed over; a first point without one
-    // makes the answer false on every call.
+    // Points without altitude are passed over.
     COverlayTrack partial;
     AddPoints(
         partial, EastwardPoints(MakePoint(47.0, 8.0), { 30, 30 }, { 0, 1, 2 }, { 100, TrackPoint::kNoAltitude, 90 }));
     ASSERT_TRUE(partial.GetAscentDescent(ascent, descent, highest));
     EXPECT_DOUBLE_EQ(descent, 10.0);
-    COverlayTrack none;
-    AddPoints(
-        none, EastwardPoints(MakePoint(47.0, 8.0), { 30, 30 }, { 0, 1, 2 }, { TrackPoint::kNoAltitude, 100, 110 }));
-    EXPECT_FALSE(none.GetAscentDescent(ascent, descent, highest));
-    EXPECT_FALSE(none.GetAscentDescent(ascent, descent, highest));
     EXPECT_FALSE(COverlayTrack().GetAscentDescent(ascent, descent, highest));
+}
+
+TEST(TrackAscent, PassesOverAPointWithoutAltitudeWhereverItLies)
+{
+    CUnits& units = *g_units;
+    const CUnits saved = units;
+    units.heightUnit = CUnits::kHeightMetres;
+    MZElevationData::CreateShared();
+    // 200 points 15 m apart climbing 1 m each, in four sections whose first
+    // points repeat points 63, 126 and 189; every second point counts.
+    struct Case {
+        const char* what;
+        std::vector<int> missing; // points without altitude; empty: all
+        double ascent;
+    };
+    const Case cases[] = {
+        { "where the second section starts", { 63 }, 199.0 },
+        { "in the middle of a section", { 100 }, 199.0 },
+        { "the first", { 0 }, 198.0 },
+        { "the first two", { 0, 1 }, 197.0 },
+        { "the last", { 199 }, 198.0 },
+        { "the last two", { 198, 199 }, 197.0 },
+        { "around a section start", { 62, 63, 64 }, 199.0 },
+        { "all", {}, 0.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> steps(199, 15.0);
+        std::vector<double> times;
+        std::vector<float> altitudes;
+        for (int i = 0; i < 200; ++i) {
+            times.push_back(1e9 + i);
+            const bool missing
+                = c.missing.empty() || std::find(c.missing.begin(), c.missing.end(), i) != c.missing.end();
+            altitudes.push_back(missing ? TrackPoint::kNoAltitude : static_cast<float>(i));
+        }
+        COverlayTrack track;
+        AddPoints(track, EastwardPoints(MakePoint(46.0, 7.0), steps, times, altitudes));
+        ASSERT_EQ(track.Sections().size(), 4u);
+        double ascent = -1.0;
+        double descent = -1.0;
+        double highest = 0.0;
+        const bool known = !c.missing.empty();
+        EXPECT_EQ(track.GetAscentDescent(ascent, descent, highest), known);
+        if (known) {
+            EXPECT_DOUBLE_EQ(ascent, c.ascent);
+            EXPECT_DOUBLE_EQ(descent, 0.0);
+        }
+        // The ascent so far at the last point is the whole track's.
+        const CTrackSection* last = track.Sections().back().get();
+        double fromStart = 0.0;
+        const std::string text = track.GetPointInfoText(last, last->Count() - 1, fromStart);
+        const std::string expected = known ? FormatString("Ascent %.0fm", c.ascent) : "Ascent";
+        EXPECT_EQ(text.find(expected) != std::string::npos, known) << text;
+    }
+    MZElevationData::DestroyShared();
+    units = saved;
 }
 
 TEST(TrackTimes, ElapsedMovingAndStoppedFromThePointsOrTheLiveFix)
@@ -191,6 +240,22 @@ TEST(TrackTimes, ElapsedMovingAndStoppedFromThePointsOrTheLiveFix)
     EXPECT_DOUBLE_EQ(track.GetStoppedTime(), 100.0);
     ship.fixType = CDataGPSPosition::kNoFix;
     ship.source = CDataSpeedDirection::kNoSource;
+}
+
+TEST(TrackTimes, NoStoppedTimeWithoutATimeAtAnEnd)
+{
+    // Points of 2023-06-01 after a first point without a time, and before a
+    // last one without.
+    const std::vector<std::vector<double>> cases = {
+        { 0, 1685613600, 1685613700, 1685613800 },
+        { 1685613600, 1685613700, 1685613800, 0 },
+    };
+    for (const std::vector<double>& times : cases) {
+        COverlayTrack track;
+        AddPoints(track, EastwardPoints(MakePoint(50.0, -1.0), { 100, 100, 1 }, times));
+        EXPECT_EQ(track.GetElapsedTime(), 0.0);
+        EXPECT_EQ(track.GetStoppedTime(), 0.0);
+    }
 }
 
 TEST(TrackPointText, GivesSpeedTimeDistanceAndWithTheTerrainStoreAltitude)
