@@ -57,7 +57,7 @@ public:
     CAISTargetManager();
 
     // A decoded message received at `time` (seconds of the program clock).
-    // Incomplete messages (type 0) change nothing.
+    // Incomplete messages (type 0) and numbers above kMaxMMSI change nothing.
     void Update(const CNEMA_AIS::AISMessage& message, double time);
 
     // Distance, bearing, CPA and TCPA of the target against the own ship,
