@@ -8,6 +8,7 @@
 #include "instruments/connections/SerialConnection.h"
 #include "instruments/connections/TCPIPConnection.h"
 #include "instruments/connections/UDPConnection.h"
+#include "instruments/feeds/GPSFeed.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "shell/ActionSheetMenu.h"
 #include "shell/FileChooser.h"
@@ -243,6 +244,7 @@ void CDataConnection::CloseConnection()
     connection->Close();
     qInfo("Closed the %s connection", TypeName(connection->m_typeId));
     LogLastFix();
+    ForgetRMCReceiver();
 }
 
 void CDataConnection::SelectConnectionType(VT_HWND window, Completion done)

@@ -92,7 +92,8 @@ public:
     // that type does not exist), gives it the output filters and opens it;
     // resumes the current connection when there is one.
     static void OpenConnection();
-    // Closes and deletes the current connection.
+    // Closes and deletes the current connection; the GPS feed forgets its
+    // receiver.
     static void CloseConnection();
     // The current connection; null when none.
     static CDataConnection* Current();

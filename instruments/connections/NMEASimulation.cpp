@@ -95,9 +95,10 @@ bool CNMEASimulation::Open()
     Close();
     m_file = std::fopen(FilePath().c_str(), "rb");
     if (!m_file) {
-        m_statusText = "Simulation file error";
+        m_statusText = kFileError;
         return false;
     }
+    m_sentenceFound = false;
     OwnShip().ResetHistory();
     StartSimulationTrack();
     m_closed = false;
@@ -119,38 +120,63 @@ void CNMEASimulation::OnHeartbeat()
     if (!m_file)
         return;
     m_positionPublished = false;
+    m_bytesLeft = kScanBytesPerSecond;
     bool restarted = false;
     for (int line = 0; line < kLinesPerSecond && !m_positionPublished; ++line) {
         if (!ReadLine()) {
-            // A file without a sentence would start again for ever.
+            if (!std::feof(m_file))
+                break; // the second's share is read
+            if (!m_sentenceFound) {
+                FailNoSentences();
+                return;
+            }
+            // A file of sentences that give no fix would start again for
+            // ever.
             if (restarted)
                 return;
             StartAgain();
             restarted = true;
             continue;
         }
+        m_sentenceFound = true;
         ProcessNMEASentence(m_line, this);
     }
+    if (!m_sentenceFound && std::ftell(m_file) >= kFirstSentenceWithin)
+        FailNoSentences();
+}
+
+int CNMEASimulation::NextByte()
+{
+    if (m_bytesLeft == 0)
+        return EOF;
+    --m_bytesLeft;
+    return std::fgetc(m_file);
 }
 
 bool CNMEASimulation::ReadLine()
 {
     int c = 0;
     do {
-        c = std::fgetc(m_file);
+        c = NextByte();
         if (c == EOF)
             return false;
     } while (c != '$' && c != '!');
     std::size_t length = 0;
     m_line[length++] = static_cast<char>(c);
     while (length < kLineSize) {
-        c = std::fgetc(m_file);
+        c = NextByte();
         if (c == EOF || c == '\r' || c == '\n')
             break;
         m_line[length++] = static_cast<char>(c);
     }
     m_line[length] = '\0';
     return true;
+}
+
+void CNMEASimulation::FailNoSentences()
+{
+    Close();
+    ReportStatus(kFileError);
 }
 
 void CNMEASimulation::StartAgain()

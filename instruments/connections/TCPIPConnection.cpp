@@ -99,12 +99,27 @@ void CTCPIPConnection::Connect()
 bool CTCPIPConnection::Write(const char* text)
 {
     const auto length = static_cast<qint64>(std::strlen(text));
-    if (m_socket.state() != QAbstractSocket::ConnectedState || m_socket.write(text, length) != length) {
+    const bool connected = m_socket.state() == QAbstractSocket::ConnectedState;
+    if (connected && static_cast<std::size_t>(m_socket.bytesToWrite() + length) > kMaxPendingOutput) {
+        ReportOutputDropped();
+        return false;
+    }
+    if (!connected || m_socket.write(text, length) != length) {
         m_statusText = "Output failed";
         return false;
     }
+    m_outputDropped = false;
     LogDebugLine(text);
     return true;
+}
+
+void CTCPIPConnection::ReportOutputDropped()
+{
+    if (m_outputDropped)
+        return;
+    m_outputDropped = true;
+    ReportStatus(
+        FormatString("TCP output to %s:%u is not read: lines are dropped", m_host.c_str(), unsigned { m_port }));
 }
 
 void CTCPIPConnection::ApplySetup(

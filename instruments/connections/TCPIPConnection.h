@@ -17,7 +17,9 @@ class CWebServer_NB;
 // Wi-Fi gateway of a boat's instruments. It reads the server's lines and
 // sends it what the output filter passes. Errors and a lost connection
 // show in the status line, and while the connection is open it connects
-// again every 5 s. With "instant_acquisition" on and the instrument
+// again every 5 s. Lines to a server that does not read them are dropped
+// once a megabyte waits to be sent, which the status line says once until
+// lines flow again. With "instant_acquisition" on and the instrument
 // server's port 39150, each Open also fetches the server's AIS target list
 // once connected. A server that greets it in gpsd's JSON is named in the
 // status line: it sends no NMEA.
@@ -26,6 +28,8 @@ class CTCPIPConnection final : public QObject, public CDataConnection {
 public:
     static constexpr int kLinesPerCall = 200;
     static constexpr int kReconnectMilliseconds = 5000;
+    // Past this many bytes waiting to be sent, lines are dropped.
+    static constexpr std::size_t kMaxPendingOutput = 1024 * 1024;
     static constexpr int kInstrumentServerPort = 39150;
     static constexpr int kTargetListPort = 39151;
     static constexpr const char* kTargetListPath = "/targets/getTargets";
@@ -41,7 +45,8 @@ public:
     // another network than the current one.
     bool Open() override;
     void Close() override;
-    // Sends the whole line; "Output failed" when it could not.
+    // Sends the whole line; "Output failed" when it could not, and false
+    // without a word when it is dropped.
     bool Write(const char* text) override;
 
     // An accepted setup: stored in the settings at once, and used from the
@@ -58,6 +63,8 @@ private:
     void OnDisconnected();
     void Connect();
     void FetchTargetList();
+    // Says once that lines are dropped, until a line is sent again.
+    void ReportOutputDropped();
 
     QTcpSocket m_socket;
     QTimer m_reconnect;
@@ -67,6 +74,7 @@ private:
     std::string m_network;
     std::string m_targetListFile; // empty: no fetch pending
     bool m_greeted = false; // the first data since connecting have come
+    bool m_outputDropped = false; // since the last line sent
     std::unique_ptr<CWebServer_NB> m_targetList;
     CNMEALineAssembler m_lines { *this, kLinesPerCall };
 };

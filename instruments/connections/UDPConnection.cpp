@@ -78,12 +78,11 @@ void CUDPConnection::ApplySetup(std::int32_t port, const std::string& network)
 void CUDPConnection::OnDataAvailable()
 {
     m_lines.BeginCall();
-    char datagram[CNMEALineAssembler::kBlockSize];
     while (m_socket.hasPendingDatagrams()) {
-        const qint64 size = m_socket.readDatagram(datagram, sizeof datagram);
+        const qint64 size = m_socket.readDatagram(m_datagram.data(), static_cast<qint64>(m_datagram.size()));
         if (size < 0)
             return;
-        const std::size_t taken = m_lines.Feed(datagram, static_cast<std::size_t>(size));
+        const std::size_t taken = m_lines.Feed(m_datagram.data(), static_cast<std::size_t>(size));
         if (!m_lines.LimitReached())
             continue;
         const bool dropped = taken < static_cast<std::size_t>(size) || m_socket.hasPendingDatagrams();

@@ -6,8 +6,10 @@
 #include <QObject>
 #include <QUdpSocket>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The connection "UDP/IP": listens for NMEA lines in the datagrams sent
 // to its port (a line may continue from one datagram into the next). It
@@ -16,6 +18,9 @@ class CUDPConnection final : public QObject, public CDataConnection {
     Q_OBJECT
 public:
     static constexpr int kLinesPerCall = 200;
+    // Datagrams are read whole up to this size, which no UDP datagram
+    // exceeds.
+    static constexpr std::size_t kMaxDatagramSize = 64 * 1024;
 
     // Takes its setup from the section "CUDPConnection".
     CUDPConnection();
@@ -37,6 +42,7 @@ private:
     void OnDataAvailable();
 
     QUdpSocket m_socket;
+    std::vector<char> m_datagram = std::vector<char>(kMaxDatagramSize);
     std::uint16_t m_port = 0;
     std::string m_network;
     CNMEALineAssembler m_lines { *this, kLinesPerCall };

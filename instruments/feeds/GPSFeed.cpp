@@ -5,6 +5,8 @@
 // HDG the compass heading. A combined receiver's sentences win over a GPS
 // receiver's, and those over other systems', while the fix lasts.
 
+#include "instruments/feeds/GPSFeed.h"
+
 #include "core/geo/Angles.h"
 #include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
@@ -43,11 +45,23 @@ class CFeedRMC_to_GPSPosition final : Listener<CNMEA_GPS::RMC>,
                                       Listener<CNMEA_GPS::VTG>,
                                       Listener<CNMEA_GPS::GSV>,
                                       Listener<CNMEA_GPS::GSA>,
-                                      Listener<CNMEA_Instruments::HDG> {
+                                      Listener<CNMEA_Instruments::HDG>,
+                                      Listener<CDataGPSPosition> {
 public:
     CFeedRMC_to_GPSPosition() = default;
 
+    // GGA and VTG count again until the next RMC.
+    void ForgetRMC() { m_rmcSeen = false; }
+
 private:
+    // A fix lost: the receiver that sent RMC may be gone. An invalid RMC
+    // loses the fix too, and counts as seen again once it is processed.
+    void OnUpdate(CDataGPSPosition& fix) override
+    {
+        if (fix.fixType == CDataGPSPosition::kNoFix)
+            ForgetRMC();
+    }
+
     // $--RMC: position, course, speed, date and time.
     void OnUpdate(CNMEA_GPS::RMC& rmc) override
     {
@@ -171,3 +185,8 @@ private:
 CFeedRMC_to_GPSPosition g_gpsFeed;
 
 } // namespace
+
+void ForgetRMCReceiver()
+{
+    g_gpsFeed.ForgetRMC();
+}

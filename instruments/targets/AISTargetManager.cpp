@@ -311,7 +311,7 @@ void CAISTargetManager::OnUpdate(CNEMA_AIS::VDM& report)
 
 void CAISTargetManager::Update(const AISMessage& message, double time)
 {
-    if (message.messageType == 0)
+    if (message.messageType == 0 || message.mmsi > kMaxMMSI)
         return;
     CAISTarget& target = FindOrCreate(message.mmsi);
     target.fixTime = time;
@@ -326,7 +326,7 @@ void CAISTargetManager::Update(const AISMessage& message, double time)
     target.frame.Init(target.latitude, target.longitude);
     DeriveDirections(target);
     target.fixType = CDataGPSPosition::kGPSFix;
-    if (m_frame.IsSet())
+    if (m_hasOwnFix)
         CheckAlarms(target);
     target.NotifyChanged(COverlayObject::kGeometryChanged);
     EnableSettings();
@@ -371,12 +371,39 @@ void CAISTargetManager::OnUpdate(CNEMA_AIS::VDO& report)
 
 void CAISTargetManager::OnUpdate(CDataGPSPosition& fix)
 {
-    if (fix.fixType == CDataGPSPosition::kNoFix || !fix.HasPosition())
+    if (fix.fixType == CDataGPSPosition::kNoFix || !fix.HasPosition()) {
+        if (m_hasOwnFix)
+            ForgetClosestApproaches();
+        m_hasOwnFix = false;
         return;
+    }
     m_frame.Init(fix.latitude, fix.longitude);
     const float speed = fix.GetSpeed() * static_cast<float>(kMetresPerSecondPerKnot);
     m_ownVelocityEast = speed * fix.gpsDirection.east;
     m_ownVelocityNorth = speed * fix.gpsDirection.north;
+    if (m_hasOwnFix)
+        return;
+    m_hasOwnFix = true;
+    CheckAllAlarms();
+}
+
+// Alerts raised stay: the danger they tell of did not go with the fix.
+void CAISTargetManager::ForgetClosestApproaches()
+{
+    for (auto& [mmsi, target] : m_targets) {
+        target->tcpa = 0.0f;
+        target->cpa = CAISTarget::kNoCPA;
+    }
+}
+
+void CAISTargetManager::CheckAllAlarms()
+{
+    for (auto& [mmsi, target] : m_targets) {
+        if (target->fixType == CDataGPSPosition::kNoFix || target->state == CAISTarget::kLostContact)
+            continue;
+        CheckAlarms(*target);
+        target->NotifyChanged(COverlayObject::kGeometryChanged);
+    }
 }
 
 void CAISTargetManager::CheckAlarms(CAISTarget& target)

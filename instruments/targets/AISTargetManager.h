@@ -24,13 +24,15 @@ struct CAISSettings {
 };
 
 // Every AIS target heard, by MMSI. Position reports (VDM) create and update
-// targets, colour them by status and class and, once the own ship has a
+// targets, colour them by status and class and, while the own ship has a
 // fix, test them against it: closest point of approach (CPA) and the time
 // to it (TCPA) raise and clear collision alerts, and a man-overboard beacon
-// within 10 km raises its alert and asks for its mark. Reports of the own
-// transponder (VDO) feed the own ship while no other source has a fix.
-// Every 120 s targets silent for 366 s are marked lost and those silent for
-// 600 s removed. Alert ids are the MMSI.
+// within 10 km raises its alert and asks for its mark. Without a fix
+// targets have no CPA and raise no alert; the next fix tests them all.
+// Reports of the own transponder (VDO) feed the own ship while no other
+// source has a fix. Every 120 s targets silent for 366 s are marked lost
+// and those silent for 600 s removed. Alert ids are the MMSI, so numbers
+// of ten digits, which are no MMSI, make no target.
 //
 // One static object, reached through AISTargets(); user-interface thread
 // only.
@@ -49,11 +51,13 @@ public:
     static constexpr double kExpirySeconds = 600.0;
     static constexpr double kManOverboardRange = 10000.0; // metres
     static constexpr double kNavigateRange = 500.0; // metres
+    // Nine digits at most; higher ids belong to other alerts.
+    static constexpr std::uint32_t kMaxMMSI = 999'999'999;
 
     CAISTargetManager();
 
     // A decoded message received at `time` (seconds of the program clock).
-    // Incomplete messages (type 0) change nothing.
+    // Incomplete messages (type 0) and numbers above kMaxMMSI change nothing.
     void Update(const CNEMA_AIS::AISMessage& message, double time);
 
     // Distance, bearing, CPA and TCPA of the target against the own ship,
@@ -72,8 +76,8 @@ public:
 
     CAISTarget* Find(std::uint32_t mmsi);
     const TargetMap& Targets() const { return m_targets; }
-    // Whether an own fix has been seen, so that targets can be tested.
-    bool HasOwnPosition() const { return m_frame.IsSet(); }
+    // Whether the own ship has a fix now, so that targets can be tested.
+    bool HasOwnPosition() const { return m_hasOwnFix; }
 
     CAISSettings settings;
 
@@ -88,9 +92,14 @@ private:
     void RaiseCollisionAlert(CAISTarget& target);
     void ManOverboard(CAISTarget& target);
     void EnableSettings();
+    // The own fix is lost: no target's CPA holds any longer.
+    void ForgetClosestApproaches();
+    // The own fix is back: every target is tested against it.
+    void CheckAllAlarms();
 
     TargetMap m_targets;
-    CLocalFrame m_frame; // on the own ship; unset until its first fix
+    CLocalFrame m_frame; // on the own ship at its last fix
+    bool m_hasOwnFix = false;
     float m_ownVelocityEast = 0.0f; // m/s
     float m_ownVelocityNorth = 0.0f;
     std::string m_alertTitle;

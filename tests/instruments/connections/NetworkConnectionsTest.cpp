@@ -273,6 +273,54 @@ TEST(TCPIPConnection, ALostServerShowsInTheStatusLineAndIsConnectedAgain)
     EXPECT_TRUE(WaitUntil([&] { return peer.Received() == kDepth + "\r\n"; }));
 }
 
+// A peer that does not read: what waits to be sent stops growing past a
+// megabyte, the lines beyond are dropped, and that is said once, and again
+// only after the peer has read and lines flowed again.
+TEST(TCPIPConnection, OutputToAPeerThatDoesNotReadIsDroppedPastAMegabyteAndSaidOnce)
+{
+    StatusTexts status;
+    TcpPeer peer;
+    const std::unique_ptr<CDataConnection> connection = TcpConnectionTo(peer);
+    ASSERT_TRUE(WaitUntil([&] { return connection->StatusText().find("open") != std::string::npos; }));
+    const std::string line = kDepth + "\r\n";
+    const std::string dropped
+        = "TCP output to 127.0.0.1:" + std::to_string(peer.Port()) + " is not read: lines are dropped";
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        // Two megabytes at once, as a burst of relayed sentences would come.
+        std::size_t sent = 0;
+        for (std::size_t bytes = 0; bytes < 2 * CTCPIPConnection::kMaxPendingOutput; bytes += line.size())
+            sent += connection->Write(line.c_str()) ? line.size() : 0;
+        EXPECT_GE(sent, CTCPIPConnection::kMaxPendingOutput - line.size());
+        EXPECT_LE(sent, CTCPIPConnection::kMaxPendingOutput + line.size());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CountOf(status.texts, dropped), round);
+        // Output flows again once the peer has read it all.
+        std::string received;
+        ASSERT_TRUE(WaitUntil([&] {
+            received += peer.Received();
+            return received.size() >= sent;
+        }));
+    }
+}
+
+// One datagram of 60 lines of 100 bytes: every line arrives.
+TEST(UDPConnection, ADatagramLongerThanAReadBlockArrivesWhole)
+{
+    const std::string line = WithChecksum("$IIXDR,C,19.5,C," + std::string(79, 'T')) + "\r\n";
+    ASSERT_EQ(line.size(), 100u);
+    std::string datagram;
+    for (int i = 0; i < 60; ++i)
+        datagram += line;
+    ASSERT_GT(datagram.size(), CNMEALineAssembler::kBlockSize);
+    RawLines raw;
+    Link link(CDataConnection::kUDP);
+    link.Send(datagram);
+    WaitUntil([&] { return raw.lines.size() >= 60; }, 3000);
+    ASSERT_EQ(raw.lines.size(), 60u);
+    EXPECT_EQ(raw.lines, std::vector<std::string>(60, line));
+}
+
 TEST(TCPIPConnection, AServerThatIsNotThereIsSaidAndTriedAgain)
 {
     StatusTexts status;

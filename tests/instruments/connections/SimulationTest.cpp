@@ -6,6 +6,10 @@
 #include "tests/instruments/connections/ConnectionTestSupport.h"
 #include "tests/instruments/ownship/OwnShipTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,6 +95,74 @@ TEST(Simulation, ASecondReadsUpTo200LinesWhileNoFixComes)
     ASSERT_TRUE(simulation.Open());
     simulation.OnHeartbeat();
     EXPECT_EQ(depths.received, 200);
+}
+
+// Where this process reads the file: the offset of the descriptor open on
+// it (-1 when none is). A stream reads ahead by at most its buffer.
+long ReadOffset(const std::string& path)
+{
+    const QFileInfo wanted(QString::fromStdString(path));
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+        if (fd.symLinkTarget() != wanted.canonicalFilePath())
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd.fileName());
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (line.startsWith("pos:"))
+                return line.mid(4).trimmed().toLong();
+        }
+    }
+    return -1;
+}
+
+// An export of another program, in lines that hold no sentence: each
+// replay second reads a bounded share of it, and once the first megabyte
+// (or the whole file) has none the replay ends with its error.
+TEST(Simulation, AFileWithoutSentencesIsReadInBoundedSharesAndSaidToBeNoRecording)
+{
+    constexpr long kStreamBuffer = 64 * 1024;
+    const std::string row = "2026-06-01T12:00:00Z;52.850157;5.301245;5.2;93.5;12.3\n";
+    struct Case {
+        const char* what;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        { "four megabytes", 4 * 1024 * 1024 / row.size() },
+        { "a few lines", 20 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        for (std::size_t i = 0; i < c.rows; ++i)
+            text += row;
+        const std::string path = TestHome() + "/export.csv";
+        WriteFile(path, text);
+        NMEASimulationSettings().filename = path;
+        StatusTexts status;
+        CNMEASimulation simulation;
+        ASSERT_TRUE(simulation.Open());
+        long offset = ReadOffset(path);
+        ASSERT_EQ(offset, 0);
+        // Seconds of the replay until it closes the file.
+        int seconds = 0;
+        while (offset >= 0 && seconds < 100) {
+            simulation.OnHeartbeat();
+            ++seconds;
+            const long next = ReadOffset(path);
+            if (next >= 0) {
+                EXPECT_LE(next - offset, static_cast<long>(CNMEASimulation::kScanBytesPerSecond) + kStreamBuffer)
+                    << "second " << seconds;
+            }
+            offset = next;
+        }
+        EXPECT_EQ(offset, -1) << "the file is closed";
+        EXPECT_LE(static_cast<std::size_t>(seconds) * CNMEASimulation::kScanBytesPerSecond, 2u * 1024 * 1024)
+            << "within the first megabyte's seconds";
+        EXPECT_EQ(simulation.StatusText(), "Simulation file error");
+        EXPECT_TRUE(WaitUntil([&] { return !status.texts.empty(); }, 1000));
+        EXPECT_EQ(status.texts, std::vector<std::string> { "Simulation file error" });
+    }
 }
 
 TEST(Simulation, TheSamplePlaysOneFixASecond)

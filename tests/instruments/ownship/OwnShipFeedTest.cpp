@@ -1,5 +1,7 @@
 #include "core/geo/Angles.h"
+#include "core/settings/PersistantData.h"
 #include "core/units/Units.h"
+#include "instruments/connections/DataConnection.h"
 #include "instruments/ownship/OwnShipSettings.h"
 #include "instruments/sentences/GPSSentences.h"
 #include "tests/instruments/ownship/OwnShipTestSupport.h"
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -316,6 +319,45 @@ TEST_F(OwnShipFeedTest, GGAMovesTheShipOnlyUntilTheFirstRMC)
     // VTG gives course and speed only while no RMC came.
     Feed(WithChecksum("$GPVTG,45.0,T,,M,9.0,N,,K,A"));
     EXPECT_FLOAT_EQ(Ship().gpsSpeed, 1.0f);
+}
+
+// A receiver that sends GGA but no RMC, after one that sent RMC: its
+// positions count once the fix of the other is lost, or once the
+// connection is another.
+TEST_F(OwnShipFeedTest, GGAMovesTheShipAgainAfterTheFixIsLostOrTheConnectionChanges)
+{
+    PersistantData::LoadAll("veltrope");
+    DataConnectionSettings().connectionType = CDataConnection::kNone;
+    CDataConnection::OpenConnection();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "the fix lost", [] { TickFor(COverlayGPSPosition::kWatchdogTicks + 1); } },
+        { "another connection",
+            [] {
+                const CDataConnection::CConnectionType& none = CDataConnection::Types().back();
+                ASSERT_EQ(none.id, CDataConnection::kNone);
+                CDataConnection::onConnectionSelected({}, none, [](bool opened) { EXPECT_TRUE(opened); });
+            } },
+    };
+    double t = NoonFirstOfJune2026();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Feed(RMCLine(t, 52.6, 4.6, 1.0, 0.0)));
+        ASSERT_TRUE(Feed(GGALine(t + 1, 52.7, 4.7, 1, 1.0, 5.0)));
+        ASSERT_EQ(Ship().latitude, 52.6) << "ignored while RMC comes";
+        c.change();
+        FixLog fixes;
+        ASSERT_TRUE(Feed(GGALine(t + 2, 52.8, 4.8, 1, 1.0, 5.0)));
+        ASSERT_EQ(fixes.fixes.size(), 1u);
+        EXPECT_EQ(fixes.fixes[0].latitude, 52.8);
+        EXPECT_EQ(fixes.fixes[0].fixType, CDataGPSPosition::kGPSFix);
+        EXPECT_EQ(Ship().longitude, 4.8);
+        t += 10;
+    }
+    CDataConnection::CloseConnection();
 }
 
 TEST_F(OwnShipFeedTest, VTGGivesCourseAndSpeedWithoutRMC)

@@ -265,6 +265,77 @@ TEST_F(AISTargetTest, NoTargetIsTestedBeforeTheOwnShipHasAFix)
     EXPECT_FALSE(AISTargets().HasOwnPosition()) << "a fix lost is no fix";
 }
 
+// The fix lost (the own ship's watchdog) leaves no old position to test
+// against: reports near where the boat was raise nothing, and the first fix
+// tests every target against where the boat is now.
+TEST_F(AISTargetTest, WithoutAFixTargetsGetNoClosestApproachUntilTheNextFix)
+{
+    const double t = NoonFirstOfJune2026();
+    ASSERT_TRUE(Feed(RMCLine(t, kOwnLatitude, kOwnLongitude, 0.0, 0.0)));
+    ASSERT_TRUE(AISTargets().HasOwnPosition());
+    // Ahead of the boat and closing: in alarm while the fix lasts.
+    const std::uint32_t before = kMMSI + 1;
+    AISMessage closing = ReportAt(1, 250.4, 1544.6, 180, 5);
+    closing.mmsi = before;
+    PublishReport(closing);
+    ASSERT_TRUE(UserNotifications().IsActive(before));
+
+    TickFor(COverlayGPSPosition::kWatchdogTicks + 1);
+    ASSERT_EQ(OwnShip().fixType, CDataGPSPosition::kNoFix);
+    EXPECT_FALSE(AISTargets().HasOwnPosition());
+    EXPECT_EQ(Target(before).cpa, CAISTarget::kNoCPA) << "no longer known";
+    EXPECT_EQ(Target(before).tcpa, 0.0f);
+
+    // 20 minutes on, the boat is 20 km north. A target closing on where it
+    // was, and one closing on where it is.
+    TickFor(12000);
+    const std::uint32_t old = kMMSI + 2;
+    const std::uint32_t real = kMMSI + 3;
+    AISMessage nearOld = ReportAt(1, 250.4, 1544.6, 180, 5);
+    nearOld.mmsi = old;
+    AISMessage nearReal = ReportAt(1, 250.4, 21544.6, 180, 5);
+    nearReal.mmsi = real;
+    m_display.calls.clear();
+    PublishReport(nearOld);
+    PublishReport(nearReal);
+    EXPECT_TRUE(m_display.calls.empty()) << m_display.calls.front().text;
+    for (const std::uint32_t mmsi : { old, real }) {
+        EXPECT_EQ(Target(mmsi).cpa, CAISTarget::kNoCPA) << mmsi;
+        EXPECT_EQ(Target(mmsi).tcpa, 0.0f) << mmsi;
+        EXPECT_FALSE(Target(mmsi).alarmRaised) << mmsi;
+    }
+
+    // The first fix: the target near the real position is in alarm, the one
+    // near the old position is behind the boat.
+    double latitude = 0.0;
+    double longitude = 0.0;
+    m_own.FromXY(0.0, 20000.0, latitude, longitude);
+    ASSERT_TRUE(Feed(RMCLine(t + 1201, latitude, longitude, 0.0, 0.0)));
+    EXPECT_TRUE(AISTargets().HasOwnPosition());
+    EXPECT_TRUE(UserNotifications().IsActive(real));
+    EXPECT_NEAR(Target(real).cpa, 250.4, 5.0);
+    EXPECT_NEAR(Target(real).tcpa, 600.5, 5.0);
+    EXPECT_FALSE(UserNotifications().IsActive(old));
+    EXPECT_EQ(Target(old).cpa, CAISTarget::kNoCPA);
+    EXPECT_LT(Target(old).tcpa, 0.0f);
+}
+
+// An AIS MMSI field holds 30 bits; nine digits are an MMSI, more are not,
+// and their ids would be those of the marks' alarms.
+TEST_F(AISTargetTest, ANumberOfTenDigitsIsNoTarget)
+{
+    PublishOwnFix(kOwnLatitude, kOwnLongitude, 0, 0);
+    for (const std::uint32_t mmsi : { 999'999'999u, 1'000'000'000u, 1'073'741'823u }) {
+        AISMessage report = ReportAt(1, 250.4, 1544.6, 180, 5);
+        report.mmsi = mmsi;
+        PublishReport(report);
+        const bool kept = mmsi < 1'000'000'000u;
+        EXPECT_EQ(AISTargets().Find(mmsi) != nullptr, kept) << mmsi;
+        EXPECT_EQ(UserNotifications().IsActive(static_cast<std::int32_t>(mmsi)), kept) << mmsi;
+    }
+    EXPECT_EQ(AISTargets().Targets().size(), 1u);
+}
+
 // "Not available" values: no heading, no course, no position.
 TEST_F(AISTargetTest, NotAvailableValuesAreNone)
 {
