@@ -35,6 +35,14 @@ int TimeLeft(const QElapsedTimer& timer, int timeoutMs)
     return static_cast<int>(std::max<qint64>(0, timeoutMs - timer.elapsed()));
 }
 
+// Sent at once: the peer may be waiting for it while this process goes on
+// with a long task.
+void Acknowledge(QLocalSocket& socket)
+{
+    socket.write(&kAcknowledgement, 1);
+    socket.flush();
+}
+
 bool WaitForAcknowledgement(QLocalSocket& socket, const QElapsedTimer& timer, int timeoutMs)
 {
     if (socket.bytesAvailable() < 1) {
@@ -297,7 +305,7 @@ void SingleApplicationPrivate::slotDataAvailable(QLocalSocket* socket)
                 return;
             }
             connection.stage = announcement ? Connection::kAnnouncementBody : Connection::kMessageBody;
-            socket->write(&kAcknowledgement, 1);
+            Acknowledge(*socket);
             break;
         }
         case Connection::kAnnouncementBody: {
@@ -312,14 +320,14 @@ void SingleApplicationPrivate::slotDataAvailable(QLocalSocket* socket)
             if (type == kNewInstance
                 || (type == kSecondaryInstance && (m_options & SingleInstance::kNotifySecondaryStart)))
                 emit instanceStarted();
-            socket->write(&kAcknowledgement, 1);
+            Acknowledge(*socket);
             break;
         }
         case Connection::kMessageBody: {
             if (socket->bytesAvailable() < connection.length)
                 return;
             const QByteArray message = socket->read(connection.length);
-            socket->write(&kAcknowledgement, 1);
+            Acknowledge(*socket);
             connection.stage = Connection::kMessageHeader;
             emit receivedMessage(connection.instanceId, message);
             break;

@@ -5,6 +5,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSharedMemory>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,23 @@ TEST(SingleInstanceGuard, SecondariesHandTheirWordsOverWholeAndAreNumberedInTurn
     EXPECT_EQ((*received)[1].instanceId, 2u);
     EXPECT_EQ((*received)[1].message, "c.gpx");
     EXPECT_EQ(started, 0) << "secondaries announce themselves only when asked to";
+}
+
+TEST(SingleInstanceGuard, ASecondaryIsToldItsMessageArrivedWhileThePrimaryIsStillHandlingIt)
+{
+    const QString key = UniqueKey("slow");
+    SingleApplicationPrivate primary(true, kOptions, 1000, key);
+    ASSERT_TRUE(primary.IsPrimary());
+    int handled = 0;
+    // Longer than the child waits for its acknowledgement.
+    QObject::connect(&primary, &SingleApplicationPrivate::receivedMessage, [&] {
+        QThread::msleep(2000);
+        ++handled;
+    });
+
+    const ChildResult sent = RunChild({ key, QStringLiteral("--send"), QStringLiteral("large.gpx") });
+    EXPECT_EQ(sent.exitCode, 0) << "the message was taken: " << sent.errors.toStdString();
+    EXPECT_EQ(handled, 1);
 }
 
 TEST(SingleInstanceGuard, AnnouncesNewInstancesWhenAskedAndEndsThoseNotAllowedAsSecondaries)
