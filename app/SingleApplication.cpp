@@ -1,20 +1,26 @@
 #include "app/SingleApplication.h"
 
+#include "platform/Processes.h"
 #include "platform/Version.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRandomGenerator>
 #include <QSharedMemory>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +29,9 @@ namespace {
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_5_6;
 constexpr qint64 kHeaderBytes = 8;
 constexpr int kInconsistentBlockMs = 5000;
+// Shorter than a time-out of connecting, so that a start meeting a removed
+// socket file still reaches the primary.
+constexpr int kSocketWatchMs = 500;
 const char kAcknowledgement = '\n';
 
 void RandomSleep()
@@ -33,6 +42,14 @@ void RandomSleep()
 int TimeLeft(const QElapsedTimer& timer, int timeoutMs)
 {
     return static_cast<int>(std::max<qint64>(0, timeoutMs - timer.elapsed()));
+}
+
+// Sent at once: the peer may be waiting for it while this process goes on
+// with a long task.
+void Acknowledge(QLocalSocket& socket)
+{
+    socket.write(&kAcknowledgement, 1);
+    socket.flush();
 }
 
 bool WaitForAcknowledgement(QLocalSocket& socket, const QElapsedTimer& timer, int timeoutMs)
@@ -133,7 +150,10 @@ SingleApplicationPrivate::~SingleApplicationPrivate()
         m_server->close();
         delete m_server;
         m_server = nullptr;
-        Block().ClearPrimary();
+        if (SingleInstanceBlock block = Block(); IsBlockPrimary(block)) {
+            QFile::remove(m_socketFile);
+            block.ClearPrimary();
+        }
     }
     Unlock("SingleApplication: Unable to unlock memory at end of execution.");
 }
@@ -174,6 +194,11 @@ bool SingleApplicationPrivate::PrimaryIsGone(const SingleInstanceBlock& block, i
     const std::int64_t processId = block.PrimaryProcessId();
     if (processId > 0 && processId <= INT_MAX && kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH)
         return true;
+    // A running process that took the place keeps it, answering or not.
+    if (const std::uint64_t startTime = block.PrimaryStartTime(); startTime != 0) {
+        if (const std::uint64_t current = ProcessStartTime(processId); current != 0)
+            return current != startTime;
+    }
     QLocalSocket probe;
     probe.connectToServer(m_blockName);
     if (probe.state() == QLocalSocket::ConnectedState || probe.waitForConnected(timeoutMs)) {
@@ -183,17 +208,57 @@ bool SingleApplicationPrivate::PrimaryIsGone(const SingleInstanceBlock& block, i
     return probe.error() == QLocalSocket::ConnectionRefusedError || probe.error() == QLocalSocket::ServerNotFoundError;
 }
 
+bool SingleApplicationPrivate::IsBlockPrimary(const SingleInstanceBlock& block) const
+{
+    return block.HasPrimary() && block.PrimaryProcessId() == getpid() && block.PrimaryStartTime() == m_startTime;
+}
+
 void SingleApplicationPrivate::StartPrimary(SingleInstanceBlock& block)
 {
-    block.SetPrimary(getpid(), SingleInstance::CurrentUserName().toUtf8());
+    m_startTime = ProcessStartTime(getpid());
+    block.SetPrimary(getpid(), m_startTime, SingleInstance::CurrentUserName().toUtf8());
     m_instanceId = 0;
-    QLocalServer::removeServer(m_blockName);
+    // Where a local socket of a plain name lies.
+    m_socketFile = QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + m_blockName;
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(
         m_options & SingleInstance::kPerUser ? QLocalServer::UserAccessOption : QLocalServer::WorldAccessOption);
-    if (!m_server->listen(m_blockName))
-        qWarning("SingleApplication: Unable to listen for other instances: %s", qPrintable(m_server->errorString()));
     connect(m_server, &QLocalServer::newConnection, this, &SingleApplicationPrivate::slotConnectionEstablished);
+    m_socketWatch = new QTimer(this);
+    connect(m_socketWatch, &QTimer::timeout, this, &SingleApplicationPrivate::KeepSocketFile);
+    if (Listen())
+        m_socketWatch->start(kSocketWatchMs);
+}
+
+// The server listens under a name of this process's own, and its socket
+// file is then moved to the block's name, in place of a stale one. Closing
+// the server removes the file of its own name only: never the file of
+// another primary under the block's name.
+bool SingleApplicationPrivate::Listen()
+{
+    const QString ownName = QStringLiteral("%1-%2").arg(m_blockName).arg(getpid());
+    m_server->close();
+    QLocalServer::removeServer(ownName);
+    if (!m_server->listen(ownName)) {
+        qWarning("SingleApplication: Unable to listen for other instances: %s", qPrintable(m_server->errorString()));
+        return false;
+    }
+    if (std::rename(
+            QFile::encodeName(m_server->fullServerName()).constData(), QFile::encodeName(m_socketFile).constData())
+        != 0) {
+        qWarning("SingleApplication: Unable to listen for other instances: %s", std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void SingleApplicationPrivate::KeepSocketFile()
+{
+    if (QFile::exists(m_socketFile) || !m_memory->lock())
+        return;
+    if (!IsBlockPrimary(Block()) || !Listen())
+        m_socketWatch->stop();
+    Unlock("SingleApplication: Unable to unlock memory after listening again.");
 }
 
 void SingleApplicationPrivate::StartSecondary(SingleInstanceBlock& block)
@@ -297,7 +362,7 @@ void SingleApplicationPrivate::slotDataAvailable(QLocalSocket* socket)
                 return;
             }
             connection.stage = announcement ? Connection::kAnnouncementBody : Connection::kMessageBody;
-            socket->write(&kAcknowledgement, 1);
+            Acknowledge(*socket);
             break;
         }
         case Connection::kAnnouncementBody: {
@@ -312,14 +377,14 @@ void SingleApplicationPrivate::slotDataAvailable(QLocalSocket* socket)
             if (type == kNewInstance
                 || (type == kSecondaryInstance && (m_options & SingleInstance::kNotifySecondaryStart)))
                 emit instanceStarted();
-            socket->write(&kAcknowledgement, 1);
+            Acknowledge(*socket);
             break;
         }
         case Connection::kMessageBody: {
             if (socket->bytesAvailable() < connection.length)
                 return;
             const QByteArray message = socket->read(connection.length);
-            socket->write(&kAcknowledgement, 1);
+            Acknowledge(*socket);
             connection.stage = Connection::kMessageHeader;
             emit receivedMessage(connection.instanceId, message);
             break;

@@ -14,6 +14,7 @@
 class QLocalServer;
 class QLocalSocket;
 class QSharedMemory;
+class QTimer;
 
 // The single-instance guard of the application object that exists: finds
 // out, when constructed, whether another instance of the program runs for
@@ -30,8 +31,11 @@ class QSharedMemory;
 // is too long or whose announcement names another block or fails its check.
 //
 // A block that stays damaged for 5 s is initialised again. A primary that
-// is gone (its process no longer exists, or its server refuses a
-// connection), such as one that was killed, is replaced by this instance.
+// is gone, such as one that was killed, is replaced by this instance: its
+// process no longer exists or, by its start time, is another process under
+// the same id; for a block without start time, from an older build, also
+// when its server refuses a connection. A running primary keeps its place
+// even when its socket file was removed: it listens again.
 //
 // Failing to create, attach or lock the block ends the process with code 1.
 class SingleApplicationPrivate : public QObject {
@@ -50,8 +54,8 @@ public:
     // allowSecondary a second instance announces itself and ends the
     // process with code 0. A non-empty user-data string joins the identity.
     SingleApplicationPrivate(bool allowSecondary, std::uint32_t options, int timeoutMs, const QString& userData);
-    // The primary leaves the block without a primary; a secondary leaves it
-    // as it is.
+    // The primary leaves the block without a primary and removes its socket
+    // file; a secondary, or a primary replaced meanwhile, leaves both alone.
     ~SingleApplicationPrivate() override;
 
     SingleApplicationPrivate(const SingleApplicationPrivate&) = delete;
@@ -89,10 +93,16 @@ private:
     SingleInstanceBlock Block() const;
     [[noreturn]] void Fail(const char* message) const;
     void Unlock(const char* failureMessage);
-    // True when the block's primary no longer runs: its process is gone or
-    // its server refuses a connection.
+    // True when the block's primary no longer runs, as said above.
     bool PrimaryIsGone(const SingleInstanceBlock& block, int timeoutMs) const;
+    // True when the block names this process as the primary.
+    bool IsBlockPrimary(const SingleInstanceBlock& block) const;
     void StartPrimary(SingleInstanceBlock& block);
+    // False, with a warning, when it cannot.
+    bool Listen();
+    // Listens again when the socket file has gone and this process is still
+    // the primary; stops watching when it is not or cannot listen.
+    void KeepSocketFile();
     void StartSecondary(SingleInstanceBlock& block);
 
     bool ConnectToPrimary(int timeoutMs, ConnectionType type);
@@ -107,6 +117,9 @@ private:
     QSharedMemory* m_memory = nullptr;
     QLocalSocket* m_socket = nullptr;
     QLocalServer* m_server = nullptr;
+    QTimer* m_socketWatch = nullptr;
+    QString m_socketFile;
+    std::uint64_t m_startTime = 0;
     std::uint32_t m_instanceId = 0;
     QString m_blockName;
     std::uint32_t m_options = 0;

@@ -13,7 +13,8 @@ constexpr int kPrimaryOffset = 0;
 constexpr int kSecondariesOffset = 4;
 constexpr int kProcessIdOffset = 8;
 constexpr int kUserNameOffset = 16;
-constexpr int kUserNameSize = 128;
+constexpr int kUserNameSize = 120;
+constexpr int kStartTimeOffset = 136;
 constexpr int kChecksumOffset = 144;
 
 template <class T> T Read(const unsigned char* data, int offset)
@@ -87,6 +88,14 @@ std::int64_t SingleInstanceBlock::PrimaryProcessId() const
     return Read<std::int64_t>(m_data, kProcessIdOffset);
 }
 
+std::uint64_t SingleInstanceBlock::PrimaryStartTime() const
+{
+    // An older build's user name without its NUL within the field.
+    if (m_data[kUserNameOffset + kUserNameSize - 1] != 0)
+        return 0;
+    return Read<std::uint64_t>(m_data, kStartTimeOffset);
+}
+
 QByteArray SingleInstanceBlock::PrimaryUserName() const
 {
     const char* name = reinterpret_cast<const char*>(m_data + kUserNameOffset);
@@ -98,13 +107,14 @@ std::uint32_t SingleInstanceBlock::SecondaryCount() const
     return Read<std::uint32_t>(m_data, kSecondariesOffset);
 }
 
-void SingleInstanceBlock::SetPrimary(std::int64_t processId, const QByteArray& userName)
+void SingleInstanceBlock::SetPrimary(std::int64_t processId, std::uint64_t startTime, const QByteArray& userName)
 {
     m_data[kPrimaryOffset] = 1;
     Write(m_data, kProcessIdOffset, processId);
     std::memset(m_data + kUserNameOffset, 0, kUserNameSize);
     std::memcpy(m_data + kUserNameOffset, userName.constData(),
         static_cast<std::size_t>(std::min<qsizetype>(userName.size(), kMaxUserNameBytes)));
+    Write(m_data, kStartTimeOffset, startTime);
     UpdateChecksum();
 }
 
@@ -113,6 +123,7 @@ void SingleInstanceBlock::ClearPrimary()
     m_data[kPrimaryOffset] = 0;
     Write<std::int64_t>(m_data, kProcessIdOffset, -1);
     std::memset(m_data + kUserNameOffset, 0, kUserNameSize);
+    Write<std::uint64_t>(m_data, kStartTimeOffset, 0);
     UpdateChecksum();
 }
 

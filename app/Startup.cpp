@@ -279,10 +279,12 @@ int RunMainWindow(const CommandLine& commandLine)
 int RunApplication(int argc, char** argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    // The profile is part of the instance's identity: one instance per profile.
+    // One instance per user and profile, whichever program file or version
+    // starts it: they all share the profile's files.
     const std::string profile = ParseCommandLine(ArgumentsOf(argc, argv)).profile;
-    SingleApplication application(
-        argc, argv, true, SingleInstance::kPerUser, kGuardTimeoutMs, QString::fromStdString(profile));
+    SingleApplication application(argc, argv, true,
+        SingleInstance::kPerUser | SingleInstance::kIgnoreVersion | SingleInstance::kIgnoreProgramPath, kGuardTimeoutMs,
+        QString::fromStdString(profile));
     if (application.isSecondaryInstance())
         return HandOverToPrimary(application);
 

@@ -5,6 +5,8 @@
 #include "platform/FileSystem.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -21,7 +23,8 @@ using ostrel::test::WaitUntil;
 
 class Program {
 public:
-    Program(const std::string& home, const QStringList& arguments, const std::string& folder = {})
+    Program(const std::string& home, const QStringList& arguments, const std::string& folder = {},
+        const QString& program = QStringLiteral(OSTREL_PROGRAM))
     {
         if (!folder.empty())
             m_process.setWorkingDirectory(QString::fromStdString(folder));
@@ -31,7 +34,7 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(OSTREL_PROGRAM), arguments);
+        m_process.start(program, arguments);
     }
     ~Program()
     {
@@ -77,10 +80,12 @@ protected:
     }
     void TearDown() override { DeleteRecursive(m_home); }
 
-    // Starts the program with the arguments, in the folder when one is given.
-    std::unique_ptr<Program> Start(const QStringList& arguments = {}, const std::string& folder = {})
+    // Starts the program (or a copy of it) with the arguments, in the folder
+    // when one is given.
+    std::unique_ptr<Program> Start(const QStringList& arguments = {}, const std::string& folder = {},
+        const QString& program = QStringLiteral(OSTREL_PROGRAM))
     {
-        return std::make_unique<Program>(m_home, arguments, folder);
+        return std::make_unique<Program>(m_home, arguments, folder, program);
     }
 
     std::string m_home;
@@ -110,6 +115,26 @@ TEST_F(ProgramInstances, ASecondStartHandsItsFilesToTheFirstAndEnds)
     ASSERT_TRUE(first->WaitForExit());
     EXPECT_EQ(first->ExitCode(), 0) << first->Log().toStdString();
     ASSERT_TRUE(otherProfile->WaitForExit());
+}
+
+TEST_F(ProgramInstances, AnotherCopyOfTheProgramHandsItsFilesToTheRunningOneOfTheProfile)
+{
+    // As an upgrade installed while the old program runs.
+    const std::string folder = m_home + "/upgrade";
+    ASSERT_TRUE(CreateDirectoryRecursive(folder));
+    const QString copy = QString::fromStdString(folder) + QLatin1Char('/') + QFileInfo(OSTREL_PROGRAM).fileName();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OSTREL_PROGRAM), copy));
+
+    auto first = Start({ QStringLiteral("-profile"), QStringLiteral("probe") });
+    ASSERT_TRUE(first->WaitForLog(kWindowShown)) << first->Log().toStdString();
+    auto second = Start({ QStringLiteral("-profile"), QStringLiteral("probe"), QStringLiteral("a.gpx") }, {}, copy);
+    ASSERT_TRUE(second->WaitForExit());
+    EXPECT_EQ(second->ExitCode(), 0);
+    EXPECT_TRUE(second->Log().contains(QLatin1String("App already running."))) << second->Log().toStdString();
+    EXPECT_TRUE(first->WaitForLog(": a.gpx")) << first->Log().toStdString();
+    first->Signal(SIGTERM);
+    ASSERT_TRUE(first->WaitForExit());
+    EXPECT_EQ(first->ExitCode(), 0) << first->Log().toStdString();
 }
 
 TEST_F(ProgramInstances, AStartWhoseHandOverIsNotTakenEndsWithAWarning)

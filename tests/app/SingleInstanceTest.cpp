@@ -2,14 +2,18 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QDataStream>
+#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSharedMemory>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -118,17 +122,39 @@ TEST(SingleInstanceBlock, KeepsItsChecksumAndCutsLongUserNames)
     EXPECT_FALSE(block.HasPrimary());
     EXPECT_EQ(block.PrimaryProcessId(), -1);
 
-    block.SetPrimary(4321, QByteArray(200, 'u'));
+    block.SetPrimary(4321, 98765, QByteArray(200, 'u'));
     EXPECT_TRUE(block.IsValid());
-    EXPECT_EQ(block.PrimaryUserName(), QByteArray(127, 'u'));
+    EXPECT_EQ(block.PrimaryUserName(), QByteArray(119, 'u'));
+    EXPECT_EQ(block.PrimaryStartTime(), 98765u);
     EXPECT_EQ(block.AddSecondary(), 1u);
     EXPECT_EQ(block.AddSecondary(), 2u);
     block.ClearPrimary();
     EXPECT_TRUE(block.IsValid());
+    EXPECT_EQ(block.PrimaryStartTime(), 0u);
     EXPECT_EQ(block.SecondaryCount(), 2u) << "the count only grows";
 
     bytes[100] ^= 1;
     EXPECT_FALSE(block.IsValid());
+}
+
+TEST(SingleInstanceBlock, ReadsABlockOfAnOlderBuildAsOneWithoutStartTime)
+{
+    // Older builds wrote the user name into bytes 16 to 143, cut to 127.
+    for (const QByteArray& userName : { QByteArray("skipper"), QByteArray(127, 'u') }) {
+        unsigned char bytes[SingleInstanceBlock::kSize] = {};
+        bytes[0] = 1;
+        const std::int64_t processId = 4321;
+        std::memcpy(bytes + 8, &processId, sizeof processId);
+        std::memcpy(bytes + 16, userName.constData(), static_cast<std::size_t>(userName.size()));
+        const std::uint16_t checksum = qChecksum(QByteArrayView(reinterpret_cast<const char*>(bytes), 144));
+        std::memcpy(bytes + 144, &checksum, sizeof checksum);
+
+        const SingleInstanceBlock block(bytes);
+        EXPECT_TRUE(block.IsValid());
+        EXPECT_TRUE(block.HasPrimary());
+        EXPECT_EQ(block.PrimaryProcessId(), 4321);
+        EXPECT_EQ(block.PrimaryStartTime(), 0u) << userName.size() << "-byte user name";
+    }
 }
 
 TEST(SingleInstanceGuard, SecondariesHandTheirWordsOverWholeAndAreNumberedInTurn)
@@ -156,6 +182,23 @@ TEST(SingleInstanceGuard, SecondariesHandTheirWordsOverWholeAndAreNumberedInTurn
     EXPECT_EQ((*received)[1].instanceId, 2u);
     EXPECT_EQ((*received)[1].message, "c.gpx");
     EXPECT_EQ(started, 0) << "secondaries announce themselves only when asked to";
+}
+
+TEST(SingleInstanceGuard, ASecondaryIsToldItsMessageArrivedWhileThePrimaryIsStillHandlingIt)
+{
+    const QString key = UniqueKey("slow");
+    SingleApplicationPrivate primary(true, kOptions, 1000, key);
+    ASSERT_TRUE(primary.IsPrimary());
+    int handled = 0;
+    // Longer than the child waits for its acknowledgement.
+    QObject::connect(&primary, &SingleApplicationPrivate::receivedMessage, [&] {
+        QThread::msleep(2000);
+        ++handled;
+    });
+
+    const ChildResult sent = RunChild({ key, QStringLiteral("--send"), QStringLiteral("large.gpx") });
+    EXPECT_EQ(sent.exitCode, 0) << "the message was taken: " << sent.errors.toStdString();
+    EXPECT_EQ(handled, 1);
 }
 
 TEST(SingleInstanceGuard, AnnouncesNewInstancesWhenAskedAndEndsThoseNotAllowedAsSecondaries)
@@ -191,6 +234,93 @@ TEST(SingleInstanceGuard, TheNextStartAfterAKilledPrimaryBecomesThePrimary)
     EXPECT_TRUE(next.errors.contains(QLatin1String("has gone")))
         << "the block outlived the killed primary: " << next.errors.toStdString();
     EXPECT_EQ(RunChild({ key }).output, "primary") << "a primary that ended cleanly leaves no primary behind";
+}
+
+// Changes the block of that name under its lock, as another instance would.
+void EditBlock(const QString& blockName, const std::function<void(SingleInstanceBlock&)>& edit)
+{
+    QSharedMemory memory;
+    memory.setKey(blockName);
+    ASSERT_TRUE(memory.attach());
+    ASSERT_TRUE(memory.lock());
+    SingleInstanceBlock block(memory.data());
+    edit(block);
+    ASSERT_TRUE(memory.unlock());
+}
+
+QString SocketFile(const SingleApplicationPrivate& guard)
+{
+    return QDir::temp().filePath(guard.BlockName());
+}
+
+TEST(SingleInstanceGuard, APrimaryWhoseSocketFileWasRemovedListensAgainAndKeepsItsPlace)
+{
+    const QString key = UniqueKey("cleaned");
+    SingleApplicationPrivate primary(true, kOptions, 1000, key);
+    ASSERT_TRUE(primary.IsPrimary());
+    const auto* received = RecordMessages(primary);
+    const QString socketFile = SocketFile(primary);
+    ASSERT_TRUE(QFile::exists(socketFile));
+
+    // As a cleaner of old temporary files does on a long run.
+    ASSERT_TRUE(QFile::remove(socketFile));
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(socketFile); })) << "the primary listens again";
+
+    const ChildResult sent = RunChild({ key, QStringLiteral("--send"), QStringLiteral("a.gpx") });
+    EXPECT_EQ(sent.output, "secondary 1");
+    EXPECT_EQ(sent.exitCode, 0);
+    EXPECT_FALSE(sent.errors.contains(QLatin1String("has gone"))) << sent.errors.toStdString();
+    ASSERT_EQ(received->size(), 1u);
+    EXPECT_EQ((*received)[0].message, "a.gpx");
+}
+
+TEST(SingleInstanceGuard, ARunningPrimaryIsReplacedOnlyWhenItsProcessIdNowNamesAnotherProcess)
+{
+    struct Case {
+        const char* what;
+        std::uint64_t (*startTime)(std::uint64_t own);
+        bool replaced;
+    };
+    const Case cases[] = {
+        { "its own start time", [](std::uint64_t own) { return own; }, false },
+        { "another start time: the process id was reused", [](std::uint64_t own) { return own + 1; }, true },
+        { "no start time, as an older build writes", [](std::uint64_t) { return std::uint64_t { 0 }; }, false },
+    };
+    for (const Case& c : cases) {
+        const QString key = UniqueKey("reused");
+        SingleApplicationPrivate primary(true, kOptions, 1000, key);
+        ASSERT_TRUE(primary.IsPrimary());
+        EditBlock(primary.BlockName(), [&](SingleInstanceBlock& block) {
+            EXPECT_GT(block.PrimaryStartTime(), 0u);
+            block.SetPrimary(block.PrimaryProcessId(), c.startTime(block.PrimaryStartTime()), block.PrimaryUserName());
+        });
+
+        const ChildResult next = RunChild({ key });
+        EXPECT_EQ(next.output, c.replaced ? "primary" : "secondary 1") << c.what;
+        EXPECT_EQ(next.errors.contains(QLatin1String("has gone")), c.replaced) << c.what;
+    }
+}
+
+TEST(SingleInstanceGuard, APrimaryReplacedMeanwhileEndsWithoutTouchingItsSuccessor)
+{
+    const QString key = UniqueKey("successor");
+    auto earlier = std::make_unique<SingleApplicationPrivate>(true, kOptions, 1000, key);
+    ASSERT_TRUE(earlier->IsPrimary());
+    // As a start does that finds the block damaged for 5 s.
+    EditBlock(earlier->BlockName(), [](SingleInstanceBlock& block) { block.Initialise(); });
+    QProcess successor;
+    successor.start(QStringLiteral(OSTREL_SINGLE_INSTANCE_CHILD), { key, QStringLiteral("--serve") });
+    ASSERT_TRUE(WaitUntil([&] { return successor.canReadLine(); }));
+    ASSERT_EQ(successor.readLine().trimmed(), "primary");
+
+    earlier.reset();
+    const ChildResult next = RunChild({ key, QStringLiteral("--send"), QStringLiteral("b.gpx") });
+    EXPECT_EQ(next.output, "secondary 1") << "the successor is still the primary";
+    EXPECT_EQ(next.exitCode, 0) << "and still listens: " << next.errors.toStdString();
+
+    successor.kill();
+    ASSERT_TRUE(successor.waitForFinished(5000));
+    EXPECT_EQ(RunChild({ key }).output, "primary") << "which ends cleanly, leaving no socket file behind";
 }
 
 TEST(SingleInstanceGuard, ABlockWithABadChecksumIsInitialisedAfterFiveSeconds)
