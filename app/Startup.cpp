@@ -280,8 +280,12 @@ int RunApplication(int argc, char** argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     // One instance per user and profile, whichever program file or version
-    // starts it: they all share the profile's files.
+    // starts it: they all share the profile's files. The names are set
+    // before the guard, which would otherwise take the program file's name.
     const std::string profile = ParseCommandLine(ArgumentsOf(argc, argv)).profile;
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltrope"));
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(kOrganizationDomain));
+    QCoreApplication::setApplicationName(QString::fromStdString(profile));
     SingleApplication application(argc, argv, true,
         SingleInstance::kPerUser | SingleInstance::kIgnoreVersion | SingleInstance::kIgnoreProgramPath, kGuardTimeoutMs,
         QString::fromStdString(profile));
@@ -291,8 +295,5 @@ int RunApplication(int argc, char** argv)
     UseCNumericLocale();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltrope"));
-    QCoreApplication::setOrganizationDomain(QString::fromLatin1(kOrganizationDomain));
-    QCoreApplication::setApplicationName(QString::fromStdString(profile));
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));
 }

@@ -119,22 +119,26 @@ TEST_F(ProgramInstances, ASecondStartHandsItsFilesToTheFirstAndEnds)
 
 TEST_F(ProgramInstances, AnotherCopyOfTheProgramHandsItsFilesToTheRunningOneOfTheProfile)
 {
-    // As an upgrade installed while the old program runs.
+    // As an upgrade installed while the old program runs, under the same
+    // file name or another one.
     const std::string folder = m_home + "/upgrade";
     ASSERT_TRUE(CreateDirectoryRecursive(folder));
-    const QString copy = QString::fromStdString(folder) + QLatin1Char('/') + QFileInfo(OSTREL_PROGRAM).fileName();
-    ASSERT_TRUE(QFile::copy(QStringLiteral(OSTREL_PROGRAM), copy));
+    for (const QString& name : { QFileInfo(OSTREL_PROGRAM).fileName(), QStringLiteral("ostrel-1.3") }) {
+        SCOPED_TRACE(name.toStdString());
+        const QString copy = QString::fromStdString(folder) + QLatin1Char('/') + name;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(OSTREL_PROGRAM), copy));
 
-    auto first = Start({ QStringLiteral("-profile"), QStringLiteral("probe") });
-    ASSERT_TRUE(first->WaitForLog(kWindowShown)) << first->Log().toStdString();
-    auto second = Start({ QStringLiteral("-profile"), QStringLiteral("probe"), QStringLiteral("a.gpx") }, {}, copy);
-    ASSERT_TRUE(second->WaitForExit());
-    EXPECT_EQ(second->ExitCode(), 0);
-    EXPECT_TRUE(second->Log().contains(QLatin1String("App already running."))) << second->Log().toStdString();
-    EXPECT_TRUE(first->WaitForLog(": a.gpx")) << first->Log().toStdString();
-    first->Signal(SIGTERM);
-    ASSERT_TRUE(first->WaitForExit());
-    EXPECT_EQ(first->ExitCode(), 0) << first->Log().toStdString();
+        auto first = Start({ QStringLiteral("-profile"), QStringLiteral("probe") });
+        ASSERT_TRUE(first->WaitForLog(kWindowShown)) << first->Log().toStdString();
+        auto second = Start({ QStringLiteral("-profile"), QStringLiteral("probe"), QStringLiteral("a.gpx") }, {}, copy);
+        ASSERT_TRUE(second->WaitForExit());
+        EXPECT_EQ(second->ExitCode(), 0);
+        EXPECT_TRUE(second->Log().contains(QLatin1String("App already running."))) << second->Log().toStdString();
+        EXPECT_TRUE(first->WaitForLog(": a.gpx")) << first->Log().toStdString();
+        first->Signal(SIGTERM);
+        ASSERT_TRUE(first->WaitForExit());
+        EXPECT_EQ(first->ExitCode(), 0) << first->Log().toStdString();
+    }
 }
 
 TEST_F(ProgramInstances, AStartWhoseHandOverIsNotTakenEndsWithAWarning)
