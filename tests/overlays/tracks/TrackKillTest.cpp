@@ -38,12 +38,7 @@ void RecordUntilKilled(std::int32_t fixType, int savedPoints)
     manager.DiscardAll();
     TrackPoint point = MakePoint(43.0, 5.0, kStartTime, 1.0f);
     for (int i = 0; i < 1'000'000; ++i) {
-        CDataGPSPosition fix;
-        fix.latitude = point.latitude;
-        fix.longitude = point.longitude;
-        fix.fixTime = point.time;
-        fix.altitude = point.altitude;
-        fix.fixType = fixType;
+        CDataGPSPosition fix = Fix(point, false, fixType);
         Listener<CDataGPSPosition>::Publish(fix);
         std::printf("point %.3f\n", point.time);
         if (i + 1 == savedPoints) {
