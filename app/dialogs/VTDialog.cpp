@@ -2,6 +2,7 @@
 
 #include "app/adaptors/ViewAdaptor.h"
 #include "app/dialogs/DialogPlacement.h"
+#include "displayviews/ScreenInsets.h"
 #include "shell/MainWindowHooks.h"
 #include "shell/OpenDialogs.h"
 
@@ -12,6 +13,24 @@ namespace {
 CViewAdaptor_q* PageItem()
 {
     return qobject_cast<CViewAdaptor_q*>(MainWindowPageItem());
+}
+
+// The page's insets, the corners taken by the long sides: the left and
+// right in landscape, the top and bottom in portrait. None without a page.
+ScreenInsets SafeAreaInsets()
+{
+    const CViewAdaptor_q* page = PageItem();
+    if (!page)
+        return {};
+    ScreenInsets insets { page->safeAreaTop(), page->safeAreaBottom(), page->safeAreaLeft(), page->safeAreaRight() };
+    if (IsMainWindowLandscape()) {
+        insets.left = std::max({ insets.left, page->safeAreaTopLeft(), page->safeAreaBottomLeft() });
+        insets.right = std::max({ insets.right, page->safeAreaTopRight(), page->safeAreaBottomRight() });
+    } else {
+        insets.top = std::max({ insets.top, page->safeAreaTopLeft(), page->safeAreaTopRight() });
+        insets.bottom = std::max({ insets.bottom, page->safeAreaBottomLeft(), page->safeAreaBottomRight() });
+    }
+    return insets;
 }
 
 } // namespace
@@ -37,42 +56,22 @@ void CVTDialog::SetOrigin(QPointF origin)
 
 double CVTDialog::safeAreaLeft() const
 {
-    const CViewAdaptor_q* page = PageItem();
-    if (!page)
-        return 0.0;
-    if (IsMainWindowLandscape())
-        return std::max({ page->safeAreaLeft(), page->safeAreaTopLeft(), page->safeAreaBottomLeft() });
-    return page->safeAreaLeft();
+    return SafeAreaInsets().left;
 }
 
 double CVTDialog::safeAreaTop() const
 {
-    const CViewAdaptor_q* page = PageItem();
-    if (!page)
-        return 0.0;
-    if (IsMainWindowLandscape())
-        return page->safeAreaTop();
-    return std::max({ page->safeAreaTop(), page->safeAreaTopLeft(), page->safeAreaTopRight() });
+    return SafeAreaInsets().top;
 }
 
 double CVTDialog::safeAreaRight() const
 {
-    const CViewAdaptor_q* page = PageItem();
-    if (!page)
-        return 0.0;
-    if (IsMainWindowLandscape())
-        return std::max({ page->safeAreaRight(), page->safeAreaTopRight(), page->safeAreaBottomRight() });
-    return page->safeAreaRight();
+    return SafeAreaInsets().right;
 }
 
 double CVTDialog::safeAreaBottom() const
 {
-    const CViewAdaptor_q* page = PageItem();
-    if (!page)
-        return 0.0;
-    if (IsMainWindowLandscape())
-        return page->safeAreaBottom();
-    return std::max({ page->safeAreaBottom(), page->safeAreaBottomLeft(), page->safeAreaBottomRight() });
+    return SafeAreaInsets().bottom;
 }
 
 void CVTDialog::setChangedPosition(bool changed)
