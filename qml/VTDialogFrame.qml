@@ -182,15 +182,31 @@ Item {
         }
     }
 
-    transitions: Transition {
-        NumberAnimation {
-            properties: "x,y,width,height,opacity"
-            duration: 250
+    transitions: [
+        Transition {
+            id: opening
+            from: ""
+            to: "expanded"
+            NumberAnimation {
+                properties: "x,y,width,height,opacity"
+                duration: 250
+            }
+            onRunningChanged: frame.isTransitioning = opening.running || collapsing.running
+        },
+        // Also from a box still opening.
+        Transition {
+            id: collapsing
+            from: "expanded"
+            to: ""
+            NumberAnimation {
+                properties: "x,y,width,height,opacity"
+                duration: 250
+            }
+            onRunningChanged: {
+                frame.isTransitioning = opening.running || collapsing.running
+                if (!running && frame.dialog)
+                    frame.dialog.destroyDialog()
+            }
         }
-        onRunningChanged: {
-            frame.isTransitioning = running
-            if (!running && frame.state === "" && frame.dialog)
-                frame.dialog.destroyDialog()
-        }
-    }
+    ]
 }

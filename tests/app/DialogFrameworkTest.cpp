@@ -282,6 +282,17 @@ TEST_F(Dialogs, ADialogCountsAsOpenHoldsTheFocusAndGoesAfterItsCollapse)
     EXPECT_TRUE(Page()->parentItem()->hasActiveFocus()) << "the pages have the focus back";
 }
 
+TEST_F(Dialogs, ADialogClosedWhileItOpensCollapsesAndGoes)
+{
+    auto* dialog = CreateDialog<TestFixedDialog>(Page(), QPointF(), {});
+    ASSERT_NE(dialog, nullptr);
+    QPointer<QQuickItem> closing(dialog);
+    ASSERT_TRUE(WaitUntil([dialog] { return BoxOf(dialog).width() > 40; })) << "opening";
+    dialog->closeDialog(1);
+    EXPECT_TRUE(WaitGone(closing));
+    EXPECT_FALSE(IsDialogOpen());
+}
+
 TEST_F(Dialogs, ReturnAndEscapeCloseWhereTheFrameShowsTheirButtonsAndGoOnOtherwise)
 {
     KeyPresses reachingTheWindow;
