@@ -86,7 +86,6 @@ signals:
     void removeDialog();
     void originChanged();
     void changedPositionChanged();
-    void never();
     void safeAreaChanged();
 
 protected:
