@@ -15,7 +15,6 @@
 #include "displayviews/ArrangementSet.h"
 #include "displayviews/ItemArrangement.h"
 #include "displayviews/PageSet.h"
-#include "platform/FileSystem.h"
 #include "platform/NumericLocale.h"
 #include "shell/MessageBoxes.h"
 #include "tests/displayviews/TestKinds.h"
@@ -32,7 +31,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -40,8 +38,6 @@ namespace {
 
 constexpr const char* kTitle = "Check for Updates";
 constexpr const char* kText = "3 Packages are up-to-date";
-
-std::string g_home;
 
 // The main window over a page of one text item, with the message boxes.
 class MainWindow {
@@ -170,20 +166,10 @@ BENCHMARK(BM_MessageBoxOpeningFrames)->UseManualTime()->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/ostrel-bench-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 2;
-    g_home = pattern;
-    setenv("HOME", pattern, 1);
-    for (const char* variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME" })
-        unsetenv(variable);
-    const int result = RunQuickBenchmarks(argc, argv, [] {
-        QCoreApplication::setOrganizationName(QStringLiteral("Veltrope"));
-        QCoreApplication::setApplicationName(QStringLiteral("default"));
+    std::string home;
+    return RunQuickBenchmarksInOwnHome(argc, argv, home, [] {
         UseCNumericLocale();
         InstallDisplayWindowFactory();
         InstallMessageBoxes();
     });
-    DeleteRecursive(g_home);
-    return result;
 }
