@@ -1,23 +1,26 @@
 #pragma once
 
-#include <QQuickItem>
+#include "app/dialogs/VTDialog.h"
+
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
-// A message box: a title, a message and one button, shown over the main
-// window from "qrc:/MessageBox.qml" (QML type CMessageBoxDlg of
-// "com.veltrope.vt"). The texts are written from C++ and shown once
-// `changed` is emitted. Pressing the button (number 0), or Escape and
-// Back (number 1), calls the callback and closes the box, which then
-// deletes itself.
-class CMessageBoxDlg : public QQuickItem {
+// A message box: a title, a message and up to three buttons, from
+// "qrc:/MessageBox.qml" (QML type CMessageBoxDlg of "com.veltrope.vt") on
+// the fixed-size dialog frame. Button 0 is the highlighted one, pressed by
+// Return and Enter too; Escape and Back press 1 (also without a button 1).
+// The texts are written from C++ and shown once `changed` is emitted; an
+// empty button 1 or 2 is not shown.
+class CMessageBoxDlg : public CVTDialog {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString title MEMBER title NOTIFY changed)
     Q_PROPERTY(QString message MEMBER message NOTIFY changed)
     Q_PROPERTY(QString button0 MEMBER button0 NOTIFY changed)
+    Q_PROPERTY(QString button1 MEMBER button1 NOTIFY changed)
+    Q_PROPERTY(QString button2 MEMBER button2 NOTIFY changed)
 
 public:
     static constexpr const char* kUrl = "qrc:/MessageBox.qml";
@@ -27,23 +30,23 @@ public:
     QString title;
     QString message;
     QString button0;
-    // Called with the number of the button pressed; may be empty.
+    QString button1;
+    QString button2;
+    // Called once with the number of the button pressed; may be empty.
     std::function<void(int)> callback;
 
 public slots:
+    // Closes the box with the button's number, which goes to the callback.
     void onButtonClicked(int button);
-    // Hides the box and deletes it later; once only.
-    void closeDialog(int code);
 
 signals:
     void changed();
 
-private:
-    bool m_closed = false;
+protected:
+    void OnClose(int button) override;
 };
 
-// A new message box in the "dlgParent" item of the window that holds
-// `parentItem`, centred there, with `initialise` run on it before it
-// completes. nullptr, and nothing shown, without a parent item, a window,
-// its "dlgParent" or a usable component.
-CMessageBoxDlg* CreateMessageBox(QQuickItem* parentItem, const std::function<void(CMessageBoxDlg&)>& initialise);
+// Installs the message boxes of shell/MessageBoxes.h: each shows as a
+// CMessageBoxDlg at its owner's item and point, or, without an item,
+// centred on the main window's parent item.
+void InstallMessageBoxes();

@@ -1,5 +1,7 @@
 #include "app/MyNotificationUI.h"
 
+#include "app/dialogs/CreateDialog.h"
+
 MyNotificationUI::MyNotificationUI(ParentItemSource parentItem)
     : m_parentItem(std::move(parentItem))
 { }
@@ -37,7 +39,8 @@ void MyNotificationUI::remove(std::int32_t id)
 
 void MyNotificationUI::OpenBox()
 {
-    m_box = CreateMessageBox(m_parentItem ? m_parentItem() : nullptr, [this](CMessageBoxDlg& box) {
+    QQuickItem* parentItem = m_parentItem ? m_parentItem() : nullptr;
+    m_box = CreateDialog<CMessageBoxDlg>(parentItem, QPointF(), [this](CMessageBoxDlg& box) {
         box.button0 = QString::fromLatin1(kButtonText);
         box.callback = [this](int) { OnButton(); };
     });

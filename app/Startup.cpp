@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/MessageBoxDlg.h"
 #include "app/MyNotificationUI.h"
 #include "app/PaintedItemRepaint.h"
 #include "app/PointerDeviceTypeDetection.h"
@@ -293,6 +294,7 @@ int RunApplication(int argc, char** argv)
         return HandOverToPrimary(application);
 
     UseCNumericLocale();
+    InstallMessageBoxes();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

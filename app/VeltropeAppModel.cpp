@@ -7,14 +7,17 @@
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/view/ChartViewSettings.h"
 #include "charts/view/QuickChartView.h"
+#include "core/web/Endpoints.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/ItemArrangement.h"
 #include "displayviews/PageSet.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/race/DistanceToStart.h"
 #include "overlays/base/OverlayTool.h"
+#include "platform/Desktop.h"
 #include "platform/FileSystem.h"
 #include "shell/DoneButton.h"
+#include "shell/MainWindowHooks.h"
 #include "shell/OpenChartsHooks.h"
 #include "shell/OpenDialogs.h"
 #include "shell/PointerInput.h"
@@ -65,10 +68,16 @@ CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
     SetStartPageHandler(ShowStartPage);
     SetOpenChartsHandlers([this] { closeAllMapsPendingDownload(); }, [this] { reopenAllMapsAfterDownload(); });
     SetDoneButtonChangedHandler([this] { UpdateShowDoneButton(); });
+    SetDialogsOpenHandler([this](bool anyOpen) { OnDialogsOpen(anyOpen); });
+    SetMainWindowHooks({ [this] { return static_cast<QObject*>(parentItem()); },
+        [this] { return static_cast<QObject*>(m_currentItem.data()); }, [this] { return m_landscape; },
+        FocusTopDialogOrPage, [this](const std::string& tag) { showHelpForTag(QString::fromStdString(tag)); } });
 }
 
 CVeltropeAppModel::~CVeltropeAppModel()
 {
+    SetMainWindowHooks({});
+    SetDialogsOpenHandler(nullptr);
     SetDoneButtonChangedHandler(nullptr);
     SetOpenChartsHandlers(nullptr, nullptr);
     SetStartPageHandler(nullptr);
@@ -356,17 +365,23 @@ void CVeltropeAppModel::SetBusyText(const QString& text)
 
 void CVeltropeAppModel::DialogOpened()
 {
-    if (g_model && !::IsDialogOpen())
-        emit g_model->enableInactivityTimeout(false);
     NoteDialogOpened();
 }
 
 void CVeltropeAppModel::DialogClosed()
 {
-    if (NoteDialogClosed() != 1 || !g_model)
+    NoteDialogClosed();
+}
+
+// The first dialog opened or the last one gone.
+void CVeltropeAppModel::OnDialogsOpen(bool anyOpen)
+{
+    if (anyOpen) {
+        emit enableInactivityTimeout(false);
         return;
-    g_model->widthOrHeightChanged();
-    emit g_model->enableInactivityTimeout(true);
+    }
+    widthOrHeightChanged();
+    emit enableInactivityTimeout(true);
     FocusPage();
 }
 
@@ -408,6 +423,12 @@ void CVeltropeAppModel::FocusPage()
 {
     if (g_model && g_model->m_currentItem && g_model->m_currentItem->parentItem())
         g_model->m_currentItem->parentItem()->forceActiveFocus();
+}
+
+// The help page of the tag on the program's web site.
+void CVeltropeAppModel::showHelpForTag(const QString& tag)
+{
+    OpenUrlExternally(EndpointText(GetEndpoint(WebService::WebSite)) + kHelpPagePath + "?id=" + tag.toStdString());
 }
 
 // Done button.

@@ -40,6 +40,8 @@ class CVeltropeAppModel : public QQuickItem {
 public:
     static constexpr int kRelayoutDelayMs = 100;
     static constexpr int kDefaultUiControlsTimeoutMs = 5000;
+    // The help pages, on the web site's endpoint.
+    static constexpr const char* kHelpPagePath = "/ostrel-help/index.htm";
 
     // Reads the page layout and installs the handlers through which lower
     // layers reach the main window.
@@ -106,8 +108,8 @@ public:
     // ignored with a warning.
     static void BeginBusy(const std::string& text = {});
     static void EndBusy();
-    // Every dialog counts itself in when it opens and out when it goes; the
-    // on-screen controls stay while any is open.
+    // Every dialog counts itself in when it opens and out when it goes
+    // (shell/OpenDialogs.h); the on-screen controls stay while any is open.
     static void DialogOpened();
     static void DialogClosed();
     static bool IsDialogOpen();
@@ -188,6 +190,9 @@ public slots:
     void onDoneButton();
     // Lays the pages out for the window's size 100 ms later.
     void widthOrHeightChanged();
+    // Opens the help page of the tag (a dialog's help button) in the
+    // desktop's browser.
+    void showHelpForTag(const QString& tag);
     // The command line of another instance: its arguments joined by NUL.
     void messageFromAnotherInstance(quint32 instanceId, QByteArray message);
 
@@ -197,6 +202,7 @@ private:
     void Relayout();
     void UpdateShowDoneButton();
     void SetBusyText(const QString& text);
+    void OnDialogsOpen(bool anyOpen);
 
     CDisplayViewArrangementSet m_arrangements;
     double m_physicalDpi;

@@ -1,6 +1,7 @@
 #include "QuickBenchmarks.h"
 
 #include "app/Startup.h"
+#include "platform/FileSystem.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -55,4 +56,23 @@ int RunQuickBenchmarks(int argc, char** argv, const std::function<void()>& prepa
     if (finish)
         finish();
     return 0;
+}
+
+int RunQuickBenchmarksInOwnHome(int argc, char** argv, std::string& home, const std::function<void()>& prepare)
+{
+    char pattern[] = "/tmp/ostrel-bench-XXXXXX";
+    if (!mkdtemp(pattern))
+        return 2;
+    home = pattern;
+    setenv("HOME", pattern, 1);
+    for (const char* variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME" })
+        unsetenv(variable);
+    const int result = RunQuickBenchmarks(argc, argv, [&prepare] {
+        QCoreApplication::setOrganizationName(QStringLiteral("Veltrope"));
+        QCoreApplication::setApplicationName(QStringLiteral("default"));
+        if (prepare)
+            prepare();
+    });
+    DeleteRecursive(home);
+    return result;
 }

@@ -4,6 +4,7 @@
 // the main that runs them in an application object.
 
 #include <functional>
+#include <string>
 
 class QQuickWindow;
 
@@ -24,3 +25,8 @@ double SecondsToNextFrame(QQuickWindow& window, const std::function<void()>& req
 // the benchmarks, and `finish` after them, while it still exists.
 int RunQuickBenchmarks(
     int argc, char** argv, const std::function<void()>& prepare = {}, const std::function<void()>& finish = {});
+
+// The same in a home folder of its own under /tmp, made first and deleted
+// after, with the program named as its default profile; `home` gets the
+// folder's path.
+int RunQuickBenchmarksInOwnHome(int argc, char** argv, std::string& home, const std::function<void()>& prepare = {});

@@ -172,19 +172,8 @@ BENCHMARK(BM_NextPageToNextFrame)->UseManualTime()->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/ostrel-bench-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 2;
-    g_home = pattern;
-    setenv("HOME", pattern, 1);
-    for (const char* variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME" })
-        unsetenv(variable);
-    const int result = RunQuickBenchmarks(argc, argv, [] {
-        QCoreApplication::setOrganizationName(QStringLiteral("Veltrope"));
-        QCoreApplication::setApplicationName(QStringLiteral("default"));
+    return RunQuickBenchmarksInOwnHome(argc, argv, g_home, [] {
         UseCNumericLocale();
         InstallDisplayWindowFactory();
     });
-    DeleteRecursive(g_home);
-    return result;
 }

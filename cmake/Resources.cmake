@@ -56,8 +56,9 @@ function(ostrel_add_sample_chart_resources target)
 endfunction()
 
 # The data, the default layout, the sample chart, ":/main.qml" with the QML
-# files it uses, the QML files of the pages and their items, the alert box,
-# the style configuration and the icons of the QML files.
+# files it uses, the QML files of the pages and their items, the dialog
+# frames and the message box, the style configuration and the icons of the
+# QML files.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
   ostrel_add_layout_resources(${target})
@@ -66,5 +67,8 @@ function(ostrel_add_program_resources target)
   qt_add_resources(${target} ostrel_qml_files PREFIX / BASE ${dir}
     FILES ${dir}/main.qml ${dir}/AppBusy.qml ${dir}/MessageBox.qml ${dir}/red_x.svg ${dir}/qtquickcontrols2.conf ${dir}/DisplayViewPage.qml
       ${dir}/DisplayViewTextItem.qml ${dir}/DisplayViewMultilineTextItem.qml ${dir}/DisplayViewButtonItem.qml
-      ${dir}/DVI_QuickChart.qml ${dir}/LockGPS.svg ${dir}/LockGPSon.svg)
+      ${dir}/DVI_QuickChart.qml ${dir}/LockGPS.svg ${dir}/LockGPSon.svg
+      ${dir}/VTDialogFrame.qml ${dir}/VTDialogTitleBar.qml ${dir}/VTDialogFixedSize.qml ${dir}/VTDialogVariableSize.qml
+      ${dir}/Rounded_Arrow_Left_white_n.svg ${dir}/Rounded_Button_Arrow_Left_Red_n.svg ${dir}/Help.svg
+      ${dir}/checkmark.svg ${dir}/menubutton.svg)
 endfunction()

@@ -30,6 +30,9 @@ packages=(
   locales tzdata xvfb xauth socat
   # pacing a recording into a TCP connection by hand (README)
   pv
+  # driving the program on a virtual display by hand: input (xdotool) and
+  # grabs of the screen (import -window root)
+  xdotool imagemagick
 )
 
 missing=()

@@ -6,10 +6,18 @@ namespace {
 
 int g_openDialogs = 0;
 
+DialogsOpenHandler& Handler()
+{
+    static DialogsOpenHandler handler;
+    return handler;
+}
+
 } // namespace
 
 int NoteDialogOpened()
 {
+    if (g_openDialogs == 0 && Handler())
+        Handler()(true);
     return g_openDialogs++;
 }
 
@@ -19,10 +27,18 @@ int NoteDialogClosed()
         qWarning("A dialog closed while none was open");
         return 0;
     }
-    return g_openDialogs--;
+    const int before = g_openDialogs--;
+    if (before == 1 && Handler())
+        Handler()(false);
+    return before;
 }
 
 bool IsDialogOpen()
 {
     return g_openDialogs > 0;
+}
+
+void SetDialogsOpenHandler(DialogsOpenHandler handler)
+{
+    Handler() = std::move(handler);
 }

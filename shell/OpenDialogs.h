@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The number of dialogs open in the whole program. Every dialog counts
 // itself in when it is created and out when it goes; the count lives here,
 // outside the main window's model, so that it counts before that exists.
@@ -13,3 +15,10 @@ int NoteDialogClosed();
 
 // True while the count is above 0.
 bool IsDialogOpen();
+
+// Called with true when the first dialog opens (before it is counted) and
+// with false when the last one has gone (once it is uncounted). Installed
+// by the main window's model.
+using DialogsOpenHandler = std::function<void(bool anyOpen)>;
+
+void SetDialogsOpenHandler(DialogsOpenHandler handler);

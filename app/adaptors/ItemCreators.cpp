@@ -1,40 +1,18 @@
 #include "app/adaptors/ItemCreators.h"
 
 #include "app/adaptors/ButtonAdaptor.h"
+#include "app/adaptors/ComponentCache.h"
 #include "app/adaptors/PaintAdaptor.h"
 #include "app/adaptors/QuickChartWindow.h"
 #include "app/adaptors/TextViewAdaptor.h"
 #include "displayviews/DisplayWindowFactory.h"
 
-#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 
 namespace {
-
-// The component of one QML file, made once for the engine that uses it.
-class CachedComponent {
-public:
-    explicit CachedComponent(const char* url)
-        : m_url(QString::fromLatin1(url))
-    { }
-
-    QQmlComponent* For(QQmlEngine& engine)
-    {
-        if (!m_component || m_engine != &engine) {
-            m_engine = &engine;
-            m_component = new QQmlComponent(&engine, m_url, QQmlComponent::PreferSynchronous, &engine);
-        }
-        return m_component;
-    }
-
-private:
-    const QUrl m_url;
-    QPointer<QQmlEngine> m_engine;
-    QPointer<QQmlComponent> m_component;
-};
 
 QQuickItem* PageItem(CDisplayView::IWindow& page)
 {
@@ -44,7 +22,7 @@ QQuickItem* PageItem(CDisplayView::IWindow& page)
 // Makes the QML item of the file under the page item; `attach` links it to
 // its display item before its bindings are first evaluated.
 template <class Adaptor, class Attach>
-Adaptor* CreateFromQml(CachedComponent& cached, CDisplayView::IWindow& page, Attach attach)
+Adaptor* CreateFromQml(const char* url, CDisplayView::IWindow& page, Attach attach)
 {
     QQuickItem* pageItem = PageItem(page);
     QQmlEngine* engine = pageItem ? qmlEngine(pageItem) : nullptr;
@@ -52,7 +30,7 @@ Adaptor* CreateFromQml(CachedComponent& cached, CDisplayView::IWindow& page, Att
         qWarning("A display item's window needs a page item made by QML");
         return nullptr;
     }
-    QQmlComponent* component = cached.For(*engine);
+    QQmlComponent* component = CachedComponent(*engine, QLatin1String(url));
     QObject* object = component->beginCreate(engine->rootContext());
     if (!object) {
         qWarning().noquote() << component->errorString();
@@ -71,10 +49,10 @@ Adaptor* CreateFromQml(CachedComponent& cached, CDisplayView::IWindow& page, Att
     return adaptor;
 }
 
-CachedComponent g_textItem("qrc:/DisplayViewTextItem.qml");
-CachedComponent g_multilineTextItem("qrc:/DisplayViewMultilineTextItem.qml");
-CachedComponent g_buttonItem("qrc:/DisplayViewButtonItem.qml");
-CachedComponent g_chartItem("qrc:/DVI_QuickChart.qml");
+const char* const kTextItem = "qrc:/DisplayViewTextItem.qml";
+const char* const kMultilineTextItem = "qrc:/DisplayViewMultilineTextItem.qml";
+const char* const kButtonItem = "qrc:/DisplayViewButtonItem.qml";
+const char* const kChartItem = "qrc:/DVI_QuickChart.qml";
 
 class QmlDisplayWindowFactory : public IDisplayWindowFactory {
 public:
@@ -109,20 +87,20 @@ QmlDisplayWindowFactory g_factory;
 CDisplayView::ITxtWindow* CreateDisplayViewTextItem(CDisplayView::CItem& item, CDisplayView::IWindow& page)
 {
     return CreateFromQml<CTextViewAdaptor>(
-        g_textItem, page, [&](CTextViewAdaptor& adaptor) { adaptor.AttachDisplayItem(&item); });
+        kTextItem, page, [&](CTextViewAdaptor& adaptor) { adaptor.AttachDisplayItem(&item); });
 }
 
 CDisplayView::ITxtWindow* CreateDisplayViewMultilineTextItem(CDisplayView::CItem& item, CDisplayView::IWindow& page)
 {
     return CreateFromQml<CTextViewAdaptor>(
-        g_multilineTextItem, page, [&](CTextViewAdaptor& adaptor) { adaptor.AttachDisplayItem(&item); });
+        kMultilineTextItem, page, [&](CTextViewAdaptor& adaptor) { adaptor.AttachDisplayItem(&item); });
 }
 
 CDisplayView::CItemButton::IButtonWindow* CreateDisplayViewButtonItem(
     CDisplayView::CItemButton& item, CDisplayView::IWindow& page)
 {
     return CreateFromQml<CButtonAdaptor_q>(
-        g_buttonItem, page, [&](CButtonAdaptor_q& adaptor) { adaptor.AttachButton(&item); });
+        kButtonItem, page, [&](CButtonAdaptor_q& adaptor) { adaptor.AttachButton(&item); });
 }
 
 CDisplayView::IWindow* CreatePaintAdaptor(CDisplayView::CItemDraw& item, CDisplayView::IWindow& page)
@@ -138,7 +116,7 @@ CDisplayView::IWindow* CreatePaintAdaptor(CDisplayView::CItemDraw& item, CDispla
 CDisplayViewQuickChart::IChartWindow* CreateQuickChartWindow(CDisplayViewQuickChart& item, CDisplayView::IWindow& page)
 {
     return CreateFromQml<CDVI_QuickChart_Window>(
-        g_chartItem, page, [&](CDVI_QuickChart_Window& window) { window.AttachChartItem(&item); });
+        kChartItem, page, [&](CDVI_QuickChart_Window& window) { window.AttachChartItem(&item); });
 }
 
 void InstallDisplayWindowFactory()

@@ -15,13 +15,13 @@ namespace {
 
 using namespace ostrel::test;
 
-// The alert box shown in the window; nullptr for none.
+// The alert box shown in the window and not closing; nullptr for none.
 CMessageBoxDlg* AlertBox(QQuickWindow* window)
 {
     auto* dialogParent = window->findChild<QQuickItem*>("dlgParent");
     EXPECT_NE(dialogParent, nullptr);
     for (CMessageBoxDlg* box : dialogParent->findChildren<CMessageBoxDlg*>()) {
-        if (box->isVisible())
+        if (box->isVisible() && !box->IsClosing())
             return box;
     }
     return nullptr;
@@ -33,12 +33,16 @@ QString ShownText(CMessageBoxDlg* box, const char* name)
     return label ? label->property("text").toString() : QStringLiteral("<no %1>").arg(name);
 }
 
-// Clicks the box's button as a user would, once it is laid out.
+// Clicks the box's button as a user would, once the box has opened.
 void ClickOK(QQuickWindow* window, CMessageBoxDlg* box)
 {
     auto* button = box->findChild<QQuickItem*>("button0");
+    auto* frame = box->findChild<QQuickItem*>("dlgFixedSize");
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(WaitUntil([button] { return button->width() > 0 && button->height() > 0; }));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(WaitUntil([button, frame] {
+        return button->width() > 0 && button->height() > 0 && !frame->property("isTransitioning").toBool();
+    }));
     EXPECT_EQ(button->property("text").toString(), " OK ");
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
@@ -64,7 +68,7 @@ TEST(AlertBoxTest, AlertsShowInOneBoxWhoseOKAcknowledgesThemAll)
         EXPECT_EQ(raw.lines[0], "$PVTQ,ACKALLALERTS*3A\r\n");
         EXPECT_TRUE(alerts.IsAcknowledged(7));
         EXPECT_TRUE(alerts.IsAcknowledged(3));
-        EXPECT_TRUE(box.isNull() || !box->isVisible()) << "the box closes";
+        EXPECT_TRUE(box.isNull() || box->IsClosing()) << "the box closes";
 
         alerts.RaiseNotification(7, "Anchor", "Dragging");
         EXPECT_EQ(AlertBox(window), nullptr) << "an acknowledged alert shows nothing";

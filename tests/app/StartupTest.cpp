@@ -21,6 +21,7 @@
 #include "shell/StatusText.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/charts/MapListFixtures.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QGuiApplication>
@@ -308,8 +309,8 @@ TEST(Startup, AFileThatIsNoGpxFailsToImportWithAMessage)
     const std::string path = ostrel::test::TestHome() + "/broken.gpx";
     ostrel::test::WriteFile(path, "<kml><trk/></kml>");
     std::vector<std::pair<std::string, std::string>> shown;
-    SetMessageBoxInfoHandler(
-        [&shown](VT_HWND, const std::string& title, const std::string& text) { shown.emplace_back(title, text); });
+    ostrel::test::RecordedMessageBoxes recorded(
+        1, [&shown](const ostrel::test::RecordedMessageBox& box) { shown.emplace_back(box.title, box.text); });
     CommandLine commandLine;
     commandLine.keptArguments = { "/usr/bin/ostrel", path };
     RunMainWindowWith(
@@ -319,7 +320,6 @@ TEST(Startup, AFileThatIsNoGpxFailsToImportWithAMessage)
             window->close();
         },
         commandLine);
-    SetMessageBoxInfoHandler(nullptr);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, "GPX Import Failed");
     EXPECT_EQ(shown[0].second, "Failed to import file: " + path);

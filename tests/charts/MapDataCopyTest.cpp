@@ -3,6 +3,7 @@
 #include "core/files/PathUtils.h"
 #include "shell/FolderChooser.h"
 #include "shell/MessageBoxes.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QTimer>
@@ -127,12 +128,13 @@ TEST(MapDataCopy, RefusesToCopyIntoItself)
     ASSERT_TRUE(CreateDirectoryRecursive(Home(kSource + "/sub")));
     ASSERT_EQ(symlink(Home(kSource + "/sub").c_str(), Home("/copy/link-into-source").c_str()), 0);
     std::vector<std::string> messages;
-    SetMessageBoxInfoHandler(
-        [&messages](VT_HWND, const std::string& title, const std::string&) { messages.push_back(title); });
-    for (const std::string& destination :
-        { kSource, kSource + "/", kSource + "/sub", kSource + "/sub/deeper", std::string("/copy/link-into-source") })
-        EXPECT_EQ(Copy(Home(kSource), Home(destination)), false) << destination;
-    SetMessageBoxInfoHandler({});
+    {
+        ostrel::test::RecordedMessageBoxes recorded(
+            1, [&messages](const ostrel::test::RecordedMessageBox& box) { messages.push_back(box.title); });
+        for (const std::string& destination : { kSource, kSource + "/", kSource + "/sub", kSource + "/sub/deeper",
+                 std::string("/copy/link-into-source") })
+            EXPECT_EQ(Copy(Home(kSource), Home(destination)), false) << destination;
+    }
     EXPECT_EQ(messages.size(), 5u);
     std::vector<std::string> names;
     ASSERT_TRUE(ListDirectory(Home(kSource), names));
@@ -207,11 +209,12 @@ TEST(MapDataCopy, TheFolderChoosersPickTheOtherSide)
 
     std::optional<bool> unchosen;
     std::vector<std::string> problems;
-    SetMessageBoxInfoHandler([&problems](VT_HWND, const std::string& title, const std::string& text) {
-        problems.push_back(title + ": " + text);
-    });
-    BackupQcts(VT_HWND {}, Home("/app"), [&](bool ok) { unchosen = ok; });
-    SetMessageBoxInfoHandler({});
+    {
+        ostrel::test::RecordedMessageBoxes recorded(1, [&problems](const ostrel::test::RecordedMessageBox& box) {
+            problems.push_back(box.title + ": " + box.text);
+        });
+        BackupQcts(VT_HWND {}, Home("/app"), [&](bool ok) { unchosen = ok; });
+    }
     EXPECT_EQ(unchosen, false) << "no chooser to show";
     EXPECT_EQ(problems, (std::vector<std::string> { "Problem: Unable to show the GTK+ Choose-Folder dialog" }));
 }

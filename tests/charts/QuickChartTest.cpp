@@ -6,6 +6,7 @@
 #include "charts/quickchart/QuickChart3.h"
 #include "charts/writer/ChartGeorefFit.h"
 #include "shell/MessageBoxes.h"
+#include "tests/support/RecordedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -119,11 +120,13 @@ TEST(QuickChartRegistry, AFailedValidationShowsTheProblemAndLeavesAClosedChartTo
     const std::string path = HomePath("newer.vqc");
     ASSERT_TRUE(chartwriter::WriteFileBytes(path, newer));
     std::string shown;
-    SetMessageBoxInfoHandler(
-        [&shown](VT_HWND, const std::string& title, const std::string& text) { shown = title + "|" + text; });
     OpenResult result;
-    CQuickChart* chart = AcquireChart(path, result);
-    SetMessageBoxInfoHandler({});
+    CQuickChart* chart = nullptr;
+    {
+        ostrel::test::RecordedMessageBoxes recorded(
+            1, [&shown](const ostrel::test::RecordedMessageBox& box) { shown = box.title + "|" + box.text; });
+        chart = AcquireChart(path, result);
+    }
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(result.calls, 1);
     EXPECT_FALSE(result.opened);

@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "shell/MessageBoxes.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -88,18 +89,11 @@ inline std::string ServerHost(const ostrel::test::LoopbackHttpServer& server)
 // The message boxes shown, as "title: text".
 class ShownMessages {
 public:
-    ShownMessages()
-    {
-        SetMessageBoxInfoHandler([this](VT_HWND, const std::string& title, const std::string& text) {
-            texts.push_back(title + ": " + text);
-        });
-    }
-    ~ShownMessages() { SetMessageBoxInfoHandler({}); }
-
-    ShownMessages(const ShownMessages&) = delete;
-    ShownMessages& operator=(const ShownMessages&) = delete;
-
     std::vector<std::string> texts;
+
+private:
+    ostrel::test::RecordedMessageBoxes m_recorder { 1,
+        [this](const ostrel::test::RecordedMessageBox& box) { texts.push_back(box.title + ": " + box.text); } };
 };
 
 } // namespace packagetest

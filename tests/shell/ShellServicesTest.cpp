@@ -3,18 +3,23 @@
 #include "shell/OpenDialogs.h"
 #include "shell/PointerInput.h"
 #include "shell/ScreenResolution.h"
+#include "tests/support/RecordedMessageBoxes.h"
 
 #include <QObject>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+using ostrel::test::RecordedMessageBox;
+using ostrel::test::RecordedMessageBoxes;
 
 TEST(MenuPopup, TheInstalledHandlerTakesTheMenuOverWithItsWindow)
 {
@@ -40,18 +45,73 @@ TEST(MenuPopup, TheInstalledHandlerTakesTheMenuOverWithItsWindow)
     ShowMenuPopup(std::make_unique<CMenuTree>("Dropped", nullptr), VT_HWND {});
 }
 
-TEST(MessageBoxHint, ShowsAsAnInformationBoxTitledHintUntilTheShellHasItsOwn)
+// Each wrapper as a MessageBox3 box, and what each answer runs.
+TEST(MessageBoxes, EveryWrapperIsAMessageBox3WhoseAnswersRunItsActions)
 {
-    std::vector<std::string> shown;
-    SetMessageBoxInfoHandler([&shown](VT_HWND, const std::string& title, const std::string& text) {
-        shown.push_back("info " + title + ": " + text);
-    });
-    MessageBoxHint({}, "Zoom in");
-    SetMessageBoxHintHandler([&shown](VT_HWND, const std::string& text) { shown.push_back("hint " + text); });
-    MessageBoxHint({}, "Zoom out");
-    EXPECT_EQ(shown, (std::vector<std::string> { "info Hint: Zoom in", "hint Zoom out" }));
-    SetMessageBoxHintHandler(nullptr);
-    SetMessageBoxInfoHandler(nullptr);
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::string>& ran)> show;
+        RecordedMessageBox shown;
+        std::vector<std::string> ranOn0;
+        std::vector<std::string> ranOn1;
+    };
+    auto note = [](std::vector<std::string>& ran, const char* what) { return [&ran, what] { ran.push_back(what); }; };
+    auto noteC = [](void* ran, int button) {
+        static_cast<std::vector<std::string>*>(ran)->push_back(button == 0 ? "yes C" : "no C");
+        return 0;
+    };
+    const Case cases[] = {
+        { "OK", [&](auto& ran) { MessageBoxOK({}, "T", "M", note(ran, "ok")); }, { {}, "T", "M", "  OK  ", "", "" },
+            { "ok" }, { "ok" } },
+        { "Info", [](auto&) { MessageBoxInfo({}, "T", "M"); }, { {}, "T", "M", "  OK  ", "", "" }, {}, {} },
+        { "InfoStr", [](auto&) { MessageBoxInfoStr({}, "T", "M"); }, { {}, "T", "M", "  OK  ", "", "" }, {}, {} },
+        { "Hint", [](auto&) { MessageBoxHint({}, "Zoom in"); }, { {}, "Hint", "Zoom in", " Got it! ", "", "" }, {},
+            {} },
+        { "Yes", [&](auto& ran) { MessageBoxYes({}, "T", "M", note(ran, "yes")); },
+            { {}, "T", "M", "  Yes  ", " No ", "" }, { "yes" }, {} },
+        { "YesNo", [&](auto& ran) { MessageBoxYesNo({}, "T", "M", note(ran, "yes"), note(ran, "no")); },
+            { {}, "T", "M", "  Yes  ", " No ", "" }, { "yes" }, { "no" } },
+        { "YesNoC", [&](auto& ran) { MessageBoxYesNoC({}, &ran, "T", "M", noteC, noteC); },
+            { {}, "T", "M", "  Yes  ", " No ", "" }, { "yes C" }, { "no C" } },
+    };
+    for (const Case& c : cases) {
+        for (int answer : { 0, 1 }) {
+            std::vector<std::string> ran;
+            RecordedMessageBoxes recorded(answer);
+            c.show(ran);
+            ASSERT_EQ(recorded.boxes.size(), 1u) << c.name;
+            const RecordedMessageBox& box = recorded.boxes[0];
+            EXPECT_EQ(box.title, c.shown.title) << c.name;
+            EXPECT_EQ(box.text, c.shown.text) << c.name;
+            EXPECT_EQ(box.button0, c.shown.button0) << c.name;
+            EXPECT_EQ(box.button1, c.shown.button1) << c.name;
+            EXPECT_EQ(box.button2, c.shown.button2) << c.name;
+            EXPECT_EQ(ran, answer == 0 ? c.ranOn0 : c.ranOn1) << c.name << " answered " << answer;
+        }
+    }
+}
+
+// Without a handler, and when the handler cannot show the box, every box
+// answers once as Escape would.
+TEST(MessageBoxes, ABoxNobodyCanShowAnswersOnceAsEscape)
+{
+    for (bool withFailingHandler : { false, true }) {
+        int tries = 0;
+        if (withFailingHandler)
+            SetMessageBox3Handler(
+                [&tries](VT_HWND, const std::string&, const std::string&, const std::function<void(int)>&,
+                    const std::string&, const std::string&, const std::string&) { return ++tries, false; });
+        std::vector<std::string> ran;
+        MessageBoxOK({}, "T", "M", [&ran] { ran.push_back("ok"); });
+        MessageBoxYes({}, "T", "M", [&ran] { ran.push_back("yes"); });
+        MessageBoxYesNo(
+            {}, "T", "M", [&ran] { ran.push_back("yes"); }, [&ran] { ran.push_back("no"); });
+        MessageBox3(
+            {}, "T", "M", [&ran](int button) { ran.push_back(std::to_string(button)); }, "A", "B", "C");
+        EXPECT_EQ(ran, (std::vector<std::string> { "ok", "no", "1" }));
+        EXPECT_EQ(tries, withFailingHandler ? 4 : 0);
+        SetMessageBox3Handler(nullptr);
+    }
 }
 
 TEST(OpenDialogs, CountsDialogsInAndOutAndIgnoresASurplusClose)

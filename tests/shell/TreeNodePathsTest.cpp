@@ -1,5 +1,6 @@
 #include "shell/MessageBoxes.h"
 #include "shell/TreeViewNode.h"
+#include "tests/support/RecordedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -78,10 +79,10 @@ TEST(MessageBoxYesNo, WithoutAShellNobodyAnswersYes)
     MessageBoxYes(VT_HWND {}, "Question", "Go on?", [&ran] { ran.push_back("yes"); });
     EXPECT_EQ(ran, (std::vector<std::string> { "no" }));
 
-    SetMessageBoxYesNoHandler([](VT_HWND, const std::string&, const std::string&, std::function<void()> yes,
-                                  std::function<void()>) { yes(); });
-    MessageBoxYes(VT_HWND {}, "Question", "Go on?", [&ran] { ran.push_back("yes"); });
-    SetMessageBoxYesNoHandler({});
+    {
+        ostrel::test::RecordedMessageBoxes answeredYes(0);
+        MessageBoxYes(VT_HWND {}, "Question", "Go on?", [&ran] { ran.push_back("yes"); });
+    }
     EXPECT_EQ(ran, (std::vector<std::string> { "no", "yes" }));
 }
 

@@ -6,6 +6,7 @@
 #include "shell/MessageBoxes.h"
 #include "shell/PointerInput.h"
 #include "shell/StatusText.h"
+#include "tests/support/RecordedMessageBoxes.h"
 
 using namespace viewtest;
 
@@ -30,12 +31,8 @@ struct MapView {
 
 // Counts the hints shown.
 struct Hints {
-    Hints()
-    {
-        SetMessageBoxHintHandler([this](VT_HWND, const std::string& text) { texts.push_back(text); });
-    }
-    ~Hints() { SetMessageBoxHintHandler(nullptr); }
-    std::vector<std::string> texts;
+    std::vector<std::string> texts() const { return recorded.Hints(); }
+    ostrel::test::RecordedMessageBoxes recorded;
 };
 
 // Keeps the menus the view pops up.
@@ -188,23 +185,23 @@ TEST(ChartViewGestures, TheZoomHintShowsOnceInTwoDaysWithOneMap)
     Hints hints;
     MapView map(kHarbour, -1);
     map.view.SmoothZoomAtPoint(-1, 200, 150);
-    EXPECT_TRUE(hints.texts.empty()) << "at level -1 the zoom goes on";
+    EXPECT_TRUE(hints.texts().empty()) << "at level -1 the zoom goes on";
     ASSERT_EQ(map.view.Level(), -2);
     map.view.SmoothZoomAtPoint(-1, 200, 150);
-    ASSERT_EQ(hints.texts.size(), 1u);
-    EXPECT_EQ(hints.texts[0],
+    ASSERT_EQ(hints.texts().size(), 1u);
+    EXPECT_EQ(hints.texts()[0],
         "To view additional maps, tap the Maps button, then \"Tolvane\".\n\nSign-in or Create an Account when "
         "prompted.");
     EXPECT_EQ(QuickChartViewSettings().timeOfLastZoomHint, clock.Now());
 
     clock.Advance(CQuickChartView::kZoomHintInterval);
     map.view.SmoothZoomAtPoint(-1, 200, 150);
-    EXPECT_EQ(hints.texts.size(), 1u);
+    EXPECT_EQ(hints.texts().size(), 1u);
     clock.Advance(1);
     map.view.onPinchBegin(200, 150, 10000);
     map.view.onPinchMove(200, 150, 40000);
     map.view.onPinchEnd();
-    EXPECT_EQ(hints.texts.size(), 2u) << "a pinch past the most detailed level";
+    EXPECT_EQ(hints.texts().size(), 2u) << "a pinch past the most detailed level";
     EXPECT_EQ(map.view.Level(), -2);
 }
 
@@ -214,7 +211,7 @@ TEST(ChartViewGestures, NoZoomHintWithMoreThanOneMap)
     Hints hints;
     MapView map(kHarbour, -2);
     map.view.SmoothZoomAtPoint(-1, 200, 150);
-    EXPECT_TRUE(hints.texts.empty());
+    EXPECT_TRUE(hints.texts().empty());
 }
 
 TEST(ChartViewGestures, MapsAtCursorListsTheShownMapsAndOpensTheChoiceThere)

@@ -1,5 +1,6 @@
 #include "core/text/StringUtils.h"
 #include "shell/MessageBoxes.h"
+#include "tests/support/RecordedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,13 @@ TEST(FormatMessageBox, ShowsTheFormattedTextTitledMessage)
 {
     std::string shownTitle;
     std::string shownText;
-    SetMessageBoxInfoHandler([&](VT_HWND, const std::string& title, const std::string& text) {
-        shownTitle = title;
-        shownText = text;
-    });
-    EXPECT_EQ(FormatMessageBox(VT_HWND {}, "%d maps", 3), 0);
-    SetMessageBoxInfoHandler({});
+    {
+        ostrel::test::RecordedMessageBoxes recorded(1, [&](const ostrel::test::RecordedMessageBox& box) {
+            shownTitle = box.title;
+            shownText = box.text;
+        });
+        EXPECT_EQ(FormatMessageBox(VT_HWND {}, "%d maps", 3), 0);
+    }
     EXPECT_EQ(shownTitle, "Message");
     EXPECT_EQ(shownText, "3 maps");
 }

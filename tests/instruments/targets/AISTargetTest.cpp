@@ -11,6 +11,7 @@
 #include "shell/StatusText.h"
 #include "tests/instruments/ownship/OwnShipTestSupport.h"
 #include "tests/instruments/targets/TargetTestSupport.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -569,12 +570,13 @@ TEST_F(AISTargetTest, TheFirstTargetEnablesTheSettingsAndSavesThem)
     EXPECT_EQ(page->Number(), 80);
     std::string title;
     std::string text;
-    SetMessageBoxInfoHandler([&](VT_HWND, const std::string& t, const std::string& m) {
-        title = t;
-        text = m;
-    });
-    page->showDialog({});
-    SetMessageBoxInfoHandler(nullptr);
+    {
+        ostrel::test::RecordedMessageBoxes recorded(1, [&](const ostrel::test::RecordedMessageBox& box) {
+            title = box.title;
+            text = box.text;
+        });
+        page->showDialog({});
+    }
     EXPECT_EQ(title, "Stub");
     EXPECT_EQ(text, "AIS Settings is not implemented");
 }

@@ -7,6 +7,7 @@
 #include "shell/PointerInput.h"
 #include "tests/charts/view/ChartViewFixtures.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
+#include "tests/support/RecordedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,10 @@ protected:
         InstallMarkServices();
         InstallMaps({ kHarbour });
         SetPointerInputHandler([this] { return m_touch ? PointerInputKind::Touch : PointerInputKind::Mouse; });
-        SetMessageBoxHintHandler([this](VT_HWND window, const std::string&) { m_hintWindows.push_back(window.item); });
     }
     void TearDown() override
     {
         SetPointerInputHandler(nullptr);
-        SetMessageBoxHintHandler(nullptr);
         ClearDoneButtonAction();
     }
 
@@ -51,7 +50,16 @@ protected:
     }
 
     bool m_touch = false;
-    std::vector<QObject*> m_hintWindows;
+    // The windows the hints showed in.
+    std::vector<QObject*> HintWindows() const
+    {
+        std::vector<QObject*> windows;
+        for (const ostrel::test::RecordedMessageBox& box : m_boxes.boxes)
+            windows.push_back(box.owner.item);
+        return windows;
+    }
+
+    ostrel::test::RecordedMessageBoxes m_boxes;
 };
 
 TEST_F(MarkChartView, ANewViewLearnsEveryMarkAndRouteAndLaterOnes)
@@ -92,7 +100,7 @@ TEST_F(MarkChartView, RoutesDrawnWithTheMouseTakeAWaypointAtEveryClick)
     view.StartRoute();
     COverlayRoute* route = manager.RouteBeingDrawn();
     ASSERT_NE(route, nullptr);
-    EXPECT_EQ(m_hintWindows, std::vector<QObject*> { &item }) << "the hint shows in the view's window";
+    EXPECT_EQ(HintWindows(), std::vector<QObject*> { &item }) << "the hint shows in the view's window";
     PaintView(view, kWidth, kHeight);
     Click(view, 50, 50);
     PaintView(view, kWidth, kHeight);
@@ -118,7 +126,7 @@ TEST_F(MarkChartView, RoutesStartedByTouchBeginAtTheMiddle)
     ASSERT_EQ(route->waypoints.size(), 1u);
     EXPECT_EQ(route->waypoints.front()->name, "R1P1");
     EXPECT_NEAR(route->waypoints.front()->latitude, PositionAt(view, kWidth / 2.0, kHeight / 2.0).lat, 1e-9);
-    EXPECT_EQ(m_hintWindows, std::vector<QObject*> { &item });
+    EXPECT_EQ(HintWindows(), std::vector<QObject*> { &item });
 }
 
 // A tool that edits one object.

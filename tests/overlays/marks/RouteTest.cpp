@@ -6,6 +6,7 @@
 #include "shell/StatusText.h"
 #include "tests/core/geo/GeodesicCases.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -281,12 +282,10 @@ protected:
             chartwriter::LatLonBox { kLat - 0.1, kLat + 0.1, kLon - 0.1, kLon + 0.1 }, 1024, 1024);
         m_view->ShowAt(512.0, 512.0, 200.0, 200.0, 400.0, 400.0);
         SetStatusTextHandler([this](const std::string& text) { m_status = text; });
-        SetMessageBoxHintHandler([this](VT_HWND, const std::string& text) { m_hints.push_back(text); });
     }
     void TearDown() override
     {
         SetStatusTextHandler(nullptr);
-        SetMessageBoxHintHandler(nullptr);
         ClearDoneButtonAction();
     }
 
@@ -301,7 +300,7 @@ protected:
 
     std::unique_ptr<ChartViewFixture> m_view;
     std::string m_status;
-    std::vector<std::string> m_hints;
+    ostrel::test::RecordedMessageBoxes m_boxes;
 };
 
 TEST_F(RouteDrawing, TapsAddNamedWaypointsUntilDone)
@@ -311,7 +310,7 @@ TEST_F(RouteDrawing, TapsAddNamedWaypointsUntilDone)
     EXPECT_EQ(route->name, "R1");
     EXPECT_EQ(manager.RouteBeingDrawn(), route);
     EXPECT_TRUE(HasDoneButtonAction());
-    EXPECT_EQ(m_hints, std::vector<std::string> { CMarkManager::kRouteCreateHint });
+    EXPECT_EQ(m_boxes.Hints(), std::vector<std::string> { CMarkManager::kRouteCreateHint });
     EXPECT_TRUE(MarkSettings().routeCreateHint);
 
     ChangeLog log;
@@ -340,7 +339,7 @@ TEST_F(RouteDrawing, TapsAddNamedWaypointsUntilDone)
     EXPECT_EQ(route->waypoints.size(), 3u);
 
     manager.StartRouteDrawing({});
-    EXPECT_EQ(m_hints.size(), 1u) << "the hint shows once";
+    EXPECT_EQ(m_boxes.Hints().size(), 1u) << "the hint shows once";
 }
 
 TEST_F(RouteDrawing, AWaypointInsertedBeforeTheEndEndsTheDrawing)
@@ -380,7 +379,7 @@ TEST_F(RouteDrawing, ARouteStartedAtAMarkNamesItsFirstWaypoint)
         Tap(*route, kLat + 0.01, kLon);
         EXPECT_EQ(route->waypoints.size(), 2u);
     }
-    EXPECT_EQ(m_hints.size(), 1u);
+    EXPECT_EQ(m_boxes.Hints().size(), 1u);
 }
 
 TEST_F(RouteDrawing, AddingAMarkFinishesTheDrawing)

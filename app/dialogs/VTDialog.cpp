@@ -1,0 +1,124 @@
+#include "app/dialogs/VTDialog.h"
+
+#include "app/adaptors/ViewAdaptor.h"
+#include "app/dialogs/DialogPlacement.h"
+#include "displayviews/ScreenInsets.h"
+#include "shell/MainWindowHooks.h"
+#include "shell/OpenDialogs.h"
+
+#include <algorithm>
+
+namespace {
+
+CViewAdaptor_q* PageItem()
+{
+    return qobject_cast<CViewAdaptor_q*>(MainWindowPageItem());
+}
+
+// The page's insets, the corners taken by the long sides: the left and
+// right in landscape, the top and bottom in portrait. None without a page.
+ScreenInsets SafeAreaInsets()
+{
+    const CViewAdaptor_q* page = PageItem();
+    if (!page)
+        return {};
+    ScreenInsets insets { page->safeAreaTop(), page->safeAreaBottom(), page->safeAreaLeft(), page->safeAreaRight() };
+    if (IsMainWindowLandscape()) {
+        insets.left = std::max({ insets.left, page->safeAreaTopLeft(), page->safeAreaBottomLeft() });
+        insets.right = std::max({ insets.right, page->safeAreaTopRight(), page->safeAreaBottomRight() });
+    } else {
+        insets.top = std::max({ insets.top, page->safeAreaTopLeft(), page->safeAreaTopRight() });
+        insets.bottom = std::max({ insets.bottom, page->safeAreaBottomLeft(), page->safeAreaBottomRight() });
+    }
+    return insets;
+}
+
+} // namespace
+
+CVTDialog::CVTDialog(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+    NoteDialogOpened();
+}
+
+CVTDialog::~CVTDialog()
+{
+    NoteDialogClosed();
+}
+
+void CVTDialog::SetOrigin(QPointF origin)
+{
+    if (origin == m_origin)
+        return;
+    m_origin = origin;
+    emit originChanged();
+}
+
+double CVTDialog::safeAreaLeft() const
+{
+    return SafeAreaInsets().left;
+}
+
+double CVTDialog::safeAreaTop() const
+{
+    return SafeAreaInsets().top;
+}
+
+double CVTDialog::safeAreaRight() const
+{
+    return SafeAreaInsets().right;
+}
+
+double CVTDialog::safeAreaBottom() const
+{
+    return SafeAreaInsets().bottom;
+}
+
+void CVTDialog::setChangedPosition(bool changed)
+{
+    if (changed == m_changedPosition)
+        return;
+    m_changedPosition = changed;
+    emit changedPositionChanged();
+}
+
+void CVTDialog::closeDialog(int code)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    if (m_changedPosition)
+        SavePlacement(*this);
+    OnClose(code);
+    emit removeDialog();
+}
+
+void CVTDialog::destroyDialog()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    setVisible(false);
+    FocusTopDialogOrPage();
+    deleteLater();
+}
+
+void CVTDialog::onHelp(const QString& tag)
+{
+    ShowHelpForTag(tag.toStdString());
+}
+
+void CVTDialog::OnClose(int)
+{ }
+
+// The insets follow the page (its insets, and the side it is longer on).
+void CVTDialog::componentComplete()
+{
+    QQuickItem::componentComplete();
+    CViewAdaptor_q* page = PageItem();
+    if (!page)
+        return;
+    connect(page, &CViewAdaptor_q::safeAreaInsetsChanged, this, &CVTDialog::safeAreaChanged);
+    connect(page, &QQuickItem::widthChanged, this, &CVTDialog::safeAreaChanged);
+    connect(page, &QQuickItem::heightChanged, this, &CVTDialog::safeAreaChanged);
+}

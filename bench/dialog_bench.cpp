@@ -1,0 +1,175 @@
+// A message box in the main window: from MessageBoxInfo to the first frame
+// that shows it, its component cached (target under 10 ms), beside a
+// QtQuick.Controls Dialog with the same texts from a component made once;
+// and the frames of the box's 250 ms opening (target: none above 16.7 ms,
+// reported as max_frame_ms).
+//
+// Runs offscreen with the software renderer in a home folder of its own, in
+// a window of 1024 x 768. Times are real times.
+
+#include "QuickBenchmarks.h"
+
+#include "app/MessageBoxDlg.h"
+#include "app/VeltropeAppModel.h"
+#include "app/adaptors/ItemCreators.h"
+#include "displayviews/ArrangementSet.h"
+#include "displayviews/ItemArrangement.h"
+#include "displayviews/PageSet.h"
+#include "platform/NumericLocale.h"
+#include "shell/MessageBoxes.h"
+#include "tests/displayviews/TestKinds.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kTitle = "Check for Updates";
+constexpr const char* kText = "3 Packages are up-to-date";
+
+// The main window over a page of one text item, with the message boxes.
+class MainWindow {
+public:
+    MainWindow()
+    {
+        CDisplayViewArrangementSet layout;
+        CDisplayViewPageSet* pageSet = layout.GetCurrentPageSet();
+        pageSet->width = 1024;
+        pageSet->height = 768;
+        auto text = std::make_unique<ostrel::test::TextSettings>();
+        text->height = 9;
+        text->width = 20;
+        pageSet->AddPage()->Arrangement().AppendSettings(std::move(text));
+        layout.SaveToFile(CDisplayViewArrangementSet::LayoutPath());
+        engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+        if (!window)
+            qFatal("no main window");
+        window->resize(1024, 768);
+        dialogParent = window->findChild<QQuickItem*>(QStringLiteral("dlgParent"));
+        RunEventsUntil([] {
+            CVeltropeAppModel* model = CVeltropeAppModel::Instance();
+            return model && model->CurrentPageItem() && model->CurrentPageItem()->Page();
+        });
+    }
+
+    // The message box shown and not closing; null for none.
+    CMessageBoxDlg* Box() const
+    {
+        for (auto* box : dialogParent->findChildren<CMessageBoxDlg*>()) {
+            if (!box->IsClosing())
+                return box;
+        }
+        return nullptr;
+    }
+
+    // Closes the box and waits until it has gone.
+    void CloseBox()
+    {
+        QPointer<CMessageBoxDlg> box = Box();
+        if (!box)
+            qFatal("no message box");
+        box->onButtonClicked(0);
+        RunEventsUntil([&box] { return box.isNull(); });
+    }
+
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+    QQuickItem* dialogParent = nullptr;
+};
+
+void BM_MessageBoxInfoToFirstFrame(benchmark::State& state)
+{
+    MainWindow main;
+    // The first use makes the component.
+    SecondsToNextFrame(*main.window, [] { MessageBoxInfo({}, kTitle, kText); });
+    main.CloseBox();
+    for (auto _ : state) {
+        state.SetIterationTime(SecondsToNextFrame(*main.window, [] { MessageBoxInfo({}, kTitle, kText); }));
+        state.PauseTiming();
+        main.CloseBox();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MessageBoxInfoToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ControlsDialogToFirstFrame(benchmark::State& state)
+{
+    MainWindow main;
+    QQmlComponent component(&main.engine);
+    component.setData("import QtQuick\nimport QtQuick.Controls\n"
+                      "Dialog { anchors.centerIn: parent; modal: true; title: \"Check for Updates\"\n"
+                      "    standardButtons: Dialog.Ok\n"
+                      "    Label { text: \"3 Packages are up-to-date\" } }\n",
+        QUrl(QStringLiteral("qrc:/bench_dialog.qml")));
+    auto show = [&] {
+        QObject* dialog = component.create();
+        if (!dialog)
+            qFatal("%s", qPrintable(component.errorString()));
+        dialog->setParent(main.dialogParent);
+        dialog->setProperty("parent", QVariant::fromValue(main.dialogParent));
+        QMetaObject::invokeMethod(dialog, "open");
+        return dialog;
+    };
+    delete show();
+    for (auto _ : state) {
+        QObject* dialog = nullptr;
+        state.SetIterationTime(SecondsToNextFrame(*main.window, [&] { dialog = show(); }));
+        state.PauseTiming();
+        delete dialog;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ControlsDialogToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Each iteration the whole opening; the time is that of its longest frame.
+void BM_MessageBoxOpeningFrames(benchmark::State& state)
+{
+    MainWindow main;
+    SecondsToNextFrame(*main.window, [] { MessageBoxInfo({}, kTitle, kText); });
+    main.CloseBox();
+    double longest = 0.0;
+    for (auto _ : state) {
+        MessageBoxInfo({}, kTitle, kText);
+        QQuickItem* frame = main.Box()->findChild<QQuickItem*>(QStringLiteral("dlgFixedSize"));
+        double iterationLongest = 0.0;
+        bool opened = false;
+        while (!opened) {
+            iterationLongest
+                = std::max(iterationLongest, SecondsToNextFrame(*main.window, [&] { main.window->update(); }));
+            opened = frame->property("state").toString() == QLatin1String("expanded")
+                && !frame->property("isTransitioning").toBool();
+        }
+        state.SetIterationTime(iterationLongest);
+        longest = std::max(longest, iterationLongest);
+        state.PauseTiming();
+        main.CloseBox();
+        state.ResumeTiming();
+    }
+    state.counters["max_frame_ms"] = longest * 1e3;
+}
+BENCHMARK(BM_MessageBoxOpeningFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string home;
+    return RunQuickBenchmarksInOwnHome(argc, argv, home, [] {
+        UseCNumericLocale();
+        InstallDisplayWindowFactory();
+        InstallMessageBoxes();
+    });
+}
