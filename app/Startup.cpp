@@ -8,6 +8,8 @@
 #include "app/TerminationSignals.h"
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/ItemCreators.h"
+#include "app/dialogs/ChooseFolderDialog.h"
+#include "app/dialogs/FileOpenSaveDialog.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
 #include "core/geo/ElevationData.h"
@@ -295,6 +297,8 @@ int RunApplication(int argc, char** argv)
 
     UseCNumericLocale();
     InstallMessageBoxes();
+    InstallFileChooser();
+    InstallFolderChooser();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

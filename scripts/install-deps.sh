@@ -13,7 +13,7 @@ packages=(
   # QML modules used by the user interface
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick
   qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtquick-templates
-  qml6-module-qtquick-controls qml6-module-qtquick-dialogs
+  qml6-module-qtquick-controls qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   qml6-module-qt-labs-settings qml6-module-qt-labs-platform qml6-module-qtpositioning
   # SVG icons in QML
   libqt6svg6

@@ -12,12 +12,17 @@ FileChooserHandler& Handler()
     return handler;
 }
 
+bool Shown(const FileRequest& request, const FileChosen& one, const FilesChosen& many)
+{
+    if (Handler() && Handler()(request, one, many))
+        return true;
+    qWarning("No file chooser could be shown");
+    return false;
+}
+
 void Show(const FileRequest& request, const FileChosen& done)
 {
-    if (Handler() && Handler()(request, done))
-        return;
-    qWarning("No file chooser could be shown");
-    if (done)
+    if (!Shown(request, done, {}) && done)
         done({});
 }
 
@@ -30,12 +35,18 @@ void SetFileChooserHandler(FileChooserHandler handler)
 
 void ShowOpenFileDialog(VT_HWND owner, const char* mimeType, const char* extension, FileChosen done)
 {
-    Show(FileRequest { owner, mimeType, extension, {}, false }, done);
+    Show(FileRequest { owner, mimeType, extension, {}, false, false }, done);
+}
+
+void ShowOpenFilesDialog(VT_HWND owner, const char* mimeType, const char* extension, FilesChosen done)
+{
+    if (!Shown(FileRequest { owner, mimeType, extension, {}, false, true }, {}, done) && done)
+        done({});
 }
 
 void ShowSaveFileDialog(VT_HWND owner, const char* mimeType, const std::string& defaultName, FileChosen done)
 {
     const std::string::size_type dot = defaultName.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : defaultName.substr(dot + 1);
-    Show(FileRequest { owner, mimeType, extension, defaultName, true }, done);
+    Show(FileRequest { owner, mimeType, extension, defaultName, true, false }, done);
 }

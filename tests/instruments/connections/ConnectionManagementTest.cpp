@@ -78,7 +78,7 @@ const CDataConnection::CConnectionType& TypeOf(std::int32_t id)
 // Answers every file request at once with the path.
 void AnswerFileRequests(const std::string& path)
 {
-    SetFileChooserHandler([path](const FileRequest&, FileChosen done) {
+    SetFileChooserHandler([path](const FileRequest&, FileChosen done, FilesChosen) {
         done(path);
         return true;
     });
@@ -246,7 +246,7 @@ TEST_F(ConnectionManagement, ReplacingAConnectionWhileItsSetupIsOpenRejectsTheSe
         });
     // A file chooser that answers later.
     FileChosen pendingFile;
-    SetFileChooserHandler([&](const FileRequest&, FileChosen done) {
+    SetFileChooserHandler([&](const FileRequest&, FileChosen done, FilesChosen) {
         pendingFile = std::move(done);
         return true;
     });
@@ -304,7 +304,7 @@ TEST_F(ConnectionManagement, TheDebugLogHoldsTheLinesAndIsOfferedForSavingWhenSt
 {
     std::vector<FileRequest> requests;
     const std::string saved = TestHome() + "/debug.txt";
-    SetFileChooserHandler([&](const FileRequest& request, FileChosen done) {
+    SetFileChooserHandler([&](const FileRequest& request, FileChosen done, FilesChosen) {
         requests.push_back(request);
         done(saved);
         return true;

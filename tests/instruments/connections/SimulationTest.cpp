@@ -39,7 +39,7 @@ class FileAnswer {
 public:
     explicit FileAnswer(std::string answer)
     {
-        SetFileChooserHandler([this, answer](const FileRequest& request, FileChosen done) {
+        SetFileChooserHandler([this, answer](const FileRequest& request, FileChosen done, FilesChosen) {
             requests.push_back(request);
             done(answer);
             return true;

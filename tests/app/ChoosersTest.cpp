@@ -1,0 +1,302 @@
+#include "app/dialogs/ChooseFolderDialog.h"
+#include "app/dialogs/FileOpenSaveDialog.h"
+#include "instruments/connections/DataConnection.h"
+#include "instruments/connections/NMEASimulation.h"
+#include "platform/Folders.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/support/RecordedMessageBoxes.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+// Failures name the URLs.
+inline void PrintTo(const QUrl& url, std::ostream* out)
+{
+    *out << url.toString().toStdString();
+}
+QT_END_NAMESPACE
+
+namespace {
+
+using namespace ostrel::test;
+
+QUrl LocalUrl(const std::string& path)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(path));
+}
+
+// A fresh folder under the test home.
+std::string MadeFolder(const std::string& name)
+{
+    const std::string path = TestHome() + "/" + name;
+    QDir().mkpath(QString::fromStdString(path));
+    return path;
+}
+
+// The choosers of the program in the main window, answering into the
+// fields.
+class Choosers : public ::testing::Test {
+protected:
+    Choosers()
+    {
+        InstallFileChooser();
+        InstallFolderChooser();
+    }
+    ~Choosers() override
+    {
+        SetFileChooserHandler(nullptr);
+        SetChooseFolderHandler(nullptr);
+    }
+
+    VT_HWND Owner() const { return { main.page1, 0.0, 0.0 }; }
+    FileChosen One()
+    {
+        one.reset();
+        return [this](const std::string& path) { one = path; };
+    }
+    FilesChosen Many()
+    {
+        many.reset();
+        return [this](const std::vector<std::string>& paths) { many = paths; };
+    }
+    FolderChosen Folder()
+    {
+        folder.reset();
+        return [this](const std::string& path) { folder = path; };
+    }
+
+    // The chooser open in the window and its Qt Quick dialog ("fileDialog"
+    // or "folderDialog").
+    template <class T> QObject* Shown(const char* name)
+    {
+        for (T* dialog : main.window->findChildren<T*>()) {
+            if (!dialog->IsClosing()) {
+                QObject* shown = dialog->template findChild<QObject*>(QLatin1String(name));
+                EXPECT_TRUE(shown && shown->property("visible").toBool()) << name << " shows";
+                return shown;
+            }
+        }
+        ADD_FAILURE() << "no chooser open";
+        return nullptr;
+    }
+    QObject* FileDialog() { return Shown<CDlgQMLFileDialog>("fileDialog"); }
+    QObject* FolderDialog() { return Shown<CDlgChooseFolder>("folderDialog"); }
+
+    // The user picks the file in Qt Quick's own file dialog (drawn in the
+    // window when the platform has none) and accepts.
+    void Choose(QObject* fileDialog, const QUrl& file)
+    {
+        ASSERT_NE(fileDialog, nullptr);
+        QObject* drawn = nullptr;
+        for (QObject* object : main.window->findChildren<QObject*>()) {
+            QObject* popup = object->parent();
+            if (QByteArray(object->metaObject()->className()) == "QQuickFileDialogImplAttached"
+                && popup->property("visible").toBool())
+                drawn = popup;
+        }
+        ASSERT_NE(drawn, nullptr);
+        drawn->setProperty("selectedFile", file);
+        QMetaObject::invokeMethod(fileDialog, "accept");
+    }
+    static void Cancel(QObject* dialog)
+    {
+        ASSERT_NE(dialog, nullptr);
+        QMetaObject::invokeMethod(dialog, "reject");
+    }
+    // What the QML gives the chooser when the user accepts files.
+    void Accept(const QList<QUrl>& urls)
+    {
+        for (CDlgQMLFileDialog* dialog : main.window->findChildren<CDlgQMLFileDialog*>()) {
+            if (!dialog->IsClosing()) {
+                dialog->setProperty("urls", QVariant::fromValue(urls));
+                dialog->closeDialog(0);
+            }
+        }
+    }
+
+    MainWindowFixture main { kThreePages };
+    const QUrl documents = LocalUrl(GetDocumentsPath());
+    std::optional<std::string> one;
+    std::optional<std::vector<std::string>> many;
+    std::optional<std::string> folder;
+};
+
+TEST_F(Choosers, EachExtensionStartsInTheFolderLastUsedForItOrInTheDocuments)
+{
+    ShowSaveFileDialog(Owner(), "application/gpx+xml", "route.gpx", One());
+    QObject* dialog = FileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), documents);
+    EXPECT_EQ(dialog->property("selectedFile").toUrl(), LocalUrl(GetDocumentsPath() + "/route.gpx"));
+    EXPECT_EQ(dialog->property("nameFilters").toStringList(), QStringList { "*.gpx" });
+    EXPECT_EQ(dialog->property("defaultSuffix").toString(), "gpx");
+    const std::string elsewhere = MadeFolder("elsewhere");
+    Choose(dialog, LocalUrl(elsewhere + "/route.gpx"));
+    EXPECT_EQ(one, elsewhere + "/route.gpx");
+
+    ShowOpenFileDialog(Owner(), "application/gpx+xml", "gpx", One());
+    dialog = FileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), LocalUrl(elsewhere));
+    Cancel(dialog);
+    EXPECT_EQ(one, "");
+
+    ShowOpenFileDialog(Owner(), "text/plain", "txt", One());
+    dialog = FileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), documents) << "another extension";
+    EXPECT_EQ(dialog->property("nameFilters").toStringList(), QStringList { "*.txt" });
+    Cancel(dialog);
+
+    // A remembered folder that is gone gives the documents again.
+    ASSERT_TRUE(QDir(QString::fromStdString(elsewhere)).removeRecursively());
+    ShowOpenFilesDialog(Owner(), "application/gpx+xml", "gpx", Many());
+    dialog = FileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), documents);
+    Cancel(dialog);
+    EXPECT_EQ(many, std::vector<std::string> {});
+}
+
+TEST_F(Choosers, ANameWithoutExtensionHasNoFilterNorSuffixAndTheEmptyKey)
+{
+    ShowSaveFileDialog(Owner(), "text/plain", "notes", One());
+    QObject* dialog = FileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("nameFilters").toStringList(), QStringList {});
+    EXPECT_EQ(dialog->property("defaultSuffix").toString(), "");
+    const std::string notes = MadeFolder("notes folder");
+    Choose(dialog, LocalUrl(notes + "/notes"));
+    EXPECT_EQ(one, notes + "/notes");
+
+    ShowOpenFileDialog(Owner(), "text/plain", "", One());
+    dialog = FileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), LocalUrl(notes));
+    Cancel(dialog);
+    EXPECT_EQ(one, "");
+}
+
+TEST_F(Choosers, SeveralFilesArriveInOrderAsUtf8Paths)
+{
+    const std::string folderPath = MadeFolder("tracks");
+    const std::vector<std::string> files { folderPath + "/b.gpx",
+        folderPath
+            + "/\xc3\x8el"
+              "e.gpx",
+        folderPath + "/a.gpx" };
+    for (const std::string& file : files)
+        WriteFile(file, "<gpx/>");
+    ShowOpenFilesDialog(Owner(), "application/gpx+xml", "gpx", Many());
+    ASSERT_NE(FileDialog(), nullptr);
+    EXPECT_EQ(FileDialog()->property("fileMode").toInt(), 1) << "open files";
+    Accept({ LocalUrl(files[0]), LocalUrl(files[1]), LocalUrl(files[2]) });
+    EXPECT_EQ(many, files);
+
+    // One picked in Qt Quick's dialog is a list of one.
+    ShowOpenFilesDialog(Owner(), "application/gpx+xml", "gpx", Many());
+    Choose(FileDialog(), LocalUrl(files[1]));
+    EXPECT_EQ(many, std::vector<std::string> { files[1] });
+}
+
+TEST_F(Choosers, AnAcceptedUrlThatIsNoLocalFileCountsAsACancel)
+{
+    const QUrl remote(QStringLiteral("https://files.example/nmea_debug.txt"));
+    ShowSaveFileDialog(Owner(), "text/plain", "nmea_debug.txt", One());
+    ASSERT_NE(FileDialog(), nullptr);
+    Accept({ remote });
+    EXPECT_EQ(one, "") << "not the bare default name";
+
+    const std::string local = MadeFolder("logs") + "/one.txt";
+    ShowOpenFilesDialog(Owner(), "text/plain", "txt", Many());
+    ASSERT_NE(FileDialog(), nullptr);
+    Accept({ remote, LocalUrl(local) });
+    EXPECT_EQ(many, std::vector<std::string> { local });
+
+    const std::string start = MadeFolder("start");
+    chooseFolder(Owner(), start, Folder());
+    QObject* dialog = FolderDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setProperty("selectedFolder", QUrl(QStringLiteral("https://files.example/maps")));
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_EQ(folder, "");
+    chooseFolder(Owner(), {}, Folder());
+    ASSERT_NE(FolderDialog(), nullptr);
+    EXPECT_EQ(FolderDialog()->property("currentFolder").toUrl(), LocalUrl(start)) << "not remembered";
+    Cancel(FolderDialog());
+}
+
+TEST_F(Choosers, AFolderChooserRemembersItsStartEvenWhenCancelled)
+{
+    const std::string start = MadeFolder("maps");
+    chooseFolder(Owner(), start, Folder());
+    QObject* dialog = FolderDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), LocalUrl(start));
+    Cancel(dialog);
+    EXPECT_EQ(folder, "");
+
+    chooseFolder(Owner(), {}, Folder());
+    dialog = FolderDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("currentFolder").toUrl(), LocalUrl(start));
+    const std::string chosen = MadeFolder("maps/chosen");
+    dialog->setProperty("selectedFolder", LocalUrl(chosen));
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_EQ(folder, chosen);
+
+    ASSERT_TRUE(QDir(QString::fromStdString(start)).removeRecursively());
+    chooseFolder(Owner(), {}, Folder());
+    ASSERT_NE(FolderDialog(), nullptr);
+    EXPECT_EQ(FolderDialog()->property("currentFolder").toUrl(), documents) << "the chosen folder is gone";
+    Cancel(FolderDialog());
+}
+
+TEST_F(Choosers, AChooserThatCannotShowAnswersNothingAtOnce)
+{
+    QQuickItem outsideAnyWindow;
+    const VT_HWND owner { &outsideAnyWindow, 0.0, 0.0 };
+    ShowSaveFileDialog(owner, "text/plain", "nmea_debug.txt", One());
+    EXPECT_EQ(one, "");
+    ShowOpenFilesDialog(owner, "text/plain", "txt", Many());
+    EXPECT_EQ(many, std::vector<std::string> {});
+    RecordedMessageBoxes boxes;
+    chooseFolder(owner, TestHome(), Folder());
+    EXPECT_EQ(folder, "");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, "Problem");
+    EXPECT_EQ(main.window->findChildren<CVTDialog*>().size(), 0) << "nothing left open";
+}
+
+TEST_F(Choosers, ACancelledSimulationFileKeepsTheOneSet)
+{
+    NMEASimulationSettings().filename = "/recordings/harbour.txt";
+    std::optional<bool> opened;
+    CNMEASimulation().Configure(Owner(), [&](bool result) { opened = result; });
+    Cancel(FileDialog());
+    EXPECT_EQ(opened, false);
+    EXPECT_EQ(NMEASimulationSettings().filename, "/recordings/harbour.txt");
+    NMEASimulationSettings().filename.clear();
+}
+
+TEST_F(Choosers, TheStoppedDebugLogIsSavedWhereChosen)
+{
+    CDataConnection::startDebug();
+    CDataConnection::LogDebugLine("$SDDPT,5.3,0.4,*79\r\n");
+    CDataConnection::stopDebug(Owner());
+    QObject* dialog = FileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->property("selectedFile").toUrl().fileName(), "nmea_debug.txt");
+    const std::string saved = MadeFolder("saved logs") + "/harbour log.txt";
+    Choose(dialog, LocalUrl(saved));
+    EXPECT_EQ(ReadFile(saved), "$SDDPT,5.3,0.4,*79\n");
+}
+
+} // namespace
