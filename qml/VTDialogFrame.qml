@@ -43,7 +43,6 @@ Item {
     signal menuButtonClicked(Item button)
 
     function setExpanded() {
-        console.debug("setExpanded: " + dlgX + " " + dlgY + " " + dlgWidth + " " + dlgHeight)
         state = "expanded"
     }
     function accept() {
