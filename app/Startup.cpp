@@ -8,6 +8,7 @@
 #include "app/TerminationSignals.h"
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/ItemCreators.h"
+#include "app/dialogs/ProgressDialog.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
 #include "core/geo/ElevationData.h"
@@ -295,6 +296,7 @@ int RunApplication(int argc, char** argv)
 
     UseCNumericLocale();
     InstallMessageBoxes();
+    InstallProgressDialog();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));
