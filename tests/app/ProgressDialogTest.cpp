@@ -87,8 +87,7 @@ TEST(ProgressDialog, ShowsTheTitleAsItsMessageAndTheTimeLeftOfEachEstimate)
     };
     WithDialogs([&](QQuickWindow* window) {
         for (const Case& c : cases) {
-            ProgressJob job;
-            job.record.total = c.total;
+            ProgressJob job(0, c.total);
             ASSERT_TRUE(job.Show(window, "Downloading charts"));
             EXPECT_EQ(ShownText(job.dialog, "dlgTitle"), "Please wait...");
             EXPECT_EQ(ShownText(job.dialog, "progressMessage"), "Downloading charts");
@@ -112,9 +111,7 @@ TEST(ProgressDialog, ShowsTheTitleAsItsMessageAndTheTimeLeftOfEachEstimate)
 TEST(ProgressDialog, EstimatesFromTheTenthTickAndStartsOverWhenTheJobSaysSo)
 {
     WithDialogs([&](QQuickWindow* window) {
-        ProgressJob job;
-        job.record.total = 100;
-        job.record.done = 2;
+        ProgressJob job(2, 100);
         ASSERT_TRUE(job.Show(window, "Copying"));
         job.Tick(9);
         EXPECT_EQ(job.dialog->time_remaining, "") << "nothing during the first 2 s";
@@ -142,9 +139,7 @@ TEST(ProgressDialog, EstimatesFromTheTenthTickAndStartsOverWhenTheJobSaysSo)
 TEST(ProgressDialog, TheChargerLineShowsPastFiveMinutesAndStays)
 {
     WithDialogs([&](QQuickWindow* window) {
-        ProgressJob exactly;
-        exactly.record.total = 151;
-        exactly.record.done = 1;
+        ProgressJob exactly(1, 151);
         ASSERT_TRUE(exactly.Show(window, "Five minutes"));
         exactly.Tick(10);
         EXPECT_EQ(exactly.dialog->time_remaining, "5 minutes") << "300 s";
@@ -152,9 +147,7 @@ TEST(ProgressDialog, TheChargerLineShowsPastFiveMinutesAndStays)
         exactly.record.finished = true;
         exactly.Tick(1);
 
-        ProgressJob longer;
-        longer.record.total = 303;
-        longer.record.done = 2;
+        ProgressJob longer(2, 303);
         ASSERT_TRUE(longer.Show(window, "A little longer"));
         longer.Tick(10);
         EXPECT_EQ(longer.dialog->time_remaining, "5 minutes") << "301 s";
@@ -185,8 +178,7 @@ TEST(ProgressDialog, AFinishedJobClosesOnceWithItsOutcome)
     };
     WithDialogs([&](QQuickWindow* window) {
         for (const Case& c : cases) {
-            ProgressJob job;
-            job.record.total = 10;
+            ProgressJob job(0, 10);
             ASSERT_TRUE(job.Show(window, "Job"));
             ASSERT_TRUE(WaitUntilOpen(job.dialog));
             job.record.errorText = c.error;

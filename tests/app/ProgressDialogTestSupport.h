@@ -59,6 +59,12 @@ inline CDlg_progress* OpenProgressDialog(QQuickWindow* window)
 // A job's record shown through ShowProgressDialog, with the completions the
 // dialog ran and the code it closed with.
 struct ProgressJob {
+    explicit ProgressJob(std::int64_t done = 0, std::int64_t total = 0)
+    {
+        record.done = done;
+        record.total = total;
+    }
+
     // Shows the record; false when no dialog opened.
     bool Show(QQuickWindow* window, const std::string& title, bool cancelable = true)
     {

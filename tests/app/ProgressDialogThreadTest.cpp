@@ -23,8 +23,7 @@ TEST(ProgressDialogThreads, AWorkerAdvancingTheRecordFlatOut)
 {
     const InstalledProgressDialog installed;
     InMainWindow([&](QQuickWindow* window) {
-        ProgressJob job;
-        job.record.total = kTotal;
+        ProgressJob job(0, kTotal);
         ASSERT_TRUE(job.Show(window, "Working"));
         std::thread worker([&record = job.record] {
             for (std::int64_t n = 1; !record.cancelled; ++n) {
