@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -96,7 +97,7 @@ void CDlg_progress::Tick()
 void CDlg_progress::Estimate(double fraction)
 {
     const double step = fraction - m_lastFraction;
-    const double remaining = 1.0 - fraction;
+    const double remaining = std::max(0.0, 1.0 - fraction); // a job may count past its total
     m_smoothedStep = ((m_smoothedStep > 0.0 ? m_smoothedStep : step) + step) * 0.5;
     if (step <= 0.0 || m_smoothedStep <= kSmallestStep)
         return;

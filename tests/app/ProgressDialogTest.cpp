@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <unistd.h>
 
@@ -76,14 +77,11 @@ TEST(ProgressDialog, ShowsTheTitleAsItsMessageAndTheTimeLeftOfEachEstimate)
         const char* timeLeft;
     };
     const Case cases[] = {
-        { 10, 2, 3727, "1 hour , 2 mins" },
-        { 10, 2, 7262, "2 hours, 1 min " },
-        { 10, 2, 602, "10 minutes" },
-        { 10, 2, 121, "1 m, 59 s" },
-        { 10, 2, 62, "1 m, 0 s" },
+        { 10, 2, 3727, "1 hour , 2 mins" }, { 10, 2, 7262, "2 hours, 1 min " }, { 10, 2, 602, "10 minutes" },
+        { 10, 2, 121, "1 m, 59 s" }, { 10, 2, 62, "1 m, 0 s" },
         { 15, 3, 62, "59 seconds" }, // the stalled ticks count too
-        { 10, 2, 3, "1 second " },
-        { 10, 2, 2, "0 seconds" },
+        { 10, 2, 3, "1 second " }, { 10, 2, 2, "0 seconds" },
+        { 10, 2, 1, "0 seconds" }, // a job counting past its total
     };
     WithDialogs([&](QQuickWindow* window) {
         for (const Case& c : cases) {
@@ -94,11 +92,11 @@ TEST(ProgressDialog, ShowsTheTitleAsItsMessageAndTheTimeLeftOfEachEstimate)
             job.Tick(c.ticks - 1);
             job.record.done = c.done;
             job.Tick(1);
-            EXPECT_EQ(
-                ShownText(job.dialog, "progressTimeRemaining"), QString("Estimated time remaining: ") + c.timeLeft)
+            EXPECT_EQ(ShownText(job.dialog, "progressTimeRemaining").toStdString(),
+                std::string("Estimated time remaining: ") + c.timeLeft)
                 << c.done << " of " << c.total;
             EXPECT_DOUBLE_EQ(job.dialog->findChild<QQuickItem*>("progressBar")->property("value").toDouble(),
-                static_cast<double>(c.done) / c.total);
+                std::min(1.0, static_cast<double>(c.done) / c.total));
 
             job.record.finished = true;
             job.Tick(1);
