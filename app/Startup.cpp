@@ -10,6 +10,7 @@
 #include "app/adaptors/ItemCreators.h"
 #include "app/dialogs/ChooseFolderDialog.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
+#include "app/dialogs/ProgressDialog.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
 #include "core/geo/ElevationData.h"
@@ -299,6 +300,7 @@ int RunApplication(int argc, char** argv)
     InstallMessageBoxes();
     InstallFileChooser();
     InstallFolderChooser();
+    InstallProgressDialog();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

@@ -13,9 +13,11 @@
 struct CProgressDialogData {
     std::atomic<std::int64_t> done { 0 }; // units of work finished
     std::atomic<std::int64_t> total { 0 }; // units of work in all; 0 while unknown
-    // A new message for the dialog, taken (and set back to null) by the dialog.
+    // A new message for the dialog, taken (and set back to null) by the
+    // dialog in one exchange; the job keeps the text alive and unchanged
+    // until it is taken or the dialog has closed.
     std::atomic<const std::string*> pendingMessage { nullptr };
-    std::atomic<bool> restartEstimate { false }; // the work starts over
+    std::atomic<bool> restartEstimate { false }; // the work starts over; cleared by the dialog
     std::atomic<bool> cancelled { false }; // set by the dialog's Cancel
     std::atomic<bool> finished { false }; // set by the job when it ended
     VT_HWND owner;
@@ -26,10 +28,11 @@ struct CProgressDialogData {
 // What the application shell needs to show a progress dialog for a job.
 struct ProgressDialogRequest {
     VT_HWND owner;
-    std::string title;
+    std::string title; // the dialog's first message
     CProgressDialogData* data = nullptr;
     // Run by the dialog when it has closed, after the job finished.
     std::function<void()> onClosed;
+    bool cancelable = true; // the dialog has a Cancel button
 };
 
 // Shows the progress dialog through the handler the application shell

@@ -27,25 +27,13 @@ CMessageBoxDlg* AlertBox(QQuickWindow* window)
     return nullptr;
 }
 
-QString ShownText(CMessageBoxDlg* box, const char* name)
-{
-    auto* label = box->findChild<QQuickItem*>(name);
-    return label ? label->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-}
-
-// Clicks the box's button as a user would, once the box has opened.
+// Clicks the box's OK button as a user would, once the box has opened.
 void ClickOK(QQuickWindow* window, CMessageBoxDlg* box)
 {
     auto* button = box->findChild<QQuickItem*>("button0");
-    auto* frame = box->findChild<QQuickItem*>("dlgFixedSize");
     ASSERT_NE(button, nullptr);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(WaitUntil([button, frame] {
-        return button->width() > 0 && button->height() > 0 && !frame->property("isTransitioning").toBool();
-    }));
     EXPECT_EQ(button->property("text").toString(), " OK ");
-    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    ClickDialogItem(window, box, "button0");
 }
 
 TEST(AlertBoxTest, AlertsShowInOneBoxWhoseOKAcknowledgesThemAll)

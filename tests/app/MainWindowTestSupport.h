@@ -1,10 +1,15 @@
 #pragma once
 
 #include "app/Startup.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -24,6 +29,28 @@ inline int RunMainWindowWith(const std::function<void(QQuickWindow*)>& onShown, 
     });
     poll->start(10);
     return RunMainWindow(commandLine);
+}
+
+// The text a dialog's QML shows in the item of that name.
+inline QString ShownText(QQuickItem* dialog, const char* name)
+{
+    auto* item = dialog->findChild<QQuickItem*>(name);
+    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+}
+
+// Clicks the item of that name in a fixed-size dialog as a user would,
+// once the dialog has opened.
+inline void ClickDialogItem(QQuickWindow* window, QQuickItem* dialog, const char* name)
+{
+    auto* item = dialog->findChild<QQuickItem*>(name);
+    auto* frame = dialog->findChild<QQuickItem*>("dlgFixedSize");
+    ASSERT_NE(item, nullptr) << name;
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(WaitUntil([item, frame] {
+        return item->width() > 0 && item->height() > 0 && !frame->property("isTransitioning").toBool();
+    }));
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }
 
 } // namespace ostrel::test
