@@ -33,6 +33,8 @@ CDlgQMLFileDialog {
         id: fileDialog
         objectName: "fileDialog"
         modality: Qt.WindowModal
+        // Qt's own dialog says "Open" whatever the mode.
+        acceptLabel: fileMode === FileDialog.SaveFile ? "Save" : "Open"
         nameFilters: dialog.extension !== "" ? ["*." + dialog.extension] : []
         onAccepted: {
             dialog.urls = fileDialog.selectedFiles

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -89,11 +90,10 @@ protected:
     QObject* FileDialog() { return Shown<CDlgQMLFileDialog>("fileDialog"); }
     QObject* FolderDialog() { return Shown<CDlgChooseFolder>("folderDialog"); }
 
-    // The user picks the file in Qt Quick's own file dialog (drawn in the
-    // window when the platform has none) and accepts.
-    void Choose(QObject* fileDialog, const QUrl& file)
+    // Qt Quick's own file dialog as it is drawn in the window when the
+    // platform has none; null when none shows.
+    QObject* DrawnFileDialog()
     {
-        ASSERT_NE(fileDialog, nullptr);
         QObject* drawn = nullptr;
         for (QObject* object : main.window->findChildren<QObject*>()) {
             QObject* popup = object->parent();
@@ -101,6 +101,24 @@ protected:
                 && popup->property("visible").toBool())
                 drawn = popup;
         }
+        return drawn;
+    }
+    // Whether the drawn file dialog has a button that reads the text.
+    bool HasButton(const QString& text)
+    {
+        QObject* drawn = DrawnFileDialog();
+        if (!drawn)
+            return false;
+        const auto objects = drawn->findChildren<QObject*>();
+        return std::any_of(objects.begin(), objects.end(), [&text](QObject* object) {
+            return object->inherits("QQuickAbstractButton") && object->property("text").toString() == text;
+        });
+    }
+    // The user picks the file in the drawn dialog and accepts.
+    void Choose(QObject* fileDialog, const QUrl& file)
+    {
+        ASSERT_NE(fileDialog, nullptr);
+        QObject* drawn = DrawnFileDialog();
         ASSERT_NE(drawn, nullptr);
         drawn->setProperty("selectedFile", file);
         QMetaObject::invokeMethod(fileDialog, "accept");
@@ -137,6 +155,7 @@ TEST_F(Choosers, EachExtensionStartsInTheFolderLastUsedForItOrInTheDocuments)
     EXPECT_EQ(dialog->property("selectedFile").toUrl(), LocalUrl(GetDocumentsPath() + "/route.gpx"));
     EXPECT_EQ(dialog->property("nameFilters").toStringList(), QStringList { "*.gpx" });
     EXPECT_EQ(dialog->property("defaultSuffix").toString(), "gpx");
+    EXPECT_TRUE(HasButton("Save"));
     const std::string elsewhere = MadeFolder("elsewhere");
     Choose(dialog, LocalUrl(elsewhere + "/route.gpx"));
     EXPECT_EQ(one, elsewhere + "/route.gpx");
@@ -145,6 +164,7 @@ TEST_F(Choosers, EachExtensionStartsInTheFolderLastUsedForItOrInTheDocuments)
     dialog = FileDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->property("currentFolder").toUrl(), LocalUrl(elsewhere));
+    EXPECT_TRUE(HasButton("Open"));
     Cancel(dialog);
     EXPECT_EQ(one, "");
 
