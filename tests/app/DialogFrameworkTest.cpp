@@ -293,6 +293,22 @@ TEST_F(Dialogs, ADialogClosedWhileItOpensCollapsesAndGoes)
     EXPECT_FALSE(IsDialogOpen());
 }
 
+// Made and closed in one turn, before the opening has run a frame (an alert
+// raised and cleared at once): the veil must not stay over the window.
+TEST_F(Dialogs, ADialogClosedInTheTurnItWasMadeGoesAndFreesTheWindow)
+{
+    const auto madeAndClosed = [this](auto* dialog, const char* frame) {
+        ASSERT_NE(dialog, nullptr) << frame;
+        QPointer<QQuickItem> closing(dialog);
+        dialog->closeDialog(1);
+        EXPECT_TRUE(WaitGone(closing)) << frame;
+        EXPECT_FALSE(IsDialogOpen()) << frame;
+        EXPECT_TRUE(Page()->parentItem()->hasActiveFocus()) << frame << ": the pages have the focus back";
+    };
+    madeAndClosed(CreateDialog<TestFixedDialog>(Page(), QPointF(), {}), "fixed");
+    madeAndClosed(CreateDialog<TestVariableDialog>(Page(), QPointF(), {}), "variable");
+}
+
 TEST_F(Dialogs, ReturnAndEscapeCloseWhereTheFrameShowsTheirButtonsAndGoOnOtherwise)
 {
     KeyPresses reachingTheWindow;
