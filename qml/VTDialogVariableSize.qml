@@ -3,8 +3,9 @@ import QtQuick.Controls.Material
 
 // The frame of a dialog the user can resize too (see VTDialogFrame): the
 // contents fill "dlgFocusScope", the box less its margins and title bar.
-// The handle at the lower right resizes the box, at least 200 x 200 and
-// never past the safe area, and marks the dialog's position changed.
+// The handle at the lower right resizes the box from its upper left corner,
+// at least 200 x 200 and never past the safe area, and marks the dialog's
+// position changed.
 VTDialogFrame {
     id: frame
     objectName: "dlgVariableSize"
@@ -57,6 +58,11 @@ VTDialogFrame {
                 anchors.fill: parent
                 cursorShape: Qt.SizeFDiagCursor
                 onPressed: (mouse) => {
+                    // The box's corner stays where it is: a box never moved
+                    // would otherwise stay centred and grow away from the
+                    // handle.
+                    frame.dlgX = frame.dlgX
+                    frame.dlgY = frame.dlgY
                     pressedAt = mapToItem(frame.safeArea, mouse.x, mouse.y)
                     startWidth = frame.dlgWidth
                     startHeight = frame.dlgHeight

@@ -155,12 +155,13 @@ protected:
 
     static std::string PlacementFile(const char* name) { return PlacementPath(name, 800, 600); }
 
-    // Presses and drags the title bar by the distance.
-    void DragTitleBar(QQuickItem* dialog, QPointF by)
+    // Presses the dialog's part (e.g. "dlgTitleBar") at its centre and drags
+    // it by the distance.
+    void Drag(QQuickItem* dialog, const char* part, QPointF by)
     {
-        auto* bar = dialog->findChild<QQuickItem*>(QStringLiteral("dlgTitleBar"));
-        ASSERT_NE(bar, nullptr);
-        const QPoint from = bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)).toPoint();
+        auto* item = dialog->findChild<QQuickItem*>(QLatin1String(part));
+        ASSERT_NE(item, nullptr) << part;
+        const QPoint from = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mousePress(fixture->window, Qt::LeftButton, {}, from);
         for (int step = 1; step <= 4; ++step)
             QTest::mouseMove(fixture->window, from + (by * step / 4).toPoint());
@@ -221,7 +222,7 @@ TEST_F(Dialogs, OnlyAMovedDialogSavesItsPlaceWhereItOpensNextTime)
 
     TestFixedDialog* dialog = Open<TestFixedDialog>();
     ASSERT_EQ(BoxOf(dialog), QRectF(250, 200, 300, 200));
-    DragTitleBar(dialog, QPointF(-150, -120));
+    Drag(dialog, "dlgTitleBar", QPointF(-150, -120));
     EXPECT_EQ(BoxOf(dialog), QRectF(100, 80, 300, 200));
     EXPECT_TRUE(dialog->changedPosition());
     Close(dialog);
@@ -229,6 +230,35 @@ TEST_F(Dialogs, OnlyAMovedDialogSavesItsPlaceWhereItOpensNextTime)
 
     dialog = Open<TestFixedDialog>();
     EXPECT_EQ(BoxOf(dialog), QRectF(100, 80, 300, 200));
+    Close(dialog);
+}
+
+TEST_F(Dialogs, TheResizeHandleSizesTheBoxWithinTheSafeAreaAndTheNextOpeningKeepsIt)
+{
+    const std::string file = PlacementFile("TestVariableDialog");
+    TestVariableDialog* dialog = Open<TestVariableDialog>();
+    ASSERT_EQ(BoxOf(dialog), QRectF(250, 200, 300, 200));
+    struct Case {
+        QPointF by;
+        QRectF box;
+        const char* what;
+    };
+    const Case cases[] = {
+        { QPointF(200, 150), QRectF(250, 200, 500, 350), "larger" },
+        { QPointF(1000, 1000), QRectF(250, 200, 550, 400), "up to the safe area's corner" },
+        { QPointF(-1000, -1000), QRectF(250, 200, 200, 200), "down to 200 x 200" },
+        { QPointF(100, 50), QRectF(250, 200, 300, 250), "larger again" },
+    };
+    for (const Case& c : cases) {
+        Drag(dialog, "dlgResizeHandle", c.by);
+        EXPECT_EQ(BoxOf(dialog), c.box) << c.what;
+    }
+    EXPECT_TRUE(dialog->changedPosition());
+    Close(dialog);
+    EXPECT_EQ(ReadFile(file), "P 250 200 300 250");
+
+    dialog = Open<TestVariableDialog>();
+    EXPECT_EQ(BoxOf(dialog), QRectF(250, 200, 300, 250));
     Close(dialog);
 }
 
@@ -291,6 +321,22 @@ TEST_F(Dialogs, ADialogClosedWhileItOpensCollapsesAndGoes)
     dialog->closeDialog(1);
     EXPECT_TRUE(WaitGone(closing));
     EXPECT_FALSE(IsDialogOpen());
+}
+
+// Made and closed in one turn, before the opening has run a frame (an alert
+// raised and cleared at once): the veil must not stay over the window.
+TEST_F(Dialogs, ADialogClosedInTheTurnItWasMadeGoesAndFreesTheWindow)
+{
+    const auto madeAndClosed = [this](auto* dialog, const char* frame) {
+        ASSERT_NE(dialog, nullptr) << frame;
+        QPointer<QQuickItem> closing(dialog);
+        dialog->closeDialog(1);
+        EXPECT_TRUE(WaitGone(closing)) << frame;
+        EXPECT_FALSE(IsDialogOpen()) << frame;
+        EXPECT_TRUE(Page()->parentItem()->hasActiveFocus()) << frame << ": the pages have the focus back";
+    };
+    madeAndClosed(CreateDialog<TestFixedDialog>(Page(), QPointF(), {}), "fixed");
+    madeAndClosed(CreateDialog<TestVariableDialog>(Page(), QPointF(), {}), "variable");
 }
 
 TEST_F(Dialogs, ReturnAndEscapeCloseWhereTheFrameShowsTheirButtonsAndGoOnOtherwise)

@@ -69,6 +69,7 @@ struct ProgressJob {
     bool Show(QQuickWindow* window, const std::string& title, bool cancelable = true)
     {
         ProgressDialogRequest request;
+        request.owner = owner;
         request.title = title;
         request.data = &record;
         request.cancelable = cancelable;
@@ -88,6 +89,7 @@ struct ProgressJob {
             dialog->Tick();
     }
 
+    VT_HWND owner; // where the dialog grows from; none: the main window's centre
     CProgressDialogData record;
     QPointer<CDlg_progress> dialog;
     int completions = 0;

@@ -1,11 +1,16 @@
-#include "tests/app/MainWindowFixture.h"
 #include "tests/app/ProgressDialogTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -15,17 +20,38 @@ using namespace ostrel::test;
 const std::string kPhases[] = { "Phase one", "Phase two" };
 constexpr std::int64_t kTotal = std::int64_t { 1 } << 40;
 
+// The test's own window (qml/DialogHost.qml): only a "dlgParent" for the
+// dialog, without the program's pages, whose QML brings threads of Qt's own.
+class DialogHostWindow {
+public:
+    DialogHostWindow()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        engine.load(QUrl(QStringLiteral("qrc:/DialogHost.qml")));
+        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        dialogParent = window ? window->findChild<QQuickItem*>(QStringLiteral("dlgParent")) : nullptr;
+        if (!dialogParent)
+            throw std::runtime_error("DialogHost.qml did not load");
+    }
+    ~DialogHostWindow() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+    QQuickItem* dialogParent = nullptr;
+};
+
 // A job on a thread of its own writes the record as fast as it can while
 // the dialog polls it: counters, messages, restarts, and at the end the
 // error text before `finished`. No message box is installed, so the error
-// is answered at once. The main window runs without the rest of the
-// program, whose location service has a thread of its own.
+// is answered at once.
 TEST(ProgressDialogThreads, AWorkerAdvancingTheRecordFlatOut)
 {
     const InstalledProgressDialog installed;
-    MainWindowFixture fixture(kThreePages);
+    DialogHostWindow host;
     ProgressJob job(0, kTotal);
-    ASSERT_TRUE(job.Show(fixture.window, "Working"));
+    job.owner = VT_HWND { host.dialogParent, 0.0, 0.0 };
+    ASSERT_TRUE(job.Show(host.window, "Working"));
     std::thread worker([&record = job.record] {
         for (std::int64_t n = 1; !record.cancelled; ++n) {
             record.done = n % kTotal;
