@@ -1,7 +1,6 @@
 #include "app/MessageBoxDlg.h"
 
 #include "app/dialogs/CreateDialog.h"
-#include "shell/MainWindowHooks.h"
 #include "shell/MessageBoxes.h"
 
 namespace {
@@ -10,8 +9,6 @@ bool ShowMessageBox(VT_HWND owner, const std::string& title, const std::string& 
     const std::function<void(int)>& callback, const std::string& button0, const std::string& button1,
     const std::string& button2)
 {
-    if (!owner.item)
-        owner = VT_HWND { MainWindowParentItem(), 0.0, 0.0 };
     return CreateDialog<CMessageBoxDlg>(owner, [&](CMessageBoxDlg& box) {
         box.title = QString::fromStdString(title);
         box.message = QString::fromStdString(text);

@@ -2,7 +2,6 @@
 
 #include "app/dialogs/CreateDialog.h"
 #include "app/dialogs/FolderUrls.h"
-#include "shell/MainWindowHooks.h"
 
 #include <utility>
 
@@ -42,8 +41,6 @@ void CDlgChooseFolder::OnClose(int code)
 void InstallFolderChooser()
 {
     SetChooseFolderHandler([](VT_HWND owner, const std::string& startFolder, FolderChosen done) {
-        if (!owner.item)
-            owner = VT_HWND { MainWindowParentItem(), 0.0, 0.0 };
         return CreateDialog<CDlgChooseFolder>(owner, [&](CDlgChooseFolder& dialog) {
             if (!startFolder.empty())
                 RememberedFolder() = startFolder;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialogs/VTDialog.h"
+#include "shell/MainWindowHooks.h"
 #include "shell/VtHwnd.h"
 
 #include <QPointF>
@@ -31,9 +32,12 @@ class QQmlComponent;
 // call returns.
 template <class T> T* CreateDialog(QQuickItem* parentItem, QPointF origin, const std::function<void(T&)>& initialise);
 
-// The same at the handle's item and point.
+// The same at the handle's item and point; a handle without an item gives
+// the centre of the main window's parent item.
 template <class T> T* CreateDialog(VT_HWND owner, const std::function<void(T&)>& initialise)
 {
+    if (!owner.item)
+        owner = VT_HWND { MainWindowParentItem(), 0.0, 0.0 };
     return CreateDialog<T>(qobject_cast<QQuickItem*>(owner.item), QPointF(owner.x, owner.y), initialise);
 }
 

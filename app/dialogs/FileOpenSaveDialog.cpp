@@ -2,7 +2,6 @@
 
 #include "app/dialogs/CreateDialog.h"
 #include "app/dialogs/FolderUrls.h"
-#include "shell/MainWindowHooks.h"
 
 #include <QFileInfo>
 
@@ -28,9 +27,7 @@ CFileOpenSaveDialog::CFileOpenSaveDialog(const FileRequest& request, FileChosen 
 
 bool CFileOpenSaveDialog::Show(CFileOpenSaveDialog request)
 {
-    VT_HWND owner = request.m_request.owner;
-    if (!owner.item)
-        owner = VT_HWND { MainWindowParentItem(), 0.0, 0.0 };
+    const VT_HWND owner = request.m_request.owner;
     const bool save = request.m_request.save;
     const bool multiple = request.m_request.multiple;
     CDlgQMLFileDialog* dialog

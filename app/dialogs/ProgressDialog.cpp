@@ -2,7 +2,6 @@
 
 #include "app/dialogs/CreateDialog.h"
 #include "core/text/StringUtils.h"
-#include "shell/MainWindowHooks.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ProgressDialogData.h"
 
@@ -39,10 +38,7 @@ bool ShowProgressDialogBox(const ProgressDialogRequest& request)
 {
     if (!request.data)
         return false;
-    VT_HWND owner = request.owner;
-    if (!owner.item)
-        owner = VT_HWND { MainWindowParentItem(), 0.0, 0.0 };
-    return CreateDialog<CDlg_progress>(owner, [&request](CDlg_progress& dialog) {
+    return CreateDialog<CDlg_progress>(request.owner, [&request](CDlg_progress& dialog) {
         dialog.Attach(request.data);
         dialog.message = QString::fromStdString(request.title);
         dialog.cancelable = request.cancelable;
