@@ -59,7 +59,7 @@ bool CDisplayView::CItem::onRightClick(int x, int y)
     auto menu = std::make_unique<CMenuTree>(std::string(), this);
     addMenus(*menu, window);
     const bool hasEntries = menu->root.ChildCount() > 0;
-    ShowMenuPopup(std::move(menu), window);
+    CMenuTree::ShowPopup(std::move(menu), window);
     return hasEntries;
 }
 

@@ -17,6 +17,17 @@ CActionSheetMenu::CActionSheetMenu(const std::string& menuTitle, void* menuConte
     }
 }
 
+CActionSheetMenu::~CActionSheetMenu()
+{
+    RunCloseCallback();
+}
+
+void CActionSheetMenu::RunCloseCallback()
+{
+    if (auto callback = std::exchange(closeCallback, nullptr))
+        callback();
+}
+
 CActionSheetFunc* CActionSheetMenu::AddFunc(const std::string& path, int appearanceCode, std::function<void()> action)
 {
     return static_cast<CActionSheetFunc*>(AddItem(new CActionSheetFunc(path, appearanceCode, std::move(action))));
@@ -25,6 +36,13 @@ CActionSheetFunc* CActionSheetMenu::AddFunc(const std::string& path, int appeara
 CActionSheetFunc* CActionSheetMenu::AddFunc(const std::string& path, std::function<void()> action)
 {
     return AddFunc(path, Appearance::kPlain, std::move(action));
+}
+
+CActionSheetItemVoid* CActionSheetMenu::AddVoid(
+    const std::string& path, CActionSheetItemVoid::Function function, int appearanceCode, void* functionContext)
+{
+    auto* entry = new CActionSheetItemVoid(path, appearanceCode, function, functionContext ? functionContext : context);
+    return static_cast<CActionSheetItemVoid*>(AddItem(entry));
 }
 
 CActionSheetItem* CActionSheetMenu::AddItem(CActionSheetItem* item)
@@ -36,6 +54,12 @@ CActionSheetItem* CActionSheetMenu::AddItem(CActionSheetItem* item)
     root.AddByPath(item, separator);
     item->data = this;
     return item;
+}
+
+void CActionSheetMenu::SetIconForPath(const std::string& path, const std::string& iconUrl)
+{
+    if (TreeViewNode* branch = root.FindByPath(path, ':'))
+        branch->icon = iconUrl;
 }
 
 CMenuTree::CMenuTree(const std::string& menuTitle, void* menuContext)
@@ -59,8 +83,8 @@ void SetMenuPopupHandler(MenuPopupHandler handler)
     PopupHandler() = std::move(handler);
 }
 
-void ShowMenuPopup(std::unique_ptr<CMenuTree> menu, VT_HWND window)
+void CMenuTree::ShowPopup(std::unique_ptr<CActionSheetMenu> menu, VT_HWND window)
 {
-    if (menu && PopupHandler())
+    if (menu && menu->root.ChildCount() > 0 && PopupHandler())
         PopupHandler()(std::move(menu), window);
 }

@@ -293,7 +293,7 @@ void CQuickChartView::ShowMapsAtCursor(const OverlayPointer& click)
                 onOpen({}, path, true, {});
         });
     }
-    ShowMenuPopup(std::move(menu), m_window);
+    CMenuTree::ShowPopup(std::move(menu), m_window);
 }
 
 // ---- Zoom --------------------------------------------------------------------

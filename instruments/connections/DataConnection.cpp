@@ -265,7 +265,7 @@ void CDataConnection::SelectConnectionType(VT_HWND window, Completion done)
         if (!outcome->chosen)
             outcome->Report(false);
     };
-    ShowMenuPopup(std::move(menu), window);
+    CMenuTree::ShowPopup(std::move(menu), window);
 }
 
 void CDataConnection::onConnectionSelected(VT_HWND window, const CConnectionType& type, Completion done)

@@ -104,11 +104,11 @@ TEST(ViewAdaptor, ARightPressReachesTheItemInWholePixelsAndIsAcceptedOnlyForAMen
     struct Case {
         int menuEntries;
         bool interactive;
-        bool called;
+        bool shown;
         bool accepted;
     };
     const Case cases[] = {
-        { 2, true, true, true }, { 0, true, true, false }, // an empty menu does not take the press
+        { 2, true, true, true }, { 0, true, false, false }, // an empty menu does not show nor take the press
         { 0, false, false, false }, // only interactive items open menus
     };
     for (const Case& c : cases) {
@@ -132,10 +132,10 @@ TEST(ViewAdaptor, ARightPressReachesTheItemInWholePixelsAndIsAcceptedOnlyForAMen
         catcher->setParentItem(fixture.window->contentItem());
         catcher->setSize(QSizeF(510, 250));
 
-        bool called = false;
+        bool shown = false;
         VT_HWND at;
-        SetMenuPopupHandler([&](std::unique_ptr<CMenuTree>, VT_HWND anchor) {
-            called = true;
+        SetMenuPopupHandler([&](std::unique_ptr<CActionSheetMenu>, VT_HWND anchor) {
+            shown = true;
             at = anchor;
         });
         const QPointF local(10.9, 20.2);
@@ -148,9 +148,9 @@ TEST(ViewAdaptor, ARightPressReachesTheItemInWholePixelsAndIsAcceptedOnlyForAMen
         QGuiApplication::sendEvent(fixture.window.get(), &release);
         SetMenuPopupHandler(nullptr);
 
-        EXPECT_EQ(called, c.called) << c.menuEntries << " " << c.interactive;
+        EXPECT_EQ(shown, c.shown) << c.menuEntries << " " << c.interactive;
         EXPECT_EQ(catcher->property("presses").toInt(), c.accepted ? 0 : 1) << c.menuEntries << " " << c.interactive;
-        if (c.called) {
+        if (c.shown) {
             EXPECT_EQ(at.item, window);
             EXPECT_EQ(at.x, 10);
             EXPECT_EQ(at.y, 20);

@@ -70,9 +70,9 @@ TEST(DisplayItem, ARightClickShowsTheItemsMenuAtThePointWhenItHasEntries)
     };
     const Case cases[] = { { 0, false }, { 3, true } };
     for (const Case& c : cases) {
-        std::unique_ptr<CMenuTree> shown;
+        std::unique_ptr<CActionSheetMenu> shown;
         VT_HWND at;
-        SetMenuPopupHandler([&](std::unique_ptr<CMenuTree> menu, VT_HWND window) {
+        SetMenuPopupHandler([&](std::unique_ptr<CActionSheetMenu> menu, VT_HWND window) {
             shown = std::move(menu);
             at = window;
         });
@@ -81,11 +81,13 @@ TEST(DisplayItem, ARightClickShowsTheItemsMenuAtThePointWhenItHasEntries)
         std::unique_ptr<CDisplayView::CItem> item(settings.CreateItem(nullptr));
         EXPECT_EQ(item->interactive, c.entries > 0);
         EXPECT_EQ(item->onRightClick(10, 20), c.shown);
-        ASSERT_NE(shown, nullptr);
+        SetMenuPopupHandler(nullptr);
+        ASSERT_EQ(shown != nullptr, c.shown) << "an empty menu is dropped unshown";
+        if (!shown)
+            continue;
         EXPECT_EQ(shown->root.ChildCount(), c.entries);
         EXPECT_EQ(at.x, 10);
         EXPECT_EQ(at.y, 20);
-        SetMenuPopupHandler(nullptr);
     }
 }
 

@@ -142,4 +142,34 @@ TEST(ActionSheetMenuTest, TableRowsRunWithTheMenuContext)
     EXPECT_EQ(count, 2);
 }
 
+TEST(ActionSheetMenuTest, VoidEntriesTakeTheMenuContextUnlessGivenOne)
+{
+    int menuCount = 0;
+    int ownCount = 0;
+    CMenuTree menu("", &menuCount);
+    CActionSheetItemVoid* withMenuContext = menu.AddVoid("Layers:Up", Count, Appearance::kPlain);
+    CActionSheetItemVoid* withOwnContext = menu.AddVoid("Layers:Down", Count, Appearance::kGreen, &ownCount);
+    EXPECT_EQ(menu.AddVoid("Gone", Count, Appearance::kHidden), nullptr);
+    ASSERT_NE(withMenuContext, nullptr);
+    ASSERT_NE(withOwnContext, nullptr);
+    EXPECT_EQ(Texts(*menu.root.children[0]), (std::vector<std::string> { "Up", "Down" }));
+    EXPECT_EQ(withOwnContext->data, &menu);
+    withMenuContext->activate();
+    withOwnContext->activate();
+    EXPECT_EQ(menuCount, 1);
+    EXPECT_EQ(ownCount, 1);
+}
+
+TEST(ActionSheetMenuTest, IconsGoToSubmenusOnly)
+{
+    CMenuTree menu("", nullptr);
+    menu.AddFunc("Settings:Units", [] {});
+    menu.AddFunc("Help", [] {});
+    menu.SetIconForPath("Settings", "qrc:/settings.svg");
+    menu.SetIconForPath("Help", "qrc:/Help.svg");
+    menu.SetIconForPath("Missing", "qrc:/x.svg");
+    EXPECT_EQ(menu.root.children[0]->icon, "qrc:/settings.svg");
+    EXPECT_EQ(menu.root.children[1]->icon, "") << "an entry is not a submenu";
+}
+
 } // namespace

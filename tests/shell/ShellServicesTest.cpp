@@ -24,15 +24,15 @@ using ostrel::test::RecordedMessageBoxes;
 TEST(MenuPopup, TheInstalledHandlerTakesTheMenuOverWithItsWindow)
 {
     QObject owner;
-    std::unique_ptr<CMenuTree> shown;
+    std::unique_ptr<CActionSheetMenu> shown;
     VT_HWND shownAt;
-    SetMenuPopupHandler([&](std::unique_ptr<CMenuTree> menu, VT_HWND window) {
+    SetMenuPopupHandler([&](std::unique_ptr<CActionSheetMenu> menu, VT_HWND window) {
         shown = std::move(menu);
         shownAt = window;
     });
     auto menu = std::make_unique<CMenuTree>("Page", nullptr);
     menu->AddFunc("Layer:3", [] {});
-    ShowMenuPopup(std::move(menu), VT_HWND { &owner, 10, 20 });
+    CMenuTree::ShowPopup(std::move(menu), VT_HWND { &owner, 10, 20 });
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->title, "Page");
     EXPECT_EQ(shownAt.item, &owner);
@@ -42,7 +42,41 @@ TEST(MenuPopup, TheInstalledHandlerTakesTheMenuOverWithItsWindow)
     // Without a handler the menu goes unshown (and is freed: the sanitizer
     // build checks for the leak).
     SetMenuPopupHandler(nullptr);
-    ShowMenuPopup(std::make_unique<CMenuTree>("Dropped", nullptr), VT_HWND {});
+    CMenuTree::ShowPopup(std::make_unique<CMenuTree>("Dropped", nullptr), VT_HWND {});
+}
+
+// Whoever waits for a menu to close hears of it once, however it ends.
+TEST(MenuPopup, TheCloseCallbackRunsOnceAlsoForAMenuDroppedUnshown)
+{
+    int handled = 0;
+    SetMenuPopupHandler([&](std::unique_ptr<CActionSheetMenu> menu, VT_HWND) {
+        ++handled;
+        menu->RunCloseCallback(); // as the pop-up does when it closes
+    });
+    const auto showCounted = [](std::unique_ptr<CActionSheetMenu> menu, int& closes) {
+        menu->closeCallback = [&closes] { ++closes; };
+        CMenuTree::ShowPopup(std::move(menu), VT_HWND {});
+    };
+    const auto withEntry = [] {
+        auto menu = std::make_unique<CActionSheetMenu>("", nullptr);
+        menu->AddFunc("Entry", [] {});
+        return menu;
+    };
+
+    int shownCloses = 0;
+    showCounted(withEntry(), shownCloses);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(shownCloses, 1) << "closed by the pop-up, not again when freed";
+
+    int emptyCloses = 0;
+    showCounted(std::make_unique<CActionSheetMenu>("", nullptr), emptyCloses);
+    EXPECT_EQ(handled, 1) << "an empty menu is not shown";
+    EXPECT_EQ(emptyCloses, 1);
+
+    SetMenuPopupHandler(nullptr);
+    int unhandledCloses = 0;
+    showCounted(withEntry(), unhandledCloses);
+    EXPECT_EQ(unhandledCloses, 1);
 }
 
 // Each wrapper as a MessageBox3 box, and what each answer runs.

@@ -39,13 +39,13 @@ struct Hints {
 struct Popups {
     Popups()
     {
-        SetMenuPopupHandler([this](std::unique_ptr<CMenuTree> menu, VT_HWND window) {
+        SetMenuPopupHandler([this](std::unique_ptr<CActionSheetMenu> menu, VT_HWND window) {
             menus.push_back(std::move(menu));
             windows.push_back(window);
         });
     }
     ~Popups() { SetMenuPopupHandler(nullptr); }
-    std::vector<std::unique_ptr<CMenuTree>> menus;
+    std::vector<std::unique_ptr<CActionSheetMenu>> menus;
     std::vector<VT_HWND> windows;
 };
 
@@ -222,7 +222,7 @@ TEST(ChartViewGestures, MapsAtCursorListsTheShownMapsAndOpensTheChoiceThere)
     const LatLon clicked = PositionAt(map.view, 230, 170);
     map.view.rightMouseDown(230, 170);
     ASSERT_EQ(popups.menus.size(), 1u);
-    const CMenuTree& menu = *popups.menus[0];
+    const CActionSheetMenu& menu = *popups.menus[0];
     EXPECT_EQ(menu.title, "Maps at cursor");
     EXPECT_EQ(popups.windows[0].item, &map.item);
     EXPECT_EQ(popups.windows[0].x, 230);

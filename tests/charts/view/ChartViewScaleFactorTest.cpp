@@ -59,9 +59,9 @@ TEST(ChartViewScaleFactor, PositionsArriveInDevicePixels)
     EXPECT_EQ(view.Transform().WorldToScreen(0, 0).x, -256 + 200 + 62) << "the chart moved 31 item pixels";
 
     // Pop-ups open at the item position of the click.
-    std::unique_ptr<CMenuTree> shown;
+    std::unique_ptr<CActionSheetMenu> shown;
     VT_HWND shownAt;
-    SetMenuPopupHandler([&](std::unique_ptr<CMenuTree> menu, VT_HWND window) {
+    SetMenuPopupHandler([&](std::unique_ptr<CActionSheetMenu> menu, VT_HWND window) {
         shown = std::move(menu);
         shownAt = window;
     });

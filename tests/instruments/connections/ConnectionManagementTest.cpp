@@ -32,7 +32,7 @@ protected:
     {
         PersistantData::LoadAll("veltrope");
         SetLocationSourceFactory({ [](QObject*) -> QGeoPositionInfoSource* { return nullptr; }, nullptr });
-        SetMenuPopupHandler([this](std::unique_ptr<CMenuTree> menu, VT_HWND) { shown = std::move(menu); });
+        SetMenuPopupHandler([this](std::unique_ptr<CActionSheetMenu> menu, VT_HWND) { shown = std::move(menu); });
     }
 
     void TearDown() override
@@ -61,7 +61,7 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<CMenuTree> shown;
+    std::unique_ptr<CActionSheetMenu> shown;
     QObject window;
 };
 
@@ -186,7 +186,7 @@ TEST_F(ConnectionManagement, TheChooserListsTheTypesWithTheCurrentOneMarkedAndSw
     WriteFile(file, WithChecksum("$SDDPT,5.3,0.4,") + "\r\n");
     AnswerFileRequests(file);
     Entry("Simulation File")->activate();
-    shown->closeCallback();
+    shown->RunCloseCallback();
     shown.reset();
     EXPECT_EQ(outcomes.results, std::vector<bool> { true }) << "once, with the outcome of the switch";
     ASSERT_NE(CDataConnection::Current(), nullptr);
@@ -200,7 +200,7 @@ TEST_F(ConnectionManagement, TheChooserClosedWithoutAChoiceReportsFalseOnce)
     Outcomes closed;
     CDataConnection::SelectConnectionType({ &window }, closed.Completion());
     ASSERT_NE(shown, nullptr);
-    shown->closeCallback();
+    shown->RunCloseCallback();
     shown.reset();
     EXPECT_EQ(closed.results, std::vector<bool> { false });
 
