@@ -35,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -94,47 +95,55 @@ public:
     QQuickItem* dialogParent = nullptr;
 };
 
+// Each iteration: `show` to the first frame after it; `close` is not
+// timed. The first showing, which makes the component, does not count.
+void TimeToFirstFrame(benchmark::State& state, QQuickWindow& window, const std::function<void()>& show,
+    const std::function<void()>& close)
+{
+    SecondsToNextFrame(window, show);
+    close();
+    for (auto _ : state) {
+        state.SetIterationTime(SecondsToNextFrame(window, show));
+        state.PauseTiming();
+        close();
+        state.ResumeTiming();
+    }
+}
+
+// A QtQuick.Controls popup of the document, from a component made once,
+// opened over the main window each iteration.
+void TimeControlsPopupToFirstFrame(benchmark::State& state, const char* document)
+{
+    MainWindow main;
+    QQmlComponent component(&main.engine);
+    component.setData(document, QUrl(QStringLiteral("qrc:/bench_popup.qml")));
+    QObject* popup = nullptr;
+    const auto show = [&] {
+        popup = component.create();
+        if (!popup)
+            qFatal("%s", qPrintable(component.errorString()));
+        popup->setParent(main.dialogParent);
+        popup->setProperty("parent", QVariant::fromValue(main.dialogParent));
+        QMetaObject::invokeMethod(popup, "open");
+    };
+    TimeToFirstFrame(state, *main.window, show, [&popup] { delete popup; });
+}
+
 void BM_MessageBoxInfoToFirstFrame(benchmark::State& state)
 {
     MainWindow main;
-    // The first use makes the component.
-    SecondsToNextFrame(*main.window, [] { MessageBoxInfo({}, kTitle, kText); });
-    main.CloseBox();
-    for (auto _ : state) {
-        state.SetIterationTime(SecondsToNextFrame(*main.window, [] { MessageBoxInfo({}, kTitle, kText); }));
-        state.PauseTiming();
-        main.CloseBox();
-        state.ResumeTiming();
-    }
+    TimeToFirstFrame(
+        state, *main.window, [] { MessageBoxInfo({}, kTitle, kText); }, [&main] { main.CloseBox(); });
 }
 BENCHMARK(BM_MessageBoxInfoToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ControlsDialogToFirstFrame(benchmark::State& state)
 {
-    MainWindow main;
-    QQmlComponent component(&main.engine);
-    component.setData("import QtQuick\nimport QtQuick.Controls\n"
-                      "Dialog { anchors.centerIn: parent; modal: true; title: \"Check for Updates\"\n"
-                      "    standardButtons: Dialog.Ok\n"
-                      "    Label { text: \"3 Packages are up-to-date\" } }\n",
-        QUrl(QStringLiteral("qrc:/bench_dialog.qml")));
-    auto show = [&] {
-        QObject* dialog = component.create();
-        if (!dialog)
-            qFatal("%s", qPrintable(component.errorString()));
-        dialog->setParent(main.dialogParent);
-        dialog->setProperty("parent", QVariant::fromValue(main.dialogParent));
-        QMetaObject::invokeMethod(dialog, "open");
-        return dialog;
-    };
-    delete show();
-    for (auto _ : state) {
-        QObject* dialog = nullptr;
-        state.SetIterationTime(SecondsToNextFrame(*main.window, [&] { dialog = show(); }));
-        state.PauseTiming();
-        delete dialog;
-        state.ResumeTiming();
-    }
+    TimeControlsPopupToFirstFrame(state,
+        "import QtQuick\nimport QtQuick.Controls\n"
+        "Dialog { anchors.centerIn: parent; modal: true; title: \"Check for Updates\"\n"
+        "    standardButtons: Dialog.Ok\n"
+        "    Label { text: \"3 Packages are up-to-date\" } }\n");
 }
 BENCHMARK(BM_ControlsDialogToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -196,53 +205,27 @@ void BM_MainMenuToFirstFrame(benchmark::State& state)
 {
     MainWindow main;
     const PopupMenus popups;
-    // The first use makes the component.
-    SecondsToNextFrame(*main.window, [] { CMenuTree::ShowPopup(MainMenu(), {}); });
-    ClosePopupMenu(*main.window);
-    for (auto _ : state) {
-        state.SetIterationTime(SecondsToNextFrame(*main.window, [] { CMenuTree::ShowPopup(MainMenu(), {}); }));
-        state.PauseTiming();
-        ClosePopupMenu(*main.window);
-        state.ResumeTiming();
-    }
+    TimeToFirstFrame(
+        state, *main.window, [] { CMenuTree::ShowPopup(MainMenu(), {}); }, [&main] { ClosePopupMenu(*main.window); });
 }
 BENCHMARK(BM_MainMenuToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ControlsMenuToFirstFrame(benchmark::State& state)
 {
-    MainWindow main;
-    QQmlComponent component(&main.engine);
-    component.setData("import QtQuick\nimport QtQuick.Controls\n"
-                      "Menu { cascade: true\n"
-                      "    MenuItem { text: \"Main Menu\"; enabled: false }\n"
-                      "    Menu { title: \"Settings\"; cascade: true\n"
-                      "        MenuItem { text: \"Map Options\" }\n"
-                      "        Menu { title: \"Units\"\n"
-                      "            MenuItem { text: \"Metric\" }\n"
-                      "            MenuItem { text: \"Nautical\" }\n"
-                      "            MenuItem { text: \"Statute\"; font.bold: true; highlighted: true } }\n"
-                      "        MenuItem { text: \"AIS Settings\" } }\n"
-                      "    MenuItem { text: \"Lock Screen\" }\n"
-                      "    MenuItem { text: \"Help\" }\n"
-                      "    MenuItem { text: \"Quit App\" } }\n",
-        QUrl(QStringLiteral("qrc:/bench_menu.qml")));
-    auto show = [&] {
-        QObject* menu = component.create();
-        if (!menu)
-            qFatal("%s", qPrintable(component.errorString()));
-        menu->setParent(main.dialogParent);
-        menu->setProperty("parent", QVariant::fromValue(main.dialogParent));
-        QMetaObject::invokeMethod(menu, "open");
-        return menu;
-    };
-    delete show();
-    for (auto _ : state) {
-        QObject* menu = nullptr;
-        state.SetIterationTime(SecondsToNextFrame(*main.window, [&] { menu = show(); }));
-        state.PauseTiming();
-        delete menu;
-        state.ResumeTiming();
-    }
+    TimeControlsPopupToFirstFrame(state,
+        "import QtQuick\nimport QtQuick.Controls\n"
+        "Menu { cascade: true\n"
+        "    MenuItem { text: \"Main Menu\"; enabled: false }\n"
+        "    Menu { title: \"Settings\"; cascade: true\n"
+        "        MenuItem { text: \"Map Options\" }\n"
+        "        Menu { title: \"Units\"\n"
+        "            MenuItem { text: \"Metric\" }\n"
+        "            MenuItem { text: \"Nautical\" }\n"
+        "            MenuItem { text: \"Statute\"; font.bold: true; highlighted: true } }\n"
+        "        MenuItem { text: \"AIS Settings\" } }\n"
+        "    MenuItem { text: \"Lock Screen\" }\n"
+        "    MenuItem { text: \"Help\" }\n"
+        "    MenuItem { text: \"Quit App\" } }\n");
 }
 BENCHMARK(BM_ControlsMenuToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
