@@ -33,6 +33,13 @@ QQuickItem* OwnerItem(VT_HWND& owner)
     return item && item->window() ? item : nullptr;
 }
 
+// The engine that made the item, else the one that made its window.
+QQmlEngine* EngineOf(const QQuickItem& item)
+{
+    QQmlEngine* engine = qmlEngine(&item);
+    return engine ? engine : qmlEngine(item.window());
+}
+
 // Where the menu opens, in the owner item's coordinates: the handle's
 // point, else the mouse cursor after mouse input, else the item's centre.
 QPointF OpeningPoint(const QQuickItem& item, const VT_HWND& owner)
@@ -82,9 +89,7 @@ CVTPopupMenu* BeginPopup(QQmlEngine& engine, QQmlComponent*& component)
 void ShowPopupMenu(std::unique_ptr<CActionSheetMenu> menu, VT_HWND owner)
 {
     QQuickItem* item = OwnerItem(owner);
-    QQmlEngine* engine = item ? qmlEngine(item) : nullptr;
-    if (!engine)
-        engine = item ? qmlEngine(item->window()) : nullptr;
+    QQmlEngine* engine = item ? EngineOf(*item) : nullptr;
     if (!engine) {
         qWarning("A menu with no window to show in was dropped");
         return;
