@@ -35,13 +35,6 @@ void TreeNodeChildren::push_back(TreeViewNode* node)
     ++m_revision;
 }
 
-void TreeNodeChildren::swap(TreeNodeChildren& other)
-{
-    m_nodes.swap(other.m_nodes);
-    ++m_revision;
-    ++other.m_revision;
-}
-
 void TreeNodeChildren::swap(std::vector<TreeViewNode*>& nodes)
 {
     m_nodes.swap(nodes);
@@ -225,6 +218,8 @@ void TreeViewNode::SortChildren()
     m_childArray.assign(children.begin(), children.end());
     if (model && model->lessThan)
         std::stable_sort(m_childArray.begin(), m_childArray.end(), model->lessThan);
+    for (std::size_t row = 0; row < m_childArray.size(); ++row)
+        m_childArray[row]->m_row = static_cast<int>(row);
 }
 
 TreeViewNode* TreeViewNode::ChildAt(int row)
@@ -240,8 +235,7 @@ int TreeViewNode::RowInParent()
     if (!parent)
         return 0;
     parent->SortChildren();
-    const auto& order = parent->m_childArray;
-    return static_cast<int>(std::find(order.begin(), order.end(), this) - order.begin());
+    return m_row;
 }
 
 bool TreeViewNode::IsTopLevel() const

@@ -28,7 +28,7 @@ public:
     TreeViewNode* front() const { return m_nodes.front(); }
 
     void push_back(TreeViewNode* node);
-    void swap(TreeNodeChildren& other);
+    // Exchanges the list for the nodes; ownership goes with them.
     void swap(std::vector<TreeViewNode*>& nodes);
 
     std::uint64_t Revision() const { return m_revision; }
@@ -141,7 +141,7 @@ public:
     std::string subtext; // a second, smaller line; empty for none
     std::string icon; // a resource URL; empty for none
     bool checkbox = true;
-    int checkedState = 0;
+    int checkedState = 0; // a Qt::CheckState
     QString button; // icon URL of the row's end button; empty for none
     bool expanded = false;
     bool selected = false;
@@ -166,6 +166,8 @@ private:
     // The children in display order, as they were at m_sortedRevision.
     std::vector<TreeViewNode*> m_childArray;
     std::uint64_t m_sortedRevision = 0;
+    // The row in the parent's display order when the parent last sorted.
+    int m_row = 0;
 };
 
 // Appearance codes of menu entries and tree rows.
