@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,27 +66,34 @@ TEST(TreeViewNodeCheckState, BranchesFollowTheirCheckableChildren)
 
 TEST(TreeViewNodeOrder, ThePredicateOrdersTheChildrenStably)
 {
+    using LessThan = std::function<bool(TreeViewNode*, TreeViewNode*)>;
+    struct Case {
+        const char* what;
+        LessThan lessThan;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        { "no predicate", nullptr, { "b", "c", "a", "b2" } },
+        { "all equal", [](TreeViewNode*, TreeViewNode*) { return false; }, { "b", "c", "a", "b2" } },
+        { "by key", [](TreeViewNode* x, TreeViewNode* y) { return x->sortMin < y->sortMin; }, { "a", "b", "b2", "c" } },
+    };
+    for (const Case& c : cases) {
+        CTreeModel model;
+        model.lessThan = c.lessThan;
+        for (const char* text : { "b", "c", "a", "b2" })
+            model.root.AddChild(text)->sortMin = text[0];
+        EXPECT_EQ(DisplayOrder(model.root), c.order) << c.what;
+        const auto rowOfC = std::find(c.order.begin(), c.order.end(), "c") - c.order.begin();
+        EXPECT_EQ(model.root.children[1]->RowInParent(), rowOfC) << c.what;
+    }
+
     CTreeModel model;
-    for (const char* text : { "b", "c", "a", "b2" })
-        model.root.AddChild(text)->sortMin = text[0];
-    EXPECT_EQ(DisplayOrder(model.root), (std::vector<std::string> { "b", "c", "a", "b2" })) << "no predicate";
-
-    model.root.ClearChildren();
-    model.lessThan = [](TreeViewNode*, TreeViewNode*) { return false; };
-    for (const char* text : { "b", "c", "a", "b2" })
-        model.root.AddChild(text)->sortMin = text[0];
-    EXPECT_EQ(DisplayOrder(model.root), (std::vector<std::string> { "b", "c", "a", "b2" })) << "all equal";
-
-    model.root.ClearChildren();
-    model.lessThan = [](TreeViewNode* x, TreeViewNode* y) { return x->sortMin < y->sortMin; };
-    for (const char* text : { "b", "c", "a", "b2" })
-        model.root.AddChild(text)->sortMin = text[0];
-    EXPECT_EQ(DisplayOrder(model.root), (std::vector<std::string> { "a", "b", "b2", "c" }));
+    TreeViewNode* top = model.root.AddChild("top");
     EXPECT_EQ(model.root.ChildAt(-1), nullptr);
-    EXPECT_EQ(model.root.children[0]->RowInParent(), 1);
+    EXPECT_EQ(model.root.ChildAt(1), nullptr);
     EXPECT_EQ(model.root.RowInParent(), 0);
-    EXPECT_TRUE(model.root.children[0]->IsTopLevel());
-    EXPECT_FALSE(model.root.children[0]->AddChild("deeper")->IsTopLevel());
+    EXPECT_TRUE(top->IsTopLevel());
+    EXPECT_FALSE(top->AddChild("deeper")->IsTopLevel());
 }
 
 // One child removed and one added leave the count as it was; the display
