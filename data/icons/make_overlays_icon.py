@@ -2,8 +2,7 @@
 """Writes the overlays icon "Overlays" (run in this folder): three stacked
 layers seen from the side, light blue with white edges, at 32 and 64 pixels
 ("@2x"). It shows on the main window's overlays button and in its menu."""
-import struct
-import zlib
+from make_gps_icons import write_png
 
 FILL = (0x4F, 0xB3, 0xE0)
 EDGE = (255, 255, 255)
@@ -13,18 +12,6 @@ LAYERS = (23.0, 16.5, 10.0)
 HALF_WIDTH = 13.0
 HALF_HEIGHT = 6.0
 EDGE_WIDTH = 0.22  # of the layer's diamond measure
-
-
-def write_png(name, rows):
-    height, width = len(rows), len(rows[0])
-    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(name, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def colour_at(x, y):
