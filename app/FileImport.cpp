@@ -53,13 +53,14 @@ FileKind KindOf(const std::string& path)
     return FileKind::Unknown;
 }
 
-bool ImportGpxFile(VT_HWND window, const std::string& path, CBounds& box)
+// Reads the GPX file into the marks, routes and tracks and logs what it held,
+// or that it could not be read.
+bool ReadGpxFileLogged(const std::string& path, CBounds& box)
 {
     const auto start = std::chrono::steady_clock::now();
     GpxImportCounts counts;
     if (!ReadGpxFile(path, &box, &counts)) {
         qWarning("GPX import of %s failed", path.c_str());
-        MessageBoxInfoStr(window, "GPX Import Failed", "Failed to import file: " + path);
         return false;
     }
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
@@ -67,6 +68,15 @@ bool ImportGpxFile(VT_HWND window, const std::string& path, CBounds& box)
         PluralSuffix(counts.marks), counts.routes, PluralSuffix(counts.routes), counts.tracks,
         PluralSuffix(counts.tracks), counts.trackPoints, PluralSuffix(static_cast<long long>(counts.trackPoints)),
         took.count());
+    return true;
+}
+
+bool ImportGpxFile(VT_HWND window, const std::string& path, CBounds& box)
+{
+    if (!ReadGpxFileLogged(path, box)) {
+        MessageBoxInfoStr(window, "GPX Import Failed", "Failed to import file: " + path);
+        return false;
+    }
     SaveUserData();
     return true;
 }
@@ -95,4 +105,14 @@ bool ImportFileOfAnyType(VT_HWND window, const std::string& path, CBounds& box)
     }
     qInfo("Not opened (only charts and GPX files can be opened yet): %s", path.c_str());
     return false;
+}
+
+bool ImportGpxFiles(const std::vector<std::string>& paths, CBounds& box)
+{
+    bool anyRead = false;
+    for (const std::string& path : paths)
+        anyRead = ReadGpxFileLogged(path, box) || anyRead;
+    if (anyRead)
+        SaveUserData();
+    return anyRead;
 }

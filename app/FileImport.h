@@ -3,6 +3,7 @@
 #include "shell/VtHwnd.h"
 
 #include <string>
+#include <vector>
 
 struct CBounds;
 
@@ -16,3 +17,8 @@ struct CBounds;
 // named in the log. The box grows by what was imported. True when the file
 // was imported or handed to a chart.
 bool ImportFileOfAnyType(VT_HWND window, const std::string& path, CBounds& box);
+
+// Imports the GPX files as above, skipping a file that cannot be read
+// without a message, and saves the user data once when one was read. The
+// box grows by what was read. True when at least one file was read.
+bool ImportGpxFiles(const std::vector<std::string>& paths, CBounds& box);

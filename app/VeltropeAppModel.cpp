@@ -1,6 +1,7 @@
 #include "app/VeltropeAppModel.h"
 
 #include "app/FileImport.h"
+#include "app/MainMenus.h"
 #include "app/SingleApplication.h"
 #include "app/Startup.h"
 #include "app/adaptors/DisplayViewPage.h"
@@ -425,10 +426,79 @@ void CVeltropeAppModel::FocusPage()
         g_model->m_currentItem->parentItem()->forceActiveFocus();
 }
 
-// The help page of the tag on the program's web site.
+std::string CVeltropeAppModel::HelpPageAddress()
+{
+    return EndpointText(GetEndpoint(WebService::WebSite)) + kHelpPagePath;
+}
+
 void CVeltropeAppModel::showHelpForTag(const QString& tag)
 {
-    OpenUrlExternally(EndpointText(GetEndpoint(WebService::WebSite)) + kHelpPagePath + "?id=" + tag.toStdString());
+    OpenUrlExternally(HelpPageAddress() + "?id=" + tag.toStdString());
+}
+
+// Menus and chart buttons.
+
+namespace {
+
+// Pop-ups of a button open below its top.
+constexpr double kMenuOffsetY = 10.0;
+
+// The view of the current page's chart; null without one.
+CQuickChartView* CurrentPageChartView()
+{
+    const CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(false);
+    return chart ? chart->View() : nullptr;
+}
+
+} // namespace
+
+void CVeltropeAppModel::onMenuButtonClicked(QQuickItem* button)
+{
+    const VT_HWND at { button, 0.0, kMenuOffsetY };
+    CMenuTree::ShowPopup(MakeMainMenu(*this, at), at);
+}
+
+void CVeltropeAppModel::onOverlaysButtonClicked(QQuickItem* button)
+{
+    const VT_HWND at { button, 0.0, kMenuOffsetY };
+    CMenuTree::ShowPopup(MakeOverlaysMenu(at), at);
+}
+
+void CVeltropeAppModel::onPressPlusButton()
+{
+    if (CQuickChartView* view = CurrentPageChartView())
+        view->ZoomAtCentre(-1);
+}
+
+void CVeltropeAppModel::onLongPressPlusButton()
+{
+    if (CQuickChartView* view = CurrentPageChartView())
+        view->ChangeMapScale(-1);
+}
+
+void CVeltropeAppModel::onPressMinusButton()
+{
+    if (CQuickChartView* view = CurrentPageChartView())
+        view->ZoomAtCentre(+1);
+}
+
+void CVeltropeAppModel::onLongPressMinusButton()
+{
+    if (CQuickChartView* view = CurrentPageChartView())
+        view->ChangeMapScale(+1);
+}
+
+void CVeltropeAppModel::onPressUserButton()
+{
+    const CDisplayViewQuickChart* chart = FindChartView(true);
+    if (chart && chart->View())
+        chart->View()->SetGPSLock({ this }, true);
+}
+
+void CVeltropeAppModel::onLongPressUserButton()
+{
+    if (CQuickChartView* view = CurrentPageChartView())
+        view->AddMarkAtCentre();
 }
 
 // Done button.

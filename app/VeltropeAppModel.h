@@ -93,6 +93,9 @@ public:
     // After it: the chart items open their views again from their state.
     void reopenAllMapsAfterDownload();
 
+    // The program's help pages on its web site.
+    static std::string HelpPageAddress();
+
     // Files and links handed over by the command line or another instance;
     // the first entry (the program path) is skipped. Before the window shows
     // its first page they wait for it. Charts open in the chart of the
@@ -193,6 +196,20 @@ public slots:
     // Opens the help page of the tag (a dialog's help button) in the
     // desktop's browser.
     void showHelpForTag(const QString& tag);
+
+    // The main menu and the overlays menu, shown below the top of the button.
+    void onMenuButtonClicked(QQuickItem* button);
+    void onOverlaysButtonClicked(QQuickItem* button);
+    // The chart buttons act on the chart of the current page: zoom in and
+    // out, a more or less detailed map, and a mark at the middle. The user
+    // button locks the chart on the own ship, switching to a page with a
+    // chart when the current one has none.
+    void onPressPlusButton();
+    void onLongPressPlusButton();
+    void onPressMinusButton();
+    void onLongPressMinusButton();
+    void onPressUserButton();
+    void onLongPressUserButton();
     // The command line of another instance: its arguments joined by NUL.
     void messageFromAnotherInstance(quint32 instanceId, QByteArray message);
 

@@ -180,6 +180,9 @@ ApplicationWindow {
             } else if (event.key === Qt.Key_PageUp || event.key === Qt.Key_MediaPrevious) {
                 theApp.previousPage()
                 event.accepted = true
+            } else if (event.key === Qt.Key_Q && !theApp.showDoneButton) {
+                theApp.onMenuButtonClicked(menuButton)
+                event.accepted = true
             }
         }
 
@@ -229,6 +232,50 @@ ApplicationWindow {
                 }
             }
         }
+    }
+
+    // A button at a top corner; a right or task-button click acts as a
+    // click.
+    component EdgeButton: RoundButton {
+        id: edgeButton
+        signal activated()
+        flat: true
+        // The keys stay with the pages.
+        focusPolicy: Qt.NoFocus
+        icon.width: 32
+        icon.height: 32
+        icon.color: "transparent"
+        opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.8)
+        onClicked: activated()
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.RightButton | Qt.TaskButton
+            onClicked: edgeButton.activated()
+        }
+    }
+
+    EdgeButton {
+        id: menuButton
+        objectName: "menuButton"
+        icon.source: "qrc:/menubutton.svg"
+        visible: !theApp.showDoneButton
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.leftMargin: 10 + Math.max(mainWindow.currentPage.safeAreaLeft, mainWindow.currentPage.safeAreaTopLeft)
+        anchors.topMargin: 10 + Math.max(mainWindow.currentPage.safeAreaTop, mainWindow.currentPage.safeAreaTopLeft)
+        onActivated: theApp.onMenuButtonClicked(menuButton)
+    }
+
+    EdgeButton {
+        id: overlaysButton
+        objectName: "overlaysButton"
+        icon.source: "qrc:/Overlays.png"
+        visible: !mainWindow.currentPage.arranging
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.rightMargin: 10 + Math.max(mainWindow.currentPage.safeAreaRight, mainWindow.currentPage.safeAreaTopRight)
+        anchors.topMargin: 10 + Math.max(mainWindow.currentPage.safeAreaTop, mainWindow.currentPage.safeAreaTopRight)
+        onActivated: theApp.onOverlaysButtonClicked(overlaysButton)
     }
 
     Button {

@@ -1,5 +1,7 @@
 #include "shell/TreeViewNode.h"
 
+#include "shell/TreeModel.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -27,8 +29,22 @@ std::pair<std::string, std::string> SplitPath(const std::string& path, char sepa
 
 } // namespace
 
+void TreeNodeChildren::push_back(TreeViewNode* node)
+{
+    m_nodes.push_back(node);
+    ++m_revision;
+}
+
+void TreeNodeChildren::swap(std::vector<TreeViewNode*>& nodes)
+{
+    m_nodes.swap(nodes);
+    ++m_revision;
+}
+
 TreeViewNode::TreeViewNode(TreeViewNode* parentNode)
-    : checkbox(parentNode->checkbox)
+    : model(parentNode->model)
+    , checkbox(parentNode->checkbox)
+    , button(parentNode->button)
     , parent(parentNode)
 { }
 
@@ -37,13 +53,23 @@ TreeViewNode::~TreeViewNode()
     ClearChildren();
 }
 
+TreeViewNode* TreeViewNode::AddChild(const std::string& childText)
+{
+    auto* child = new TreeViewNode(this);
+    child->text = childText;
+    children.push_back(child);
+    return child;
+}
+
 void TreeViewNode::AddByPath(TreeViewNode* node, char separator)
 {
     const bool hasSeparator = separator && node->text.find(separator) != std::string::npos;
     const auto [head, rest] = SplitPath(node->text, separator);
     node->text = hasSeparator ? rest : head;
     if (!hasSeparator || head.empty()) {
+        node->model = model;
         node->checkbox = checkbox;
+        node->button = button;
         node->parent = this;
         children.push_back(node);
         return;
@@ -55,11 +81,8 @@ void TreeViewNode::AddByPath(TreeViewNode* node, char separator)
             break;
         }
     }
-    if (!branch) {
-        branch = new TreeViewNode(this);
-        branch->text = head;
-        children.push_back(branch);
-    }
+    if (!branch)
+        branch = AddChild(head);
     branch->AddByPath(node, separator);
 }
 
@@ -94,11 +117,9 @@ TreeViewNode* TreeViewNode::FindOrAddPath(const std::vector<std::string>& levels
             }
         }
         if (!next) {
-            next = new TreeViewNode(node);
-            next->text = levels[i];
+            next = node->AddChild(levels[i]);
             if (last)
                 next->data = nodeData;
-            node->children.push_back(next);
         }
         node = next;
     }
@@ -132,8 +153,9 @@ void TreeViewNode::CollapseSingleChildLevels(char separator)
         TreeViewNode* only = children.front();
         text += separator;
         text += only->text;
-        children.clear();
-        children.swap(only->children);
+        std::vector<TreeViewNode*> taken;
+        only->children.swap(taken);
+        children.swap(taken);
         delete only;
     }
     for (TreeViewNode* child : children) {
@@ -153,6 +175,18 @@ void TreeViewNode::SetBounds(const TreeNodeBounds& box)
     }
 }
 
+void TreeViewNode::UpdateMinSortKey(double value)
+{
+    for (TreeViewNode* node = this; node && node->sortMin > value; node = node->parent)
+        node->sortMin = value;
+}
+
+void TreeViewNode::UpdateMaxSortKey(double value)
+{
+    for (TreeViewNode* node = this; node && node->sortMax < value; node = node->parent)
+        node->sortMax = value;
+}
+
 void TreeViewNode::UpdateMinSortKey2(double value)
 {
     for (TreeViewNode* node = this; node && node->sortMin2 > value; node = node->parent)
@@ -169,8 +203,136 @@ std::string TreeViewNode::GetPath() const
 
 void TreeViewNode::ClearChildren()
 {
+    m_childArray.clear();
     std::vector<TreeViewNode*> owned;
-    owned.swap(children);
+    children.swap(owned);
     for (TreeViewNode* child : owned)
         delete child;
+}
+
+void TreeViewNode::SortChildren()
+{
+    if (m_sortedRevision == children.Revision())
+        return;
+    m_sortedRevision = children.Revision();
+    m_childArray.assign(children.begin(), children.end());
+    if (model && model->lessThan)
+        std::stable_sort(m_childArray.begin(), m_childArray.end(), model->lessThan);
+    for (std::size_t row = 0; row < m_childArray.size(); ++row)
+        m_childArray[row]->m_row = static_cast<int>(row);
+}
+
+TreeViewNode* TreeViewNode::ChildAt(int row)
+{
+    SortChildren();
+    if (row < 0 || row >= static_cast<int>(m_childArray.size()))
+        return nullptr;
+    return m_childArray[static_cast<std::size_t>(row)];
+}
+
+int TreeViewNode::RowInParent()
+{
+    if (!parent)
+        return 0;
+    parent->SortChildren();
+    return m_row;
+}
+
+bool TreeViewNode::IsTopLevel() const
+{
+    return model && parent == &model->root;
+}
+
+void TreeViewNode::SetModel(CTreeModel* treeModel)
+{
+    model = treeModel;
+    for (TreeViewNode* child : children)
+        child->SetModel(treeModel);
+}
+
+void TreeViewNode::ForEachData(const std::function<void(void*)>& function)
+{
+    if (data)
+        function(data);
+    for (TreeViewNode* child : children)
+        child->ForEachData(function);
+}
+
+int TreeViewNode::CheckStateOfChildren() const
+{
+    bool any = false;
+    bool all = true;
+    for (const TreeViewNode* child : children) {
+        if (!child->checkbox)
+            continue;
+        any = any || child->checkedState != Qt::Unchecked;
+        all = all && child->checkedState == Qt::Checked;
+    }
+    if (!any)
+        return Qt::Unchecked;
+    return all ? Qt::Checked : Qt::PartiallyChecked;
+}
+
+void TreeViewNode::SetSubtreeCheckState(int state)
+{
+    checkedState = state;
+    for (TreeViewNode* child : children)
+        child->SetSubtreeCheckState(state);
+}
+
+void TreeViewNode::SetCheckState(int state)
+{
+    if (checkedState == state)
+        return;
+    SetSubtreeCheckState(state);
+    if (!parent || parent->checkedState == state)
+        return;
+    for (TreeViewNode* node = parent; node; node = node->parent) {
+        const int computed = node->CheckStateOfChildren();
+        if (computed == node->checkedState)
+            return;
+        node->checkedState = computed;
+        if (node->parent && node->parent->checkedState == computed)
+            return;
+    }
+}
+
+void TreeViewNode::UpdateCheckState()
+{
+    if (children.empty())
+        return;
+    for (TreeViewNode* child : children)
+        child->UpdateCheckState();
+    checkedState = CheckStateOfChildren();
+}
+
+void TreeViewNode::AppearanceChanged()
+{
+    if (model)
+        model->RefreshAppearance(this);
+}
+
+void TreeViewNode::SetSelected()
+{
+    selected = true;
+    appearance = Appearance::kCurrent;
+    AppearanceChanged();
+}
+
+void TreeViewNode::ToggleSelected()
+{
+    selected = !selected;
+    appearance = selected ? Appearance::kCurrent : Appearance::kPlain;
+    AppearanceChanged();
+}
+
+void TreeViewNode::ClearSelection()
+{
+    selected = false;
+    if (appearance == Appearance::kCurrent) {
+        appearance = Appearance::kPlain;
+        AppearanceChanged();
+    }
+    for (TreeViewNode* child : children)
+        child->ClearSelection();
 }

@@ -6,6 +6,7 @@
 #include "shell/MessageBoxes.h"
 #include "shell/OpenDialogs.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/OpenedLinks.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -51,17 +52,6 @@ class TestWrongRootDialog : public CVTDialog {
 
 public:
     static constexpr const char* kUrl = "qrc:/MessageBox.qml";
-};
-
-// Records the links the desktop is asked to open.
-class OpenedLinks : public QObject {
-    Q_OBJECT
-
-public:
-    std::vector<QString> links;
-
-public slots:
-    void open(const QUrl& url) { links.push_back(url.toString()); }
 };
 
 // Records the key presses that reach an item.

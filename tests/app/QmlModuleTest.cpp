@@ -1,3 +1,5 @@
+#include "shell/TreeModel.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -61,6 +63,39 @@ TEST(QmlModule, TheDisplayAdaptorsAreTypesOfTheModule)
         EXPECT_EQ(Creates(QByteArray("import com.veltrope.vt 1.0\n") + c.type + " {}\n", errors), c.creatable)
             << c.type << ": " << errors;
     }
+}
+
+// The tree model of the shell library is a type of the module: menus and
+// tree dialogs declare one and read its rows through the role names.
+TEST(QmlModule, TheTreeModelIsATypeOfTheModule)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import com.veltrope.vt 1.0\n"
+                      "CTreeModel { property real padding: extraPadding }\n",
+        QUrl());
+    const std::unique_ptr<QObject> object(component.create());
+    auto* model = qobject_cast<CTreeModel*>(object.get());
+    ASSERT_NE(model, nullptr) << component.errorString().toStdString();
+    EXPECT_EQ(model->property("padding").toDouble(), 8);
+
+    model->root.AddChild("Units")->AddChild("Metric");
+    model->rebuild();
+    QQmlComponent reader(&engine);
+    reader.setData("import QtQml\n"
+                   "QtObject {\n"
+                   "  property var model\n"
+                   "  function textAt(row, parentRow) {\n"
+                   "    return model.data(model.index(row, 0, model.index(parentRow, 0)), 256)\n"
+                   "  }\n"
+                   "}\n",
+        QUrl());
+    const std::unique_ptr<QObject> qml(reader.createWithInitialProperties({ { "model", QVariant::fromValue(model) } }));
+    ASSERT_NE(qml, nullptr) << reader.errorString().toStdString();
+    QVariant text;
+    QMetaObject::invokeMethod(
+        qml.get(), "textAt", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, 0), Q_ARG(QVariant, 0));
+    EXPECT_EQ(text.toString(), QStringLiteral("Metric"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "shell/MessageBoxes.h"
 #include "shell/PointerInput.h"
 #include "shell/StatusText.h"
+#include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
 using namespace viewtest;
@@ -33,20 +34,6 @@ struct MapView {
 struct Hints {
     std::vector<std::string> texts() const { return recorded.Hints(); }
     ostrel::test::RecordedMessageBoxes recorded;
-};
-
-// Keeps the menus the view pops up.
-struct Popups {
-    Popups()
-    {
-        SetMenuPopupHandler([this](std::unique_ptr<CActionSheetMenu> menu, VT_HWND window) {
-            menus.push_back(std::move(menu));
-            windows.push_back(window);
-        });
-    }
-    ~Popups() { SetMenuPopupHandler(nullptr); }
-    std::vector<std::unique_ptr<CActionSheetMenu>> menus;
-    std::vector<VT_HWND> windows;
 };
 
 TEST(ChartViewGestures, APressMovedNoFartherThanTheThresholdIsATap)
@@ -217,7 +204,7 @@ TEST(ChartViewGestures, NoZoomHintWithMoreThanOneMap)
 TEST(ChartViewGestures, MapsAtCursorListsTheShownMapsAndOpensTheChoiceThere)
 {
     InstallMaps({ kHarbour, kCoast, kOcean, kAerial });
-    Popups popups;
+    ostrel::test::RecordedMenus popups;
     MapView map(kCoast);
     const LatLon clicked = PositionAt(map.view, 230, 170);
     map.view.rightMouseDown(230, 170);
@@ -262,7 +249,7 @@ TEST(ChartViewGestures, MapsAtCursorListsTheShownMapsAndOpensTheChoiceThere)
 TEST(ChartViewGestures, AMenuChosenAfterItsViewIsGoneDoesNothing)
 {
     InstallMaps({ kHarbour, kCoast });
-    Popups popups;
+    ostrel::test::RecordedMenus popups;
     {
         MapView map(kCoast);
         map.view.rightMouseDown(200, 150);

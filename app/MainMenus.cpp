@@ -1,0 +1,106 @@
+#include "app/MainMenus.h"
+
+#include "app/FileImport.h"
+#include "app/VeltropeAppModel.h"
+#include "charts/view/QuickChartView.h"
+#include "core/geometry/Bounds.h"
+#include "core/settings/GlobalSettingsType.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
+#include "overlays/marks/MarkManager.h"
+#include "overlays/tracks/TrackManager.h"
+#include "platform/Desktop.h"
+#include "shell/FileChooser.h"
+#include "shell/MessageBoxes.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+constexpr const char* kSettingsPrefix = "Settings:";
+// Time for the menu and the message box to go before the event loop ends.
+constexpr int kQuitDelayMs = 300;
+
+void AddEntry(CMenuTree& menu, const std::string& path, const char* icon, std::function<void()> action)
+{
+    if (CActionSheetFunc* entry = menu.AddFunc(path, std::move(action)))
+        entry->icon = icon;
+}
+
+void AddSettingsPages(CMenuTree& menu, VT_HWND button)
+{
+    for (CGlobalSettingsType* page = CGlobalSettingsType::First(); page; page = page->Next()) {
+        if (!page->addMenu(&menu, kSettingsPrefix, button))
+            menu.AddFunc(kSettingsPrefix + page->Title(), [page, button] { page->showDialog(button); });
+    }
+    menu.SetIconForPath("Settings", "qrc:/settings.svg");
+}
+
+// The menu may outlive the model it was made for.
+using ModelPointer = QPointer<CVeltropeAppModel>;
+
+void AskToQuit(ModelPointer model, VT_HWND button)
+{
+    MessageBoxYes(button, "Please confirm", "Are you sure you want to exit the app?", [model] {
+        if (model)
+            QTimer::singleShot(kQuitDelayMs, model, &QCoreApplication::quit);
+    });
+}
+
+// At the middle of the chart, else at the own ship's position when it has
+// one.
+void AddNewMark()
+{
+    const CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(true);
+    if (chart && chart->View()) {
+        chart->View()->AddMarkAtCentre();
+        return;
+    }
+    const COverlayGPSPosition& ownShip = OwnShip();
+    if (ownShip.HasPosition())
+        MarkManager().AddMark(nullptr, ownShip.latitude, ownShip.longitude);
+}
+
+} // namespace
+
+std::unique_ptr<CMenuTree> MakeMainMenu(CVeltropeAppModel& model, VT_HWND button)
+{
+    auto menu = std::make_unique<CMenuTree>("Main Menu", &model);
+    AddSettingsPages(*menu, button);
+    const ModelPointer pointer(&model);
+    AddEntry(*menu, "Lock Screen", "qrc:/locked.svg", [pointer] {
+        if (pointer)
+            emit pointer->screenLocked();
+    });
+    AddEntry(*menu, "Help", "qrc:/Help.svg", [] { OpenUrlExternally(CVeltropeAppModel::HelpPageAddress()); });
+    AddEntry(*menu, "Quit App", "qrc:/red_x.svg", [pointer, button] { AskToQuit(pointer, button); });
+    return menu;
+}
+
+std::unique_ptr<CMenuTree> MakeOverlaysMenu(VT_HWND button)
+{
+    auto menu = std::make_unique<CMenuTree>("Overlays", nullptr);
+    AddEntry(*menu, "Add New Mark", "qrc:/add_mark.svg", AddNewMark);
+    if (TrackManager().IsRecording())
+        AddEntry(*menu, "Stop recording", "qrc:/stop_recording.svg", [] { TrackManager().StopRecording(); });
+    else
+        AddEntry(*menu, "Record Track", "qrc:/record.svg", [] { TrackManager().StartNewTrack(); });
+    AddEntry(*menu, "Import", "qrc:/import.svg", [button] {
+        ShowOpenFilesDialog(button, "application/gpx+xml", "gpx",
+            [](const std::vector<std::string>& paths) { ImportChosenGpxFiles(paths); });
+    });
+    return menu;
+}
+
+bool ImportChosenGpxFiles(const std::vector<std::string>& paths)
+{
+    CBounds box;
+    if (!ImportGpxFiles(paths, box))
+        return false;
+    CVeltropeAppModel::GotoLocation(box);
+    return true;
+}

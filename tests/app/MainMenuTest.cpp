@@ -1,0 +1,448 @@
+// The main window's menu and overlays buttons with their menus, and the
+// application model's chart buttons, in the program's main window with the
+// menus, message boxes and file chooser recorded.
+
+#include "app/MainMenus.h"
+#include "app/VeltropeAppModel.h"
+#include "charts/view/QuickChartView.h"
+#include "core/geo/NoValue.h"
+#include "core/settings/GlobalSettingsType.h"
+#include "core/web/Endpoints.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
+#include "overlays/marks/MarkManager.h"
+#include "overlays/marks/MarkServices.h"
+#include "overlays/tracks/TrackManager.h"
+#include "platform/FileSystem.h"
+#include "shell/FileChooser.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/app/MainWindowTestSupport.h"
+#include "tests/app/OpenedLinks.h"
+#include "tests/charts/view/ChartViewFixtures.h"
+#include "tests/support/RecordedMenus.h"
+#include "tests/support/RecordedMessageBoxes.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ostrel::test;
+using viewtest::InstallMaps;
+using viewtest::kCoast;
+using viewtest::kHarbour;
+using viewtest::kLat;
+using viewtest::kLon;
+using viewtest::kOcean;
+using viewtest::MapPath;
+
+// Pages of a landscape screen: a chart over the whole page, a page without
+// one, and a page without one before a page with one.
+constexpr const char* kOneChart = "screen 800 480\npage\nitem 111 0 0 38 64 2\n";
+constexpr const char* kNoChart = "screen 800 480\npage\nitem 9001 0 0 10 10 5\n";
+constexpr const char* kChartOnPageTwo = "screen 800 480\n"
+                                        "page\nitem 9001 0 0 10 10 5\n"
+                                        "page\nitem 111 0 0 38 64 2\n";
+
+// The main window over the layout, laid out at 800 x 480 pixels.
+struct MainWindow : MainWindowFixture {
+    explicit MainWindow(const char* layout)
+        : MainWindowFixture(layout)
+    {
+        // As start-up does: charts add marks through the mark manager.
+        InstallMarkServices();
+        EXPECT_TRUE(Resize(800, 480));
+    }
+
+    QQuickItem* MenuButton() const { return Item("menuButton"); }
+    QQuickItem* OverlaysButton() const { return Item("overlaysButton"); }
+
+    void Click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) const
+    {
+        QTest::mouseClick(
+            window, button, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
+    // The chart of the current page with the map open and the fixtures'
+    // place in the middle at level 0.
+    CQuickChartView& ShowMap(const viewtest::MapSpec& map) const
+    {
+        CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(false);
+        EXPECT_NE(chart, nullptr);
+        chart->openMapFile(MapPath(map));
+        chart->View()->GotoLocation({}, kLat, kLon, true);
+        chart->View()->SetGPSLock({}, false);
+        return *chart->View();
+    }
+};
+
+// The entries below the node down to the depth, one line each: the path,
+// then the appearance unless plain and the icon when there is one.
+std::vector<std::string> Outline(const TreeViewNode& node, int depth, const std::string& prefix = {})
+{
+    std::vector<std::string> lines;
+    for (const TreeViewNode* child : node.children) {
+        std::string line = prefix + child->text;
+        if (child->appearance != Appearance::kPlain)
+            line += " [" + std::to_string(child->appearance) + "]";
+        if (!child->icon.empty())
+            line += " <" + child->icon + ">";
+        lines.push_back(line);
+        if (depth > 1) {
+            const std::vector<std::string> below = Outline(*child, depth - 1, prefix + child->text + ":");
+            lines.insert(lines.end(), below.begin(), below.end());
+        }
+    }
+    return lines;
+}
+
+void Choose(const RecordedMenus& menus, const std::string& path)
+{
+    CActionSheetItem* entry = menus.Entry(path);
+    ASSERT_NE(entry, nullptr) << path;
+    entry->activate();
+}
+
+// A settings page of the test, between the program's pages.
+class TestSettingsPage final : public CGlobalSettingsType {
+public:
+    TestSettingsPage()
+        : CGlobalSettingsType("Test Page", 45)
+    { }
+
+    void showDialog(VT_HWND window) override { shownAt.push_back(window); }
+
+    std::vector<VT_HWND> shownAt;
+};
+
+TEST(MainMenu, ListsTheSettingsPagesInOrderThenLockHelpAndQuitAtTheButton)
+{
+    TestSettingsPage testPage;
+    MainWindow main(kNoChart);
+    RecordedMenus menus;
+    main.Click(main.MenuButton());
+    ASSERT_EQ(menus.menus.size(), 1u);
+    EXPECT_EQ(menus.windows[0].item, main.MenuButton());
+    EXPECT_EQ(menus.windows[0].x, 0.0);
+    EXPECT_EQ(menus.windows[0].y, 10.0);
+    const std::vector<std::string> expected { "Main Menu [3]", "Settings <qrc:/settings.svg>", "Settings:Map Options",
+        "Settings:Test Page", "Settings:Units", "Settings:AIS Settings", "Lock Screen <qrc:/locked.svg>",
+        "Help <qrc:/Help.svg>", "Quit App <qrc:/red_x.svg>" };
+    EXPECT_EQ(Outline(menus.menus[0]->root, 2), expected);
+    const TreeViewNode* units = menus.Entry("Settings:Units:Statute");
+    ASSERT_NE(units, nullptr);
+    const std::vector<std::string> speeds { "Statute [5]", "Nautical", "Metric" };
+    const std::vector<std::string> shown = Outline(*units->parent, 1);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 3), speeds) << "the default units current";
+
+    // Pages without entries of their own open their dialog at the button.
+    RecordedMessageBoxes boxes;
+    Choose(menus, "Settings:Test Page");
+    ASSERT_EQ(testPage.shownAt.size(), 1u);
+    EXPECT_EQ(testPage.shownAt[0].item, main.MenuButton());
+    Choose(menus, "Settings:AIS Settings");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, "Stub");
+    EXPECT_EQ(boxes.boxes[0].owner.item, main.MenuButton());
+
+    const int* locks = CountEmissions(main.model, &CVeltropeAppModel::screenLocked);
+    Choose(menus, "Lock Screen");
+    EXPECT_EQ(*locks, 1);
+    EXPECT_TRUE(main.window->property("locked").toBool());
+
+    // The help pages themselves, no tag's page.
+    OpenedLinks opened;
+    const QString scheme = QString::fromLatin1(GetEndpoint(WebService::WebSite).https ? "https" : "http");
+    QDesktopServices::setUrlHandler(scheme, &opened, "open");
+    Choose(menus, "Help");
+    QDesktopServices::unsetUrlHandler(scheme);
+    const std::string help = EndpointText(GetEndpoint(WebService::WebSite)) + "/ostrel-help/index.htm";
+    EXPECT_EQ(opened.links, std::vector<QString> { QString::fromStdString(help) });
+}
+
+TEST(MainMenu, QuitAppAsksFirstAndEndsTheEventLoop300MillisecondsAfterYes)
+{
+    std::optional<RecordedMenus> menus;
+    std::optional<RecordedMessageBoxes> boxes;
+    std::vector<RecordedMessageBox> asked;
+    QQuickItem* menuButton = nullptr;
+    bool runningAfterNo = false;
+    QElapsedTimer sinceYes;
+    const int result = RunMainWindowWith([&](QQuickWindow* window) {
+        auto* model = window->findChild<CVeltropeAppModel*>(QStringLiteral("theApp"));
+        menuButton = window->findChild<QQuickItem*>(QStringLiteral("menuButton"));
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(menuButton, nullptr);
+        menus.emplace();
+        const auto quit = [&menus, &boxes, &asked, model, button = menuButton](int answer) {
+            boxes.emplace(answer);
+            model->onMenuButtonClicked(button);
+            Choose(*menus, "Quit App");
+            asked.insert(asked.end(), boxes->boxes.begin(), boxes->boxes.end());
+        };
+        quit(1);
+        QTimer::singleShot(500, window, [&runningAfterNo, &sinceYes, quit] {
+            runningAfterNo = true;
+            sinceYes.start();
+            quit(0);
+        });
+    });
+    const qint64 tookMs = sinceYes.elapsed();
+    boxes.reset();
+    menus.reset();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(runningAfterNo) << "No ended the program";
+    ASSERT_EQ(asked.size(), 2u);
+    for (const RecordedMessageBox& box : asked) {
+        EXPECT_EQ(box.title, "Please confirm");
+        EXPECT_EQ(box.text, "Are you sure you want to exit the app?");
+        EXPECT_EQ(box.owner.item, menuButton);
+    }
+    // Not before 300 ms; the upper bound leaves room for a loop slowed by
+    // the sanitizers' builds, where it ran 433 ms.
+    EXPECT_GE(tookMs, 300);
+    EXPECT_LT(tookMs, 1000);
+}
+
+TEST(OverlaysMenu, AddNewMarkMarksTheChartsMiddleElseTheFixElseNothing)
+{
+    InstallMaps({ kHarbour });
+    struct Case {
+        const char* what;
+        const char* layout;
+        double fixLat;
+        double fixLon;
+        bool marked;
+        double lat; // of the new mark
+        double lon;
+        double tolerance;
+    };
+    const Case cases[] = {
+        { "a chart, the fix elsewhere", kOneChart, 50.0, 3.0, true, kLat, kLon, 1e-3 },
+        { "no chart, a fix", kNoChart, 50.0, 3.0, true, 50.0, 3.0, 0.0 },
+        { "no chart, no fix", kNoChart, kNoCoordinate, kNoCoordinate, false, 0, 0, 0 },
+        { "no chart, a latitude alone", kNoChart, 50.0, kNoCoordinate, false, 0, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow main(c.layout);
+        if (CVeltropeAppModel::FindChartView(false))
+            main.ShowMap(kHarbour);
+        OwnShip().latitude = c.fixLat;
+        OwnShip().longitude = c.fixLon;
+        RecordedMenus menus;
+        main.Click(main.OverlaysButton());
+        ASSERT_EQ(menus.menus.size(), 1u);
+        EXPECT_EQ(menus.windows[0].item, main.OverlaysButton());
+        EXPECT_EQ(menus.windows[0].y, 10.0);
+        const std::size_t before = MarkManager().GetMarks().size();
+        Choose(menus, "Add New Mark");
+        ASSERT_EQ(MarkManager().GetMarks().size(), before + (c.marked ? 1 : 0));
+        if (c.marked) {
+            const COverlayMark& mark = *MarkManager().GetMarks().back();
+            EXPECT_NEAR(mark.latitude, c.lat, c.tolerance);
+            EXPECT_NEAR(mark.longitude, c.lon, c.tolerance);
+        }
+    }
+}
+
+TEST(OverlaysMenu, RecordTrackTurnsIntoStopRecordingWhileATrackIsRecorded)
+{
+    MainWindow main(kNoChart);
+    RecordedMenus menus;
+    const auto entries = [&] {
+        main.model->onOverlaysButtonClicked(main.OverlaysButton());
+        return Outline(menus.menus.back()->root, 1);
+    };
+    const std::vector<std::string> stopped { "Overlays [3]", "Add New Mark <qrc:/add_mark.svg>",
+        "Record Track <qrc:/record.svg>", "Import <qrc:/import.svg>" };
+    std::vector<std::string> recording = stopped;
+    recording[2] = "Stop recording <qrc:/stop_recording.svg>";
+
+    ASSERT_FALSE(TrackManager().IsRecording());
+    EXPECT_EQ(entries(), stopped);
+    Choose(menus, "Record Track");
+    EXPECT_TRUE(TrackManager().IsRecording());
+    EXPECT_EQ(entries(), recording);
+    Choose(menus, "Stop recording");
+    EXPECT_FALSE(TrackManager().IsRecording());
+    EXPECT_EQ(entries(), stopped);
+}
+
+TEST(OverlaysMenu, ImportReadsTheChosenGpxFilesSkippingBrokenOnesAndShowsThemOnTheChart)
+{
+    // A map around the tracks of the file, on the second page.
+    const viewtest::MapSpec forest { "forest.vtc", 0.08, "Topo" };
+    viewtest::WriteViewMap(forest, 48.33, 8.13);
+    CChartList::CreateInstance();
+    const std::string tracks = std::string(OSTREL_TEST_DATA_DIR) + "/gpx/black-forest-tracks.gpx";
+    const std::string broken = TestHome() + "/broken.gpx";
+    WriteFile(broken, "<kml><trk/></kml>");
+    const std::string missing = TestHome() + "/missing.gpx";
+    MainWindow main(kChartOnPageTwo);
+    RecordedMessageBoxes boxes;
+
+    EXPECT_FALSE(ImportChosenGpxFiles({ broken, missing }));
+    EXPECT_EQ(main.CurrentPage(), main.Page(0, 0)) << "nothing read, nothing shown";
+
+    std::vector<FileRequest> requests;
+    SetFileChooserHandler([&](const FileRequest& request, FileChosen, FilesChosen many) {
+        requests.push_back(request);
+        many({ broken, tracks });
+        return true;
+    });
+    RecordedMenus menus;
+    main.model->onOverlaysButtonClicked(main.OverlaysButton());
+    const std::size_t tracksBefore = TrackManager().Tracks().size();
+    Choose(menus, "Import");
+    SetFileChooserHandler(nullptr);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].owner.item, main.OverlaysButton());
+    EXPECT_EQ(requests[0].mimeType, "application/gpx+xml");
+    EXPECT_EQ(requests[0].extension, "gpx");
+    EXPECT_TRUE(requests[0].multiple);
+    EXPECT_GT(TrackManager().Tracks().size(), tracksBefore);
+    EXPECT_TRUE(boxes.boxes.empty()) << "the broken file is skipped without a message";
+
+    // The chart's page shows, its view around the tracks.
+    EXPECT_EQ(main.CurrentPage(), main.Page(0, 1));
+    CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(false);
+    ASSERT_NE(chart, nullptr);
+    WaitUntil([&] { return chart->View()->GetCurrentMapPath() == MapPath(forest); });
+    ASSERT_EQ(chart->View()->GetCurrentMapPath(), MapPath(forest));
+    CBounds shown;
+    CVeltropeAppModel::GetViewBounds(shown, false);
+    EXPECT_NEAR((shown.minLat + shown.maxLat) / 2, (48.2636040 + 48.3934990) / 2, 0.01);
+    EXPECT_NEAR((shown.minLon + shown.maxLon) / 2, (8.0465623 + 8.2227209) / 2, 0.01);
+
+    EXPECT_TRUE(ImportChosenGpxFiles({ broken, tracks })) << "one of two read";
+}
+
+// The six chart buttons of the model's QML interface.
+struct ChartButton {
+    const char* slot;
+    // Checks the effect on the view, given what was before.
+    std::function<void(CQuickChartView& view, double scaleBefore, std::size_t marksBefore)> check;
+};
+
+const ChartButton kChartButtons[] = {
+    { "onPressPlusButton",
+        [](CQuickChartView& view, double scale, std::size_t) { EXPECT_LT(view.GetScaleAtCentre(), scale); } },
+    { "onPressMinusButton",
+        [](CQuickChartView& view, double scale, std::size_t) { EXPECT_GT(view.GetScaleAtCentre(), scale); } },
+    { "onLongPressPlusButton",
+        [](CQuickChartView& view, double, std::size_t) { EXPECT_EQ(view.GetCurrentMapPath(), MapPath(kHarbour)); } },
+    { "onLongPressMinusButton",
+        [](CQuickChartView& view, double, std::size_t) { EXPECT_EQ(view.GetCurrentMapPath(), MapPath(kOcean)); } },
+    { "onPressUserButton", [](CQuickChartView& view, double, std::size_t) { EXPECT_TRUE(view.IsGPSLocked()); } },
+    { "onLongPressUserButton",
+        [](CQuickChartView&, double, std::size_t marks) {
+            ASSERT_EQ(MarkManager().GetMarks().size(), marks + 1);
+            EXPECT_NEAR(MarkManager().GetMarks().back()->latitude, kLat, 1e-3);
+            EXPECT_NEAR(MarkManager().GetMarks().back()->longitude, kLon, 1e-3);
+        } },
+};
+
+// Lets the zoom easing end.
+void Settle(CQuickChartView& view)
+{
+    for (int step = 0; step < 50; ++step)
+        view.AnimateStep();
+}
+
+TEST(ChartButtons, ActOnTheChartOfTheCurrentPage)
+{
+    InstallMaps({ kHarbour, kCoast, kOcean });
+    MainWindow main(kOneChart);
+    for (const ChartButton& button : kChartButtons) {
+        SCOPED_TRACE(button.slot);
+        CQuickChartView& view = main.ShowMap(kCoast);
+        Settle(view);
+        const double scale = view.GetScaleAtCentre();
+        const std::size_t marks = MarkManager().GetMarks().size();
+        ASSERT_TRUE(QMetaObject::invokeMethod(main.model, button.slot));
+        Settle(view);
+        button.check(view, scale, marks);
+    }
+}
+
+TEST(ChartButtons, WithoutAChartOnTheCurrentPageOnlyTheUserButtonSwitchesToOne)
+{
+    InstallMaps({ kHarbour, kCoast, kOcean });
+    MainWindow main(kChartOnPageTwo);
+    const std::size_t marks = MarkManager().GetMarks().size();
+    for (const ChartButton& button : kChartButtons) {
+        if (std::string(button.slot) == "onPressUserButton")
+            continue;
+        SCOPED_TRACE(button.slot);
+        ASSERT_TRUE(QMetaObject::invokeMethod(main.model, button.slot));
+        EXPECT_EQ(main.CurrentPage(), main.Page(0, 0));
+    }
+    EXPECT_EQ(MarkManager().GetMarks().size(), marks);
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(main.model, "onPressUserButton"));
+    EXPECT_EQ(main.CurrentPage(), main.Page(0, 1));
+    CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(false);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->View()->IsGPSLocked());
+}
+
+TEST(MainWindowButtons, OpenTheirMenusOnAnyButtonAndKeyQWhileShown)
+{
+    MainWindow main(kNoChart);
+    RecordedMenus menus;
+    struct Case {
+        const char* button;
+        Qt::MouseButton mouse;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "menuButton", Qt::LeftButton, "Main Menu" },
+        { "menuButton", Qt::RightButton, "Main Menu" },
+        { "menuButton", Qt::TaskButton, "Main Menu" },
+        { "overlaysButton", Qt::LeftButton, "Overlays" },
+        { "overlaysButton", Qt::RightButton, "Overlays" },
+        { "overlaysButton", Qt::TaskButton, "Overlays" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + std::to_string(c.mouse));
+        menus.menus.clear();
+        menus.windows.clear();
+        main.Click(main.Item(c.button), c.mouse);
+        ASSERT_EQ(menus.menus.size(), 1u);
+        EXPECT_EQ(menus.menus[0]->title, c.title);
+        EXPECT_EQ(menus.windows[0].item, main.Item(c.button));
+    }
+
+    menus.menus.clear();
+    QTest::keyClick(main.window, Qt::Key_Q);
+    ASSERT_EQ(menus.menus.size(), 1u);
+    EXPECT_EQ(menus.menus[0]->title, "Main Menu");
+    EXPECT_EQ(menus.windows.back().item, main.MenuButton());
+
+    // The Done button takes the menu button's place, and the key.
+    CVeltropeAppModel::SetDoneButtonFunction([] {});
+    EXPECT_FALSE(main.MenuButton()->isVisible());
+    QTest::keyClick(main.window, Qt::Key_Q);
+    EXPECT_EQ(menus.menus.size(), 1u);
+    CVeltropeAppModel::RunDoneButtonCallback();
+    EXPECT_TRUE(main.MenuButton()->isVisible());
+
+    // While the layout is arranged the overlays button goes.
+    EXPECT_TRUE(main.OverlaysButton()->isVisible());
+    main.model->Arrangements().arranging = true;
+    main.page1->Invalidate();
+    EXPECT_FALSE(main.OverlaysButton()->isVisible());
+    main.model->Arrangements().arranging = false;
+    main.page1->Invalidate();
+    EXPECT_TRUE(main.OverlaysButton()->isVisible());
+}
+
+} // namespace
