@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -133,9 +134,15 @@ bool CVTPopupMenu::TakeMenu(std::unique_ptr<CActionSheetMenu>& menu)
         return false;
     m_menu = std::move(menu);
     m_menu->root.SetModel(m_model);
-    m_menu->root.children.swap(m_model->root.children);
-    for (TreeViewNode* entry : m_model->root.children)
-        entry->parent = &m_model->root;
+    // The menu's entries and the model's rows change places.
+    std::vector<TreeViewNode*> entries;
+    m_menu->root.children.swap(entries);
+    m_model->root.children.swap(entries);
+    m_menu->root.children.swap(entries);
+    for (TreeViewNode* root : { &m_menu->root, &m_model->root }) {
+        for (TreeViewNode* child : root->children)
+            child->parent = root;
+    }
     emit model_changed();
     return true;
 }
