@@ -6,6 +6,7 @@
 #include "app/PointerDeviceTypeDetection.h"
 #include "app/SingleApplication.h"
 #include "app/TerminationSignals.h"
+#include "app/VTPopupMenu.h"
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/ItemCreators.h"
 #include "app/dialogs/ChooseFolderDialog.h"
@@ -255,6 +256,7 @@ int RunMainWindow(const CommandLine& commandLine)
     const RecordingKeepAwake recordingKeepAwake;
     SetPaintedItemRepaintHandler(RepaintPaintedItem);
     InstallDisplayWindowFactory();
+    const PopupMenus popupMenus;
 
     const QUrl mainWindowUrl(QString::fromLatin1(kMainWindowUrl));
     QObject::connect(

@@ -2,7 +2,9 @@
 // that shows it, its component cached (target under 10 ms), beside a
 // QtQuick.Controls Dialog with the same texts from a component made once;
 // and the frames of the box's 250 ms opening (target: none above 16.7 ms,
-// reported as max_frame_ms).
+// reported as max_frame_ms). The main menu's entries as a pop-up menu: from
+// CMenuTree::ShowPopup to the first frame that shows it (target under
+// 30 ms), beside a static QtQuick.Controls Menu of the same entries.
 //
 // Runs offscreen with the software renderer in a home folder of its own, in
 // a window of 1024 x 768. Times are real times.
@@ -10,12 +12,14 @@
 #include "QuickBenchmarks.h"
 
 #include "app/MessageBoxDlg.h"
+#include "app/VTPopupMenu.h"
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/ItemCreators.h"
 #include "displayviews/ArrangementSet.h"
 #include "displayviews/ItemArrangement.h"
 #include "displayviews/PageSet.h"
 #include "platform/NumericLocale.h"
+#include "shell/ActionSheetMenu.h"
 #include "shell/MessageBoxes.h"
 #include "tests/displayviews/TestKinds.h"
 
@@ -31,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -90,47 +95,55 @@ public:
     QQuickItem* dialogParent = nullptr;
 };
 
+// Each iteration: `show` to the first frame after it; `close` is not
+// timed. The first showing, which makes the component, does not count.
+void TimeToFirstFrame(benchmark::State& state, QQuickWindow& window, const std::function<void()>& show,
+    const std::function<void()>& close)
+{
+    SecondsToNextFrame(window, show);
+    close();
+    for (auto _ : state) {
+        state.SetIterationTime(SecondsToNextFrame(window, show));
+        state.PauseTiming();
+        close();
+        state.ResumeTiming();
+    }
+}
+
+// A QtQuick.Controls popup of the document, from a component made once,
+// opened over the main window each iteration.
+void TimeControlsPopupToFirstFrame(benchmark::State& state, const char* document)
+{
+    MainWindow main;
+    QQmlComponent component(&main.engine);
+    component.setData(document, QUrl(QStringLiteral("qrc:/bench_popup.qml")));
+    QObject* popup = nullptr;
+    const auto show = [&] {
+        popup = component.create();
+        if (!popup)
+            qFatal("%s", qPrintable(component.errorString()));
+        popup->setParent(main.dialogParent);
+        popup->setProperty("parent", QVariant::fromValue(main.dialogParent));
+        QMetaObject::invokeMethod(popup, "open");
+    };
+    TimeToFirstFrame(state, *main.window, show, [&popup] { delete popup; });
+}
+
 void BM_MessageBoxInfoToFirstFrame(benchmark::State& state)
 {
     MainWindow main;
-    // The first use makes the component.
-    SecondsToNextFrame(*main.window, [] { MessageBoxInfo({}, kTitle, kText); });
-    main.CloseBox();
-    for (auto _ : state) {
-        state.SetIterationTime(SecondsToNextFrame(*main.window, [] { MessageBoxInfo({}, kTitle, kText); }));
-        state.PauseTiming();
-        main.CloseBox();
-        state.ResumeTiming();
-    }
+    TimeToFirstFrame(
+        state, *main.window, [] { MessageBoxInfo({}, kTitle, kText); }, [&main] { main.CloseBox(); });
 }
 BENCHMARK(BM_MessageBoxInfoToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ControlsDialogToFirstFrame(benchmark::State& state)
 {
-    MainWindow main;
-    QQmlComponent component(&main.engine);
-    component.setData("import QtQuick\nimport QtQuick.Controls\n"
-                      "Dialog { anchors.centerIn: parent; modal: true; title: \"Check for Updates\"\n"
-                      "    standardButtons: Dialog.Ok\n"
-                      "    Label { text: \"3 Packages are up-to-date\" } }\n",
-        QUrl(QStringLiteral("qrc:/bench_dialog.qml")));
-    auto show = [&] {
-        QObject* dialog = component.create();
-        if (!dialog)
-            qFatal("%s", qPrintable(component.errorString()));
-        dialog->setParent(main.dialogParent);
-        dialog->setProperty("parent", QVariant::fromValue(main.dialogParent));
-        QMetaObject::invokeMethod(dialog, "open");
-        return dialog;
-    };
-    delete show();
-    for (auto _ : state) {
-        QObject* dialog = nullptr;
-        state.SetIterationTime(SecondsToNextFrame(*main.window, [&] { dialog = show(); }));
-        state.PauseTiming();
-        delete dialog;
-        state.ResumeTiming();
-    }
+    TimeControlsPopupToFirstFrame(state,
+        "import QtQuick\nimport QtQuick.Controls\n"
+        "Dialog { anchors.centerIn: parent; modal: true; title: \"Check for Updates\"\n"
+        "    standardButtons: Dialog.Ok\n"
+        "    Label { text: \"3 Packages are up-to-date\" } }\n");
 }
 BENCHMARK(BM_ControlsDialogToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -161,6 +174,60 @@ void BM_MessageBoxOpeningFrames(benchmark::State& state)
     state.counters["max_frame_ms"] = longest * 1e3;
 }
 BENCHMARK(BM_MessageBoxOpeningFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The main menu's entries: a title, the Settings submenu with the Units
+// submenu, and three entries.
+std::unique_ptr<CMenuTree> MainMenu()
+{
+    auto menu = std::make_unique<CMenuTree>("Main Menu", nullptr);
+    for (const char* path : { "Settings:Map Options", "Settings:Units:Metric", "Settings:Units:Nautical" })
+        menu->AddFunc(path, [] {});
+    menu->AddFunc("Settings:Units:Statute", Appearance::kCurrent, [] {});
+    for (const char* path : { "Settings:AIS Settings", "Lock Screen", "Help", "Quit App" })
+        menu->AddFunc(path, [] {});
+    return menu;
+}
+
+// Closes the menu shown and waits until it has gone.
+void ClosePopupMenu(QQuickWindow& window)
+{
+    QPointer<CVTPopupMenu> popup = window.contentItem()->findChild<CVTPopupMenu*>();
+    if (!popup)
+        qFatal("no pop-up menu");
+    QMetaObject::invokeMethod(popup->findChild<QObject*>(QStringLiteral("popupMenu")), "close");
+    RunEventsUntil([&popup] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return popup.isNull();
+    });
+}
+
+void BM_MainMenuToFirstFrame(benchmark::State& state)
+{
+    MainWindow main;
+    const PopupMenus popups;
+    TimeToFirstFrame(
+        state, *main.window, [] { CMenuTree::ShowPopup(MainMenu(), {}); }, [&main] { ClosePopupMenu(*main.window); });
+}
+BENCHMARK(BM_MainMenuToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ControlsMenuToFirstFrame(benchmark::State& state)
+{
+    TimeControlsPopupToFirstFrame(state,
+        "import QtQuick\nimport QtQuick.Controls\n"
+        "Menu { cascade: true\n"
+        "    MenuItem { text: \"Main Menu\"; enabled: false }\n"
+        "    Menu { title: \"Settings\"; cascade: true\n"
+        "        MenuItem { text: \"Map Options\" }\n"
+        "        Menu { title: \"Units\"\n"
+        "            MenuItem { text: \"Metric\" }\n"
+        "            MenuItem { text: \"Nautical\" }\n"
+        "            MenuItem { text: \"Statute\"; font.bold: true; highlighted: true } }\n"
+        "        MenuItem { text: \"AIS Settings\" } }\n"
+        "    MenuItem { text: \"Lock Screen\" }\n"
+        "    MenuItem { text: \"Help\" }\n"
+        "    MenuItem { text: \"Quit App\" } }\n");
+}
+BENCHMARK(BM_ControlsMenuToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

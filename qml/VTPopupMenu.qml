@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import com.veltrope.vt 1.0
+
+// A menu shown as a pop-up at this item's place: built, once complete, from
+// the entries the program put into the model. Closing it, chosen or not,
+// closes the pop-up.
+CVTPopupMenu {
+    id: root
+
+    // Appearance codes of the entries.
+    readonly property int green: 1
+    readonly property int caution: 2
+    readonly property int disabled: 3
+    readonly property int hidden: 4
+    readonly property int current: 5
+    readonly property int separator: 6
+    // Roles of the model.
+    readonly property int textRole: 256
+    readonly property int iconRole: 258
+    readonly property int appearanceRole: 262
+
+    // The entries, handed over by the program before completion.
+    CTreeModel {}
+
+    Menu {
+        id: menu
+        objectName: "popupMenu"
+        visible: true
+        cascade: true
+        focus: true
+        onAboutToHide: root.closeMenu()
+    }
+
+    Component {
+        id: submenuComponent
+        Menu {
+            cascade: true
+        }
+    }
+
+    Component {
+        id: separatorComponent
+        MenuSeparator {}
+    }
+
+    Component {
+        id: entryComponent
+        MenuItem {
+            id: entry
+            property var modelIndex
+            property int appearance: 0
+            topPadding: root.itemPadding
+            bottomPadding: root.itemPadding
+            enabled: appearance !== root.disabled
+            highlighted: appearance === root.current
+            font.bold: appearance === root.current
+            icon.color: "grey"
+            onTriggered: root.itemTriggered(modelIndex)
+            Component.onCompleted: {
+                if (appearance === root.green)
+                    Material.foreground = Material.color(Material.Green)
+                else if (appearance === root.caution)
+                    Material.foreground = Material.color(Material.DeepOrange)
+            }
+
+            // The right and the task button choose too.
+            TapHandler {
+                acceptedButtons: Qt.RightButton | Qt.TaskButton
+                onTapped: entry.triggered()
+            }
+        }
+    }
+
+    // Adds the rows below the model's index to the menu, row by row.
+    function build(parentMenu, parentIndex) {
+        const model = root.model
+        for (let row = 0; row < model.rowCount(parentIndex); ++row) {
+            const index = model.index(row, 0, parentIndex)
+            const text = model.data(index, root.textRole)
+            const icon = model.data(index, root.iconRole)
+            const appearance = model.data(index, root.appearanceRole)
+            if (model.rowCount(index) > 0) {
+                const submenu = submenuComponent.createObject(parentMenu, { title: text })
+                parentMenu.addMenu(submenu)
+                const title = parentMenu.itemAt(parentMenu.count - 1)
+                title.topPadding = Qt.binding(() => root.itemPadding)
+                title.bottomPadding = Qt.binding(() => root.itemPadding)
+                title.icon.source = icon
+                title.icon.color = "grey"
+                build(submenu, index)
+            } else if (appearance === root.separator) {
+                parentMenu.addItem(separatorComponent.createObject(parentMenu.contentItem))
+            } else if (appearance !== root.hidden) {
+                const item = entryComponent.createObject(parentMenu.contentItem,
+                    { text: text, modelIndex: index, appearance: appearance })
+                item.icon.source = icon
+                parentMenu.addItem(item)
+            }
+        }
+    }
+
+    // The model's root: the invalid index.
+    Component.onCompleted: build(menu, model.index(-1, -1))
+}

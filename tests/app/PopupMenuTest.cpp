@@ -1,0 +1,282 @@
+#include "app/VTPopupMenu.h"
+#include "instruments/connections/DataConnection.h"
+#include "shell/ActionSheetMenu.h"
+#include "shell/OpenDialogs.h"
+#include "tests/app/MainWindowFixture.h"
+
+#include <QCursor>
+#include <QPointer>
+#include <QQmlAbstractUrlInterceptor>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ostrel::test;
+
+constexpr const char* kOnePage = "screen 800 600\npage\nitem 9001 0 0 10 10 5\n";
+
+// What a shown menu holds, one line per entry, submenu entries after the
+// submenu's line as "Submenu > Entry": "---" for a separator, "(disabled)"
+// and "(bold)" after the text as it shows.
+void DescribeMenu(QObject* menu, const std::string& prefix, std::vector<std::string>& lines)
+{
+    const int count = menu->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        if (!item || !item->property("text").isValid()) {
+            lines.push_back(prefix + "---");
+            continue;
+        }
+        std::string line = prefix + item->property("text").toString().toStdString();
+        if (!item->isEnabled())
+            line += " (disabled)";
+        if (item->property("font").value<QFont>().bold())
+            line += " (bold)";
+        auto* submenu = item->property("subMenu").value<QObject*>();
+        lines.push_back(submenu ? line + " >" : line);
+        if (submenu)
+            DescribeMenu(submenu, line + " > ", lines);
+    }
+}
+
+// The menu item of that text in the menu.
+QQuickItem* MenuItem(QObject* menu, const QString& text)
+{
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        if (item && item->property("text").toString() == text)
+            return item;
+    }
+    return nullptr;
+}
+
+// Leads requests for the pop-up's QML file to a file that is not there.
+class MissingPopupFile : public QQmlAbstractUrlInterceptor {
+public:
+    QUrl intercept(const QUrl& url, DataType) override
+    {
+        return url == QUrl(QLatin1String(CVTPopupMenu::kUrl)) ? QUrl(QStringLiteral("qrc:/NoSuchPopup.qml")) : url;
+    }
+};
+
+// The main window, 800 x 600, showing the menus.
+class PopupMenu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixture = std::make_unique<MainWindowFixture>(kOnePage);
+        ASSERT_TRUE(fixture->Resize(800, 600));
+        fixture->model->SetPointerInput(false, false);
+    }
+
+    QQuickItem* Page() const { return fixture->model->CurrentPageItem(); }
+    QQuickItem* Content() const { return fixture->window->contentItem(); }
+
+    // A menu "Title" with Edit and the submenu Units, logging what runs.
+    std::unique_ptr<CMenuTree> TitleMenu()
+    {
+        auto menu = std::make_unique<CMenuTree>("Title", nullptr);
+        menu->AddFunc("Edit", [this] { log.push_back("Edit"); });
+        menu->AddFunc("Units:Metric", [this] { log.push_back("Metric"); });
+        menu->AddFunc("Units:Nautical", [this] { log.push_back("Nautical"); });
+        menu->closeCallback = [this] { log.push_back("closed"); };
+        return menu;
+    }
+
+    // Shows the menu and waits until it has opened; the pop-up, or null.
+    CVTPopupMenu* Show(std::unique_ptr<CActionSheetMenu> menu, VT_HWND owner)
+    {
+        CMenuTree::ShowPopup(std::move(menu), owner);
+        auto* popup = Content()->findChild<CVTPopupMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        QObject* shown = popup ? MenuOf(popup) : nullptr;
+        if (!shown || !WaitUntil([shown] { return shown->property("opened").toBool(); }))
+            return nullptr;
+        return popup;
+    }
+
+    // Escape, as the user closes the menu; waits until the pop-up has gone.
+    void Dismiss(const QPointer<CVTPopupMenu>& popup)
+    {
+        QTest::keyClick(fixture->window, Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([&popup] { return popup.isNull(); }));
+    }
+
+    static QObject* MenuOf(CVTPopupMenu* popup) { return popup->findChild<QObject*>(QStringLiteral("popupMenu")); }
+
+    void Click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
+    {
+        ASSERT_NE(item, nullptr);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(fixture->window, button, {}, centre.toPoint());
+    }
+
+    // Destroyed in reverse: a menu still open at the end closes into the log.
+    std::vector<std::string> log;
+    const PopupMenus popups;
+    std::unique_ptr<MainWindowFixture> fixture;
+};
+
+TEST_F(PopupMenu, ShowsTheTitleDisabledThenTheEntriesAndSubmenusInOrder)
+{
+    std::unique_ptr<CMenuTree> menu = TitleMenu();
+    EXPECT_EQ(menu->AddFunc("Hidden", Appearance::kHidden, [] {}), nullptr);
+    menu->AddFunc("Units:Line", Appearance::kSeparator, [] {});
+    menu->AddFunc("Units:Statute", Appearance::kCurrent, [] {});
+    CVTPopupMenu* popup = Show(std::move(menu), { Page(), 100, 100 });
+    ASSERT_NE(popup, nullptr);
+    std::vector<std::string> lines;
+    DescribeMenu(MenuOf(popup), "", lines);
+    EXPECT_EQ(lines,
+        (std::vector<std::string> { "Title (disabled)", "Edit", "Units >", "Units > Metric", "Units > Nautical",
+            "Units > ---", "Units > Statute (bold)" }));
+}
+
+TEST_F(PopupMenu, OpensAtThePointElseAtTheCursorAfterMouseInputOrTheCentreAfterTouch)
+{
+    QCursor::setPos(fixture->window->mapToGlobal(QPoint(300, 200)));
+    const QPointF pageCentre = Page()->mapToItem(Content(), QPointF(Page()->width() / 2, Page()->height() / 2));
+    struct Case {
+        bool touch;
+        QPointF point;
+        QPointF opensAt;
+        double itemPadding;
+    };
+    const Case cases[] = {
+        { false, QPointF(), QPointF(300, 200), 6 },
+        { true, QPointF(), pageCentre, 12 },
+        { true, QPointF(50, 60), Page()->mapToItem(Content(), QPointF(50, 60)), 12 },
+    };
+    for (const Case& c : cases) {
+        fixture->model->SetPointerInput(c.touch, false);
+        QPointer<CVTPopupMenu> popup = Show(TitleMenu(), { Page(), c.point.x(), c.point.y() });
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->position(), c.opensAt) << (c.touch ? "touch" : "mouse");
+        EXPECT_EQ(popup->itemPadding(), c.itemPadding);
+        Dismiss(popup);
+    }
+}
+
+TEST_F(PopupMenu, KeepsOffTheUnsafeBorderOfThePage)
+{
+    struct Case {
+        double left;
+        QPointF point;
+        QPointF opensAt;
+    };
+    const Case cases[] = {
+        { 40, QPointF(10, 100), QPointF(40, 100) }, { 40, QPointF(100, 5), QPointF(100, 30) },
+        { 0, QPointF(0, 50), QPointF(0, 70) }, // below the top-left corner
+    };
+    for (const Case& c : cases) {
+        qobject_cast<CDisplayViewPage*>(Page())->SetInsets({ 30, 0, c.left, 0, 70, 0, 0, 0 });
+        QPointer<CVTPopupMenu> popup = Show(TitleMenu(), { Page(), c.point.x(), c.point.y() });
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->position(), c.opensAt) << c.point.x() << ", " << c.point.y();
+        Dismiss(popup);
+    }
+}
+
+// While shown the menu counts as an open dialog; closed it runs the close
+// callback once, after the entry chosen if any, and goes.
+TEST_F(PopupMenu, ChoosingRunsTheEntryThenTheCloseCallbackAndEscapeOnlyTheCallback)
+{
+    struct Case {
+        const char* how;
+        Qt::MouseButton button; // NoButton: Escape
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        { "click", Qt::LeftButton, { "Edit", "closed" } },
+        { "right click", Qt::RightButton, { "Edit", "closed" } },
+        { "Escape", Qt::NoButton, { "closed" } },
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        std::vector<bool> timeouts;
+        const QMetaObject::Connection connection = QObject::connect(fixture->model,
+            &CVeltropeAppModel::enableInactivityTimeout, [&timeouts](bool enable) { timeouts.push_back(enable); });
+        QPointer<CVTPopupMenu> popup = Show(TitleMenu(), { Page(), 100, 100 });
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(IsDialogOpen());
+        if (c.button == Qt::NoButton)
+            Dismiss(popup);
+        else
+            Click(MenuItem(MenuOf(popup), QStringLiteral("Edit")), c.button);
+        EXPECT_TRUE(WaitUntil([&popup] { return popup.isNull(); })) << c.how;
+        EXPECT_EQ(log, c.log) << c.how;
+        EXPECT_FALSE(IsDialogOpen()) << c.how;
+        EXPECT_EQ(timeouts, (std::vector<bool> { false, true })) << c.how;
+        QObject::disconnect(connection);
+    }
+}
+
+TEST_F(PopupMenu, ASubmenuTitleChoosesNothing)
+{
+    QPointer<CVTPopupMenu> popup = Show(TitleMenu(), { Page(), 100, 100 });
+    ASSERT_NE(popup, nullptr);
+    Click(MenuItem(MenuOf(popup), QStringLiteral("Units")));
+    QTest::qWait(50);
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(popup.isNull());
+    EXPECT_TRUE(MenuOf(popup)->property("opened").toBool());
+}
+
+TEST_F(PopupMenu, TheConnectionChooserDismissedCompletesFalseOnce)
+{
+    std::vector<bool> results;
+    CDataConnection::SelectConnectionType({ Page() }, [&results](bool result) { results.push_back(result); });
+    QPointer<CVTPopupMenu> popup = Content()->findChild<CVTPopupMenu*>();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(WaitUntil([&popup] { return MenuOf(popup)->property("opened").toBool(); }));
+    Dismiss(popup);
+    EXPECT_EQ(results, std::vector<bool> { false });
+}
+
+// A handle without an item, or with one in no window, shows the menu at the
+// main window's parent item (its centre after touch).
+TEST_F(PopupMenu, AHandleWithoutAnItemInAWindowShowsAtTheMainWindow)
+{
+    fixture->model->SetPointerInput(true, false);
+    QQuickItem* parent = fixture->model->parentItem();
+    const QPointF centre = parent->mapToItem(Content(), QPointF(parent->width() / 2, parent->height() / 2));
+    QQuickItem orphan;
+    for (QObject* item : { static_cast<QObject*>(nullptr), static_cast<QObject*>(&orphan) }) {
+        QPointer<CVTPopupMenu> popup = Show(TitleMenu(), { item, 10, 10 });
+        ASSERT_NE(popup, nullptr) << (item ? "an item in no window" : "no item");
+        EXPECT_EQ(popup->position(), centre);
+        Dismiss(popup);
+    }
+}
+
+TEST_F(PopupMenu, AMenuThatCannotShowRunsItsCloseCallbackOnce)
+{
+    MissingPopupFile missingFile;
+    fixture->engine->addUrlInterceptor(&missingFile);
+    CMenuTree::ShowPopup(TitleMenu(), { Page(), 100, 100 });
+    fixture->engine->removeUrlInterceptor(&missingFile);
+    EXPECT_EQ(log, std::vector<std::string> { "closed" });
+    EXPECT_EQ(Content()->findChild<CVTPopupMenu*>(), nullptr);
+    EXPECT_FALSE(IsDialogOpen());
+}
+
+// Without a main window there is nowhere to show a menu.
+TEST(PopupMenuWithoutWindow, RunsTheCloseCallbackOnce)
+{
+    const PopupMenus popups;
+    QQuickItem orphan;
+    int closes = 0;
+    auto menu = std::make_unique<CMenuTree>("Title", nullptr);
+    menu->closeCallback = [&closes] { ++closes; };
+    CMenuTree::ShowPopup(std::move(menu), { &orphan, 10, 10 });
+    EXPECT_EQ(closes, 1);
+}
+
+} // namespace
