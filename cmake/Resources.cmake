@@ -58,7 +58,8 @@ endfunction()
 # The data, the default layout, the sample chart, ":/main.qml" with the QML
 # files it uses, the QML files of the pages and their items, the dialog
 # frames, the message box, the progress dialog, the file and folder choosers,
-# the style configuration and the icons of the QML files.
+# the tree view of the dialogs, the style configuration and the icons of the
+# QML files.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
   ostrel_add_layout_resources(${target})
@@ -71,5 +72,6 @@ function(ostrel_add_program_resources target)
       ${dir}/VTDialogFrame.qml ${dir}/VTDialogTitleBar.qml ${dir}/VTDialogFixedSize.qml ${dir}/VTDialogVariableSize.qml
       ${dir}/dlg_progress.qml
       ${dir}/Rounded_Arrow_Left_white_n.svg ${dir}/Rounded_Button_Arrow_Left_Red_n.svg ${dir}/Help.svg
-      ${dir}/checkmark.svg ${dir}/menubutton.svg ${dir}/DlgQMLFileDialog6.qml ${dir}/chooseDirectoryLabs.qml)
+      ${dir}/checkmark.svg ${dir}/menubutton.svg ${dir}/DlgQMLFileDialog6.qml ${dir}/chooseDirectoryLabs.qml
+      ${dir}/CustomTreeView.qml ${dir}/triangleDown.svg ${dir}/triangleFwd.svg)
 endfunction()
