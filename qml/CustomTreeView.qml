@@ -18,9 +18,8 @@ TreeViewTemplate {
     clip: true
     focus: true
     flickableDirection: Flickable.VerticalFlick
-    boundsBehavior: Flickable.StopAtBounds
 
-    readonly property var treeModel: model
+    readonly property QtObject treeModel: typeof model === "object" ? model : null
     readonly property bool scrolling: contentHeight > height
     readonly property color foregroundSelected: Material.foreground
     readonly property color backgroundSelected: Qt.tint(Material.background, "#20008000")
@@ -118,6 +117,9 @@ TreeViewTemplate {
     delegate: ItemDelegate {
         id: rowItem
 
+        required property var model
+        required property int row
+        required property int column
         readonly property bool hasChildren: TreeViewTemplate.hasChildren
         readonly property bool isExpanded: TreeViewTemplate.isExpanded
         readonly property int depth: TreeViewTemplate.depth
