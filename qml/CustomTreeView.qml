@@ -167,24 +167,29 @@ TreeViewTemplate {
             onClicked: rowItem.rightClick()
         }
 
-        Button {
+        // Check boxes and buttons are made only for the rows that show
+        // them: a long list is mostly plain leaves.
+        Loader {
             id: expander
 
-            objectName: "expander"
-            visible: rowItem.hasChildren
-            flat: true
-            focusPolicy: Qt.NoFocus
+            active: rowItem.hasChildren
             x: rowItem.depth * treeView.styleHints.indent
             width: 28
             height: rowItem.height
-            leftPadding: 5
-            rightPadding: 5
-            icon.source: rowItem.isExpanded ? "qrc:/triangleDown.svg" : "qrc:/triangleFwd.svg"
-            icon.width: 18
-            icon.height: 18
-            onClicked: {
-                treeView.toggleExpanded(row)
-                treeView.treeModel.onExpanded(treeView.sourceIndex(column, row), treeView.isExpanded(row))
+            sourceComponent: Button {
+                objectName: "expander"
+                flat: true
+                focusPolicy: Qt.NoFocus
+                leftPadding: 5
+                rightPadding: 5
+                icon.source: rowItem.isExpanded ? "qrc:/triangleDown.svg" : "qrc:/triangleFwd.svg"
+                icon.width: 18
+                icon.height: 18
+                onClicked: {
+                    treeView.toggleExpanded(rowItem.row)
+                    treeView.treeModel.onExpanded(treeView.sourceIndex(rowItem.column, rowItem.row),
+                                                  treeView.isExpanded(rowItem.row))
+                }
             }
         }
 
@@ -197,20 +202,23 @@ TreeViewTemplate {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 5
 
-            CheckBox {
-                objectName: "rowCheckBox"
-                visible: model.checkbox
-                focusPolicy: Qt.NoFocus
-                tristate: true
-                checkState: model.checkedState
-                indicator.width: 20
-                indicator.height: 20
-                nextCheckState: function () {
-                    return checkState === Qt.Checked ? Qt.Unchecked : Qt.Checked
-                }
-                onToggled: {
-                    treeView.treeModel.onCheckedItem(treeView.sourceIndex(column, row), checkState)
-                    checkState = Qt.binding(function () { return model.checkedState })
+            Loader {
+                active: rowItem.model.checkbox
+                visible: active
+                sourceComponent: CheckBox {
+                    objectName: "rowCheckBox"
+                    focusPolicy: Qt.NoFocus
+                    tristate: true
+                    checkState: rowItem.model.checkedState
+                    indicator.width: 20
+                    indicator.height: 20
+                    nextCheckState: function () {
+                        return checkState === Qt.Checked ? Qt.Unchecked : Qt.Checked
+                    }
+                    onClicked: {
+                        treeView.treeModel.onCheckedItem(treeView.sourceIndex(rowItem.column, rowItem.row), checkState)
+                        checkState = Qt.binding(function () { return rowItem.model.checkedState })
+                    }
                 }
             }
 
@@ -254,18 +262,21 @@ TreeViewTemplate {
                 }
             }
 
-            Button {
-                objectName: "rowButton"
-                visible: model.button !== ""
-                flat: true
-                focusPolicy: Qt.NoFocus
-                background: null
-                icon.source: model.button
+            Loader {
+                active: rowItem.model.button !== ""
+                visible: active
                 Layout.preferredWidth: 40
                 Layout.rightMargin: 6
-                onClicked: {
-                    rowItem.makeCurrent()
-                    treeView.treeModel.clickedItemButton(treeView.sourceIndex(column, row), this)
+                sourceComponent: Button {
+                    objectName: "rowButton"
+                    flat: true
+                    focusPolicy: Qt.NoFocus
+                    background: null
+                    icon.source: rowItem.model.button
+                    onClicked: {
+                        rowItem.makeCurrent()
+                        treeView.treeModel.clickedItemButton(treeView.sourceIndex(rowItem.column, rowItem.row), this)
+                    }
                 }
             }
 

@@ -138,6 +138,66 @@ TEST_F(TreeView, ClicksReachTheModel)
     EXPECT_EQ(model.calls, (Calls { "rightClickedItem c" }));
 }
 
+TEST_F(TreeView, CheckBoxesAndRowButtonsReportTheirRow)
+{
+    struct Case {
+        int state;
+        const char* call;
+    };
+    const Case cases[] = {
+        { Qt::Unchecked, "onCheckedItem b 2" },
+        { Qt::PartiallyChecked, "onCheckedItem b 2" },
+        { Qt::Checked, "onCheckedItem b 0" },
+    };
+    QStandardItem* b = model.itemFromIndex(model.Find("b"));
+    b->setData(true, TreeTestModel::Checkbox);
+    b->setData(QStringLiteral("qrc:/checkmark.svg"), TreeTestModel::Button);
+    TreeViewWindow tree(model);
+    for (const Case& c : cases) {
+        b->setData(c.state, TreeTestModel::CheckedState);
+        model.calls.clear();
+        auto* checkBox = tree.Row(1)->findChild<QQuickItem*>(QStringLiteral("rowCheckBox"));
+        ASSERT_NE(checkBox, nullptr);
+        EXPECT_EQ(checkBox->property("checkState").toInt(), c.state);
+        const QPointF centre = checkBox->mapToScene(QPointF(checkBox->width() / 2, checkBox->height() / 2));
+        QTest::mouseClick(&tree.window, Qt::LeftButton, {}, centre.toPoint());
+        EXPECT_EQ(model.calls, Calls { c.call }) << c.state;
+    }
+
+    model.calls.clear();
+    auto* button = tree.Row(1)->findChild<QQuickItem*>(QStringLiteral("rowButton"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(&tree.window, Qt::LeftButton, {},
+        button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    EXPECT_EQ(model.calls, Calls { "clickedItemButton b" });
+    EXPECT_EQ(tree.CurrentRow(), 1);
+    // Rows without them have none.
+    EXPECT_EQ(tree.Row(2)->findChild<QQuickItem*>(QStringLiteral("rowCheckBox")), nullptr);
+}
+
+TEST_F(TreeView, TheCurrentIndexFollowsItsItem)
+{
+    TreeViewWindow tree(model);
+    // A row the source moves down.
+    tree.view->setCurrentModelIndex(model.Find("b"));
+    ASSERT_EQ(tree.CurrentRow(), 1);
+    int* moved = ostrel::test::CountEmissions(tree.view.get(), &CTreeViewTemplate::currentModelIndexChanged);
+    model.insertRow(0, TreeTestModel::Row("new"));
+    EXPECT_TRUE(WaitUntil([&] { return *moved == 1; }));
+    EXPECT_EQ(tree.CurrentRow(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return tree.view->currentItem() == tree.Row(2) && tree.Row(2); }));
+
+    // A row under a collapsed branch is current without an item.
+    tree.view->setCurrentModelIndex(model.Find("a2"));
+    EXPECT_FALSE(tree.view->currentIndex().isValid());
+    EXPECT_EQ(tree.view->currentItem(), nullptr);
+    tree.view->expand(1);
+    EXPECT_TRUE(WaitUntil([&] { return tree.view->currentItem() == tree.Row(3) && tree.Row(3); }));
+    tree.view->collapse(1);
+    EXPECT_TRUE(WaitUntil([&] { return tree.view->currentItem() == nullptr; }));
+    EXPECT_EQ(tree.view->currentModelIndex(), model.Find("a2"));
+}
+
 TEST_F(TreeView, SpaceChecksAndReturnExpands)
 {
     TreeViewWindow tree(model);
