@@ -8,28 +8,53 @@
 
 #include <algorithm>
 
+namespace {
+
+// Stores the value; false when it was there already.
+template <class T> bool Assign(T& member, T value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+// The loaded section (column or row) under a position, the sections
+// walked from the loaded table's first edge; with includeSpacing each half
+// of a gap belongs to the section beside it, else a gap gives -1.
+template <class Sections, class SizeOf>
+int SectionAt(
+    qreal position, qreal firstEdge, const Sections& sections, qreal spacing, bool includeSpacing, const SizeOf& sizeOf)
+{
+    const qreal margin = includeSpacing ? spacing / 2 : 0;
+    qreal start = firstEdge;
+    for (int section : sections) {
+        const qreal end = start + sizeOf(section);
+        if (position < end + margin)
+            return position >= start - margin ? section : -1;
+        start = end + spacing;
+    }
+    return -1;
+}
+
+} // namespace
+
 void CTreeViewTemplateAttached::setHasChildren(bool hasChildren)
 {
-    if (hasChildren == m_hasChildren)
-        return;
-    m_hasChildren = hasChildren;
-    emit hasChildrenChanged();
+    if (Assign(m_hasChildren, hasChildren))
+        emit hasChildrenChanged();
 }
 
 void CTreeViewTemplateAttached::setIsExpanded(bool isExpanded)
 {
-    if (isExpanded == m_isExpanded)
-        return;
-    m_isExpanded = isExpanded;
-    emit isExpandedChanged();
+    if (Assign(m_isExpanded, isExpanded))
+        emit isExpandedChanged();
 }
 
 void CTreeViewTemplateAttached::setDepth(int depth)
 {
-    if (depth == m_depth)
-        return;
-    m_depth = depth;
-    emit depthChanged();
+    if (Assign(m_depth, depth))
+        emit depthChanged();
 }
 
 // The table base always shows the adaptor; the model QML assigns becomes
@@ -346,28 +371,6 @@ void CTreeViewTemplate::toggleModelIndexExpanded(const QModelIndex& modelIndex)
 {
     toggleExpanded(mapFromModel(modelIndex).row());
 }
-
-namespace {
-
-// The loaded section (column or row) under a position, the sections
-// walked from the loaded table's first edge; with includeSpacing each half
-// of a gap belongs to the section beside it, else a gap gives -1.
-template <class Sections, class SizeOf>
-int SectionAt(
-    qreal position, qreal firstEdge, const Sections& sections, qreal spacing, bool includeSpacing, const SizeOf& sizeOf)
-{
-    const qreal margin = includeSpacing ? spacing / 2 : 0;
-    qreal start = firstEdge;
-    for (int section : sections) {
-        const qreal end = start + sizeOf(section);
-        if (position < end + margin)
-            return position >= start - margin ? section : -1;
-        start = end + spacing;
-    }
-    return -1;
-}
-
-} // namespace
 
 int CTreeViewTemplate::columnAtX(qreal x, bool includeSpacing) const
 {
