@@ -174,7 +174,7 @@ TEST_F(TreeModelAdaptor, InsertingUnderACollapsedParentOnlyMarksIt)
     EXPECT_EQ(watched.Rows(), (Rows { "A@0+", "a1@1+", "x@2", "y@2", "a2@1", "B@0" }));
 }
 
-TEST_F(TreeModelAdaptor, SortingAProxyRelaysTheRows)
+TEST(TreeModelAdaptorLayout, SortingAProxyRelaysTheRows)
 {
     // Leaves only, and a parent whose children are leaves: the children of
     // a leaf have no columns.
@@ -195,6 +195,40 @@ TEST_F(TreeModelAdaptor, SortingAProxyRelaysTheRows)
     sorted.Take();
     EXPECT_EQ(sorted.Rows(), (Rows { "a@0", "b@0", "c@0", "p@0+", "x@1", "y@1", "z@1" }));
     EXPECT_FALSE(sorted.TesterFailed());
+}
+
+TEST_F(TreeModelAdaptor, ARootIndexShowsItsChildrenAtTheTop)
+{
+    // A new root forgets expansion.
+    watched.adaptor.setRootIndex(watched.Find("A"));
+    EXPECT_EQ(watched.Rows(), (Rows { "a1@0", "a2@0" }));
+    watched.adaptor.expandRow(0);
+    EXPECT_EQ(watched.Rows(), (Rows { "a1@0+", "x@1", "y@1", "a2@0" }));
+    EXPECT_EQ(watched.adaptor.mapToModel(watched.adaptor.index(3, 0)), watched.Find("a2"));
+    EXPECT_FALSE(watched.adaptor.mapFromModel(watched.Find("B")).isValid());
+    // The root's own children come and go at the top.
+    source.itemFromIndex(watched.Find("A"))->appendRow(new QStandardItem("a3"));
+    source.itemFromIndex(watched.Find("A"))->removeRow(0);
+    EXPECT_EQ(watched.Rows(), (Rows { "a2@0", "a3@0" }));
+    watched.adaptor.resetRootIndex();
+    EXPECT_EQ(watched.Rows(), (Rows { "A@0", "B@0" }));
+}
+
+TEST(TreeModelAdaptorSource, ADestroyedSourceLeavesAnEmptyModel)
+{
+    auto source = std::make_unique<QStandardItemModel>();
+    Fill(*source, "A(a1),B");
+    Watched watched(source.get());
+    watched.adaptor.expandRow(0);
+    QAbstractItemModel* announced = source.get();
+    QObject::connect(&watched.adaptor, &CTreeModelAdaptor::modelChanged,
+        [&announced](QAbstractItemModel* model) { announced = model; });
+    source.reset();
+    EXPECT_EQ(announced, nullptr);
+    EXPECT_EQ(watched.adaptor.model(), nullptr);
+    EXPECT_EQ(watched.adaptor.rowCount(), 0);
+    EXPECT_FALSE(watched.adaptor.isExpanded(QModelIndex()));
+    EXPECT_FALSE(watched.TesterFailed());
 }
 
 // A source whose branch "lazy" reports children it only fetches when asked.

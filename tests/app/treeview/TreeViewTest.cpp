@@ -292,4 +292,27 @@ TEST_F(TreeView, OnlyItemModelsAreShown)
     EXPECT_TRUE(WaitUntil([&] { return tree.view->rows() == 0; }));
 }
 
+// The view is a type of the program's module; its style hints come only
+// with a view.
+TEST(TreeViewModule, TheStyleHintsAreNotCreatable)
+{
+    struct Case {
+        const char* document;
+        const char* error; // empty when it loads
+    };
+    const Case cases[] = {
+        { "TreeViewTemplate {}", "" },
+        { "TreeViewTemplate { styleHints.indent: 20 }", "" },
+        { "TreeViewStyleHints {}", "TreeViewStyleHints is not creatable" },
+    };
+    for (const Case& c : cases) {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(QByteArray("import com.veltrope.vt 1.0\n") + c.document, QUrl());
+        const std::unique_ptr<QObject> object(component.create());
+        EXPECT_EQ(object != nullptr, *c.error == '\0') << c.document;
+        EXPECT_TRUE(component.errorString().contains(QLatin1String(c.error))) << c.document;
+    }
+}
+
 } // namespace
