@@ -58,8 +58,8 @@ endfunction()
 # The data, the default layout, the sample chart, ":/main.qml" with the QML
 # files it uses, the QML files of the pages and their items, the dialog
 # frames, the message box, the progress dialog, the pop-up menu, the file and
-# folder choosers, the style configuration and the icons of the QML files and
-# of the menus.
+# folder choosers, the tree view of the dialogs, the style configuration and
+# the icons of the QML files and of the menus.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
   ostrel_add_layout_resources(${target})
@@ -74,5 +74,6 @@ function(ostrel_add_program_resources target)
       ${dir}/Rounded_Arrow_Left_white_n.svg ${dir}/Rounded_Button_Arrow_Left_Red_n.svg ${dir}/Help.svg
       ${dir}/checkmark.svg ${dir}/menubutton.svg ${dir}/DlgQMLFileDialog6.qml ${dir}/chooseDirectoryLabs.qml
       ${dir}/settings.svg ${dir}/locked.svg ${dir}/add_mark.svg ${dir}/record.svg ${dir}/stop_recording.svg
-      ${dir}/import.svg)
+      ${dir}/import.svg
+      ${dir}/CustomTreeView.qml ${dir}/triangleDown.svg ${dir}/triangleFwd.svg)
 endfunction()
