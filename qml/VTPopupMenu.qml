@@ -21,6 +21,11 @@ CVTPopupMenu {
     readonly property int iconRole: 258
     readonly property int appearanceRole: 262
 
+    // The index of the entry chosen, run once the menu has closed: the menu
+    // hands the keyboard focus back as it closes, which would take it from a
+    // dialog the entry opens.
+    property var chosenIndex: null
+
     // The entries, handed over by the program before completion.
     CTreeModel {}
 
@@ -30,7 +35,11 @@ CVTPopupMenu {
         visible: true
         cascade: true
         focus: true
-        onAboutToHide: root.closeMenu()
+        onClosed: {
+            if (root.chosenIndex !== null)
+                root.itemTriggered(root.chosenIndex)
+            root.closeMenu()
+        }
     }
 
     Component {
@@ -57,7 +66,7 @@ CVTPopupMenu {
             highlighted: appearance === root.current
             font.bold: appearance === root.current
             icon.color: "grey"
-            onTriggered: root.itemTriggered(modelIndex)
+            onTriggered: root.chosenIndex = modelIndex
             Component.onCompleted: {
                 if (appearance === root.green)
                     Material.foreground = Material.color(Material.Green)

@@ -7,6 +7,8 @@
 #include "tests/support/RecordedMessageBoxes.h"
 
 #include <QDir>
+#include <QQuickItem>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +226,36 @@ TEST_F(Choosers, SeveralFilesArriveInOrderAsUtf8Paths)
     ShowOpenFilesDialog(Owner(), "application/gpx+xml", "gpx", Many());
     Choose(FileDialog(), LocalUrl(files[1]));
     EXPECT_EQ(many, std::vector<std::string> { files[1] });
+}
+
+// The item of that name among the item and those drawn inside it.
+QQuickItem* ItemNamed(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = ItemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The arrow keys and Return choose a file: the list has the keyboard focus
+// as the chooser opens, and Tab never reaches it.
+TEST_F(Choosers, AFileIsChosenWithTheKeysAlone)
+{
+    const std::string folderPath = MadeFolder("keys");
+    for (const char* name : { "/first.gpx", "/second.gpx" })
+        WriteFile(folderPath + name, "<gpx/>");
+    ShowOpenFileDialog(VT_HWND { main.page1, 0.0, 0.0 }, "application/gpx+xml", "gpx", One());
+    ASSERT_NE(FileDialog(), nullptr);
+    FileDialog()->setProperty("currentFolder", LocalUrl(folderPath));
+    QQuickItem* list = ItemNamed(main.window->contentItem(), "fileDialogListView");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitUntil([list] { return list->property("count").toInt() == 2; }));
+    QTest::keyClick(main.window, Qt::Key_Down);
+    QTest::keyClick(main.window, Qt::Key_Return);
+    EXPECT_EQ(one, folderPath + "/second.gpx");
 }
 
 TEST_F(Choosers, AnAcceptedUrlThatIsNoLocalFileCountsAsACancel)

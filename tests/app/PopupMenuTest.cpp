@@ -1,6 +1,11 @@
+#include "app/MessageBoxDlg.h"
 #include "app/VTPopupMenu.h"
+#include "app/dialogs/FileOpenSaveDialog.h"
 #include "instruments/connections/DataConnection.h"
+#include "platform/Folders.h"
 #include "shell/ActionSheetMenu.h"
+#include "shell/FileChooser.h"
+#include "shell/MessageBoxes.h"
 #include "shell/OpenDialogs.h"
 #include "tests/app/MainWindowFixture.h"
 
@@ -11,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,6 +222,48 @@ TEST_F(PopupMenu, ChoosingRunsTheEntryThenTheCloseCallbackAndEscapeOnlyTheCallba
         EXPECT_EQ(timeouts, (std::vector<bool> { false, true })) << c.how;
         QObject::disconnect(connection);
     }
+}
+
+// A box or chooser that an entry opens takes the keys once the menu has
+// gone, as if opened from a button.
+TEST_F(PopupMenu, WhatAnEntryOpensKeepsTheKeyboard)
+{
+    InstallMessageBoxes();
+    InstallFileChooser();
+    const std::string folder = GetDocumentsPath(); // where the chooser starts
+    WriteFile(folder + "/only.gpx", "<gpx/>");
+
+    std::vector<std::string> answers;
+    struct Case {
+        const char* entry;
+        std::function<void()> open;
+        std::string answer;
+    };
+    const Case cases[] = {
+        { "Ask", [&] { MessageBoxYes({ Page() }, "Please confirm", "Sure?", [&] { answers.push_back("yes"); }); },
+            "yes" },
+        { "Import",
+            [&] {
+                ShowOpenFileDialog({ Page() }, "application/gpx+xml", "gpx",
+                    [&](const std::string& path) { answers.push_back(path); });
+            },
+            folder + "/only.gpx" },
+    };
+    for (const Case& c : cases) {
+        answers.clear();
+        auto menu = std::make_unique<CMenuTree>("", nullptr);
+        menu->AddFunc(c.entry, c.open);
+        QPointer<CVTPopupMenu> popup = Show(std::move(menu), { Page(), 100, 100 });
+        ASSERT_NE(popup, nullptr);
+        Click(MenuItem(MenuOf(popup), QString::fromUtf8(c.entry)));
+        ASSERT_TRUE(WaitUntil([&popup] { return popup.isNull(); })) << c.entry;
+        QTest::qWait(300); // the chooser lists its folder
+        QTest::keyClick(fixture->window, Qt::Key_Return);
+        EXPECT_TRUE(WaitUntil([&] { return !answers.empty(); }, 2000)) << c.entry;
+        EXPECT_EQ(answers, std::vector<std::string> { c.answer }) << c.entry;
+    }
+    SetFileChooserHandler(nullptr);
+    SetMessageBox3Handler(nullptr);
 }
 
 TEST_F(PopupMenu, ASubmenuTitleChoosesNothing)
