@@ -140,12 +140,14 @@ void CTreeModel::beginRefill()
 
 bool CTreeModel::rebuild()
 {
+    // The owner filled the tree without telling the views, and sorting
+    // reorders rows: they read it afresh.
+    if (!m_refilling)
+        beginResetModel();
+    m_refilling = false;
     root.expanded = true;
     SortExpanded(&root);
-    if (m_refilling) {
-        m_refilling = false;
-        endResetModel();
-    }
+    endResetModel();
     EmitExpandItems(&root);
     TreeViewNode* current = FindSelected(&root);
     if (current)

@@ -57,9 +57,9 @@ public:
     // Starts a refill: the views forget every row and the root's children
     // are deleted. The rebuild after the filling ends it.
     void beginRefill();
-    // After the tree was filled: orders the rows, has the view open the
-    // expanded branches and makes the first selected node current (true
-    // when there is one).
+    // After the tree was filled (with or without beginRefill): the views
+    // read it afresh in order, open the expanded branches and make the first
+    // selected node current (true when there is one).
     Q_INVOKABLE bool rebuild();
 
     double extraPadding() const { return m_extraPadding; }

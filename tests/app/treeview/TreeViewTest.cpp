@@ -1,18 +1,24 @@
 // "CustomTreeView.qml" in a window of the real QML engine, offscreen, over a
-// model with the slots and signals of the program's tree model: clicks,
-// keys and scrolling as the user meets them.
+// model with the slots and signals of the program's tree model and over the
+// tree model itself: clicks, keys and scrolling as the user meets them, and
+// what a tree dialog's rebuild and refill show.
 
 #include "app/Startup.h"
 #include "app/treeview/TreeViewTemplate.h"
+#include "shell/PointerInput.h"
+#include "shell/TreeModel.h"
 #include "tests/app/treeview/TreeTestModel.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QColor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 
@@ -29,13 +35,14 @@ using ostrel::test::LogCapture;
 using ostrel::test::TreeTestModel;
 using ostrel::test::WaitUntil;
 using Calls = std::vector<std::string>;
+using Texts = std::vector<std::string>;
 
 constexpr int kViewHeight = 300;
 
 // The tree view filling a window of 300 x 300 over the model.
 class TreeViewWindow {
 public:
-    explicit TreeViewWindow(TreeTestModel& model)
+    explicit TreeViewWindow(QAbstractItemModel& model)
     {
         UseBasicRenderLoop();
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
@@ -51,7 +58,8 @@ public:
         view->setProperty("model", QVariant::fromValue<QObject*>(&model));
         window.show();
         window.requestActivate();
-        if (!WaitUntil([this] { return window.isExposed() && view->hasActiveFocus() && Row(0); }))
+        const bool empty = model.rowCount() == 0;
+        if (!WaitUntil([this, empty] { return window.isExposed() && view->hasActiveFocus() && (empty || Row(0)); }))
             throw std::runtime_error("the tree view shows no row");
     }
 
@@ -290,6 +298,206 @@ TEST_F(TreeView, OnlyItemModelsAreShown)
 
     tree.view->setProperty("model", QVariant::fromValue<QObject*>(nullptr));
     EXPECT_TRUE(WaitUntil([&] { return tree.view->rows() == 0; }));
+}
+
+// The program's tree model as a tree dialog fills it once its view shows
+// the still empty model: "Europe" open, holding "Nordic" open (leaves
+// "Norway" and "Sweden") and leaf "Spain"; leaf "Ocean"; "Asia" closed,
+// holding the selected leaf "Japan". Leaves carry data.
+class TreeViewOverTreeModel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tree = std::make_unique<TreeViewWindow>(model);
+        europe = Branch(&model.root, "Europe", true);
+        nordic = Branch(europe, "Nordic", true);
+        norway = Leaf(nordic, "Norway");
+        sweden = Leaf(nordic, "Sweden");
+        spain = Leaf(europe, "Spain");
+        ocean = Leaf(&model.root, "Ocean");
+        asia = Branch(&model.root, "Asia", false);
+        japan = Leaf(asia, "Japan");
+        japan->SetSelected();
+        ASSERT_TRUE(model.rebuild());
+        ASSERT_TRUE(WaitUntil([this] { return tree->view->rows() == 7 && tree->Row(6); }));
+    }
+
+    static TreeViewNode* Branch(TreeViewNode* parent, const std::string& text, bool expanded)
+    {
+        TreeViewNode* branch = parent->AddChild(text);
+        branch->expanded = expanded;
+        return branch;
+    }
+
+    static TreeViewNode* Leaf(TreeViewNode* branch, const std::string& text)
+    {
+        TreeViewNode* leaf = branch->AddChild(text);
+        leaf->data = leaf;
+        return leaf;
+    }
+
+    // The texts of the shown rows, read through the view's own mapping.
+    Texts ShownRows() const
+    {
+        Texts rows;
+        for (int row = 0; row < tree->view->rows(); ++row)
+            rows.push_back(model.nodeFromIndex(tree->view->mapToModel(tree->view->viewIndex(0, row)))->text);
+        return rows;
+    }
+
+    QModelIndex Index(TreeViewNode* node) const { return model.indexOfNode(node); }
+
+    void ClickRow(int row) { QTest::mouseClick(&tree->window, Qt::LeftButton, {}, tree->Centre(row)); }
+
+    CTreeModel model;
+    std::unique_ptr<TreeViewWindow> tree;
+    TreeViewNode* europe = nullptr;
+    TreeViewNode* nordic = nullptr;
+    TreeViewNode* norway = nullptr;
+    TreeViewNode* sweden = nullptr;
+    TreeViewNode* spain = nullptr;
+    TreeViewNode* ocean = nullptr;
+    TreeViewNode* asia = nullptr;
+    TreeViewNode* japan = nullptr;
+};
+
+TEST_F(TreeViewOverTreeModel, ARebuildShowsTheTreeAsTheOwnerLeftIt)
+{
+    EXPECT_EQ(ShownRows(), (Texts { "Europe", "Nordic", "Norway", "Sweden", "Spain", "Ocean", "Asia" }));
+    for (const int row : { 0, 1 })
+        EXPECT_TRUE(tree->Row(row)->property("isExpanded").toBool()) << row;
+    EXPECT_FALSE(tree->Row(6)->property("isExpanded").toBool());
+
+    // The selected leaf inside the closed branch is current without a row
+    // until the branch opens.
+    EXPECT_EQ(tree->view->currentModelIndex(), Index(japan));
+    EXPECT_FALSE(tree->view->currentIndex().isValid());
+    tree->view->expand(6);
+    EXPECT_TRUE(WaitUntil([&] { return tree->Row(7) && tree->view->currentItem() == tree->Row(7); }));
+    EXPECT_EQ(tree->CurrentRow(), 7);
+}
+
+TEST_F(TreeViewOverTreeModel, ClicksAndKeysReachTheNodes)
+{
+    // A branch row opens and closes its node.
+    for (const bool open : { true, false }) {
+        ClickRow(6);
+        EXPECT_EQ(asia->expanded, open);
+        EXPECT_TRUE(WaitUntil([&] { return tree->view->rows() == (open ? 8 : 7); })) << open;
+    }
+
+    // A leaf row reports its node and the item under the click.
+    QSignalSpy clicked(&model, &CTreeModel::clickedItem);
+    ClickRow(5);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked[0][0].value<QModelIndex>(), Index(ocean));
+    EXPECT_NE(clicked[0][1].value<QObject*>(), nullptr);
+
+    // Check boxes and Space: each branch shows the state its children give
+    // it, in the model and in its row.
+    struct Case {
+        bool space; // else a click on the row's check box
+        int row;
+        std::vector<int> states; // of Europe, Nordic, Norway, Sweden, Spain
+    };
+    const Case cases[] = {
+        { false, 2, { 1, 1, 2, 0, 0 } },
+        { false, 3, { 1, 2, 2, 2, 0 } },
+        { false, 4, { 2, 2, 2, 2, 2 } },
+        { false, 1, { 1, 0, 0, 0, 2 } },
+        { false, 0, { 2, 2, 2, 2, 2 } }, // partly checked goes to checked
+        { true, 4, { 1, 2, 2, 2, 0 } },
+        { true, 4, { 2, 2, 2, 2, 2 } },
+        { true, 1, { 1, 0, 0, 0, 2 } },
+    };
+    TreeViewNode* const nodes[] = { europe, nordic, norway, sweden, spain };
+    QSignalSpy checked(&model, &CTreeModel::clickedCheckbox);
+    for (const Case& c : cases) {
+        auto* checkBox = tree->Row(c.row)->findChild<QQuickItem*>(QStringLiteral("rowCheckBox"));
+        ASSERT_NE(checkBox, nullptr) << c.row;
+        if (c.space) {
+            tree->view->setCurrentIndex(tree->view->viewIndex(0, c.row));
+            tree->Key(Qt::Key_Space);
+        } else {
+            QTest::mouseClick(&tree->window, Qt::LeftButton, {},
+                checkBox->mapToScene(QPointF(checkBox->width() / 2, checkBox->height() / 2)).toPoint());
+        }
+        ASSERT_EQ(checked.count(), 1) << c.row;
+        EXPECT_EQ(checked.takeFirst()[0].value<QModelIndex>(), Index(nodes[c.row]));
+        for (int row = 0; row < 5; ++row) {
+            EXPECT_EQ(nodes[row]->checkedState, c.states[row]) << "row " << row << " after row " << c.row;
+            auto* shown = tree->Row(row)->findChild<QQuickItem*>(QStringLiteral("rowCheckBox"));
+            EXPECT_EQ(shown->property("checkState").toInt(), c.states[row]) << "row " << row << " after row " << c.row;
+        }
+        EXPECT_EQ(tree->view->rows(), 7) << "Space never expands";
+    }
+}
+
+TEST_F(TreeViewOverTreeModel, ARefillWhileShownKeepsNothingOfTheOldRows)
+{
+    tree->view->setCurrentIndex(tree->view->viewIndex(0, 3));
+    tree->view->expand(6);
+
+    // Branch "America" closed where the open "Europe" was, "Africa" open
+    // holding the selected "Kenya", then a list taller than the view.
+    model.beginRefill();
+    Leaf(Branch(&model.root, "America", false), "Peru");
+    TreeViewNode* kenya = Leaf(Branch(&model.root, "Africa", true), "Kenya");
+    kenya->SetSelected();
+    for (int i = 0; i < 40; ++i)
+        Leaf(&model.root, "Island " + std::to_string(i));
+    EXPECT_TRUE(model.rebuild());
+
+    ASSERT_TRUE(WaitUntil([&] { return tree->view->rows() == 43 && tree->Row(0); }));
+    const Texts rows = ShownRows();
+    EXPECT_EQ(Texts(rows.begin(), rows.begin() + 4), (Texts { "America", "Africa", "Kenya", "Island 0" }));
+    EXPECT_FALSE(tree->Row(0)->property("isExpanded").toBool());
+    EXPECT_EQ(tree->view->currentModelIndex(), Index(kenya));
+    EXPECT_EQ(tree->CurrentRow(), 2);
+
+    // The new rows answer clicks with their nodes.
+    QSignalSpy clicked(&model, &CTreeModel::clickedItem);
+    ClickRow(3);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(model.nodeFromIndex(clicked[0][0].value<QModelIndex>())->text, "Island 0");
+
+    // The owner scrolls the long list back to the top.
+    tree->view->setContentY(400);
+    emit model.scrollToTop();
+    EXPECT_DOUBLE_EQ(tree->view->contentY(), 0.0);
+}
+
+TEST_F(TreeViewOverTreeModel, SelectedRowsPaintTheSelectedBackground)
+{
+    // A pixel of the row's background, right of its texts.
+    const auto background = [this](int row) {
+        const QImage grab = tree->window.grabWindow();
+        return grab.pixel(static_cast<int>(tree->view->width()) - 6, tree->Centre(row).y());
+    };
+    const QRgb selected = tree->view->property("backgroundSelected").value<QColor>().rgba();
+    EXPECT_NE(background(2), selected);
+
+    ASSERT_TRUE(model.selectRange(Index(norway), Index(sweden)));
+    for (const int row : { 2, 3 })
+        EXPECT_TRUE(WaitUntil([&] { return background(row) == selected; })) << row;
+    EXPECT_NE(background(4), selected);
+}
+
+TEST(TreeViewPadding, TheModelsExtraPaddingAddsToEachRow)
+{
+    // The height of a one-line row over a model made after the input.
+    const auto rowHeight = [](PointerInputKind input) {
+        SetPointerInputHandler([input] { return input; });
+        CTreeModel model;
+        SetPointerInputHandler(nullptr);
+        TreeViewWindow tree(model);
+        model.beginRefill();
+        model.root.AddChild("Norway");
+        model.rebuild();
+        EXPECT_TRUE(WaitUntil([&] { return tree.Row(0) != nullptr; }));
+        return tree.Row(0) ? tree.Row(0)->height() : 0.0;
+    };
+    EXPECT_DOUBLE_EQ(rowHeight(PointerInputKind::Touch) - rowHeight(PointerInputKind::Mouse), 15.0 - 8.0);
 }
 
 // The view is a type of the program's module; its style hints come only
