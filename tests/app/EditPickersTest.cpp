@@ -260,7 +260,15 @@ TEST_F(EditPickers, OdometerDialogAsksForTheNameOnceInstalled)
     EXPECT_EQ(dialog->title, QStringLiteral("Rename"));
     EXPECT_EQ(Part(dialog, "renameMessage")->property("text").toString(), QStringLiteral("Name of this odometer"));
     EXPECT_TRUE(Part(dialog, "renameMessage")->isVisible());
-    Type(Part(dialog, "renameField"), QStringLiteral("Trip 2"));
+    QQuickItem* field = Part(dialog, "renameField");
+    QQuickItem* clear = Part(dialog, "clearButton");
+    ASSERT_TRUE(WaitUntil([field] { return field->hasActiveFocus(); }));
+    EXPECT_TRUE(clear->isVisible()) << "text in the focused field";
+    Click(clear);
+    EXPECT_EQ(field->property("text").toString(), QString());
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_TRUE(field->hasActiveFocus());
+    Type(field, QStringLiteral("Trip 2"));
     Close(dialog, 0);
     EXPECT_EQ(reports, std::vector<std::string> { "Trip 2" });
 }
