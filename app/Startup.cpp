@@ -9,9 +9,11 @@
 #include "app/VTPopupMenu.h"
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/ItemCreators.h"
+#include "app/dialogs/AltitudeDialog.h"
 #include "app/dialogs/ChooseFolderDialog.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/ProgressDialog.h"
+#include "app/dialogs/RenameDialog.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
 #include "core/geo/ElevationData.h"
@@ -302,6 +304,8 @@ int RunApplication(int argc, char** argv)
     InstallMessageBoxes();
     InstallFileChooser();
     InstallFolderChooser();
+    InstallOdometerDialog();
+    InstallAltitudeDialog();
     InstallProgressDialog();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);

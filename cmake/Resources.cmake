@@ -58,8 +58,9 @@ endfunction()
 # The data, the default layout, the sample chart, ":/main.qml" with the QML
 # files it uses, the QML files of the pages and their items, the dialog
 # frames, the message box, the progress dialog, the pop-up menu, the file and
-# folder choosers, the tree view of the dialogs, the style configuration and
-# the icons of the QML files and of the menus.
+# folder choosers, the tree view of the dialogs, the icon, line, rename and
+# altitude dialogs, the style configuration and the icons of the QML files
+# and of the menus.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
   ostrel_add_layout_resources(${target})
@@ -75,5 +76,7 @@ function(ostrel_add_program_resources target)
       ${dir}/checkmark.svg ${dir}/menubutton.svg ${dir}/DlgQMLFileDialog6.qml ${dir}/chooseDirectoryLabs.qml
       ${dir}/settings.svg ${dir}/locked.svg ${dir}/add_mark.svg ${dir}/record.svg ${dir}/stop_recording.svg
       ${dir}/import.svg
-      ${dir}/CustomTreeView.qml ${dir}/triangleDown.svg ${dir}/triangleFwd.svg)
+      ${dir}/CustomTreeView.qml ${dir}/triangleDown.svg ${dir}/triangleFwd.svg
+      ${dir}/ColourGrid.qml ${dir}/dlg_icon.qml ${dir}/dlg_line_appearance.qml
+      ${dir}/TextFieldWithClearButton.qml ${dir}/dlg_rename.qml ${dir}/dlg_altitude.qml)
 endfunction()
