@@ -134,12 +134,13 @@ public:
 
 // The list of installed maps, with what the scan found and how long it took.
 // The sample chart is copied into the "builtin" folder first, so that the
-// list finds it there like any installed map.
+// list finds it there like any installed map, its place names beside it.
 void LoadInstalledMaps()
 {
     InstallMapPackageServices();
     GetBuiltinPath(kSampleChartName, "LICENSE");
     GetBuiltinPath(kSampleChartName, "vtc");
+    GetBuiltinPath(kSampleChartName, "vtq");
     const auto start = std::chrono::steady_clock::now();
     const CChartList* maps = CChartList::CreateInstance();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;

@@ -45,14 +45,17 @@ function(ostrel_add_layout_resources target)
 endfunction()
 
 # ":/ijsselmeer.vtc", the sample chart made by ostrel-chartwriter from
-# data/sample, with its licence ":/ijsselmeer.LICENSE".
+# data/sample, with its licence ":/ijsselmeer.LICENSE" and its place names
+# ":/ijsselmeer.vtq" made by ostrel-placewriter.
 function(ostrel_add_sample_chart_resources target)
   set(chart ${OSTREL_GENERATED_DATA_DIR}/ijsselmeer.vtc)
+  set(places ${OSTREL_GENERATED_DATA_DIR}/ijsselmeer.vtq)
   set(licence ${PROJECT_SOURCE_DIR}/data/sample/ijsselmeer.LICENSE)
   set_source_files_properties(${chart} TARGET_DIRECTORY ${target} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS ijsselmeer.vtc)
+  set_source_files_properties(${places} TARGET_DIRECTORY ${target} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS ijsselmeer.vtq)
   set_source_files_properties(${licence} TARGET_DIRECTORY ${target} PROPERTIES QT_RESOURCE_ALIAS ijsselmeer.LICENSE)
-  qt_add_resources(${target} ostrel_sample_chart PREFIX / FILES ${chart} ${licence})
-  add_dependencies(${target} ostrel_sample_chart)
+  qt_add_resources(${target} ostrel_sample_chart PREFIX / FILES ${chart} ${places} ${licence})
+  add_dependencies(${target} ostrel_sample_chart ostrel_sample_places)
 endfunction()
 
 # The data, the default layout, the sample chart, ":/main.qml" with the QML
