@@ -77,6 +77,7 @@ function(ostrel_add_program_resources target)
       ${dir}/Rounded_Arrow_Left_white_n.svg ${dir}/Rounded_Button_Arrow_Left_Red_n.svg ${dir}/Help.svg
       ${dir}/checkmark.svg ${dir}/menubutton.svg ${dir}/DlgQMLFileDialog6.qml ${dir}/chooseDirectoryLabs.qml
       ${dir}/settings.svg ${dir}/locked.svg ${dir}/add_mark.svg ${dir}/record.svg ${dir}/stop_recording.svg
-      ${dir}/import.svg
+      ${dir}/import.svg ${dir}/find_place.svg
+      ${dir}/dlg_find_place.qml ${dir}/TextFieldWithClearButton.qml ${dir}/Search_Magnifying_Glass_n.svg
       ${dir}/CustomTreeView.qml ${dir}/triangleDown.svg ${dir}/triangleFwd.svg)
 endfunction()
