@@ -10,6 +10,7 @@
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/ItemCreators.h"
 #include "app/dialogs/ChooseFolderDialog.h"
+#include "app/dialogs/DlgFindPlace.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "charts/drawing/DrawingHelpers.h"
@@ -304,6 +305,7 @@ int RunApplication(int argc, char** argv)
     InstallFileChooser();
     InstallFolderChooser();
     InstallProgressDialog();
+    InstallFindPlaceDialog();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

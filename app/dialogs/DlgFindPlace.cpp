@@ -1,6 +1,7 @@
 #include "app/dialogs/DlgFindPlace.h"
 
 #include "app/VeltropeAppModel.h"
+#include "app/dialogs/CreateDialog.h"
 #include "core/geometry/Bounds.h"
 #include "core/serialization/TreeOutline.h"
 #include "core/text/StringUtils.h"
@@ -8,6 +9,7 @@
 #include "core/text/Tokenizer.h"
 #include "core/units/PositionFormat.h"
 #include "core/units/Units.h"
+#include "displayviews/DisplayViewQuickChart.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/OverlayMark.h"
 #include "overlays/marks/OverlayRoute.h"
@@ -263,4 +265,11 @@ void CDlgFindPlace::OnClose(int)
     const std::unique_ptr<TreeOutlineNode> outline = TakeOutline();
     if (outline && !outline->children.empty())
         outline->SavePath(OutlinePath(), {}, 0);
+}
+
+void InstallFindPlaceDialog()
+{
+    SetFindPlaceHandler([](VT_HWND window, const std::string& placeFilePath) {
+        CreateDialog<CDlgFindPlace>(window, [&placeFilePath](CDlgFindPlace& dialog) { dialog.init(placeFilePath); });
+    });
 }

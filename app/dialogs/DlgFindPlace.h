@@ -82,3 +82,7 @@ private:
     CLocalFrame m_frame; // the middle of the chart view; unset without one
     QString m_searchString;
 };
+
+// Installs the find place dialog as the chart items' search
+// (SetFindPlaceHandler): made at the window with the place-name file.
+void InstallFindPlaceDialog();
