@@ -11,6 +11,7 @@
 #include "app/adaptors/ItemCreators.h"
 #include "app/dialogs/AltitudeDialog.h"
 #include "app/dialogs/ChooseFolderDialog.h"
+#include "app/dialogs/DlgFindPlace.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "app/dialogs/RenameDialog.h"
@@ -136,12 +137,13 @@ public:
 
 // The list of installed maps, with what the scan found and how long it took.
 // The sample chart is copied into the "builtin" folder first, so that the
-// list finds it there like any installed map.
+// list finds it there like any installed map, its place names beside it.
 void LoadInstalledMaps()
 {
     InstallMapPackageServices();
     GetBuiltinPath(kSampleChartName, "LICENSE");
     GetBuiltinPath(kSampleChartName, "vtc");
+    GetBuiltinPath(kSampleChartName, "vtq");
     const auto start = std::chrono::steady_clock::now();
     const CChartList* maps = CChartList::CreateInstance();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
@@ -307,6 +309,7 @@ int RunApplication(int argc, char** argv)
     InstallOdometerDialog();
     InstallAltitudeDialog();
     InstallProgressDialog();
+    InstallFindPlaceDialog();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

@@ -4,8 +4,11 @@
 
 #include "app/MainMenus.h"
 #include "app/VeltropeAppModel.h"
+#include "app/dialogs/DlgFindPlace.h"
 #include "charts/view/QuickChartView.h"
+#include "core/files/PathUtils.h"
 #include "core/geo/NoValue.h"
+#include "core/geo/placewriter/PlaceWriter.h"
 #include "core/settings/GlobalSettingsType.h"
 #include "core/web/Endpoints.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
@@ -14,6 +17,7 @@
 #include "overlays/tracks/TrackManager.h"
 #include "platform/FileSystem.h"
 #include "shell/FileChooser.h"
+#include "shell/TreeModel.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/app/OpenedLinks.h"
@@ -262,7 +266,7 @@ TEST(OverlaysMenu, RecordTrackTurnsIntoStopRecordingWhileATrackIsRecorded)
         return Outline(menus.menus.back()->root, 1);
     };
     const std::vector<std::string> stopped { "Overlays [3]", "Add New Mark <qrc:/add_mark.svg>",
-        "Record Track <qrc:/record.svg>", "Import <qrc:/import.svg>" };
+        "Record Track <qrc:/record.svg>", "Search <qrc:/find_place.svg>", "Import <qrc:/import.svg>" };
     std::vector<std::string> recording = stopped;
     recording[2] = "Stop recording <qrc:/stop_recording.svg>";
 
@@ -274,6 +278,35 @@ TEST(OverlaysMenu, RecordTrackTurnsIntoStopRecordingWhileATrackIsRecorded)
     Choose(menus, "Stop recording");
     EXPECT_FALSE(TrackManager().IsRecording());
     EXPECT_EQ(entries(), stopped);
+}
+
+TEST(OverlaysMenu, SearchOpensTheFindPlaceDialogOverThePlaceNamesBesideTheChart)
+{
+    InstallMaps({ kHarbour });
+    placewriter::PlaceFile places;
+    std::string error;
+    ASSERT_TRUE(placewriter::ReadPlaceList("Towns\t52.5\t4.5\tUrk\n", places, error)) << error;
+    WriteFile(ReplaceFileExtension(MapPath(kHarbour), ".vtq"), placewriter::PlaceFileBytes(places));
+    InstallFindPlaceDialog();
+    for (const char* layout : { kNoChart, kOneChart }) {
+        MainWindow main(layout);
+        const bool charted = CVeltropeAppModel::FindChartView(false) != nullptr;
+        if (charted)
+            main.ShowMap(kHarbour);
+        RecordedMenus menus;
+        main.model->onOverlaysButtonClicked(main.OverlaysButton());
+        Choose(menus, "Search");
+        auto* dialog = main.window->findChild<CDlgFindPlace*>();
+        ASSERT_EQ(dialog != nullptr, charted) << "a dialog opens only with a chart";
+        if (!dialog)
+            continue;
+        dialog->onChangedSearch("urk");
+        TreeViewNode* towns = dialog->Model()->root.FindByPath("Towns", ':');
+        ASSERT_NE(towns, nullptr);
+        ASSERT_EQ(towns->ChildCount(), 1);
+        EXPECT_EQ(towns->children[0]->text, "Urk");
+    }
+    SetFindPlaceHandler(nullptr);
 }
 
 TEST(OverlaysMenu, ImportReadsTheChosenGpxFilesSkippingBrokenOnesAndShowsThemOnTheChart)
