@@ -11,7 +11,7 @@
 #include "app/adaptors/ItemCreators.h"
 #include "app/dialogs/AltitudeDialog.h"
 #include "app/dialogs/ChooseFolderDialog.h"
-#include "app/dialogs/DlgFindPlace.h"
+#include "app/DlgFindPlace.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "app/dialogs/RenameDialog.h"

@@ -2,7 +2,7 @@
 // place-name files of ostrel-placewriter and the real mark manager.
 
 #include "app/dialogs/CreateDialog.h"
-#include "app/dialogs/DlgFindPlace.h"
+#include "app/DlgFindPlace.h"
 #include "core/geo/placewriter/PlaceWriter.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/OverlayMark.h"

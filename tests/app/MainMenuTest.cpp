@@ -4,7 +4,7 @@
 
 #include "app/MainMenus.h"
 #include "app/VeltropeAppModel.h"
-#include "app/dialogs/DlgFindPlace.h"
+#include "app/DlgFindPlace.h"
 #include "charts/view/QuickChartView.h"
 #include "core/files/PathUtils.h"
 #include "core/geo/NoValue.h"

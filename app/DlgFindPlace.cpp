@@ -1,4 +1,4 @@
-#include "app/dialogs/DlgFindPlace.h"
+#include "app/DlgFindPlace.h"
 
 #include "app/VeltropeAppModel.h"
 #include "app/dialogs/CreateDialog.h"
