@@ -10,6 +10,7 @@
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/ItemCreators.h"
 #include "app/dialogs/ChooseFolderDialog.h"
+#include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "charts/drawing/DrawingHelpers.h"
@@ -303,6 +304,7 @@ int RunApplication(int argc, char** argv)
     InstallFileChooser();
     InstallFolderChooser();
     InstallProgressDialog();
+    InstallMarkEditor();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

@@ -8,6 +8,7 @@
 #include "core/serialization/SerializableChunk.h"
 #include "core/text/StringUtils.h"
 #include "core/units/Units.h"
+#include "overlays/base/ObjectEditor.h"
 #include "overlays/base/OverlayTool.h"
 #include "overlays/base/OverlayView.h"
 #include "overlays/base/ScreenShape.h"
@@ -84,6 +85,11 @@ COverlayRoute::~COverlayRoute()
     comment.clear();
     category.clear();
     waypoints.clear();
+}
+
+void COverlayRoute::EditProperties(VT_HWND where, const std::function<void(int)>& done, bool isTemplate)
+{
+    CObjectEditor<COverlayRoute>::Open(*this, where, done, isTemplate);
 }
 
 void COverlayRoute::NotifyChanged(std::uint32_t state)

@@ -10,6 +10,7 @@
 #include <QColor>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -73,6 +74,10 @@ public:
     // The "rte" element with its waypoints; defined with the other GPX
     // writers.
     bool WriteGpxElement(std::FILE* file) const override;
+
+    // Opens the route's edit dialog (CObjectEditor) at the window's point;
+    // isTemplate only for the default route.
+    void EditProperties(VT_HWND where, const std::function<void(int)>& done, bool isTemplate = false);
 
     // The route and then every waypoint are published with the state; a
     // change of geometry drops the legs first.

@@ -1,0 +1,403 @@
+#include "app/MessageBoxDlg.h"
+#include "app/dialogs/Dlg_edit_mark.h"
+#include "app/dialogs/Dlg_edit_syncable.h"
+#include "core/units/PositionFormat.h"
+#include "core/units/Units.h"
+#include "overlays/base/ObjectEditor.h"
+#include "overlays/marks/MarkManager.h"
+#include "platform/Folders.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/overlays/marks/MarkTestSupport.h"
+#include "tests/support/RecordedMenus.h"
+#include "tests/support/RecordedMessageBoxes.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ostrel::test;
+
+constexpr const char* kOnePage = "screen 800 600\npage\nitem 9001 0 0 10 10 5\n";
+
+// The main window with the mark editor installed and positions shown in
+// degrees and minutes; the marks are the manager's.
+class EditMarkDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallMessageBoxes();
+        InstallMarkEditor();
+        fixture = std::make_unique<MainWindowFixture>(kOnePage);
+        ASSERT_TRUE(fixture->Resize(800, 600));
+        savedFormat = g_units->positionFormat;
+        g_units->positionFormat = FindPositionFormat("Deg,Min");
+        ASSERT_NE(g_units->positionFormat, nullptr);
+    }
+    void TearDown() override
+    {
+        fixture.reset();
+        g_units->positionFormat = savedFormat;
+        CObjectEditor<COverlayMark>::Install(nullptr);
+        SetMessageBox3Handler(nullptr);
+        MarkManager().DeleteAll();
+    }
+
+    QQuickItem* Page() const { return fixture->model->CurrentPageItem(); }
+
+    // The dialog of the mark, grown to its place; its closes go to `codes`.
+    CDlg_edit_mark* Open(COverlayMark& mark, bool isTemplate = false)
+    {
+        mark.EditMarkProperties(
+            VT_HWND { Page(), 0.0, 0.0 }, [this](int code) { codes.push_back(code); }, isTemplate);
+        return Opened();
+    }
+
+    CDlg_edit_mark* Opened()
+    {
+        CDlg_edit_mark* found = nullptr;
+        for (CDlg_edit_mark* dialog : fixture->window->findChildren<CDlg_edit_mark*>()) {
+            if (!dialog->IsClosing())
+                found = dialog;
+        }
+        if (!found)
+            return nullptr;
+        QQuickItem* frame = Frame(found);
+        const bool open = WaitUntil([frame] {
+            return frame->property("state").toString() == QLatin1String("expanded")
+                && !frame->property("isTransitioning").toBool();
+        });
+        return open ? found : nullptr;
+    }
+
+    static QQuickItem* Frame(QQuickItem* dialog)
+    {
+        return dialog->findChild<QQuickItem*>(QStringLiteral("dlgFixedSize"));
+    }
+    static QQuickItem* Part(QQuickItem* dialog, const char* name)
+    {
+        QQuickItem* item = dialog->findChild<QQuickItem*>(QLatin1String(name));
+        EXPECT_NE(item, nullptr) << name;
+        return item;
+    }
+    static QString Text(QQuickItem* dialog, const char* field)
+    {
+        return Part(dialog, field)->property("text").toString();
+    }
+    static void Type(QQuickItem* dialog, const char* field, const QString& text)
+    {
+        Part(dialog, field)->setProperty("text", text);
+    }
+    static void Check(QQuickItem* dialog, const char* box, bool checked)
+    {
+        Part(dialog, box)->setProperty("checked", checked);
+    }
+    static void Click(QQuickItem* dialog, const char* button)
+    {
+        QMetaObject::invokeMethod(Part(dialog, button), "clicked");
+    }
+    // The frame's accept and reject, as its buttons and keys call them.
+    static void Accept(QQuickItem* dialog) { QMetaObject::invokeMethod(Frame(dialog), "accept"); }
+    static void Reject(QQuickItem* dialog) { QMetaObject::invokeMethod(Frame(dialog), "reject"); }
+
+    // Closes the dialog by the code's own way: 0 accept, 1 reject, 2 View.
+    static void CloseWith(QQuickItem* dialog, int code)
+    {
+        if (code == 0)
+            Accept(dialog);
+        else if (code == 1)
+            Reject(dialog);
+        else
+            Click(dialog, "view");
+    }
+
+    static bool WaitGone(QQuickItem* dialog)
+    {
+        QPointer<QQuickItem> closing(dialog);
+        return WaitUntil([&closing] { return closing.isNull(); });
+    }
+
+    std::unique_ptr<MainWindowFixture> fixture;
+    CUnits::PositionFormatType* savedFormat = nullptr;
+    std::vector<int> codes;
+};
+
+TEST_F(EditMarkDialog, AlarmsAreStoredAsTheCheckBoxAndFieldsSayAndReopenSo)
+{
+    struct Case {
+        bool enable;
+        const char* anchor;
+        const char* proximity;
+        float storedAnchor;
+        float storedProximity;
+        bool reopensChecked;
+    };
+    const Case cases[] = {
+        { true, "50", "20", 50.0f, 1100.0f, true },
+        { false, "50", "500", 0.0f, 0.0f, false },
+        { true, "0", "0", 0.0f, 0.0f, false },
+        { true, "abc", "100", 0.0f, 100.0f, true },
+        { true, "-5", "100", 0.0f, 100.0f, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.anchor) + " / " + c.proximity + (c.enable ? " on" : " off"));
+        COverlayMark* mark = MarkAt(52.5, 5.0, "Buoy");
+        mark->anchorRadius = 10.0f;
+        mark->proximityRadius = 30.0f;
+        CDlg_edit_mark* dialog = Open(*mark);
+        ASSERT_NE(dialog, nullptr);
+        Check(dialog, "alarms", c.enable);
+        Type(dialog, "anchor", QString::fromLatin1(c.anchor));
+        Type(dialog, "proximity", QString::fromLatin1(c.proximity));
+        Accept(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+        EXPECT_EQ(mark->anchorRadius, c.storedAnchor);
+        EXPECT_EQ(mark->proximityRadius, c.storedProximity);
+
+        dialog = Open(*mark);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Part(dialog, "alarms")->property("checked").toBool(), c.reopensChecked);
+        Reject(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+    }
+}
+
+TEST_F(EditMarkDialog, APositionIsWrittenOnlyWhenTheWholeTextIsOne)
+{
+    COverlayMark* mark = MarkAt(51.5, -0.1275, "Pier");
+    CDlg_edit_mark* dialog = Open(*mark);
+    ASSERT_NE(dialog, nullptr);
+    const QString opened = QString::fromUtf8("51°30.000'N, 0°07.650'W");
+    EXPECT_EQ(Text(dialog, "position").toStdString(), opened.toStdString());
+    QQuickItem* validity = Part(dialog, "positionValidity");
+    QQuickItem* acceptButton = Part(dialog, "dlgAcceptButton");
+
+    // Half a position: the red cross, no accept button, Return does nothing,
+    // and View (which accepts without the button) leaves the mark.
+    Type(dialog, "position", QStringLiteral("51.5"));
+    EXPECT_FALSE(dialog->positionValid());
+    EXPECT_EQ(validity->property("source").toString().toStdString(), "qrc:/red_x.svg");
+    EXPECT_FALSE(acceptButton->isVisible());
+    QTest::keyClick(fixture->window, Qt::Key_Return);
+    EXPECT_FALSE(dialog->IsClosing());
+
+    // Retyping what was shown counts as valid.
+    Type(dialog, "position", opened);
+    EXPECT_TRUE(dialog->positionValid());
+    EXPECT_EQ(validity->property("source").toString().toStdString(), "qrc:/checkmark.svg");
+
+    Type(dialog, "position", QStringLiteral("51.5"));
+    Click(dialog, "view");
+    ASSERT_TRUE(WaitGone(dialog));
+    EXPECT_EQ(mark->latitude, 51.5);
+    EXPECT_EQ(mark->longitude, -0.1275);
+    EXPECT_EQ(codes, std::vector<int> { 2 });
+
+    struct Case {
+        const char* text;
+        double latitude;
+        double longitude;
+    };
+    const Case accepted[] = {
+        { "52.6 5.2", 52.6, 5.2 },
+        { "10, 200", 10.0, -160.0 },
+    };
+    for (const Case& c : accepted) {
+        dialog = Open(*mark);
+        ASSERT_NE(dialog, nullptr);
+        Type(dialog, "position", QString::fromLatin1(c.text));
+        EXPECT_TRUE(dialog->positionValid()) << c.text;
+        Accept(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+        EXPECT_NEAR(mark->latitude, c.latitude, 1e-9) << c.text;
+        EXPECT_NEAR(mark->longitude, c.longitude, 1e-9) << c.text;
+    }
+}
+
+// Whether a close touches and publishes the mark: only an accept or View
+// after a change, and never a template; the completion runs once in every
+// case.
+TEST_F(EditMarkDialog, CloseTouchesAndPublishesOnlyAChangedObjectThatIsNoTemplate)
+{
+    for (const bool changed : { false, true }) {
+        for (const bool isTemplate : { false, true }) {
+            for (const int code : { 0, 1, 2 }) {
+                SCOPED_TRACE(std::string(changed ? "changed" : "unchanged") + (isTemplate ? " template" : " mark")
+                    + " code " + std::to_string(code));
+                COverlayMark* mark = MarkAt(52.5, 5.0, "Buoy");
+                mark->modified = 0.0;
+                codes.clear();
+                CDlg_edit_mark* dialog = Open(*mark, isTemplate);
+                ASSERT_NE(dialog, nullptr);
+                if (changed)
+                    Type(dialog, "name", QStringLiteral("Beacon"));
+                ChangeLog log;
+                CloseWith(dialog, code);
+                ASSERT_TRUE(WaitGone(dialog));
+                const bool published = changed && !isTemplate && code != 1;
+                EXPECT_EQ(log.StatesOf(mark),
+                    published ? std::vector<std::uint32_t> { COverlayObject::kGeometryChanged }
+                              : std::vector<std::uint32_t> {});
+                EXPECT_EQ(mark->modified != 0.0, published);
+                EXPECT_EQ(codes, std::vector<int> { code });
+            }
+        }
+    }
+}
+
+TEST_F(EditMarkDialog, RejectAfterShareKeepsTheSharedEditsUntouched)
+{
+    COverlayMark* mark = MarkAt(52.5, 5.0, "Buoy");
+    mark->modified = 0.0;
+    CDlg_edit_mark* dialog = Open(*mark);
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog, "name", QStringLiteral("Quay 1"));
+    ChangeLog log;
+    Click(dialog, "share");
+    EXPECT_FALSE(dialog->IsClosing());
+    Reject(dialog);
+    ASSERT_TRUE(WaitGone(dialog));
+    EXPECT_EQ(mark->name, "Quay 1");
+    EXPECT_EQ(mark->modified, 0.0);
+    EXPECT_TRUE(log.StatesOf(mark).empty());
+    EXPECT_EQ(codes, std::vector<int> { 1 });
+}
+
+TEST_F(EditMarkDialog, DeleteAsksAndDeletesOnYesOrStaysOpenWithLockedWritten)
+{
+    COverlayMark* mark = MarkAt(52.5, 5.0, "Buoy");
+    mark->locked = true;
+    {
+        RecordedMessageBoxes no(1);
+        CDlg_edit_mark* dialog = Open(*mark);
+        ASSERT_NE(dialog, nullptr);
+        Click(dialog, "delete");
+        ASSERT_EQ(no.boxes.size(), 1u);
+        EXPECT_EQ(no.boxes[0].title, "Delete object");
+        EXPECT_EQ(no.boxes[0].text, "WARNING: Object is locked!\n\nAre you sure you want to delete it?");
+        EXPECT_EQ(no.boxes[0].button0, "  Yes  ");
+        EXPECT_EQ(no.boxes[0].button1, " No ");
+        EXPECT_FALSE(dialog->IsClosing());
+        EXPECT_FALSE(mark->deleted);
+
+        // Unlocked in the dialog: written before the question, and the
+        // question is the plain one.
+        Check(dialog, "locked", false);
+        Click(dialog, "delete");
+        ASSERT_EQ(no.boxes.size(), 2u);
+        EXPECT_EQ(no.boxes[1].text, "Are you sure?");
+        EXPECT_FALSE(mark->locked);
+        EXPECT_FALSE(dialog->IsClosing());
+        Reject(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+    }
+    RecordedMessageBoxes yes(0);
+    codes.clear();
+    CDlg_edit_mark* dialog = Open(*mark);
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, "delete");
+    ASSERT_TRUE(WaitGone(dialog));
+    EXPECT_TRUE(mark->deleted);
+    EXPECT_EQ(codes, std::vector<int> { 0 });
+}
+
+// The edited object goes while its dialog is open: the dialog closes by
+// itself and its close handler leaves the object alone (AddressSanitizer
+// sees any touch of a destroyed one).
+TEST_F(EditMarkDialog, ADialogWhoseObjectGoesClosesWithoutTouchingIt)
+{
+    struct Case {
+        const char* what;
+        bool waypoint;
+        bool byTheDialog; // Delete in the dialog, answered Yes
+        void (*remove)(COverlayMark& mark);
+        int code;
+    };
+    const Case cases[] = {
+        { "a mark deleted meanwhile", false, false, [](COverlayMark& mark) { MarkManager().DeleteMark(&mark); }, 1 },
+        { "every object removed", false, false, [](COverlayMark&) { MarkManager().DeleteAll(); }, 1 },
+        { "a waypoint whose route is deleted", true, false,
+            [](COverlayMark& waypoint) { MarkManager().DeleteRoute(waypoint.route); }, 1 },
+        { "a waypoint of a 2-waypoint route deleted in its dialog", true, true, nullptr, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        codes.clear();
+        COverlayMark* mark = c.waypoint ? RouteThrough({ { 52.5, 5.0 }, { 52.6, 5.1 } })->waypoints.front().get()
+                                        : MarkAt(52.5, 5.0, "Buoy");
+        CDlg_edit_mark* dialog = Open(*mark);
+        ASSERT_NE(dialog, nullptr);
+        Type(dialog, "name", QStringLiteral("Edited"));
+        if (c.byTheDialog) {
+            RecordedMessageBoxes yes(0);
+            Click(dialog, "delete");
+        } else {
+            c.remove(*mark);
+        }
+        EXPECT_TRUE(dialog->IsClosing());
+        EXPECT_EQ(dialog->Mark(), nullptr);
+        ASSERT_TRUE(WaitGone(dialog));
+        EXPECT_EQ(codes, std::vector<int> { c.code });
+    }
+}
+
+TEST_F(EditMarkDialog, MarksAndWaypointsOfferTheirEditRows)
+{
+    RecordedMenus menus;
+    COverlayMark* mark = MarkAt(52.5, 5.0, "Buoy");
+    COverlayRoute* route = RouteThrough({ { 52.5, 5.0 }, { 52.6, 5.1 } }, "Passage");
+    COverlayMark* waypoint = route->waypoints.back().get();
+    struct Case {
+        COverlayMark* object;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        { mark, { "Edit Mark" } },
+        { waypoint, { "Edit Route", "Edit Waypoint" } },
+    };
+    for (const Case& c : cases) {
+        c.object->onMenuDown(VT_HWND { Page(), 0.0, 0.0 });
+        ASSERT_FALSE(menus.menus.empty());
+        EXPECT_EQ(menus.menus.back()->title, c.object->name);
+        std::vector<std::string> rows;
+        for (const TreeViewNode* node : menus.menus.back()->root.children) {
+            if (dynamic_cast<const CActionSheetItem*>(node) && node->text != c.object->name)
+                rows.push_back(node->text);
+        }
+        EXPECT_EQ(rows, c.rows) << c.object->name;
+    }
+
+    menus.Entry("Edit Waypoint")->activate();
+    CDlg_edit_mark* dialog = Opened();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Mark(), waypoint);
+    EXPECT_EQ(Part(dialog, "dlgTitle")->property("text").toString(), QStringLiteral("Edit Waypoint"));
+    Reject(dialog);
+    ASSERT_TRUE(WaitGone(dialog));
+}
+
+TEST_F(EditMarkDialog, TheDefaultMarkAcceptedIsSavedWithTheMarks)
+{
+    const QString path = QString::fromStdString(CMarkManager::MarksFilePath());
+    QFile::remove(path);
+    for (const int code : { 1, 0 }) {
+        MarkManager().EditDefaultMark(VT_HWND { Page(), 0.0, 0.0 });
+        CDlg_edit_mark* dialog = Opened();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(Part(dialog, "position")->isVisible());
+        EXPECT_FALSE(Part(dialog, "delete")->isVisible());
+        CloseWith(dialog, code);
+        ASSERT_TRUE(WaitGone(dialog));
+        EXPECT_EQ(QFileInfo::exists(path), code == 0) << code;
+    }
+}
+
+} // namespace
