@@ -1,12 +1,14 @@
 #include "app/MessageBoxDlg.h"
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_syncable.h"
+#include "app/dialogs/FileOpenSaveDialog.h"
 #include "core/units/PositionFormat.h"
 #include "core/units/Units.h"
 #include "overlays/base/ObjectEditor.h"
 #include "overlays/marks/MarkManager.h"
 #include "platform/Folders.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/overlays/gpx/GpxTools.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
@@ -269,6 +271,36 @@ TEST_F(EditMarkDialog, RejectAfterShareKeepsTheSharedEditsUntouched)
     EXPECT_EQ(mark->modified, 0.0);
     EXPECT_TRUE(log.StatesOf(mark).empty());
     EXPECT_EQ(codes, std::vector<int> { 1 });
+}
+
+// "Save as..." writes the accepted edits into the file the chooser gives,
+// the dialog staying open.
+TEST_F(EditMarkDialog, ShareSavesTheMarkAsAValidGpxFile)
+{
+    InstallFileChooser();
+    COverlayMark* mark = MarkAt(52.5, 5.0, "Buoy");
+    CDlg_edit_mark* dialog = Open(*mark);
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog, "name", QStringLiteral("Quay 1"));
+    Click(dialog, "share");
+    CDlgQMLFileDialog* chooser = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        chooser = fixture->window->findChild<CDlgQMLFileDialog*>();
+        return chooser != nullptr;
+    }));
+    EXPECT_EQ(chooser->filename().fileName().toStdString(), "Quay1.gpx");
+    const std::string path = GetAppDataPath() + "/Quay1.gpx";
+    chooser->setProperty(
+        "urls", QVariant::fromValue(QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(path)) }));
+    chooser->closeDialog(0);
+    SetFileChooserHandler(nullptr);
+
+    const ToolRun check = ValidateGpx(path);
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(ReadFile(path).find("<name>Quay 1</name>"), std::string::npos);
+    EXPECT_FALSE(dialog->IsClosing());
+    Reject(dialog);
+    ASSERT_TRUE(WaitGone(dialog));
 }
 
 TEST_F(EditMarkDialog, DeleteAsksAndDeletesOnYesOrStaysOpenWithLockedWritten)
