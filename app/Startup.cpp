@@ -11,6 +11,7 @@
 #include "app/adaptors/ItemCreators.h"
 #include "app/dialogs/ChooseFolderDialog.h"
 #include "app/dialogs/Dlg_edit_mark.h"
+#include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "charts/drawing/DrawingHelpers.h"
@@ -305,6 +306,7 @@ int RunApplication(int argc, char** argv)
     InstallFolderChooser();
     InstallProgressDialog();
     InstallMarkEditor();
+    InstallRouteEditor();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

@@ -47,14 +47,14 @@ CDlg_edit_mark::CDlg_edit_mark(QQuickItem* parent)
 void CDlg_edit_mark::Initialise(COverlayMark& mark, bool isTemplate)
 {
     m_mark = &mark;
-    m_sync = findChild<CDlg_edit_syncable*>();
-    if (m_sync) {
-        m_sync->Attach(mark, mark.IsWaypoint(), isTemplate, [this](const COverlayObject& published) {
-            return m_mark && (&published == m_mark || &published == m_mark->route);
-        });
-        connect(m_sync, &CDlg_edit_syncable::objectGone, this, [this] { m_mark = nullptr; });
-        connect(m_sync, &CDlg_edit_syncable::closeEditDlg, this, &CVTDialog::closeDialog);
-    }
+    m_sync = CDlg_edit_syncable::AttachIn(
+        *this, mark, mark.IsWaypoint(), isTemplate,
+        [this](const COverlayObject& published) {
+            return m_mark
+                && (CDlg_edit_syncable::IsDeletion(published, m_mark, m_mark)
+                    || CDlg_edit_syncable::IsDeletion(published, m_mark->route, m_mark->route));
+        },
+        [this] { m_mark = nullptr; });
     emit changed();
     emit show();
 }
@@ -139,8 +139,7 @@ void CDlg_edit_mark::save_alarms(bool enable, double inner, double outer)
 
 void CDlg_edit_mark::OnClose(int code)
 {
-    const bool edited = IsChanged() || (m_sync && m_sync->IsChanged());
-    if ((code == 0 || code == 2) && edited && m_mark && m_sync && !m_sync->isTemplate()) {
+    if (m_sync && m_sync->PublishesOnClose(code, IsChanged())) {
         if (COverlayRoute* route = m_mark->route) {
             route->Touch();
             route->NotifyChanged(COverlayObject::kGeometryChanged);

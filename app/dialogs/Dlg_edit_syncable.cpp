@@ -1,5 +1,6 @@
 #include "app/dialogs/Dlg_edit_syncable.h"
 
+#include "app/dialogs/VTDialog.h"
 #include "core/files/PathUtils.h"
 #include "core/geometry/Bounds.h"
 #include "overlays/gpx/GpxWriter.h"
@@ -69,23 +70,44 @@ CDlg_edit_syncable::CDlg_edit_syncable(QQuickItem* parent)
     : QQuickItem(parent)
 { }
 
-void CDlg_edit_syncable::Attach(CSyncable& object, bool waypoint, bool templateObject, Concerns concerns)
+void CDlg_edit_syncable::Attach(CSyncable& object, bool waypoint, bool templateObject, Goes goes)
 {
     m_object = &object;
     m_waypoint = waypoint;
     m_template = templateObject;
-    m_concerns = std::move(concerns);
+    m_goes = std::move(goes);
     emit changed();
+}
+
+CDlg_edit_syncable* CDlg_edit_syncable::AttachIn(
+    CVTDialog& dialog, CSyncable& object, bool waypoint, bool templateObject, Goes goes, std::function<void()> forget)
+{
+    auto* item = dialog.findChild<CDlg_edit_syncable*>();
+    if (!item)
+        return nullptr;
+    item->Attach(object, waypoint, templateObject, std::move(goes));
+    connect(item, &CDlg_edit_syncable::objectGone, &dialog, std::move(forget));
+    connect(item, &CDlg_edit_syncable::closeEditDlg, &dialog, &CVTDialog::closeDialog);
+    return item;
+}
+
+bool CDlg_edit_syncable::IsDeletion(
+    const COverlayObject& published, const COverlayObject* object, const CSyncable* syncable)
+{
+    // A destroyed object is only the base by now: its state says it.
+    return &published == object && (published.ChangeState() == COverlayObject::kDeleted || syncable->deleted);
+}
+
+bool CDlg_edit_syncable::PublishesOnClose(int code, bool dialogChanged) const
+{
+    return (code == 0 || code == 2) && (dialogChanged || IsChanged()) && m_object && !m_template;
 }
 
 void CDlg_edit_syncable::OnUpdate(COverlayObject& published)
 {
     if (!m_object)
         return;
-    const std::uint32_t state = published.ChangeState();
-    const bool gone = state == COverlayObject::kAllRemoved
-        || (m_concerns(published) && (state == COverlayObject::kDeleted || m_object->deleted));
-    if (!gone)
+    if (published.ChangeState() != COverlayObject::kAllRemoved && !m_goes(published))
         return;
     m_object = nullptr;
     StopListening();

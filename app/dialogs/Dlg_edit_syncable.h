@@ -11,6 +11,7 @@
 #include <functional>
 
 class CSyncable;
+class CVTDialog;
 
 // The part of the mark, route and track dialogs that edits what every
 // user object has ("Dlg_edit_syncable.qml"): name, notes, category, the
@@ -49,12 +50,24 @@ public:
 
     explicit CDlg_edit_syncable(QQuickItem* parent = nullptr);
 
-    // Whether a publication on the overlay channel is of the edited object
-    // or of one it belongs to (a waypoint's route, a track's sections).
-    using Concerns = std::function<bool(const COverlayObject& published)>;
+    // Whether a publication on the overlay channel means that the edited
+    // object goes: the object itself or one it belongs to (a waypoint's
+    // route, a track's sections) was deleted.
+    using Goes = std::function<bool(const COverlayObject& published)>;
+    // The publication is of the object, destroyed or made a tombstone.
+    static bool IsDeletion(const COverlayObject& published, const COverlayObject* object, const CSyncable* syncable);
 
     // The object to edit, not owned; the fields show it.
-    void Attach(CSyncable& object, bool waypoint, bool templateObject, Concerns concerns);
+    void Attach(CSyncable& object, bool waypoint, bool templateObject, Goes goes);
+    // The same for the item found in the dialog's QML, whose closes then
+    // close the dialog; `forget` runs when the object goes. Null when the
+    // dialog has no such item.
+    static CDlg_edit_syncable* AttachIn(CVTDialog& dialog, CSyncable& object, bool waypoint, bool templateObject,
+        Goes goes, std::function<void()> forget);
+    // Whether a dialog closing with the code touches and publishes its
+    // object: an accept or View after a change (of the dialog's own fields
+    // or of this item's) to an object that is still there and no template.
+    bool PublishesOnClose(int code, bool dialogChanged) const;
     // Null once the object went.
     CSyncable* Object() const { return m_object; }
 
@@ -101,7 +114,7 @@ private:
     void StoreFlag(bool CSyncable::*field, bool flag);
 
     CSyncable* m_object = nullptr;
-    Concerns m_concerns;
+    Goes m_goes;
     bool m_waypoint = false;
     bool m_template = false;
     bool m_deleting = false;

@@ -97,6 +97,15 @@ public:
     // Metres between all consecutive waypoints, however close, along the
     // geodesic.
     double ComputeLength() const;
+    // Climb, fall and highest terrain height (metres) along the legs up to
+    // the end of the leg ending at `limit` (null: the whole route), sampled
+    // from the program's terrain store at the first waypoint, at every leg
+    // end and, on a leg longer than the step (50 m, or a thousandth of a
+    // route over 50 km), at equal steps between; a sample between ends that
+    // has no height repeats the one before. False without the store, with
+    // fewer than two waypoints, when the limit is the first waypoint or
+    // when a height at a waypoint is missing.
+    bool GetElevationStats(double& ascent, double& descent, double& highest, const COverlayMark* limit = nullptr);
     // Metres from the start to the waypoint along the legs; 0 for the first
     // waypoint and for a waypoint that ends no leg.
     double DistanceFromStart(const COverlayMark* waypoint);

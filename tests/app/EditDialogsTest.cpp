@@ -1,15 +1,21 @@
 #include "app/MessageBoxDlg.h"
 #include "app/dialogs/Dlg_edit_mark.h"
+#include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/Dlg_edit_syncable.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
+#include "core/geo/ElevationData.h"
 #include "core/units/PositionFormat.h"
 #include "core/units/Units.h"
+#include "core/web/Endpoints.h"
 #include "overlays/base/ObjectEditor.h"
 #include "overlays/marks/MarkManager.h"
+#include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/core/geo/TerrainTileImages.h"
 #include "tests/overlays/gpx/GpxTools.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
@@ -30,14 +36,15 @@ using namespace ostrel::test;
 
 constexpr const char* kOnePage = "screen 800 600\npage\nitem 9001 0 0 10 10 5\n";
 
-// The main window with the mark editor installed and positions shown in
-// degrees and minutes; the marks are the manager's.
-class EditMarkDialog : public ::testing::Test {
+// The main window with the editors installed and positions shown in
+// degrees and minutes; the marks and routes are the manager's.
+class EditDialogs : public ::testing::Test {
 protected:
     void SetUp() override
     {
         InstallMessageBoxes();
         InstallMarkEditor();
+        InstallRouteEditor();
         fixture = std::make_unique<MainWindowFixture>(kOnePage);
         ASSERT_TRUE(fixture->Resize(800, 600));
         savedFormat = g_units->positionFormat;
@@ -49,6 +56,7 @@ protected:
         fixture.reset();
         g_units->positionFormat = savedFormat;
         CObjectEditor<COverlayMark>::Install(nullptr);
+        CObjectEditor<COverlayRoute>::Install(nullptr);
         SetMessageBox3Handler(nullptr);
         MarkManager().DeleteAll();
     }
@@ -60,13 +68,14 @@ protected:
     {
         mark.EditMarkProperties(
             VT_HWND { Page(), 0.0, 0.0 }, [this](int code) { codes.push_back(code); }, isTemplate);
-        return Opened();
+        return Opened<CDlg_edit_mark>();
     }
 
-    CDlg_edit_mark* Opened()
+    // The dialog of the type last opened, grown to its place.
+    template <class T> T* Opened()
     {
-        CDlg_edit_mark* found = nullptr;
-        for (CDlg_edit_mark* dialog : fixture->window->findChildren<CDlg_edit_mark*>()) {
+        T* found = nullptr;
+        for (T* dialog : fixture->window->findChildren<T*>()) {
             if (!dialog->IsClosing())
                 found = dialog;
         }
@@ -131,6 +140,8 @@ protected:
     CUnits::PositionFormatType* savedFormat = nullptr;
     std::vector<int> codes;
 };
+
+class EditMarkDialog : public EditDialogs { };
 
 TEST_F(EditMarkDialog, AlarmsAreStoredAsTheCheckBoxAndFieldsSayAndReopenSo)
 {
@@ -408,7 +419,7 @@ TEST_F(EditMarkDialog, MarksAndWaypointsOfferTheirEditRows)
     }
 
     menus.Entry("Edit Waypoint")->activate();
-    CDlg_edit_mark* dialog = Opened();
+    CDlg_edit_mark* dialog = Opened<CDlg_edit_mark>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Mark(), waypoint);
     EXPECT_EQ(Part(dialog, "dlgTitle")->property("text").toString(), QStringLiteral("Edit Waypoint"));
@@ -422,7 +433,7 @@ TEST_F(EditMarkDialog, TheDefaultMarkAcceptedIsSavedWithTheMarks)
     QFile::remove(path);
     for (const int code : { 1, 0 }) {
         MarkManager().EditDefaultMark(VT_HWND { Page(), 0.0, 0.0 });
-        CDlg_edit_mark* dialog = Opened();
+        CDlg_edit_mark* dialog = Opened<CDlg_edit_mark>();
         ASSERT_NE(dialog, nullptr);
         EXPECT_FALSE(Part(dialog, "position")->isVisible());
         EXPECT_FALSE(Part(dialog, "delete")->isVisible());
@@ -430,6 +441,143 @@ TEST_F(EditMarkDialog, TheDefaultMarkAcceptedIsSavedWithTheMarks)
         ASSERT_TRUE(WaitGone(dialog));
         EXPECT_EQ(QFileInfo::exists(path), code == 0) << code;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Route statistics in nautical miles and metres, at the route speed
+// settings' defaults (1.3888889 m/s, 6 s per metre of ascent).
+class EditRouteDialog : public EditDialogs {
+protected:
+    void SetUp() override
+    {
+        EditDialogs::SetUp();
+        savedUnits = *g_units;
+        g_units->distanceUnit = CUnits::kNauticalMiles;
+        g_units->smallDistanceUnit = CUnits::kYards;
+        g_units->heightUnit = CUnits::kHeightMetres;
+    }
+    void TearDown() override
+    {
+        MZElevationData::DestroyShared();
+        *g_units = savedUnits;
+        EditDialogs::TearDown();
+    }
+
+    CDlg_edit_route* Open(COverlayRoute& route)
+    {
+        route.EditProperties(VT_HWND { Page(), 0.0, 0.0 }, [this](int code) { codes.push_back(code); });
+        return Opened<CDlg_edit_route>();
+    }
+
+    CUnits savedUnits;
+};
+
+TEST_F(EditRouteDialog, ShowsLengthAndEstimatedTimeWithoutTerrain)
+{
+    struct Case {
+        std::vector<Place> offsets; // metres north, east of the first waypoint
+        const char* distance;
+        const char* estimatedTime;
+    };
+    const Case cases[] = {
+        { { { 0, 0 }, { 0, 10'000 } }, "Distance: 5.40 NM", "Est Time: 2h:00" },
+        { { { 0, 0 } }, "Distance: 0.00 yds", "Est Time: " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        CDlg_edit_route* dialog = Open(*RouteAtOffsets(52.5, 5.0, c.offsets));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Text(dialog, "distance").toStdString(), c.distance);
+        EXPECT_EQ(Text(dialog, "estimatedTime").toStdString(), c.estimatedTime);
+        EXPECT_FALSE(Part(dialog, "elevation")->isVisible());
+        Reject(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+    }
+}
+
+// The terrain rises evenly from 0 m at the first waypoint to 120 m at the
+// second, 10 km north; its tiles come from a loopback server, and the
+// dialog shows the climb once the store publishes their arrival.
+TEST_F(EditRouteDialog, ShowsTheTerrainsClimbOnceItsTilesArrive)
+{
+    COverlayRoute* route = RouteAtOffsets(52.5, 5.0, { { 0, 0 }, { 0, 10'000 } });
+    const double south = route->waypoints.front()->latitude;
+    const double north = route->waypoints.back()->latitude;
+    const PixelHeight rising = [south, north](int zoom, double, double y) {
+        return 120.0 * (PixelLatitude(zoom, y) - south) / (north - south);
+    };
+    LoopbackHttpServer server;
+    for (double lat = south - 0.01; lat <= north + 0.01; lat += 0.002) {
+        for (const std::uint32_t key : KeysAround(lat, 5.0, 1, MZElevationData::kMaxZoom))
+            server.AddFile(TerrainTilePath(key), TilePng(key, rising));
+    }
+    SetEndpoint(WebService::TerrainTiles, WebEndpoint { false, LoopbackHttpServer::Host(), server.Port() });
+    ASSERT_TRUE(DeleteRecursive(GetAppDataPath(MZElevationData::kCacheFolderName)));
+    MZElevationData::CreateShared();
+
+    // At first the store has no tiles; it asks for them.
+    route->EditProperties(VT_HWND { Page(), 0.0, 0.0 }, {});
+    auto* opening = fixture->window->findChild<CDlg_edit_route*>();
+    ASSERT_NE(opening, nullptr);
+    EXPECT_FALSE(opening->hasElevation());
+    CDlg_edit_route* dialog = Opened<CDlg_edit_route>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return Text(dialog, "ascent") == QStringLiteral("Ascent: 120m"); }))
+        << Text(dialog, "ascent").toStdString();
+    EXPECT_TRUE(Part(dialog, "elevation")->isVisible());
+    EXPECT_EQ(Text(dialog, "descent").toStdString(), "Descent: 0.0m");
+    EXPECT_EQ(Text(dialog, "maxElevation").toStdString(), "Max Elev: 120m");
+    EXPECT_EQ(Text(dialog, "estimatedTime").toStdString(), "Est Time: 2h:12");
+    Reject(dialog);
+    ASSERT_TRUE(WaitGone(dialog));
+}
+
+// "Waypoints" edits a template waypoint: the default route's prefilled
+// with its first waypoint's name, applied when accepted, freed however
+// its dialog closes, and closed with its route.
+TEST_F(EditRouteDialog, TheWaypointTemplateIsAppliedWhenAcceptedAndAlwaysFreed)
+{
+    CMarkManager& manager = MarkManager();
+    const std::string savedPattern = manager.DefaultWaypoint().name;
+    for (const int code : { 1, 0 }) {
+        SCOPED_TRACE(code);
+        manager.EditDefaultRoute(VT_HWND { Page(), 0.0, 0.0 });
+        auto* routeDialog = Opened<CDlg_edit_route>();
+        ASSERT_NE(routeDialog, nullptr);
+        ChangeLog log;
+        Click(routeDialog, "waypoints");
+        CDlg_edit_mark* templateDialog = Opened<CDlg_edit_mark>();
+        ASSERT_NE(templateDialog, nullptr);
+        const COverlayMark* waypointTemplate = templateDialog->Mark();
+        EXPECT_EQ(Text(templateDialog, "name").toStdString(), savedPattern);
+        EXPECT_EQ(Text(templateDialog, "dlgTitle").toStdString(), "Edit Waypoint");
+        Type(templateDialog, "name", QStringLiteral("Stop #"));
+        CloseWith(templateDialog, code);
+        ASSERT_TRUE(WaitGone(templateDialog));
+        EXPECT_EQ(log.StatesOf(waypointTemplate), std::vector<std::uint32_t> { COverlayObject::kDeleted });
+        EXPECT_EQ(manager.DefaultWaypoint().name, code == 0 ? "Stop #" : savedPattern);
+        Reject(routeDialog);
+        ASSERT_TRUE(WaitGone(routeDialog));
+    }
+    manager.DefaultWaypoint().name = savedPattern;
+
+    COverlayRoute* route = RouteThrough({ { 52.5, 5.0 }, { 52.6, 5.1 } });
+    codes.clear();
+    CDlg_edit_route* routeDialog = Open(*route);
+    ASSERT_NE(routeDialog, nullptr);
+    Click(routeDialog, "waypoints");
+    CDlg_edit_mark* templateDialog = Opened<CDlg_edit_mark>();
+    ASSERT_NE(templateDialog, nullptr);
+    manager.DeleteRoute(route);
+    EXPECT_TRUE(templateDialog->IsClosing());
+    EXPECT_TRUE(routeDialog->IsClosing());
+    const QPointer<QQuickItem> closingTemplate(templateDialog);
+    const QPointer<QQuickItem> closingRoute(routeDialog);
+    ASSERT_TRUE(WaitUntil([&] { return closingTemplate.isNull() && closingRoute.isNull(); }));
+    EXPECT_EQ(codes, std::vector<int> { 1 });
 }
 
 } // namespace
