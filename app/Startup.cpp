@@ -12,6 +12,7 @@
 #include "app/dialogs/ChooseFolderDialog.h"
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_route.h"
+#include "app/dialogs/Dlg_edit_track.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "charts/drawing/DrawingHelpers.h"
@@ -307,6 +308,7 @@ int RunApplication(int argc, char** argv)
     InstallProgressDialog();
     InstallMarkEditor();
     InstallRouteEditor();
+    InstallTrackEditor();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

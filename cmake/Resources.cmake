@@ -58,7 +58,7 @@ endfunction()
 # The data, the default layout, the sample chart, ":/main.qml" with the QML
 # files it uses, the QML files of the pages and their items, the dialog
 # frames, the message box, the progress dialog, the pop-up menu, the file and
-# folder choosers, the edit dialogs of marks and routes, the tree view of the dialogs, the style configuration and
+# folder choosers, the edit dialogs of marks, routes and tracks, the tree view of the dialogs, the style configuration and
 # the icons of the QML files and of the menus.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
@@ -70,7 +70,7 @@ function(ostrel_add_program_resources target)
       ${dir}/DisplayViewTextItem.qml ${dir}/DisplayViewMultilineTextItem.qml ${dir}/DisplayViewButtonItem.qml
       ${dir}/DVI_QuickChart.qml ${dir}/LockGPS.svg ${dir}/LockGPSon.svg
       ${dir}/VTDialogFrame.qml ${dir}/VTDialogTitleBar.qml ${dir}/VTDialogFixedSize.qml ${dir}/VTDialogVariableSize.qml
-      ${dir}/dlg_progress.qml ${dir}/VTPopupMenu.qml ${dir}/Dlg_edit_mark.qml ${dir}/Dlg_edit_route.qml ${dir}/Dlg_edit_syncable.qml
+      ${dir}/dlg_progress.qml ${dir}/VTPopupMenu.qml ${dir}/Dlg_edit_mark.qml ${dir}/Dlg_edit_route.qml ${dir}/Dlg_edit_syncable.qml ${dir}/Dlg_edit_track.qml
       ${dir}/Rounded_Arrow_Left_white_n.svg ${dir}/Rounded_Button_Arrow_Left_Red_n.svg ${dir}/Help.svg
       ${dir}/checkmark.svg ${dir}/menubutton.svg ${dir}/DlgQMLFileDialog6.qml ${dir}/chooseDirectoryLabs.qml
       ${dir}/settings.svg ${dir}/locked.svg ${dir}/add_mark.svg ${dir}/record.svg ${dir}/stop_recording.svg

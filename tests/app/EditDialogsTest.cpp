@@ -2,6 +2,7 @@
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/Dlg_edit_syncable.h"
+#include "app/dialogs/Dlg_edit_track.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "core/geo/ElevationData.h"
 #include "core/units/PositionFormat.h"
@@ -9,12 +10,14 @@
 #include "core/web/Endpoints.h"
 #include "overlays/base/ObjectEditor.h"
 #include "overlays/marks/MarkManager.h"
+#include "overlays/tracks/TrackManager.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/core/geo/TerrainTileImages.h"
 #include "tests/overlays/gpx/GpxTools.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
+#include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
@@ -578,6 +581,98 @@ TEST_F(EditRouteDialog, TheWaypointTemplateIsAppliedWhenAcceptedAndAlwaysFreed)
     const QPointer<QQuickItem> closingRoute(routeDialog);
     ASSERT_TRUE(WaitUntil([&] { return closingTemplate.isNull() && closingRoute.isNull(); }));
     EXPECT_EQ(codes, std::vector<int> { 1 });
+}
+
+} // namespace
+
+namespace {
+
+// Track statistics in nautical miles and knots.
+class EditTrackDialog : public EditDialogs {
+protected:
+    void SetUp() override
+    {
+        EditDialogs::SetUp();
+        InstallTrackEditor();
+        savedUnits = *g_units;
+        g_units->distanceUnit = CUnits::kNauticalMiles;
+        g_units->speedUnit = CUnits::kKnots;
+    }
+    void TearDown() override
+    {
+        CObjectEditor<COverlayTrack>::Install(nullptr);
+        TrackManager().DiscardAll();
+        *g_units = savedUnits;
+        EditDialogs::TearDown();
+    }
+
+    CDlg_edit_track* Open(COverlayTrack& track)
+    {
+        track.EditProperties(VT_HWND { Page(), 0.0, 0.0 }, [this](int code) { codes.push_back(code); });
+        return Opened<CDlg_edit_track>();
+    }
+
+    CUnits savedUnits;
+};
+
+TEST_F(EditTrackDialog, ShowsTheKeptStatisticsAndAveragesOnlyOverMoreThanTenSeconds)
+{
+    struct Case {
+        double elapsed; // seconds between the two points
+        double moving; // the kept moving seconds
+        const char* distance;
+        const char* elapsedText;
+        const char* avgSpeed;
+        const char* avgSpeedMoving;
+        const char* maxSpeed;
+    };
+    const Case cases[] = {
+        { 3600.0, 3000.0, "3.00 NM", "1:00:00", "3.0kts", "3.6kts", "4.9kts" },
+        { 10.0, 10.0, "3.00 NM", nullptr, "", "", "4.9kts" },
+        { 10.1, 10.1, "3.00 NM", nullptr, "1069.3kts", "1069.3kts", "4.9kts" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elapsed);
+        COverlayTrack& track = TrackManager().AddTrack(std::make_unique<COverlayTrack>());
+        AddPoints(track, { MakePoint(52.5, 5.0, 1e9), MakePoint(52.55, 5.0, 1e9 + c.elapsed) });
+        track.cachedDistance = 5556.0;
+        track.movingTime = c.moving;
+        track.maxSpeed = 2.5;
+        CDlg_edit_track* dialog = Open(track);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Text(dialog, "distance").toStdString(), c.distance);
+        if (c.elapsedText) {
+            EXPECT_EQ(Text(dialog, "elapsed").toStdString(), c.elapsedText);
+        }
+        EXPECT_EQ(Text(dialog, "avgSpeed").toStdString(), c.avgSpeed);
+        EXPECT_EQ(Text(dialog, "avgSpeedMoving").toStdString(), c.avgSpeedMoving);
+        EXPECT_EQ(Text(dialog, "maxSpeed").toStdString(), c.maxSpeed);
+        Reject(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+    }
+}
+
+// A section's menu opens the track's dialog, which closes by itself when
+// the track is deleted meanwhile.
+TEST_F(EditTrackDialog, ASectionOffersEditTrackAndTheDialogClosesWithTheTrack)
+{
+    RecordedMenus menus;
+    COverlayTrack& track = TrackManager().AddTrack(std::make_unique<COverlayTrack>());
+    track.name = "Crossing";
+    AddPoints(track, { MakePoint(52.5, 5.0, 1e9), MakePoint(52.55, 5.0, 1e9 + 60) });
+    track.Sections().front()->onMenuDown(VT_HWND { Page(), 0.0, 0.0 });
+    ASSERT_EQ(menus.menus.size(), 1u);
+    EXPECT_EQ(menus.menus[0]->title, "Crossing");
+    ASSERT_NE(menus.Entry("Edit Track"), nullptr);
+    menus.Entry("Edit Track")->activate();
+    CDlg_edit_track* dialog = Opened<CDlg_edit_track>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Track(), &track);
+
+    TrackManager().DeleteTrack(track);
+    EXPECT_TRUE(dialog->IsClosing());
+    EXPECT_EQ(dialog->Track(), nullptr);
+    ASSERT_TRUE(WaitGone(dialog));
 }
 
 } // namespace
