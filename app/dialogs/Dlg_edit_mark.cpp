@@ -1,11 +1,10 @@
 #include "app/dialogs/Dlg_edit_mark.h"
 
-#include "app/dialogs/CreateDialog.h"
 #include "app/dialogs/Dlg_edit_syncable.h"
+#include "app/dialogs/EditDialogInstall.h"
 #include "core/geo/Longitude.h"
 #include "core/units/PositionFormat.h"
 #include "core/units/Units.h"
-#include "overlays/base/ObjectEditor.h"
 #include "overlays/marks/OverlayRoute.h"
 
 #include <cmath>
@@ -153,11 +152,5 @@ void CDlg_edit_mark::OnClose(int code)
 
 void InstallMarkEditor()
 {
-    CObjectEditor<COverlayMark>::Install(
-        [](COverlayMark& mark, VT_HWND where, const std::function<void(int)>& done, bool isTemplate) {
-            CreateDialog<CDlg_edit_mark>(where, [&](CDlg_edit_mark& dialog) {
-                dialog.Initialise(mark, isTemplate);
-                dialog.done = done;
-            });
-        });
+    InstallEditDialog<CDlg_edit_mark, COverlayMark>();
 }

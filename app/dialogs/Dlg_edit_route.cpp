@@ -3,9 +3,9 @@
 #include "app/dialogs/CreateDialog.h"
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_syncable.h"
+#include "app/dialogs/EditDialogInstall.h"
 #include "core/geo/ElevationData.h"
 #include "core/units/Units.h"
-#include "overlays/base/ObjectEditor.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkSettings.h"
 #include "overlays/marks/OverlayRoute.h"
@@ -120,11 +120,5 @@ void CDlg_edit_route::OnClose(int code)
 
 void InstallRouteEditor()
 {
-    CObjectEditor<COverlayRoute>::Install(
-        [](COverlayRoute& route, VT_HWND where, const std::function<void(int)>& done, bool isTemplate) {
-            CreateDialog<CDlg_edit_route>(where, [&](CDlg_edit_route& dialog) {
-                dialog.Initialise(route, isTemplate);
-                dialog.done = done;
-            });
-        });
+    InstallEditDialog<CDlg_edit_route, COverlayRoute>();
 }

@@ -1,9 +1,8 @@
 #include "app/dialogs/Dlg_edit_track.h"
 
-#include "app/dialogs/CreateDialog.h"
 #include "app/dialogs/Dlg_edit_syncable.h"
+#include "app/dialogs/EditDialogInstall.h"
 #include "core/units/Units.h"
-#include "overlays/base/ObjectEditor.h"
 #include "overlays/tracks/OverlayTrack.h"
 
 #include <string>
@@ -115,11 +114,5 @@ void CDlg_edit_track::OnClose(int code)
 
 void InstallTrackEditor()
 {
-    CObjectEditor<COverlayTrack>::Install(
-        [](COverlayTrack& track, VT_HWND where, const std::function<void(int)>& done, bool isTemplate) {
-            CreateDialog<CDlg_edit_track>(where, [&](CDlg_edit_track& dialog) {
-                dialog.Initialise(track, isTemplate);
-                dialog.done = done;
-            });
-        });
+    InstallEditDialog<CDlg_edit_track, COverlayTrack>();
 }
