@@ -12,6 +12,9 @@
 #include "app/dialogs/AltitudeDialog.h"
 #include "app/dialogs/ChooseFolderDialog.h"
 #include "app/DlgFindPlace.h"
+#include "app/dialogs/Dlg_edit_mark.h"
+#include "app/dialogs/Dlg_edit_route.h"
+#include "app/dialogs/Dlg_edit_track.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "app/dialogs/RenameDialog.h"
@@ -310,6 +313,9 @@ int RunApplication(int argc, char** argv)
     InstallAltitudeDialog();
     InstallProgressDialog();
     InstallFindPlaceDialog();
+    InstallMarkEditor();
+    InstallRouteEditor();
+    InstallTrackEditor();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

@@ -61,9 +61,9 @@ endfunction()
 # The data, the default layout, the sample chart, ":/main.qml" with the QML
 # files it uses, the QML files of the pages and their items, the dialog
 # frames, the message box, the progress dialog, the pop-up menu, the file and
-# folder choosers, the tree view of the dialogs, the icon, line, rename and
-# altitude dialogs, the style configuration and the icons of the QML files
-# and of the menus.
+# folder choosers, the tree view of the dialogs, the edit dialogs of marks,
+# routes and tracks, the icon, line, rename and altitude dialogs, the style
+# configuration and the icons of the QML files and of the menus.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
   ostrel_add_layout_resources(${target})
@@ -74,7 +74,7 @@ function(ostrel_add_program_resources target)
       ${dir}/DisplayViewTextItem.qml ${dir}/DisplayViewMultilineTextItem.qml ${dir}/DisplayViewButtonItem.qml
       ${dir}/DVI_QuickChart.qml ${dir}/LockGPS.svg ${dir}/LockGPSon.svg
       ${dir}/VTDialogFrame.qml ${dir}/VTDialogTitleBar.qml ${dir}/VTDialogFixedSize.qml ${dir}/VTDialogVariableSize.qml
-      ${dir}/dlg_progress.qml ${dir}/VTPopupMenu.qml
+      ${dir}/dlg_progress.qml ${dir}/VTPopupMenu.qml ${dir}/Dlg_edit_mark.qml ${dir}/Dlg_edit_route.qml ${dir}/Dlg_edit_syncable.qml ${dir}/Dlg_edit_track.qml
       ${dir}/Rounded_Arrow_Left_white_n.svg ${dir}/Rounded_Button_Arrow_Left_Red_n.svg ${dir}/Help.svg
       ${dir}/checkmark.svg ${dir}/menubutton.svg ${dir}/DlgQMLFileDialog6.qml ${dir}/chooseDirectoryLabs.qml
       ${dir}/settings.svg ${dir}/locked.svg ${dir}/add_mark.svg ${dir}/record.svg ${dir}/stop_recording.svg
