@@ -87,6 +87,8 @@ void CDlgFindPlace::init(const std::string& placeFilePath)
     m_model = findChild<CTreeModel*>();
     if (!m_model)
         return;
+    // Rows are chosen, not checked.
+    m_model->root.checkbox = false;
     CBounds view;
     CVeltropeAppModel::GetViewBounds(view, false);
     if (!view.IsEmpty())

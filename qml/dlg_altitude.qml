@@ -11,6 +11,9 @@ import com.veltrope.vt
 CDlgAltitudeSettings {
     id: dialog
 
+    // Without a barometer the blend is the GPS alone.
+    readonly property int shownMode: !hasBarometer && mode === 3 ? 2 : mode
+
     anchors.fill: parent
 
     VTDialogFixedSize {
@@ -20,8 +23,9 @@ CDlgAltitudeSettings {
 
         Component.onCompleted: {
             altitudeField.text = altitudeField.shown = dialog.altitude.toFixed(0)
-            baroField.text = baroField.shown = dialog.baro_time_sec.toFixed(0)
-            gpsField.text = gpsField.shown = dialog.gps_time_min.toFixed(0)
+            // An unset smoothing time (negative) smooths nothing.
+            baroField.text = baroField.shown = Math.max(0, dialog.baro_time_sec).toFixed(0)
+            gpsField.text = gpsField.shown = Math.max(0, dialog.gps_time_min).toFixed(0)
         }
         onAccepted: {
             if (altitudeField.text !== altitudeField.shown)
@@ -67,7 +71,7 @@ CDlgAltitudeSettings {
                         objectName: "mode" + modelData.mode
                         text: modelData.text
                         visible: modelData.shown
-                        checked: dialog.mode === modelData.mode
+                        checked: dialog.shownMode === modelData.mode
                         onClicked: dialog.mode = modelData.mode
                     }
                 }
@@ -81,7 +85,7 @@ CDlgAltitudeSettings {
                 property string shown
                 Layout.preferredWidth: 35
                 inputMethodHints: Qt.ImhDigitsOnly
-                enabled: dialog.mode === 2 || dialog.mode === 3
+                enabled: dialog.shownMode === 2 || dialog.shownMode === 3
             }
             Label { text: "(Minutes)" }
         }
@@ -94,7 +98,7 @@ CDlgAltitudeSettings {
                 property string shown
                 Layout.preferredWidth: 35
                 inputMethodHints: Qt.ImhDigitsOnly
-                enabled: dialog.mode === 1 || dialog.mode === 3
+                enabled: dialog.shownMode === 1 || dialog.shownMode === 3
             }
             Label { text: "(Seconds)" }
         }

@@ -4,11 +4,19 @@ import com.veltrope.vt
 
 // The find place dialog on the resizable frame: the search field and, below
 // it, the tree of what it found. Every change of the text searches again;
-// Return only drops the focus. A click on a row chooses it.
+// Return or Down moves the focus to the list, where Return or a click
+// chooses a row.
 CDlgFindPlace {
     id: dialog
 
     anchors.fill: parent
+
+    // The list takes the keys, its first row current.
+    function focusResults() {
+        tree.forceActiveFocus()
+        if (!tree.currentIndex.valid && tree.rows > 0)
+            tree.currentIndex = tree.viewIndex(0, 0)
+    }
 
     VTDialogVariableSize {
         id: frame
@@ -39,8 +47,9 @@ CDlgFindPlace {
                     focus: true
                     placeholderText: "Place, Overlay or coordinates"
                     onTextChanged: dialog.onChangedSearch(text)
-                    onAccepted: focus = false
+                    onAccepted: dialog.focusResults()
                     onEditingFinished: focus = false
+                    Keys.onDownPressed: dialog.focusResults()
                 }
             }
 

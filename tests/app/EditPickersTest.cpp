@@ -357,6 +357,25 @@ TEST_F(AltitudeDialog, RejectChangesNothingAndAnUnknownAltitudeShowsZero)
     EXPECT_DOUBLE_EQ(OwnShip().timeConstant, 90.0);
 }
 
+// A new own ship blends GPS and barometer, which without a barometer is the
+// GPS alone, and has no smoothing times yet.
+TEST_F(AltitudeDialog, TheFactoryStateShowsGPSOnlyAndNoSmoothing)
+{
+    const CDataAltitude factory;
+    OwnShip().mode = factory.mode;
+    OwnShip().timeConstant = factory.timeConstant;
+    OwnShip().pressureTimeConstant = factory.pressureTimeConstant;
+    CDlgAltitudeSettings* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Part(dialog, "mode2")->property("checked").toBool());
+    EXPECT_TRUE(Part(dialog, "gpsField")->isEnabled());
+    EXPECT_EQ(Part(dialog, "gpsField")->property("text").toString(), QStringLiteral("0"));
+    EXPECT_EQ(Part(dialog, "baroField")->property("text").toString(), QStringLiteral("0"));
+    Close(dialog, 0);
+    EXPECT_EQ(OwnShip().mode, CDataAltitude::kBlend) << "unedited";
+    EXPECT_DOUBLE_EQ(OwnShip().timeConstant, factory.timeConstant);
+}
+
 TEST_F(AltitudeDialog, TheAltitudeOptionsPageOpensTheDialog)
 {
     CGlobalSettingsType* page = CGlobalSettingsType::First();

@@ -1,16 +1,22 @@
 // The find place dialog in the main window of the real QML engine, over
 // place-name files of ostrel-placewriter and the real mark manager.
 
-#include "app/dialogs/CreateDialog.h"
 #include "app/DlgFindPlace.h"
+#include "app/VeltropeAppModel.h"
+#include "app/dialogs/CreateDialog.h"
+#include "charts/view/QuickChartView.h"
+#include "core/geo/NoValue.h"
 #include "core/geo/placewriter/PlaceWriter.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/OverlayMark.h"
 #include "shell/TreeModel.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/charts/view/ChartViewFixtures.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,9 +30,11 @@ namespace {
 using namespace ostrel::test;
 
 constexpr const char* kOnePage = "screen 800 600\npage\nitem 9001 0 0 10 10 5\n";
+constexpr const char* kChartPage = "screen 800 600\npage\nitem 111 0 0 38 64 2\n";
 
 // "Towns" with 23 places named "Town 1" to "Town 23", "Harbours" with seven
-// "Haven" places and six "Berth" places, one of them "Zürich Berth".
+// "Haven" places and six "Berth" places, one of them "Zürich Berth", and
+// "Anchorages" with "Roads" on the chart of the view tests.
 std::string WritePlaceFile()
 {
     std::string list;
@@ -43,6 +51,7 @@ std::string WritePlaceFile()
     add("Harbours", 52.4, 5, "North Berth");
     add("Harbours", 52.45, 5, "South Berth");
     add("Harbours", 52.6, 5, "Z\u00FCrich Berth");
+    add("Anchorages", viewtest::kLat + 0.1, viewtest::kLon + 0.1, "Roads");
     placewriter::PlaceFile file;
     std::string error;
     EXPECT_TRUE(placewriter::ReadPlaceList(list, file, error)) << error;
@@ -68,8 +77,12 @@ void PrintTo(const Row& row, std::ostream* out)
     *out << ']';
 }
 
-class FindPlace : public ::testing::Test {
+class FindPlaceIn : public ::testing::Test {
 protected:
+    explicit FindPlaceIn(const char* layout)
+        : window(layout)
+    { }
+
     void SetUp() override
     {
         std::remove(CDlgFindPlace::OutlinePath().c_str());
@@ -106,8 +119,48 @@ protected:
         model->onExpanded(model->indexOfNode(&node), true);
     }
 
-    MainWindowFixture window { kOnePage };
+    MainWindowFixture window;
     QPointer<CDlgFindPlace> dialog;
+};
+
+// A window without a chart, and no own ship's fix: nothing to measure from.
+class FindPlace : public FindPlaceIn {
+protected:
+    FindPlace()
+        : FindPlaceIn(kOnePage)
+    { }
+};
+
+// A chart over the page showing the view tests' ocean map around their
+// place.
+class FindPlaceOnChart : public FindPlaceIn {
+protected:
+    FindPlaceOnChart()
+        : FindPlaceIn(kChartPage)
+    { }
+
+    void SetUp() override
+    {
+        FindPlaceIn::SetUp();
+        static const bool installed = (viewtest::InstallMaps({ viewtest::kOcean }), true);
+        ASSERT_TRUE(installed);
+        ASSERT_TRUE(window.Resize(800, 600));
+        chart = CVeltropeAppModel::FindChartView(false);
+        ASSERT_NE(chart, nullptr);
+        chart->openMapFile(viewtest::MapPath(viewtest::kOcean));
+        chart->View()->GotoLocation({}, viewtest::kLat, viewtest::kLon, true);
+        chart->View()->SetGPSLock({}, false);
+    }
+
+    // The middle of the view's central bounds.
+    std::pair<double, double> ViewCentre() const
+    {
+        CBounds shown;
+        CVeltropeAppModel::GetViewBounds(shown, false);
+        return { (shown.minLat + shown.maxLat) / 2, (shown.minLon + shown.maxLon) / 2 };
+    }
+
+    CDisplayViewQuickChart* chart = nullptr;
 };
 
 constexpr const char* kHint = "Enter a placename, overlay name or grid coordinates in the space above";
@@ -211,6 +264,51 @@ TEST_F(FindPlace, ChoosingARowWithABoxClosesTheDialogAndAHintDoesNothing)
     EXPECT_DOUBLE_EQ(harbours->bounds.max1, 5.07);
     dialog->itemSelected(model->indexOfNode(harbours), nullptr);
     EXPECT_TRUE(dialog->IsClosing());
+}
+
+// The view's centre orders the places by distance: "Berth 10" (52.01 N)
+// before "Berth 2" (52.5 N), which the natural order puts first.
+TEST_F(FindPlaceOnChart, OrdersByDistanceFromTheViewAndChoosingMovesTheView)
+{
+    ASSERT_NE(Open(WritePlaceFile()), nullptr);
+    Type("berth");
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].children,
+        (std::vector<std::string> { "Berth 10", "Berth 1", "North Berth", "South Berth", "Berth 2", "Z\u00FCrich Berth" }));
+
+    // Typed in the field, then Return and Down to the place and Return.
+    auto* field = window.window->findChild<QQuickItem*>("searchField");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return field->hasActiveFocus(); }));
+    field->setProperty("text", QString());
+    for (const char key : std::string("roads"))
+        QTest::keyClick(window.window, key);
+    ASSERT_EQ(Rows(), (std::vector<Row> { { "Anchorages", true, { "Roads" } } }));
+    QTest::keyClick(window.window, Qt::Key_Return);
+    EXPECT_FALSE(dialog->IsClosing()) << "Return in the field only leaves it";
+    QTest::keyClick(window.window, Qt::Key_Down);
+    QTest::keyClick(window.window, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return dialog.isNull(); }));
+    const auto [lat, lon] = ViewCentre();
+    EXPECT_NEAR(lat, viewtest::kLat + 0.1, 0.001);
+    EXPECT_NEAR(lon, viewtest::kLon + 0.1, 0.001);
+}
+
+TEST_F(FindPlaceOnChart, ChoosingAHiddenMarkShowsItThere)
+{
+    COverlayMark* quay = MarkAt(viewtest::kLat - 0.1, viewtest::kLon + 0.05, "Quay");
+    quay->SetVisible(false);
+    ASSERT_NE(Open({}), nullptr);
+    Type("qua");
+    TreeViewNode* marks = Root().FindByPath("Overlays:Marks", ':');
+    ASSERT_NE(marks, nullptr);
+    ASSERT_EQ(marks->ChildCount(), 1);
+    dialog->itemSelected(dialog->Model()->indexOfNode(marks->ChildAt(0)), nullptr);
+    EXPECT_TRUE(quay->visible);
+    EXPECT_TRUE(dialog->IsClosing());
+    const auto [lat, lon] = ViewCentre();
+    EXPECT_NEAR(lat, viewtest::kLat - 0.1, 0.001);
+    EXPECT_NEAR(lon, viewtest::kLon + 0.05, 0.001);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/MainMenus.h"
 #include "app/VeltropeAppModel.h"
 #include "app/DlgFindPlace.h"
+#include "charts/maplist/MapStoreFolder.h"
 #include "charts/view/QuickChartView.h"
 #include "core/files/PathUtils.h"
 #include "core/geo/NoValue.h"
@@ -22,6 +23,7 @@
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/app/OpenedLinks.h"
 #include "tests/charts/view/ChartViewFixtures.h"
+#include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -282,7 +285,7 @@ TEST(OverlaysMenu, RecordTrackTurnsIntoStopRecordingWhileATrackIsRecorded)
 
 TEST(OverlaysMenu, SearchOpensTheFindPlaceDialogOverThePlaceNamesBesideTheChart)
 {
-    InstallMaps({ kHarbour });
+    InstallMaps({ kHarbour, kCoast });
     placewriter::PlaceFile places;
     std::string error;
     ASSERT_TRUE(placewriter::ReadPlaceList("Towns\t52.5\t4.5\tUrk\n", places, error)) << error;
@@ -306,6 +309,27 @@ TEST(OverlaysMenu, SearchOpensTheFindPlaceDialogOverThePlaceNamesBesideTheChart)
         ASSERT_EQ(towns->ChildCount(), 1);
         EXPECT_EQ(towns->children[0]->text, "Urk");
     }
+
+    // A map without place names, looked up at the store a moment ago, and
+    // no place file used before: the dialog opens all the same and searches
+    // the user's objects.
+    WriteFile(RedirectFilePath("coast", "vtq"), "none\n");
+    std::remove(DefaultRedirectFilePath("vtq").c_str());
+    MarkAt(kLat, kLon, "Urk quay");
+    MainWindow main(kOneChart);
+    main.ShowMap(kCoast);
+    RecordedMenus menus;
+    main.model->onOverlaysButtonClicked(main.OverlaysButton());
+    Choose(menus, "Search");
+    auto* dialog = main.window->findChild<CDlgFindPlace*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->onChangedSearch("urk");
+    EXPECT_NE(dialog->Model()->root.FindByPath("No placename database. Try search using another map", ':'), nullptr);
+    TreeViewNode* marks = dialog->Model()->root.FindByPath("Overlays:Marks", ':');
+    ASSERT_NE(marks, nullptr);
+    ASSERT_EQ(marks->ChildCount(), 1);
+    EXPECT_EQ(marks->ChildAt(0)->text, "Urk quay");
+    MarkManager().DeleteAll();
     SetFindPlaceHandler(nullptr);
 }
 
