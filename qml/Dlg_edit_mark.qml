@@ -101,6 +101,13 @@ CDlg_edit_mark {
                     }
                 }
             }
+            Button {
+                id: iconButton
+                objectName: "icon"
+                flat: true
+                text: "Icon"
+                onClicked: dialog.clickedIcon(iconButton)
+            }
             Row {
                 visible: !sync.isTemplate
                 spacing: 8

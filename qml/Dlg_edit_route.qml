@@ -66,12 +66,22 @@ CDlg_edit_route {
                     text: "Max Elev: " + dialog.maxElevation
                 }
             }
-            Button {
-                id: waypointsButton
-                objectName: "waypoints"
-                flat: true
-                text: "Waypoints"
-                onClicked: dialog.clickedWaypoints(waypointsButton)
+            Row {
+                spacing: 8
+                Button {
+                    id: appearanceButton
+                    objectName: "appearance"
+                    flat: true
+                    text: "Appearance"
+                    onClicked: dialog.clickedAppearance(appearanceButton)
+                }
+                Button {
+                    id: waypointsButton
+                    objectName: "waypoints"
+                    flat: true
+                    text: "Waypoints"
+                    onClicked: dialog.clickedWaypoints(waypointsButton)
+                }
             }
             Dlg_edit_syncable {
                 id: sync

@@ -63,6 +63,13 @@ CDlg_edit_track {
                 Label { text: "Max Elev:"; horizontalAlignment: Text.AlignRight }
                 Label { objectName: "maxElevation"; text: dialog.maxElevation }
             }
+            Button {
+                id: appearanceButton
+                objectName: "appearance"
+                flat: true
+                text: "Appearance"
+                onClicked: dialog.clickedAppearance(appearanceButton)
+            }
             Dlg_edit_syncable {
                 id: sync
                 objectName: "sync"

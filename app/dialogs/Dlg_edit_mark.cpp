@@ -2,10 +2,13 @@
 
 #include "app/dialogs/Dlg_edit_syncable.h"
 #include "app/dialogs/EditDialogInstall.h"
+#include "app/dialogs/PickerDialogs.h"
 #include "core/geo/Longitude.h"
 #include "core/units/PositionFormat.h"
 #include "core/units/Units.h"
 #include "overlays/marks/OverlayRoute.h"
+
+#include <QPointer>
 
 #include <cmath>
 
@@ -134,6 +137,18 @@ void CDlg_edit_mark::save_alarms(bool enable, double inner, double outer)
         proximity = 2.0f * anchor + 1000.0f;
     m_mark->anchorRadius = anchor;
     m_mark->proximityRadius = proximity;
+}
+
+void CDlg_edit_mark::clickedIcon(QQuickItem* button)
+{
+    if (!m_mark)
+        return;
+    // The mark may go while the picker is open, and this dialog with it.
+    const QPointer<CDlg_edit_mark> self(this);
+    ChooseIcon(button, m_mark->iconName, m_mark->colour, [self](const std::string& iconName, const QColor& colour) {
+        if (self && self->m_mark)
+            self->m_mark->SetIcon(iconName, colour);
+    });
 }
 
 void CDlg_edit_mark::OnClose(int code)

@@ -64,6 +64,9 @@ public slots:
     // Whether the text is a position of the user's format, shown by the
     // accept button and the mark beside the field.
     void validate_position(const QString& text);
+    // The icon picker at the button; the chosen icon and colour are the
+    // mark's at once.
+    void clickedIcon(QQuickItem* button);
 
 signals:
     void changed();

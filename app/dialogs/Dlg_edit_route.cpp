@@ -4,11 +4,14 @@
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_syncable.h"
 #include "app/dialogs/EditDialogInstall.h"
+#include "app/dialogs/PickerDialogs.h"
 #include "core/geo/ElevationData.h"
 #include "core/units/Units.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkSettings.h"
 #include "overlays/marks/OverlayRoute.h"
+
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -106,6 +109,25 @@ void CDlg_edit_route::clickedWaypoints(QQuickItem* button)
     }) != nullptr;
     if (opened)
         waypointTemplate.release();
+}
+
+void CDlg_edit_route::clickedAppearance(QQuickItem* button)
+{
+    if (!m_route)
+        return;
+    // The route may go while the picker is open, and this dialog with it.
+    const QPointer<CDlg_edit_route> self(this);
+    ChooseLineAppearance(button, { m_route->colour, m_route->lineWidth, m_route->linePattern },
+        [self](const LineAppearance& chosen) {
+            COverlayRoute* route = self ? self->m_route : nullptr;
+            if (!route)
+                return;
+            route->colour = chosen.colour;
+            route->lineWidth = chosen.width;
+            route->linePattern = chosen.pattern;
+            route->Touch();
+            route->NotifyChanged(COverlayObject::kAttributesChanged);
+        });
 }
 
 void CDlg_edit_route::OnClose(int code)

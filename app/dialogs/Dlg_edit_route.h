@@ -63,6 +63,9 @@ public slots:
     // Edits the look and name of every waypoint through a template
     // waypoint in a mark dialog at the button; applied when accepted.
     void clickedWaypoints(QQuickItem* button);
+    // The line-appearance picker at the button; the chosen look is the
+    // route's at once.
+    void clickedAppearance(QQuickItem* button);
 
 signals:
     void changed();

@@ -2,8 +2,11 @@
 
 #include "app/dialogs/Dlg_edit_syncable.h"
 #include "app/dialogs/EditDialogInstall.h"
+#include "app/dialogs/PickerDialogs.h"
 #include "core/units/Units.h"
 #include "overlays/tracks/OverlayTrack.h"
+
+#include <QPointer>
 
 #include <string>
 
@@ -100,6 +103,25 @@ QString CDlg_edit_track::avgSpeedMoving() const
 QString CDlg_edit_track::maxSpeed() const
 {
     return m_track ? SpeedText(m_track->maxSpeed) : QString();
+}
+
+void CDlg_edit_track::clickedAppearance(QQuickItem* button)
+{
+    if (!m_track)
+        return;
+    // The track may go while the picker is open, and this dialog with it.
+    const QPointer<CDlg_edit_track> self(this);
+    ChooseLineAppearance(button, { m_track->colour, m_track->width, m_track->pattern },
+        [self](const LineAppearance& chosen) {
+            COverlayTrack* track = self ? self->m_track : nullptr;
+            if (!track)
+                return;
+            track->colour = chosen.colour;
+            track->width = chosen.width;
+            track->pattern = chosen.pattern;
+            track->Touch();
+            track->NotifyChanged(COverlayObject::kAttributesChanged);
+        });
 }
 
 void CDlg_edit_track::OnClose(int code)

@@ -59,6 +59,11 @@ public:
     QString descent;
     QString maxElevation;
 
+public slots:
+    // The line-appearance picker at the button; the chosen look is the
+    // track's at once.
+    void clickedAppearance(QQuickItem* button);
+
 signals:
     void changed();
 

@@ -1,6 +1,9 @@
 #include "app/dialogs/PickerDialogs.h"
 
+#include "app/dialogs/CreateDialog.h"
 #include "overlays/marks/IconCache.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -81,4 +84,40 @@ void CDlg_line_appearance::setLineStyle(int style)
 {
     if (Assign(m_style, style))
         emit stylechanged();
+}
+
+void ChooseIcon(QQuickItem* button, const std::string& iconName, const QColor& colour,
+    std::function<void(const std::string& iconName, const QColor& colour)> chosen)
+{
+    const QStringList icons = CDlg_icon::getIconList();
+    CreateDialog<CDlg_icon>(VT_HWND { button, 0.0, 0.0 }, [&](CDlg_icon& picker) {
+        picker.setSelectedColor(colour);
+        picker.setIconIndex(std::max(0, int(icons.indexOf(QString::fromStdString(iconName)))));
+        picker.onDone = [&picker, icons, chosen = std::move(chosen)](bool accepted) {
+            const int index = picker.iconIndex();
+            if (accepted && index >= 0 && index < icons.size())
+                chosen(icons[index].toStdString(), picker.selectedColor());
+        };
+    });
+}
+
+void ChooseLineAppearance(
+    QQuickItem* button, const LineAppearance& current, std::function<void(const LineAppearance&)> chosen)
+{
+    CreateDialog<CDlg_line_appearance>(VT_HWND { button, 0.0, 0.0 }, [&](CDlg_line_appearance& picker) {
+        picker.setSelectedColor(current.colour);
+        picker.setLineOpacity(current.colour.alphaF());
+        picker.setLineThickness(current.width);
+        picker.setLineStyle(int(current.pattern));
+        picker.onDone = [&picker, chosen = std::move(chosen)](bool accepted) {
+            if (!accepted)
+                return;
+            LineAppearance appearance;
+            appearance.colour = picker.selectedColor();
+            appearance.colour.setAlphaF(float(std::clamp(picker.lineOpacity(), 0.0, 1.0)));
+            appearance.width = float(picker.lineThickness());
+            appearance.pattern = std::uint32_t(std::max(0, picker.lineStyle()));
+            chosen(appearance);
+        };
+    });
 }

@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 // The two pickers other dialogs open at a button: they change nothing
 // themselves; the opener reads the chosen values in `onDone`, which gets
@@ -106,3 +108,21 @@ private:
     int m_style = 0;
     QString m_title = QStringLiteral("Line Appearance");
 };
+
+// Opens the icon picker at the button with the colour and icon; `chosen`
+// gets the icon name and colour only when the user accepts. An icon not
+// in the list starts at the first.
+void ChooseIcon(QQuickItem* button, const std::string& iconName, const QColor& colour,
+    std::function<void(const std::string& iconName, const QColor& colour)> chosen);
+
+// How a route or track line is drawn: the colour's alpha is its opacity.
+struct LineAppearance {
+    QColor colour;
+    float width = 1.0f;
+    std::uint32_t pattern = 0; // 0 solid to 4 dash-dot-dot
+};
+
+// Opens the line-appearance picker at the button with the appearance;
+// `chosen` gets the new one only when the user accepts.
+void ChooseLineAppearance(
+    QQuickItem* button, const LineAppearance& current, std::function<void(const LineAppearance&)> chosen);

@@ -4,6 +4,7 @@
 #include "app/dialogs/Dlg_edit_syncable.h"
 #include "app/dialogs/Dlg_edit_track.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
+#include "app/dialogs/PickerDialogs.h"
 #include "core/geo/ElevationData.h"
 #include "core/units/PositionFormat.h"
 #include "core/units/Units.h"
@@ -452,6 +453,41 @@ namespace {
 
 // Route statistics in nautical miles and metres, at the route speed
 // settings' defaults (1.3888889 m/s, 6 s per metre of ascent).
+// The icon picker opens on the mark's icon; its choice is the mark's when
+// accepted, and nothing once the mark has gone with its dialog.
+TEST_F(EditMarkDialog, TheIconPickerSetsTheMarksIconWhenAccepted)
+{
+    COverlayMark* mark = MarkAt(52.5, 5.0, "Quay");
+    mark->SetIcon("Anchor", QColor(255, 0, 0));
+    CDlg_edit_mark* dialog = Open(*mark);
+    ASSERT_NE(dialog, nullptr);
+    for (const bool accept : { false, true }) {
+        Click(dialog, "icon");
+        CDlg_icon* picker = Opened<CDlg_icon>();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->iconIndex(), 5) << "Anchor";
+        picker->setIconIndex(0);
+        picker->setSelectedColor(QColor(0, 0, 255));
+        ChangeLog log;
+        if (accept)
+            Accept(picker);
+        else
+            Reject(picker);
+        ASSERT_TRUE(WaitGone(picker));
+        EXPECT_EQ(mark->iconName, accept ? "Flag" : "Anchor");
+        EXPECT_EQ(mark->colour, accept ? QColor(0, 0, 255) : QColor(255, 0, 0));
+        EXPECT_EQ(log.StatesOf(mark).size(), accept ? 1u : 0u);
+    }
+
+    Click(dialog, "icon");
+    CDlg_icon* picker = Opened<CDlg_icon>();
+    ASSERT_NE(picker, nullptr);
+    MarkManager().DeleteMark(mark);
+    ASSERT_TRUE(WaitGone(dialog));
+    Accept(picker);
+    ASSERT_TRUE(WaitGone(picker));
+}
+
 class EditRouteDialog : public EditDialogs {
 protected:
     void SetUp() override
@@ -673,6 +709,62 @@ TEST_F(EditTrackDialog, ASectionOffersEditTrackAndTheDialogClosesWithTheTrack)
     EXPECT_TRUE(dialog->IsClosing());
     EXPECT_EQ(dialog->Track(), nullptr);
     ASSERT_TRUE(WaitGone(dialog));
+}
+
+// The line picker opens on the route's or track's look; accepted, its
+// choice is stored, touched and published as a change of attributes.
+TEST_F(EditTrackDialog, AppearanceStoresTheChosenLineOfARouteOrATrack)
+{
+    InstallRouteEditor();
+    COverlayRoute* route = RouteAtOffsets(52.5, 5.0, { { 0, 0 }, { 0, 1000 } });
+    route->colour = QColor(0, 0, 0);
+    route->lineWidth = 2.0f;
+    COverlayTrack& track = TrackManager().AddTrack(std::make_unique<COverlayTrack>());
+    AddPoints(track, { MakePoint(52.5, 5.0, 1e9), MakePoint(52.55, 5.0, 1e9 + 60) });
+    track.colour = QColor(0, 0, 0);
+    track.width = 2.0f;
+
+    struct Case {
+        const char* name;
+        std::function<QQuickItem*()> open;
+        std::function<LineAppearance()> stored;
+        COverlayObject* object;
+        CSyncable* syncable;
+    };
+    const Case cases[] = {
+        { "route", [&] { route->EditProperties(VT_HWND { Page(), 0.0, 0.0 }, {}); return Opened<CDlg_edit_route>(); },
+            [&] { return LineAppearance { route->colour, route->lineWidth, route->linePattern }; }, route, route },
+        { "track", [&] { return Open(track); },
+            [&] { return LineAppearance { track.colour, track.width, track.pattern }; }, track.Sections().front().get(), &track },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QQuickItem* dialog = c.open();
+        ASSERT_NE(dialog, nullptr);
+        Click(dialog, "appearance");
+        auto* picker = Opened<CDlg_line_appearance>();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->lineThickness(), 2.0);
+        EXPECT_EQ(picker->lineStyle(), 0);
+        EXPECT_EQ(picker->lineOpacity(), 1.0);
+        picker->setSelectedColor(QColor(0, 128, 0));
+        picker->setLineStyle(1);
+        picker->setLineThickness(5.0);
+        picker->setLineOpacity(0.5);
+        c.syncable->modified = 0.0;
+        ChangeLog log;
+        Accept(picker);
+        ASSERT_TRUE(WaitGone(picker));
+        const LineAppearance stored = c.stored();
+        EXPECT_EQ(stored.colour.rgb(), QColor(0, 128, 0).rgb());
+        EXPECT_NEAR(stored.colour.alphaF(), 0.5, 0.01);
+        EXPECT_EQ(stored.width, 5.0f);
+        EXPECT_EQ(stored.pattern, 1u) << "Dash";
+        EXPECT_EQ(log.StatesOf(c.object), std::vector<std::uint32_t> { COverlayObject::kAttributesChanged });
+        EXPECT_NE(c.syncable->modified, 0.0);
+        Reject(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+    }
 }
 
 } // namespace
