@@ -5,6 +5,8 @@
 #include "app/dialogs/Dlg_edit_track.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/PickerDialogs.h"
+#include "app/VeltropeAppModel.h"
+#include "charts/view/QuickChartView.h"
 #include "core/geo/ElevationData.h"
 #include "core/units/PositionFormat.h"
 #include "core/units/Units.h"
@@ -15,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/charts/view/ChartViewFixtures.h"
 #include "tests/core/geo/TerrainTileImages.h"
 #include "tests/overlays/gpx/GpxTools.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
@@ -49,7 +52,7 @@ protected:
         InstallMessageBoxes();
         InstallMarkEditor();
         InstallRouteEditor();
-        fixture = std::make_unique<MainWindowFixture>(kOnePage);
+        fixture = std::make_unique<MainWindowFixture>(layout);
         ASSERT_TRUE(fixture->Resize(800, 600));
         savedFormat = g_units->positionFormat;
         g_units->positionFormat = FindPositionFormat("Deg,Min");
@@ -140,6 +143,7 @@ protected:
         return WaitUntil([&closing] { return closing.isNull(); });
     }
 
+    const char* layout = kOnePage;
     std::unique_ptr<MainWindowFixture> fixture;
     CUnits::PositionFormatType* savedFormat = nullptr;
     std::vector<int> codes;
@@ -486,6 +490,35 @@ TEST_F(EditMarkDialog, TheIconPickerSetsTheMarksIconWhenAccepted)
     ASSERT_TRUE(WaitGone(dialog));
     Accept(picker);
     ASSERT_TRUE(WaitGone(picker));
+}
+
+// A chart over the page, showing the view tests' harbour map.
+class EditMarkDialogOnChart : public EditDialogs {
+protected:
+    EditMarkDialogOnChart() { layout = "screen 800 600\npage\nitem 111 0 0 38 64 2\n"; }
+};
+
+TEST_F(EditMarkDialogOnChart, ViewMakesTheMarkVisibleAndCentresTheChartOnIt)
+{
+    viewtest::InstallMaps({ viewtest::kHarbour });
+    CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(false);
+    ASSERT_NE(chart, nullptr);
+    chart->openMapFile(viewtest::MapPath(viewtest::kHarbour));
+    chart->View()->GotoLocation({}, viewtest::kLat, viewtest::kLon, true);
+    chart->View()->SetGPSLock({}, false);
+
+    COverlayMark* mark = MarkAt(viewtest::kLat + 0.01, viewtest::kLon - 0.01, "Buoy");
+    mark->SetVisible(false);
+    CDlg_edit_mark* dialog = Open(*mark);
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, "view");
+    ASSERT_TRUE(WaitGone(dialog));
+    EXPECT_TRUE(mark->visible);
+    CBounds shown;
+    CVeltropeAppModel::GetViewBounds(shown, false);
+    EXPECT_NEAR((shown.minLat + shown.maxLat) / 2, viewtest::kLat + 0.01, 0.002);
+    EXPECT_NEAR((shown.minLon + shown.maxLon) / 2, viewtest::kLon - 0.01, 0.002);
+    EXPECT_EQ(codes, std::vector<int> { 2 });
 }
 
 class EditRouteDialog : public EditDialogs {
