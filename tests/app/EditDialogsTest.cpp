@@ -800,4 +800,23 @@ TEST_F(EditTrackDialog, AppearanceStoresTheChosenLineOfARouteOrATrack)
     }
 }
 
+// The default track's editor hides the statistics; accepted, the default
+// track's look is saved with the tracks.
+TEST_F(EditTrackDialog, TheDefaultTrackAcceptedIsSavedWithTheTracks)
+{
+    const QString path = QString::fromStdString(CTrackManager::FilePath());
+    QFile::remove(path);
+    for (const int code : { 1, 0 }) {
+        TrackManager().EditDefaultTrack(VT_HWND { Page(), 0.0, 0.0 });
+        CDlg_edit_track* dialog = Opened<CDlg_edit_track>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Track(), &TrackManager().DefaultTrack());
+        EXPECT_FALSE(Part(dialog, "distance")->isVisible());
+        EXPECT_TRUE(Part(dialog, "appearance")->isVisible());
+        CloseWith(dialog, code);
+        ASSERT_TRUE(WaitGone(dialog));
+        EXPECT_EQ(QFileInfo::exists(path), code == 0) << code;
+    }
+}
+
 } // namespace
