@@ -54,12 +54,20 @@ CDlg_edit_mark {
                     text: dialog.position
                     onDisplayTextChanged: dialog.validate_position(displayText)
                 }
-                Image {
-                    objectName: "positionValidity"
+                // The white check mark on a green disc, as the cross is
+                // white on a red one.
+                Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 16
                     height: 16
-                    source: dialog.position_valid ? "qrc:/checkmark.svg" : "qrc:/red_x.svg"
+                    radius: 8
+                    color: dialog.position_valid ? "#388e3c" : "transparent"
+                    Image {
+                        objectName: "positionValidity"
+                        anchors.fill: parent
+                        sourceSize: Qt.size(16, 16)
+                        source: dialog.position_valid ? "qrc:/checkmark.svg" : "qrc:/red_x.svg"
+                    }
                 }
             }
             Row {
