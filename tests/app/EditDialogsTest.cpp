@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -301,14 +302,31 @@ TEST_F(EditMarkDialog, ShareSavesTheMarkAsAValidGpxFile)
     CDlg_edit_mark* dialog = Open(*mark);
     ASSERT_NE(dialog, nullptr);
     Type(dialog, "name", QStringLiteral("Quay 1"));
-    Click(dialog, "share");
-    CDlgQMLFileDialog* chooser = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        chooser = fixture->window->findChild<CDlgQMLFileDialog*>();
-        return chooser != nullptr;
-    }));
-    EXPECT_EQ(chooser->filename().fileName().toStdString(), "Quay1.gpx");
+    const auto openChooser = [&] {
+        Click(dialog, "share");
+        CDlgQMLFileDialog* shown = nullptr;
+        EXPECT_TRUE(WaitUntil([&] {
+            for (auto* candidate : fixture->window->findChildren<CDlgQMLFileDialog*>()) {
+                if (!candidate->IsClosing())
+                    shown = candidate;
+            }
+            return shown != nullptr;
+        }));
+        return shown;
+    };
     const std::string path = GetAppDataPath() + "/Quay1.gpx";
+    std::remove(path.c_str());
+
+    // Cancelled: nothing written, the dialog stays.
+    CDlgQMLFileDialog* chooser = openChooser();
+    ASSERT_NE(chooser, nullptr);
+    chooser->closeDialog(1);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
+    EXPECT_FALSE(dialog->IsClosing());
+
+    chooser = openChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->filename().fileName().toStdString(), "Quay1.gpx");
     chooser->setProperty(
         "urls", QVariant::fromValue(QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(path)) }));
     chooser->closeDialog(0);
