@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/DlgFindPlace.h"
 #include "app/MessageBoxDlg.h"
 #include "app/MyNotificationUI.h"
 #include "app/PaintedItemRepaint.h"
@@ -11,7 +12,6 @@
 #include "app/adaptors/ItemCreators.h"
 #include "app/dialogs/AltitudeDialog.h"
 #include "app/dialogs/ChooseFolderDialog.h"
-#include "app/DlgFindPlace.h"
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/Dlg_edit_track.h"

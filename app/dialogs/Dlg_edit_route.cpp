@@ -4,6 +4,7 @@
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_syncable.h"
 #include "app/dialogs/EditDialogInstall.h"
+#include "app/dialogs/HeightText.h"
 #include "app/dialogs/PickerDialogs.h"
 #include "core/geo/ElevationData.h"
 #include "core/units/Units.h"
@@ -15,17 +16,6 @@
 
 #include <memory>
 #include <string>
-
-namespace {
-
-QString HeightText(double metres)
-{
-    std::string text;
-    g_units->FormatHeightWithUnit(static_cast<float>(metres), text);
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 CDlg_edit_route::CDlg_edit_route(QQuickItem* parent)
     : CVTDialog(parent)
@@ -117,8 +107,8 @@ void CDlg_edit_route::clickedAppearance(QQuickItem* button)
         return;
     // The route may go while the picker is open, and this dialog with it.
     const QPointer<CDlg_edit_route> self(this);
-    ChooseLineAppearance(button, { m_route->colour, m_route->lineWidth, m_route->linePattern },
-        [self](const LineAppearance& chosen) {
+    ChooseLineAppearance(
+        button, { m_route->colour, m_route->lineWidth, m_route->linePattern }, [self](const LineAppearance& chosen) {
             COverlayRoute* route = self ? self->m_route : nullptr;
             if (!route)
                 return;

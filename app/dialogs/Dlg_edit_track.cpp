@@ -2,6 +2,7 @@
 
 #include "app/dialogs/Dlg_edit_syncable.h"
 #include "app/dialogs/EditDialogInstall.h"
+#include "app/dialogs/HeightText.h"
 #include "app/dialogs/PickerDialogs.h"
 #include "core/units/Units.h"
 #include "overlays/tracks/OverlayTrack.h"
@@ -25,13 +26,6 @@ QString DurationText(double seconds)
 {
     std::string text;
     CUnits::FormatDuration(seconds, text);
-    return QString::fromStdString(text);
-}
-
-QString HeightText(double metres)
-{
-    std::string text;
-    g_units->FormatHeightWithUnit(static_cast<float>(metres), text);
     return QString::fromStdString(text);
 }
 
@@ -111,8 +105,8 @@ void CDlg_edit_track::clickedAppearance(QQuickItem* button)
         return;
     // The track may go while the picker is open, and this dialog with it.
     const QPointer<CDlg_edit_track> self(this);
-    ChooseLineAppearance(button, { m_track->colour, m_track->width, m_track->pattern },
-        [self](const LineAppearance& chosen) {
+    ChooseLineAppearance(
+        button, { m_track->colour, m_track->width, m_track->pattern }, [self](const LineAppearance& chosen) {
             COverlayTrack* track = self ? self->m_track : nullptr;
             if (!track)
                 return;

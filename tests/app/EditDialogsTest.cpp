@@ -1,11 +1,11 @@
 #include "app/MessageBoxDlg.h"
+#include "app/VeltropeAppModel.h"
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/Dlg_edit_syncable.h"
 #include "app/dialogs/Dlg_edit_track.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/PickerDialogs.h"
-#include "app/VeltropeAppModel.h"
 #include "charts/view/QuickChartView.h"
 #include "core/geo/ElevationData.h"
 #include "core/units/PositionFormat.h"
@@ -783,10 +783,20 @@ TEST_F(EditTrackDialog, AppearanceStoresTheChosenLineOfARouteOrATrack)
         CSyncable* syncable;
     };
     const Case cases[] = {
-        { "route", [&] { route->EditProperties(VT_HWND { Page(), 0.0, 0.0 }, {}); return Opened<CDlg_edit_route>(); },
-            [&] { return LineAppearance { route->colour, route->lineWidth, route->linePattern }; }, route, route },
+        { "route",
+            [&] {
+                route->EditProperties(VT_HWND { Page(), 0.0, 0.0 }, {});
+                return Opened<CDlg_edit_route>();
+            },
+            [&] {
+                return LineAppearance { route->colour, route->lineWidth, route->linePattern };
+            },
+            route, route },
         { "track", [&] { return Open(track); },
-            [&] { return LineAppearance { track.colour, track.width, track.pattern }; }, track.Sections().front().get(), &track },
+            [&] {
+                return LineAppearance { track.colour, track.width, track.pattern };
+            },
+            track.Sections().front().get(), &track },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,10 +7,10 @@
 #include "charts/view/QuickChartView.h"
 #include "core/geo/NoValue.h"
 #include "core/geo/placewriter/PlaceWriter.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/OverlayMark.h"
 #include "shell/TreeModel.h"
-#include "instruments/ownship/OverlayGPSPosition.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/charts/view/ChartViewFixtures.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
@@ -274,7 +274,8 @@ TEST_F(FindPlaceOnChart, OrdersByDistanceFromTheViewAndChoosingMovesTheView)
     Type("berth");
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0].children,
-        (std::vector<std::string> { "Berth 10", "Berth 1", "North Berth", "South Berth", "Berth 2", "Z\u00FCrich Berth" }));
+        (std::vector<std::string> {
+            "Berth 10", "Berth 1", "North Berth", "South Berth", "Berth 2", "Z\u00FCrich Berth" }));
 
     // Typed in the field, then Return and Down to the place and Return.
     auto* field = window.window->findChild<QQuickItem*>("searchField");

@@ -2,9 +2,9 @@
 // application model's chart buttons, in the program's main window with the
 // menus, message boxes and file chooser recorded.
 
+#include "app/DlgFindPlace.h"
 #include "app/MainMenus.h"
 #include "app/VeltropeAppModel.h"
-#include "app/DlgFindPlace.h"
 #include "charts/maplist/MapStoreFolder.h"
 #include "charts/view/QuickChartView.h"
 #include "core/files/PathUtils.h"
