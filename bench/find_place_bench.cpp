@@ -213,7 +213,7 @@ BENCHMARK_CAPTURE(BM_Keystroke, LON, "LON")->UseManualTime()->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_Walk, LON, "LON")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Keystroke, QXZ, "QXZ")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Walk, QXZ, "QXZ")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Keystroke, A, "A")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Keystroke, A, "A")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_Walk, A, "A")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
