@@ -8,8 +8,9 @@
 // the tree view's reading of it. Targets: "LON" and "QXZ" under 50 ms, "A"
 // (the widest search) under 300 ms. Counters: nodes, the rows built at all
 // levels; peak_MB, the memory above the dialog with an empty list at its
-// peak while the text is typed; and, as the floor in the same run, the bare
-// walk of the same file for the same text.
+// peak while the text is typed; first_ms, the first keystroke, which may
+// take memory the process never had before. As the floor, in the same run,
+// the bare walk of the same file for the same text.
 //
 // Runs offscreen with the software renderer in a home folder of its own, in
 // a window of 1024 x 768. Times are real times.
@@ -182,13 +183,16 @@ void BM_Keystroke(benchmark::State& state, const char* text)
     CDlgFindPlace& dialog = window.Dialog();
     const QString typed = QString::fromLatin1(text);
     const QString before = typed.chopped(1);
-    for (auto _ : state) {
+    const auto secondsToType = [&] {
         dialog.onChangedSearch(before);
         QElapsedTimer timer;
         timer.start();
         dialog.onChangedSearch(typed);
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) * 1e-9);
-    }
+        return static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+    };
+    state.counters["first_ms"] = secondsToType() * 1e3;
+    for (auto _ : state)
+        state.SetIterationTime(secondsToType());
     state.counters["nodes"] = CountNodes(dialog.Model()->root);
     state.counters["peak_MB"] = PeakBytesOfTyping(dialog, before, typed) / 1e6;
 }
