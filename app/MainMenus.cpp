@@ -89,6 +89,10 @@ std::unique_ptr<CMenuTree> MakeOverlaysMenu(VT_HWND button)
         AddEntry(*menu, "Stop recording", "qrc:/stop_recording.svg", [] { TrackManager().StopRecording(); });
     else
         AddEntry(*menu, "Record Track", "qrc:/record.svg", [] { TrackManager().StartNewTrack(); });
+    AddEntry(*menu, "Search", "qrc:/find_place.svg", [button] {
+        if (CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(true))
+            chart->GetAssocAndFindPlace(button);
+    });
     AddEntry(*menu, "Import", "qrc:/import.svg", [button] {
         ShowOpenFilesDialog(button, "application/gpx+xml", "gpx",
             [](const std::vector<std::string>& paths) { ImportChosenGpxFiles(paths); });

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/DlgFindPlace.h"
 #include "app/MessageBoxDlg.h"
 #include "app/MyNotificationUI.h"
 #include "app/PaintedItemRepaint.h"
@@ -9,9 +10,14 @@
 #include "app/VTPopupMenu.h"
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/ItemCreators.h"
+#include "app/dialogs/AltitudeDialog.h"
 #include "app/dialogs/ChooseFolderDialog.h"
+#include "app/dialogs/Dlg_edit_mark.h"
+#include "app/dialogs/Dlg_edit_route.h"
+#include "app/dialogs/Dlg_edit_track.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/ProgressDialog.h"
+#include "app/dialogs/RenameDialog.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
 #include "core/geo/ElevationData.h"
@@ -134,12 +140,13 @@ public:
 
 // The list of installed maps, with what the scan found and how long it took.
 // The sample chart is copied into the "builtin" folder first, so that the
-// list finds it there like any installed map.
+// list finds it there like any installed map, its place names beside it.
 void LoadInstalledMaps()
 {
     InstallMapPackageServices();
     GetBuiltinPath(kSampleChartName, "LICENSE");
     GetBuiltinPath(kSampleChartName, "vtc");
+    GetBuiltinPath(kSampleChartName, "vtq");
     const auto start = std::chrono::steady_clock::now();
     const CChartList* maps = CChartList::CreateInstance();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
@@ -302,7 +309,13 @@ int RunApplication(int argc, char** argv)
     InstallMessageBoxes();
     InstallFileChooser();
     InstallFolderChooser();
+    InstallOdometerDialog();
+    InstallAltitudeDialog();
     InstallProgressDialog();
+    InstallFindPlaceDialog();
+    InstallMarkEditor();
+    InstallRouteEditor();
+    InstallTrackEditor();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

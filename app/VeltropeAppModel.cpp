@@ -72,7 +72,10 @@ CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
     SetDialogsOpenHandler([this](bool anyOpen) { OnDialogsOpen(anyOpen); });
     SetMainWindowHooks({ [this] { return static_cast<QObject*>(parentItem()); },
         [this] { return static_cast<QObject*>(m_currentItem.data()); }, [this] { return m_landscape; },
-        FocusTopDialogOrPage, [this](const std::string& tag) { showHelpForTag(QString::fromStdString(tag)); } });
+        FocusTopDialogOrPage, [this](const std::string& tag) { showHelpForTag(QString::fromStdString(tag)); },
+        [](double minLat, double minLon, double maxLat, double maxLon) {
+            GotoLocation(CBounds { minLon, maxLon, minLat, maxLat });
+        } });
 }
 
 CVeltropeAppModel::~CVeltropeAppModel()

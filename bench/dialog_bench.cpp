@@ -4,7 +4,9 @@
 // and the frames of the box's 250 ms opening (target: none above 16.7 ms,
 // reported as max_frame_ms). The main menu's entries as a pop-up menu: from
 // CMenuTree::ShowPopup to the first frame that shows it (target under
-// 30 ms), beside a static QtQuick.Controls Menu of the same entries.
+// 30 ms), beside a static QtQuick.Controls Menu of the same entries. A
+// mark's edit dialog: from COverlayMark::EditMarkProperties to the first
+// frame that shows it, its component cached (target under 50 ms).
 //
 // Runs offscreen with the software renderer in a home folder of its own, in
 // a window of 1024 x 768. Times are real times.
@@ -15,9 +17,12 @@
 #include "app/VTPopupMenu.h"
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/ItemCreators.h"
+#include "app/dialogs/Dlg_edit_mark.h"
 #include "displayviews/ArrangementSet.h"
 #include "displayviews/ItemArrangement.h"
 #include "displayviews/PageSet.h"
+#include "overlays/marks/MarkManager.h"
+#include "overlays/marks/OverlayMark.h"
 #include "platform/NumericLocale.h"
 #include "shell/ActionSheetMenu.h"
 #include "shell/MessageBoxes.h"
@@ -70,25 +75,28 @@ public:
         });
     }
 
-    // The message box shown and not closing; null for none.
-    CMessageBoxDlg* Box() const
+    // The dialog of the type shown and not closing; null for none.
+    template <class T> T* Shown() const
     {
-        for (auto* box : dialogParent->findChildren<CMessageBoxDlg*>()) {
-            if (!box->IsClosing())
-                return box;
+        for (auto* dialog : dialogParent->findChildren<T*>()) {
+            if (!dialog->IsClosing())
+                return dialog;
         }
         return nullptr;
     }
+    CMessageBoxDlg* Box() const { return Shown<CMessageBoxDlg>(); }
 
-    // Closes the box and waits until it has gone.
-    void CloseBox()
+    // Closes the dialog of the type with the code and waits until it has
+    // gone.
+    template <class T> void Close(int code)
     {
-        QPointer<CMessageBoxDlg> box = Box();
-        if (!box)
-            qFatal("no message box");
-        box->onButtonClicked(0);
-        RunEventsUntil([&box] { return box.isNull(); });
+        QPointer<T> dialog = Shown<T>();
+        if (!dialog)
+            qFatal("no dialog to close");
+        dialog->closeDialog(code);
+        RunEventsUntil([&dialog] { return dialog.isNull(); });
     }
+    void CloseBox() { Close<CMessageBoxDlg>(0); }
 
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
@@ -175,6 +183,17 @@ void BM_MessageBoxOpeningFrames(benchmark::State& state)
 }
 BENCHMARK(BM_MessageBoxOpeningFrames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+void BM_MarkDialogToFirstFrame(benchmark::State& state)
+{
+    MainWindow main;
+    COverlayMark* mark = MarkManager().AddMark(nullptr, 52.0, 4.2);
+    const VT_HWND page { CVeltropeAppModel::Instance()->CurrentPageItem(), 0.0, 0.0 };
+    TimeToFirstFrame(
+        state, *main.window, [&] { mark->EditMarkProperties(page, {}); }, [&main] { main.Close<CDlg_edit_mark>(1); });
+    MarkManager().DeleteAll();
+}
+BENCHMARK(BM_MarkDialogToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The main menu's entries: a title, the Settings submenu with the Units
 // submenu, and three entries.
 std::unique_ptr<CMenuTree> MainMenu()
@@ -238,5 +257,6 @@ int main(int argc, char** argv)
         UseCNumericLocale();
         InstallDisplayWindowFactory();
         InstallMessageBoxes();
+        InstallMarkEditor();
     });
 }

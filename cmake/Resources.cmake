@@ -45,21 +45,25 @@ function(ostrel_add_layout_resources target)
 endfunction()
 
 # ":/ijsselmeer.vtc", the sample chart made by ostrel-chartwriter from
-# data/sample, with its licence ":/ijsselmeer.LICENSE".
+# data/sample, with its licence ":/ijsselmeer.LICENSE" and its place names
+# ":/ijsselmeer.vtq" made by ostrel-placewriter.
 function(ostrel_add_sample_chart_resources target)
   set(chart ${OSTREL_GENERATED_DATA_DIR}/ijsselmeer.vtc)
+  set(places ${OSTREL_GENERATED_DATA_DIR}/ijsselmeer.vtq)
   set(licence ${PROJECT_SOURCE_DIR}/data/sample/ijsselmeer.LICENSE)
   set_source_files_properties(${chart} TARGET_DIRECTORY ${target} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS ijsselmeer.vtc)
+  set_source_files_properties(${places} TARGET_DIRECTORY ${target} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS ijsselmeer.vtq)
   set_source_files_properties(${licence} TARGET_DIRECTORY ${target} PROPERTIES QT_RESOURCE_ALIAS ijsselmeer.LICENSE)
-  qt_add_resources(${target} ostrel_sample_chart PREFIX / FILES ${chart} ${licence})
-  add_dependencies(${target} ostrel_sample_chart)
+  qt_add_resources(${target} ostrel_sample_chart PREFIX / FILES ${chart} ${places} ${licence})
+  add_dependencies(${target} ostrel_sample_chart ostrel_sample_places)
 endfunction()
 
 # The data, the default layout, the sample chart, ":/main.qml" with the QML
 # files it uses, the QML files of the pages and their items, the dialog
 # frames, the message box, the progress dialog, the pop-up menu, the file and
-# folder choosers, the tree view of the dialogs, the style configuration and
-# the icons of the QML files and of the menus.
+# folder choosers, the tree view of the dialogs, the edit dialogs of marks,
+# routes and tracks, the icon, line, rename and altitude dialogs, the style
+# configuration and the icons of the QML files and of the menus.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
   ostrel_add_layout_resources(${target})
@@ -70,10 +74,13 @@ function(ostrel_add_program_resources target)
       ${dir}/DisplayViewTextItem.qml ${dir}/DisplayViewMultilineTextItem.qml ${dir}/DisplayViewButtonItem.qml
       ${dir}/DVI_QuickChart.qml ${dir}/LockGPS.svg ${dir}/LockGPSon.svg
       ${dir}/VTDialogFrame.qml ${dir}/VTDialogTitleBar.qml ${dir}/VTDialogFixedSize.qml ${dir}/VTDialogVariableSize.qml
-      ${dir}/dlg_progress.qml ${dir}/VTPopupMenu.qml
+      ${dir}/dlg_progress.qml ${dir}/VTPopupMenu.qml ${dir}/Dlg_edit_mark.qml ${dir}/Dlg_edit_route.qml ${dir}/Dlg_edit_syncable.qml ${dir}/Dlg_edit_track.qml
       ${dir}/Rounded_Arrow_Left_white_n.svg ${dir}/Rounded_Button_Arrow_Left_Red_n.svg ${dir}/Help.svg
       ${dir}/checkmark.svg ${dir}/menubutton.svg ${dir}/DlgQMLFileDialog6.qml ${dir}/chooseDirectoryLabs.qml
       ${dir}/settings.svg ${dir}/locked.svg ${dir}/add_mark.svg ${dir}/record.svg ${dir}/stop_recording.svg
-      ${dir}/import.svg
-      ${dir}/CustomTreeView.qml ${dir}/triangleDown.svg ${dir}/triangleFwd.svg)
+      ${dir}/import.svg ${dir}/find_place.svg
+      ${dir}/CustomTreeView.qml ${dir}/triangleDown.svg ${dir}/triangleFwd.svg
+      ${dir}/ColourGrid.qml ${dir}/dlg_icon.qml ${dir}/dlg_line_appearance.qml
+      ${dir}/TextFieldWithClearButton.qml ${dir}/dlg_rename.qml ${dir}/dlg_altitude.qml
+      ${dir}/dlg_find_place.qml ${dir}/Search_Magnifying_Glass_n.svg)
 endfunction()

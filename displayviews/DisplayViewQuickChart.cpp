@@ -9,6 +9,8 @@
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "platform/Folders.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace {
@@ -24,7 +26,18 @@ bool ScalesDiffer(double a, double b)
     return larger / smaller > 1.001;
 }
 
+FindPlaceHandler& FindPlace()
+{
+    static FindPlaceHandler handler;
+    return handler;
+}
+
 } // namespace
+
+void SetFindPlaceHandler(FindPlaceHandler handler)
+{
+    FindPlace() = std::move(handler);
+}
 
 CDisplayView::CItem* CDisplayViewQuickChart::CSettings::CreateItem(CDisplayView::IWindow* pageWindow)
 {
@@ -72,6 +85,18 @@ void CDisplayViewQuickChart::openMapFile(const std::string& path)
         m_view = std::make_unique<CQuickChartView>(GetItemHwnd());
     m_view->SetGPSLock(GetItemHwnd(), false);
     m_view->onOpen(GetItemHwnd(), path, false, [](bool) {});
+}
+
+void CDisplayViewQuickChart::GetAssocAndFindPlace(VT_HWND window)
+{
+    if (!m_view)
+        return;
+    // The file may come from a download, after the window went.
+    const QPointer<QObject> item(window.item);
+    m_view->GetAssocFileOfCurrentMap(window, "vtq", [item, window](const std::string& path) {
+        if (FindPlace())
+            FindPlace()(VT_HWND { item.data(), window.x, window.y }, path);
+    });
 }
 
 void CDisplayViewQuickChart::SaveStateAndClose()

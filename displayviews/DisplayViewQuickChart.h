@@ -4,11 +4,20 @@
 #include "displayviews/DisplayItem.h"
 #include "displayviews/ItemCatalogue.h"
 
+#include "shell/VtHwnd.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 class CQuickChartView;
+
+// Opens the find place dialog at the window over the place-name file (an
+// empty path when the map has none); installed by the application at
+// start-up.
+using FindPlaceHandler = std::function<void(VT_HWND window, const std::string& placeFilePath)>;
+void SetFindPlaceHandler(FindPlaceHandler handler);
 
 // The chart on a page: an item that owns one chart view and shows it in its
 // window, which passes it the user's pointer, touch, wheel and key input in
@@ -39,6 +48,11 @@ public:
     // Opens a chart file the user chose: makes the view when there is none
     // and ends its GPS lock first.
     void openMapFile(const std::string& path);
+
+    // The search: asks the view for the place-name file ("vtq") of its map
+    // and then opens the find place dialog at the window, also when the map
+    // has none. Nothing without a view.
+    void GetAssocAndFindPlace(VT_HWND window);
 
     // Writes the view's state file (only once the item has its number) and
     // closes the view: between this and ReopenAndLoadState the item has no

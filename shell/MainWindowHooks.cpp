@@ -41,3 +41,9 @@ void ShowHelpForTag(const std::string& tag)
     if (Installed().showHelpForTag)
         Installed().showHelpForTag(tag);
 }
+
+void ShowAreaOnChart(double minLat, double minLon, double maxLat, double maxLon)
+{
+    if (Installed().showAreaOnChart)
+        Installed().showAreaOnChart(minLat, minLon, maxLat, maxLon);
+}

@@ -7,15 +7,17 @@ class QObject;
 
 // What dialogs ask of the main window: the item they grow from when their
 // owner gives none, the page whose safe area they keep inside, where the
-// focus goes when one of them goes, and the help pages. The main window's
-// model installs the handlers; without them there is no item, no page, the
-// window counts as portrait, and focus and help do nothing.
+// focus goes when one of them goes, the help pages, and showing an area on
+// the chart. The main window's model installs the handlers; without them
+// there is no item, no page, the window counts as portrait, and focus, help
+// and the chart do nothing.
 struct MainWindowHooks {
     std::function<QObject*()> parentItem;
     std::function<QObject*()> currentPageItem;
     std::function<bool()> isLandscape;
     std::function<void()> focusTopDialogOrPage;
     std::function<void(const std::string& tag)> showHelpForTag;
+    std::function<void(double minLat, double minLon, double maxLat, double maxLon)> showAreaOnChart;
 };
 
 void SetMainWindowHooks(MainWindowHooks hooks);
@@ -30,3 +32,6 @@ bool IsMainWindowLandscape();
 void FocusTopDialogOrPage();
 // Opens the help page of the tag (a dialog's help button).
 void ShowHelpForTag(const std::string& tag);
+// Shows the area (degrees) on the chart, switching to its page when needed
+// (an edit dialog's View).
+void ShowAreaOnChart(double minLat, double minLon, double maxLat, double maxLon);

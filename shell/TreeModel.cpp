@@ -12,6 +12,12 @@ namespace {
 constexpr double kTouchPadding = 15;
 constexpr double kMousePadding = 8;
 
+bool HasExpandedBelow(const TreeViewNode& node)
+{
+    return std::any_of(node.children.begin(), node.children.end(),
+        [](const TreeViewNode* child) { return child->expanded || HasExpandedBelow(*child); });
+}
+
 } // namespace
 
 CTreeModel::CTreeModel(QObject* parentObject)
@@ -230,6 +236,10 @@ void CTreeModel::SortExpanded(TreeViewNode* node)
 
 void CTreeModel::EmitExpandItems(TreeViewNode* node)
 {
+    // Rows come in display order only on the way to an expanded node; a
+    // closed branch is ordered when the view reads it.
+    if (!HasExpandedBelow(*node))
+        return;
     for (int row = node->ChildCount() - 1; row >= 0; --row) {
         TreeViewNode* child = node->ChildAt(row);
         if (child->expanded)

@@ -136,11 +136,10 @@ QImage LoadImageFile(const std::string& path)
     // Only files that exist: the image reader would otherwise try the name
     // with every image extension added.
     const QString file = QString::fromStdString(path);
-    if (QFileInfo(file).isFile())
-        return QImage(file);
-    const QString resource = QStringLiteral(":/") + file;
-    if (QFileInfo(resource).isFile())
-        return QImage(resource);
+    const bool bareName = !file.isEmpty() && !file.contains(QLatin1Char('/'));
+    const QString source = bareName ? QStringLiteral(":/") + file : file;
+    if (QFileInfo(source).isFile())
+        return QImage(source);
     return {};
 }
 

@@ -13,8 +13,10 @@ class QColor;
 // "Flag@2x.png" and "Flag_c@2x.png" (or "@3x" and "_c@3x"). Only the file
 // name of an icon's path counts: "symbols/Flag.png" is read as "Flag.png".
 
-// The image of the file at `path` when it exists on disk, else of the
-// resource ":/<path>"; a null image when neither can be read.
+// The image of a bare file name ("Flag.png") from the resource ":/<name>",
+// of a path with a folder ("./Flag.png") from disk: a same-named file in
+// the working folder never replaces an icon. A null image when it cannot
+// be read.
 QImage LoadImageFile(const std::string& path);
 
 // A copy of the image whose visible pixels keep their lightness and alpha

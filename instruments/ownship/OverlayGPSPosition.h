@@ -3,6 +3,7 @@
 #include "core/heartbeat/Heartbeat.h"
 #include "core/serialization/Serializable.h"
 #include "instruments/ownship/MovingTarget.h"
+#include "instruments/ownship/OwnShipDialogs.h"
 
 #include <cstdint>
 #include <functional>
@@ -78,6 +79,11 @@ public:
 
     // Distance travelled in metres: finished legs and the current one.
     double Odometer() const { return m_odometerTotal + m_legLength; }
+
+    // The rename dialog of an odometer, with the message "Name of this
+    // odometer" (OwnShipDialogs.h); nothing until the user interface is
+    // installed.
+    static void ShowOdometerDialog(const std::string& name, VT_HWND window, OdometerNameDone done);
 
     // Who last stored a position: an opaque owner for the feeds, not saved.
     const void* PositionSource() const { return m_positionSource; }

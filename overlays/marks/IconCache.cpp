@@ -86,6 +86,15 @@ bool IsLabel(std::string_view name)
 
 } // namespace
 
+std::vector<std::string> IconNames()
+{
+    std::vector<std::string> names;
+    names.reserve(kIconTable.size());
+    for (const IconEntry& entry : kIconTable)
+        names.emplace_back(entry.name);
+    return names;
+}
+
 PlanePoint IconHotspotFraction(std::string_view name)
 {
     for (const IconEntry& entry : kIconTable) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QColor;
 
@@ -39,6 +40,10 @@ unsigned IconCacheGeneration();
 // Where an icon's anchor lies, as fractions of its width and height (x
 // right, y down); the middle for a name the icon table does not know.
 PlanePoint IconHotspotFraction(std::string_view name);
+
+// The names of the icon table in its order: the pictures from "Flag" to
+// "Wreck", then the labels "Name", "Notes" and "None".
+std::vector<std::string> IconNames();
 
 // An icon name brought to the table's spelling: "MOB" stays; otherwise the
 // first character kept upper case and the others lower case, blanks turned

@@ -183,6 +183,32 @@ std::unique_ptr<COverlayMark> CMarkManager::NewWaypoint()
     return waypoint;
 }
 
+void CMarkManager::EditDefaultMark(VT_HWND window)
+{
+    m_defaultMark->EditMarkProperties(
+        window,
+        [this](int code) {
+            if (code != 0)
+                return;
+            m_marksDirty = true;
+            SaveChanges();
+        },
+        true);
+}
+
+void CMarkManager::EditDefaultRoute(VT_HWND window)
+{
+    m_defaultRoute->EditProperties(
+        window,
+        [this](int code) {
+            if (code != 0)
+                return;
+            m_routesDirty = true;
+            SaveChanges();
+        },
+        true);
+}
+
 void CMarkManager::ApplySettingsToTemplates()
 {
     const CMarkSettings& settings = MarkSettings();

@@ -171,6 +171,11 @@ public:
     // The settings' names, icons and colours for the templates; the icon
     // cache starts again.
     void ApplySettingsToTemplates();
+    // Open the default mark's or route's edit dialog as a template; once
+    // accepted, the files are saved as during a run (SaveChanges: an exit
+    // save's purge would erase a route being edited).
+    void EditDefaultMark(VT_HWND window);
+    void EditDefaultRoute(VT_HWND window);
 
     // ---- Navigation -------------------------------------------------------
 

@@ -8,12 +8,14 @@
 #include "core/serialization/SerializableChunk.h"
 #include "core/text/DateText.h"
 #include "core/units/Units.h"
+#include "overlays/base/ObjectEditor.h"
 #include "overlays/base/OverlayTool.h"
 #include "overlays/base/ScreenShape.h"
 #include "overlays/marks/IconCache.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkSettings.h"
 #include "platform/Clock.h"
+#include "shell/ActionSheetMenu.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -152,6 +155,28 @@ void COverlayMark::Draw(QPainter& painter, IOverlayView&, ScreenShape& shape)
 bool COverlayMark::IsVisible() const
 {
     return route ? route->visible : visible;
+}
+
+bool COverlayMark::OffersMenuAt(IOverlayView&, const OverlayPointer&)
+{
+    return true;
+}
+
+void COverlayMark::onMenuDown(VT_HWND window)
+{
+    auto menu = std::make_unique<CMenuTree>(name, this);
+    if (COverlayRoute* owner = route) {
+        menu->AddFunc("Edit Route", [owner, window] { owner->EditProperties(window, {}); });
+        menu->AddFunc("Edit Waypoint", [this, window] { EditMarkProperties(window, {}); });
+    } else {
+        menu->AddFunc("Edit Mark", [this, window] { EditMarkProperties(window, {}); });
+    }
+    CMenuTree::ShowPopup(std::move(menu), window);
+}
+
+void COverlayMark::EditMarkProperties(VT_HWND where, const std::function<void(int)>& done, bool isTemplate)
+{
+    CObjectEditor<COverlayMark>::Open(*this, where, done, isTemplate);
 }
 
 const CachedIcon& COverlayMark::GetIconPixmap()

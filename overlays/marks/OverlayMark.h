@@ -7,6 +7,7 @@
 #include <QColor>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class COverlayRoute;
@@ -54,6 +55,15 @@ public:
     void Draw(QPainter& painter, IOverlayView& view, ScreenShape& shape) override;
     // A waypoint is visible with its route.
     bool IsVisible() const override;
+    // Marks and waypoints offer their action sheet.
+    bool OffersMenuAt(IOverlayView& view, const OverlayPointer& press) override;
+    // The sheet titled with the name: "Edit Mark", for a waypoint "Edit
+    // Route" and "Edit Waypoint".
+    void onMenuDown(VT_HWND window) override;
+
+    // Opens the mark's edit dialog (CObjectEditor) at the window's point;
+    // isTemplate only for the default mark and waypoint templates.
+    void EditMarkProperties(VT_HWND where, const std::function<void(int)>& done, bool isTemplate = false);
 
     bool Serialize(IOStream& stream) override;
     std::uint32_t GetTypeId() const override { return kTypeId; }

@@ -2,12 +2,14 @@
 
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/quickchart/ChartGeoref.h"
+#include "core/geo/ElevationData.h"
 #include "core/geo/Geodesic.h"
 #include "core/geo/Longitude.h"
 #include "core/geometry/Bounds.h"
 #include "core/serialization/SerializableChunk.h"
 #include "core/text/StringUtils.h"
 #include "core/units/Units.h"
+#include "overlays/base/ObjectEditor.h"
 #include "overlays/base/OverlayTool.h"
 #include "overlays/base/OverlayView.h"
 #include "overlays/base/ScreenShape.h"
@@ -84,6 +86,11 @@ COverlayRoute::~COverlayRoute()
     comment.clear();
     category.clear();
     waypoints.clear();
+}
+
+void COverlayRoute::EditProperties(VT_HWND where, const std::function<void(int)>& done, bool isTemplate)
+{
+    CObjectEditor<COverlayRoute>::Open(*this, where, done, isTemplate);
 }
 
 void COverlayRoute::NotifyChanged(std::uint32_t state)
@@ -210,6 +217,49 @@ double COverlayRoute::ComputeLength() const
         previous = waypoint.get();
     }
     return length;
+}
+
+bool COverlayRoute::GetElevationStats(double& ascent, double& descent, double& highest, const COverlayMark* limit)
+{
+    MZElevationData* terrain = MZElevationData::Shared();
+    if (!terrain || waypoints.size() < 2 || limit == waypoints.front().get())
+        return false;
+    const double length = GetLength();
+    const double step = length > 50'000.0 ? length / 1000.0 : 50.0;
+    const COverlayMark& first = *waypoints.front();
+    const int zoom = MZElevationData::ZoomForResolution(first.latitude, step / 3.0);
+    float height = 0.0f;
+    if (terrain->GetElevation(first.latitude, first.longitude, height, zoom) == 0)
+        return false;
+    ascent = 0.0;
+    descent = 0.0;
+    highest = height;
+    double previous = height;
+    const auto add = [&](double sample) {
+        if (sample > previous)
+            ascent += sample - previous;
+        else
+            descent += previous - sample;
+        highest = std::max(highest, sample);
+        previous = sample;
+    };
+    const COverlayMark* from = &first;
+    for (const Leg& leg : Legs()) {
+        const int steps = leg.length > step ? static_cast<int>(leg.length / step) + 1 : 1;
+        for (int i = 1; i < steps; ++i) {
+            const double t = static_cast<double>(i) / steps;
+            const double lat = from->latitude + (leg.end->latitude - from->latitude) * t;
+            const double lon = from->longitude + (leg.end->longitude - from->longitude) * t;
+            add(terrain->GetElevation(lat, lon, height, zoom) != 0 ? height : previous);
+        }
+        if (terrain->GetElevation(leg.end->latitude, leg.end->longitude, height, zoom) == 0)
+            return false;
+        add(height);
+        if (leg.end == limit)
+            break;
+        from = leg.end;
+    }
+    return true;
 }
 
 double COverlayRoute::DistanceFromStart(const COverlayMark* waypoint)

@@ -10,6 +10,7 @@
 #include <QColor>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -74,6 +75,10 @@ public:
     // writers.
     bool WriteGpxElement(std::FILE* file) const override;
 
+    // Opens the route's edit dialog (CObjectEditor) at the window's point;
+    // isTemplate only for the default route.
+    void EditProperties(VT_HWND where, const std::function<void(int)>& done, bool isTemplate = false);
+
     // The route and then every waypoint are published with the state; a
     // change of geometry drops the legs first.
     void NotifyChanged(std::uint32_t state);
@@ -92,6 +97,15 @@ public:
     // Metres between all consecutive waypoints, however close, along the
     // geodesic.
     double ComputeLength() const;
+    // Climb, fall and highest terrain height (metres) along the legs up to
+    // the end of the leg ending at `limit` (null: the whole route), sampled
+    // from the program's terrain store at the first waypoint, at every leg
+    // end and, on a leg longer than the step (50 m, or a thousandth of a
+    // route over 50 km), at equal steps between; a sample between ends that
+    // has no height repeats the one before. False without the store, with
+    // fewer than two waypoints, when the limit is the first waypoint or
+    // when a height at a waypoint is missing.
+    bool GetElevationStats(double& ascent, double& descent, double& highest, const COverlayMark* limit = nullptr);
     // Metres from the start to the waypoint along the legs; 0 for the first
     // waypoint and for a waypoint that ends no leg.
     double DistanceFromStart(const COverlayMark* waypoint);

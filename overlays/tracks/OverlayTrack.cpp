@@ -8,6 +8,7 @@
 #include "core/text/StringUtils.h"
 #include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
+#include "overlays/base/ObjectEditor.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/Clock.h"
 
@@ -446,6 +447,11 @@ int COverlayTrack::FindNearestPoint(
     if (at + 1 != m_sections.end() && search(**(at + 1)))
         section = (at + 1)->get();
     return index;
+}
+
+void COverlayTrack::EditProperties(VT_HWND where, const std::function<void(int)>& done, bool isTemplate)
+{
+    CObjectEditor<COverlayTrack>::Open(*this, where, done, isTemplate);
 }
 
 void COverlayTrack::NotifyChanged(std::uint32_t state)

@@ -7,6 +7,7 @@
 #include <QColor>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -125,6 +126,10 @@ public:
     // first when null) and its neighbours; the section found replaces it.
     // -1 without sections.
     int FindNearestPoint(const CLocalFrame& frame, double latitude, double longitude, CTrackSection*& section) const;
+
+    // Opens the track's edit dialog (CObjectEditor) at the window's point;
+    // isTemplate only for the default track.
+    void EditProperties(VT_HWND where, const std::function<void(int)>& done, bool isTemplate = false);
 
     // Publishes every section with the state and marks the store changed.
     void NotifyChanged(std::uint32_t state);

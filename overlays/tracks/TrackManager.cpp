@@ -276,6 +276,19 @@ void CTrackManager::DeleteSimulationTrack()
         Bury(*m_tracks.back());
 }
 
+void CTrackManager::EditDefaultTrack(VT_HWND window)
+{
+    m_defaultTrack.EditProperties(
+        window,
+        [this](int code) {
+            if (code != 0)
+                return;
+            MarkChanged();
+            SaveChanges();
+        },
+        true);
+}
+
 void CTrackManager::DeleteTrack(COverlayTrack& track)
 {
     if (RecordingTrack() == &track) {

@@ -66,6 +66,9 @@ public:
     // The template of new tracks: appearance, name template (its name) and
     // category template.
     COverlayTrack& DefaultTrack() { return m_defaultTrack; }
+    // Opens the default track's edit dialog as a template; once accepted,
+    // the tracks are saved with it.
+    void EditDefaultTrack(VT_HWND window);
 
     bool IsRecording() const { return m_recording; }
     // The last track while recording; null otherwise.

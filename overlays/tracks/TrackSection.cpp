@@ -8,12 +8,14 @@
 #include "overlays/base/ScreenShape.h"
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackSimplify.h"
+#include "shell/ActionSheetMenu.h"
 
 #include <QPainter>
 #include <QPointF>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 double StepLength(const TrackPoint& from, const TrackPoint& to)
@@ -60,6 +62,21 @@ void CTrackSection::Draw(QPainter& painter, IOverlayView&, ScreenShape& shape)
     SetPainterPenColor(painter, m_owner->colour);
     SetPainterPenStyleAndWidth(painter, m_owner->width * DevicePixelRatio(), static_cast<int>(m_owner->pattern));
     DrawPolyline(painter, line.data(), static_cast<int>(line.size()));
+}
+
+bool CTrackSection::OffersMenuAt(IOverlayView&, const OverlayPointer&)
+{
+    return m_owner != nullptr;
+}
+
+void CTrackSection::onMenuDown(VT_HWND window)
+{
+    if (!m_owner)
+        return;
+    COverlayTrack* track = m_owner;
+    auto menu = std::make_unique<CMenuTree>(track->name, track);
+    menu->AddFunc("Edit Track", [track, window] { track->EditProperties(window, {}); });
+    CMenuTree::ShowPopup(std::move(menu), window);
 }
 
 bool CTrackSection::IsVisible() const

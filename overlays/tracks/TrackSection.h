@@ -48,6 +48,10 @@ public:
     void Draw(QPainter& painter, IOverlayView& view, ScreenShape& shape) override;
     // Two points or more, and the track visible.
     bool IsVisible() const override;
+    // A section offers its track's action sheet.
+    bool OffersMenuAt(IOverlayView& view, const OverlayPointer& press) override;
+    // The sheet titled with the track's name: "Edit Track".
+    void onMenuDown(VT_HWND window) override;
 
     // u32 point count (at most 64, else the section fails), then the points
     // as an array of 32-byte elements.

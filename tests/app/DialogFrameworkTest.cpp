@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "shell/MessageBoxes.h"
 #include "shell/OpenDialogs.h"
+#include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/OpenedLinks.h"
 
@@ -80,32 +81,10 @@ void RegisterTestDialogs()
     qmlRegisterType<TestVariableDialog>("ostrel.test", 1, 0, "TestVariableDialog");
 }
 
-QQuickItem* FrameOf(QQuickItem* dialog)
-{
-    if (auto* variable = dialog->findChild<QQuickItem*>(QStringLiteral("dlgVariableSize")))
-        return variable;
-    return dialog->findChild<QQuickItem*>(QStringLiteral("dlgFixedSize"));
-}
-
 QRectF BoxOf(QQuickItem* dialog)
 {
     auto* box = dialog->findChild<QQuickItem*>(QStringLiteral("dlgbox"));
     return box ? QRectF(box->x(), box->y(), box->width(), box->height()) : QRectF();
-}
-
-// The dialog has grown to its place.
-bool WaitOpen(QQuickItem* dialog)
-{
-    QQuickItem* frame = FrameOf(dialog);
-    return frame && WaitUntil([frame] {
-        return frame->property("state").toString() == QLatin1String("expanded")
-            && !frame->property("isTransitioning").toBool();
-    });
-}
-
-bool WaitGone(const QPointer<QQuickItem>& dialog)
-{
-    return WaitUntil([&dialog] { return dialog.isNull(); });
 }
 
 // The main window, 800 x 600, with the test dialogs and the message boxes.

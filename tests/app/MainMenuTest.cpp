@@ -2,10 +2,14 @@
 // application model's chart buttons, in the program's main window with the
 // menus, message boxes and file chooser recorded.
 
+#include "app/DlgFindPlace.h"
 #include "app/MainMenus.h"
 #include "app/VeltropeAppModel.h"
+#include "charts/maplist/MapStoreFolder.h"
 #include "charts/view/QuickChartView.h"
+#include "core/files/PathUtils.h"
 #include "core/geo/NoValue.h"
+#include "core/geo/placewriter/PlaceWriter.h"
 #include "core/settings/GlobalSettingsType.h"
 #include "core/web/Endpoints.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
@@ -14,10 +18,12 @@
 #include "overlays/tracks/TrackManager.h"
 #include "platform/FileSystem.h"
 #include "shell/FileChooser.h"
+#include "shell/TreeModel.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/app/OpenedLinks.h"
 #include "tests/charts/view/ChartViewFixtures.h"
+#include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
@@ -27,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -133,8 +140,8 @@ TEST(MainMenu, ListsTheSettingsPagesInOrderThenLockHelpAndQuitAtTheButton)
     EXPECT_EQ(menus.windows[0].x, 0.0);
     EXPECT_EQ(menus.windows[0].y, 10.0);
     const std::vector<std::string> expected { "Main Menu [3]", "Settings <qrc:/settings.svg>", "Settings:Map Options",
-        "Settings:Test Page", "Settings:Units", "Settings:AIS Settings", "Lock Screen <qrc:/locked.svg>",
-        "Help <qrc:/Help.svg>", "Quit App <qrc:/red_x.svg>" };
+        "Settings:Altitude Options", "Settings:Test Page", "Settings:Units", "Settings:AIS Settings",
+        "Lock Screen <qrc:/locked.svg>", "Help <qrc:/Help.svg>", "Quit App <qrc:/red_x.svg>" };
     EXPECT_EQ(Outline(menus.menus[0]->root, 2), expected);
     const TreeViewNode* units = menus.Entry("Settings:Units:Statute");
     ASSERT_NE(units, nullptr);
@@ -262,7 +269,7 @@ TEST(OverlaysMenu, RecordTrackTurnsIntoStopRecordingWhileATrackIsRecorded)
         return Outline(menus.menus.back()->root, 1);
     };
     const std::vector<std::string> stopped { "Overlays [3]", "Add New Mark <qrc:/add_mark.svg>",
-        "Record Track <qrc:/record.svg>", "Import <qrc:/import.svg>" };
+        "Record Track <qrc:/record.svg>", "Search <qrc:/find_place.svg>", "Import <qrc:/import.svg>" };
     std::vector<std::string> recording = stopped;
     recording[2] = "Stop recording <qrc:/stop_recording.svg>";
 
@@ -274,6 +281,56 @@ TEST(OverlaysMenu, RecordTrackTurnsIntoStopRecordingWhileATrackIsRecorded)
     Choose(menus, "Stop recording");
     EXPECT_FALSE(TrackManager().IsRecording());
     EXPECT_EQ(entries(), stopped);
+}
+
+TEST(OverlaysMenu, SearchOpensTheFindPlaceDialogOverThePlaceNamesBesideTheChart)
+{
+    InstallMaps({ kHarbour, kCoast });
+    placewriter::PlaceFile places;
+    std::string error;
+    ASSERT_TRUE(placewriter::ReadPlaceList("Towns\t52.5\t4.5\tUrk\n", places, error)) << error;
+    WriteFile(ReplaceFileExtension(MapPath(kHarbour), ".vtq"), placewriter::PlaceFileBytes(places));
+    InstallFindPlaceDialog();
+    for (const char* layout : { kNoChart, kOneChart }) {
+        MainWindow main(layout);
+        const bool charted = CVeltropeAppModel::FindChartView(false) != nullptr;
+        if (charted)
+            main.ShowMap(kHarbour);
+        RecordedMenus menus;
+        main.model->onOverlaysButtonClicked(main.OverlaysButton());
+        Choose(menus, "Search");
+        auto* dialog = main.window->findChild<CDlgFindPlace*>();
+        ASSERT_EQ(dialog != nullptr, charted) << "a dialog opens only with a chart";
+        if (!dialog)
+            continue;
+        dialog->onChangedSearch("urk");
+        TreeViewNode* towns = dialog->Model()->root.FindByPath("Towns", ':');
+        ASSERT_NE(towns, nullptr);
+        ASSERT_EQ(towns->ChildCount(), 1);
+        EXPECT_EQ(towns->children[0]->text, "Urk");
+    }
+
+    // A map without place names, looked up at the store a moment ago, and
+    // no place file used before: the dialog opens all the same and searches
+    // the user's objects.
+    WriteFile(RedirectFilePath("coast", "vtq"), "none\n");
+    std::remove(DefaultRedirectFilePath("vtq").c_str());
+    MarkAt(kLat, kLon, "Urk quay");
+    MainWindow main(kOneChart);
+    main.ShowMap(kCoast);
+    RecordedMenus menus;
+    main.model->onOverlaysButtonClicked(main.OverlaysButton());
+    Choose(menus, "Search");
+    auto* dialog = main.window->findChild<CDlgFindPlace*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->onChangedSearch("urk");
+    EXPECT_NE(dialog->Model()->root.FindByPath("No placename database. Try search using another map", ':'), nullptr);
+    TreeViewNode* marks = dialog->Model()->root.FindByPath("Overlays:Marks", ':');
+    ASSERT_NE(marks, nullptr);
+    ASSERT_EQ(marks->ChildCount(), 1);
+    EXPECT_EQ(marks->ChildAt(0)->text, "Urk quay");
+    MarkManager().DeleteAll();
+    SetFindPlaceHandler(nullptr);
 }
 
 TEST(OverlaysMenu, ImportReadsTheChosenGpxFilesSkippingBrokenOnesAndShowsThemOnTheChart)

@@ -7,6 +7,7 @@
 #include "charts/view/QuickChartView.h"
 #include "core/files/FileUtils.h"
 #include "core/geo/ElevationData.h"
+#include "core/geo/GeoNameDatabase.h"
 #include "core/geometry/Bounds.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
@@ -255,6 +256,13 @@ TEST(Startup, ListsTheInstalledMapsAndLogsTheScan)
     EXPECT_EQ(names, (std::vector<std::string> { "Harbour", "IJsselmeer" }));
     EXPECT_TRUE(PathExists(GetBuiltinDataPath() + "/ijsselmeer.vtc"));
     EXPECT_TRUE(PathExists(GetBuiltinDataPath() + "/ijsselmeer.LICENSE"));
+    // Its place names beside it, as the search opens them.
+    CGeoNameDatabase places;
+    ASSERT_TRUE(places.Open(GetBuiltinDataPath() + "/ijsselmeer.vtq"));
+    GeoNameEntry urk;
+    places.FindNext(urk, -1, "URK");
+    ASSERT_TRUE(urk);
+    EXPECT_EQ(urk.Name(), "Urk");
     const auto logged = std::find_if(LoggedLines().begin(), LoggedLines().end(),
         [](const std::string& line) { return line.rfind("Installed maps: 2 found in ", 0) == 0; });
     EXPECT_NE(logged, LoggedLines().end());

@@ -97,19 +97,26 @@ TEST(TintImage, NullImageGivesNullImage)
     EXPECT_TRUE(TintImage(QImage(), kAzure).isNull());
 }
 
-TEST(LoadImageFile, PrefersTheFileOnDiskOverTheResource)
+TEST(LoadImageFile, ReadsBareNamesFromTheResourcesAndPathsFromDisk)
 {
+    // A same-named file in the working folder must not replace an icon.
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(charttest::TestFolder())));
-    EXPECT_EQ(LoadImageFile("Buoy.png").size(), QSize(4, 4)) << "from the resources";
-
     QImage disk(2, 1, QImage::Format_ARGB32);
     disk.fill(kGreen);
     ASSERT_TRUE(disk.save(QStringLiteral("Buoy.png")));
-    EXPECT_EQ(LoadImageFile("Buoy.png").size(), QSize(2, 1));
+    ASSERT_TRUE(disk.save(QStringLiteral("OnlyOnDisk.png")));
+
+    EXPECT_EQ(LoadImageFile("Buoy.png").size(), QSize(4, 4)) << "from the resources";
+    EXPECT_TRUE(LoadImageFile("OnlyOnDisk.png").isNull()) << "a bare name is never read from disk";
+    EXPECT_EQ(LoadImageFile("./Buoy.png").size(), QSize(2, 1)) << "a path with a folder is";
     const std::string absolute = charttest::TestFolder() + "/Buoy.png";
     EXPECT_EQ(LoadImageFile(absolute).pixel(1, 0), kGreen);
+    EXPECT_TRUE(LoadImageFile(charttest::TestFolder() + "/Pennant.png").isNull())
+        << "a path with a folder is never read from the resources";
+
     QFile::remove(QStringLiteral("Buoy.png"));
+    QFile::remove(QStringLiteral("OnlyOnDisk.png"));
     QDir::setCurrent(previous);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,6 +229,48 @@ TEST_F(TreeModelTest, ARefillLetsNoIndexOutliveItsNode)
     EXPECT_FALSE(shown.isValid());
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.data(model.index(0, 0, model.index(0, 0)), CTreeModel::TextRole), QStringLiteral("Kenya"));
+}
+
+// A search can fill closed branches with many thousand rows: the rebuild
+// orders the rows the view shows and the way to the expanded nodes, and a
+// closed branch only when the view reads it.
+TEST(TreeModelOrder, RebuildOrdersOnlyTheRowsOnTheWayToExpandedNodes)
+{
+    CTreeModel model;
+    std::vector<std::string> ordered; // the parents whose children were compared
+    model.lessThan = [&ordered](TreeViewNode* a, TreeViewNode* b) {
+        const std::string& parent = a->parent->parent ? a->parent->text : std::string("root");
+        if (ordered.empty() || ordered.back() != parent)
+            ordered.push_back(parent);
+        return a->text > b->text;
+    };
+    const auto addBranch = [](TreeViewNode* parent, const char* text) {
+        TreeViewNode* branch = parent->AddChild(text);
+        for (const char* leaf : { "a", "c", "b" })
+            branch->AddChild(leaf);
+        return branch;
+    };
+    addBranch(&model.root, "Open")->expanded = true;
+    TreeViewNode* closed = addBranch(&model.root, "Closed");
+    TreeViewNode* outer = addBranch(&model.root, "Outer");
+    addBranch(outer, "Inner")->expanded = true;
+    QSignalSpy expanded(&model, &CTreeModel::expandItem);
+
+    model.rebuild();
+    std::sort(ordered.begin(), ordered.end());
+    EXPECT_EQ(ordered, (std::vector<std::string> { "Open", "Outer", "root" }));
+    std::vector<std::string> opened;
+    for (const QList<QVariant>& signal : expanded)
+        opened.push_back(model.nodeFromIndex(signal[0].value<QModelIndex>())->text);
+    EXPECT_EQ(opened, (std::vector<std::string> { "Open", "Inner" })) << "also below a closed branch";
+
+    ordered.clear();
+    const QModelIndex closedIndex = model.indexOfNode(closed);
+    std::vector<std::string> rows;
+    for (int row = 0; row < model.rowCount(closedIndex); ++row)
+        rows.push_back(model.data(model.index(row, 0, closedIndex), CTreeModel::TextRole).toString().toStdString());
+    EXPECT_EQ(rows, (std::vector<std::string> { "c", "b", "a" }));
+    EXPECT_EQ(ordered, (std::vector<std::string> { "Closed" }));
 }
 
 TEST(TreeModelPadding, TouchAtCreationGivesTallerRows)

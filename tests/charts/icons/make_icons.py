@@ -43,3 +43,7 @@ write_png("Dot_c.png", [[GREY, LIGHT_GREY], [FAINT_WHITE, CLEAR]])
 # Plain and @3x, no @2x.
 write_png("Star.png", solid(3, GREEN))
 write_png("Star@3x.png", solid(9, GREEN))
+# Two names whose characters sum alike, for the icon cache of the marks
+# tests (tests/overlays), 4 x 4 and 9 x 9.
+write_png("xAbcdefghBz.png", solid(4, GREEN))
+write_png("xBbcdefghAz.png", solid(9, GREEN))

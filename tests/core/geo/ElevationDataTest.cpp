@@ -11,6 +11,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 
+#include "tests/core/geo/TerrainTileImages.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -29,10 +30,13 @@
 namespace {
 
 using ostrel::test::FileExists;
+using ostrel::test::KeysAround;
 using ostrel::test::LoopbackHttpServer;
 using ostrel::test::ReadFile;
+using ostrel::test::SlippyPixel;
 using ostrel::test::TestHome;
 using ostrel::test::WaitUntil;
+using ostrel::test::WorldSize;
 using ostrel::test::WriteFile;
 using Fault = LoopbackHttpServer::Fault;
 
@@ -48,19 +52,6 @@ constexpr double kTolerance = 2e-3;
 double PlaneHeight(double x, double y)
 {
     return 500.0 + x / 128.0 + y / 256.0;
-}
-
-double WorldSize(int zoom)
-{
-    return 256.0 * static_cast<double>(1 << zoom);
-}
-
-// The usual web-Mercator formula, written apart from the store's.
-void SlippyPixel(int zoom, double latitude, double longitude, double& x, double& y)
-{
-    const double phi = latitude * std::numbers::pi / 180.0;
-    x = (longitude + 180.0) / 360.0 * WorldSize(zoom);
-    y = (1.0 - std::asinh(std::tan(phi)) / std::numbers::pi) / 2.0 * WorldSize(zoom);
 }
 
 // The plane interpolated between the four pixels around a position, the
@@ -81,38 +72,7 @@ double ExpectedHeight(int zoom, double latitude, double longitude)
 
 QByteArray TilePng(std::uint32_t key)
 {
-    QImage image(256, 256, QImage::Format_RGB32);
-    const int x0 = TerrainKeyColumn(key) * 256;
-    const int y0 = TerrainKeyRow(key) * 256;
-    for (int y = 0; y < 256; ++y) {
-        for (int x = 0; x < 256; ++x) {
-            const auto v = static_cast<std::uint32_t>(PlaneHeight(x0 + x, y0 + y) * 256.0);
-            image.setPixel(x, y,
-                qRgb(static_cast<int>(128 + (v >> 16)), static_cast<int>(v >> 8 & 0xFF), static_cast<int>(v & 0xFF)));
-        }
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
-// The tiles of the four pixels around a position, at each zoom from `from` to `to`.
-std::set<std::uint32_t> KeysAround(double latitude, double longitude, int from, int to)
-{
-    std::set<std::uint32_t> keys;
-    for (int zoom = from; zoom <= to; ++zoom) {
-        double x = 0;
-        double y = 0;
-        SlippyPixel(zoom, latitude, longitude, x, y);
-        const int columns = 1 << zoom;
-        for (const int column : { static_cast<int>(x) / 256, (static_cast<int>(x) + 1) / 256 % columns }) {
-            for (const int row : { static_cast<int>(y) / 256, (static_cast<int>(y) + 1) / 256 })
-                keys.insert(TerrainTileKey(zoom, column, row));
-        }
-    }
-    return keys;
+    return ostrel::test::TilePng(key, [](int, double x, double y) { return PlaneHeight(x, y); });
 }
 
 void WriteTileFile(const std::string& folder, std::uint32_t key, const QByteArray& bytes)

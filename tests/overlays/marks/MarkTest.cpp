@@ -7,7 +7,6 @@
 #include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 
@@ -229,20 +228,10 @@ TEST(IconCache, TintedIconsPerColourOthersOnceMissingOnesRemembered)
 
 TEST(IconCache, NamesWhoseCharactersSumAlikeAreDifferentIcons)
 {
-    // Characters 8 apart fell into the same byte of a summed key.
-    // Icons are read from the working folder before the resources.
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(TestHome())));
-    const std::string first = "xAbcdefghBz";
-    const std::string second = "xBbcdefghAz";
-    for (const auto& [name, size] : { std::pair { first, 4 }, std::pair { second, 9 } }) {
-        QImage image(size, size, QImage::Format_ARGB32);
-        image.fill(Qt::black);
-        ASSERT_TRUE(image.save(QString::fromStdString(name + ".png")));
-    }
-    EXPECT_EQ(GetCachedIconPixmap(first, Qt::red).pixmap.width(), 4);
-    EXPECT_EQ(GetCachedIconPixmap(second, Qt::red).pixmap.width(), 9);
-    QDir::setCurrent(previous);
+    // Characters 8 apart fell into the same byte of a summed key. Both
+    // icons are test resources (tests/charts/icons), 4 and 9 pixels wide.
+    EXPECT_EQ(GetCachedIconPixmap("xAbcdefghBz", Qt::red).pixmap.width(), 4);
+    EXPECT_EQ(GetCachedIconPixmap("xBbcdefghAz", Qt::red).pixmap.width(), 9);
 }
 
 TEST(IconCache, IconNamesTakeTheTablesSpelling)

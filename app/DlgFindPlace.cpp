@@ -1,0 +1,277 @@
+#include "app/DlgFindPlace.h"
+
+#include "app/VeltropeAppModel.h"
+#include "app/dialogs/CreateDialog.h"
+#include "core/geometry/Bounds.h"
+#include "core/serialization/TreeOutline.h"
+#include "core/text/StringUtils.h"
+#include "core/text/TextMatch.h"
+#include "core/text/Tokenizer.h"
+#include "core/units/PositionFormat.h"
+#include "core/units/Units.h"
+#include "displayviews/DisplayViewQuickChart.h"
+#include "overlays/marks/MarkManager.h"
+#include "overlays/marks/OverlayMark.h"
+#include "overlays/marks/OverlayRoute.h"
+#include "overlays/tracks/OverlayTrack.h"
+#include "overlays/tracks/TrackManager.h"
+#include "platform/Folders.h"
+#include "shell/TreeModel.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kNoDatabase = "No placename database. Try search using another map";
+constexpr const char* kHint = "Enter a placename, overlay name or grid coordinates in the space above";
+constexpr const char* kOutlineFileName = "/find-place-cats.entf";
+// Degrees added on every side of a coordinates row and of a chosen row.
+constexpr double kMargin = 0.01;
+
+std::string Latin1ToUtf8(std::string_view latin1)
+{
+    return QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size())).toStdString();
+}
+
+bool HasBox(const TreeNodeBounds& box)
+{
+    return box.min1 <= box.max1 && box.min2 <= box.max2;
+}
+
+TreeNodeBounds PointBox(double latitude, double longitude, double margin)
+{
+    return { longitude - margin, longitude + margin, latitude - margin, latitude + margin };
+}
+
+double CentreDistanceSquared(const CLocalFrame& frame, const TreeViewNode& node)
+{
+    const TreeNodeBounds& box = node.bounds;
+    return frame.DistanceSquared((box.min2 + box.max2) / 2, (box.min1 + box.max1) / 2);
+}
+
+// The object's category levels (the default one when it has none) and its
+// name.
+std::vector<std::string> ObjectPath(const CSyncable& object, const char* defaultCategory)
+{
+    std::vector<std::string> levels;
+    SplitString(object.category.empty() ? defaultCategory : object.category, ':', levels);
+    levels.push_back(object.name);
+    return levels;
+}
+
+// Tells the views of the object that it changed.
+void NotifyObjectChanged(CSyncable& object)
+{
+    if (auto* overlay = dynamic_cast<COverlayObject*>(&object))
+        overlay->NotifyChanged(COverlayObject::kGeometryChanged);
+    else if (auto* track = dynamic_cast<COverlayTrack*>(&object))
+        track->NotifyChanged(COverlayObject::kGeometryChanged);
+}
+
+} // namespace
+
+CDlgFindPlace::CDlgFindPlace(QQuickItem* parent)
+    : CVTDialog(parent)
+{ }
+
+CDlgFindPlace::~CDlgFindPlace() = default;
+
+std::string CDlgFindPlace::OutlinePath()
+{
+    return GetAppDataPath() + kOutlineFileName;
+}
+
+void CDlgFindPlace::init(const std::string& placeFilePath)
+{
+    m_model = findChild<CTreeModel*>();
+    if (!m_model)
+        return;
+    // Rows are chosen, not checked.
+    m_model->root.checkbox = false;
+    CBounds view;
+    CVeltropeAppModel::GetViewBounds(view, false);
+    if (!view.IsEmpty())
+        m_frame.Init((view.minLat + view.maxLat) / 2, (view.minLon + view.maxLon) / 2);
+    if (m_frame.IsSet()) {
+        m_model->lessThan = [this](TreeViewNode* a, TreeViewNode* b) {
+            return CentreDistanceSquared(m_frame, *a) < CentreDistanceSquared(m_frame, *b);
+        };
+    } else {
+        m_model->lessThan = [](TreeViewNode* a, TreeViewNode* b) { return CompareNatural(a->text, b->text) < 0; };
+    }
+    if (!placeFilePath.empty() && m_places.Open(placeFilePath)) {
+        GeoNameEntry category;
+        for (int i = 0; i < m_places.CategoryCount(); ++i) {
+            m_places.NextCategory(category);
+            if (!category)
+                break;
+            m_categoryNames.push_back(Latin1ToUtf8(category.Name()));
+        }
+    }
+    build_list();
+}
+
+void CDlgFindPlace::onChangedSearch(const QString& text)
+{
+    m_searchString = text;
+    emit searchStringChanged();
+    build_list();
+}
+
+void CDlgFindPlace::build_list()
+{
+    if (!m_model)
+        return;
+    std::unique_ptr<TreeOutlineNode> outline = TakeOutline();
+    if (!outline || outline->children.empty()) {
+        outline = std::make_unique<TreeOutlineNode>();
+        if (!outline->LoadPath(OutlinePath(), {}, 0))
+            outline->children.clear();
+    }
+    m_model->beginRefill();
+    m_countedRows.clear();
+    m_categoryNodes.assign(m_categoryNames.size(), nullptr);
+    AddPlaces();
+    AddOverlays();
+    AddCoordinates();
+    TreeViewNode& root = m_model->root;
+    if (root.children.empty())
+        root.AddChild(kHint);
+    ApplyOutline(outline.get());
+    if (parentItem()) {
+        m_model->rebuild();
+        emit m_model->scrollToTop();
+    }
+}
+
+void CDlgFindPlace::AddPlaces()
+{
+    TreeViewNode& root = m_model->root;
+    if (!m_places.IsOpen()) {
+        root.AddChild(kNoDatabase);
+        return;
+    }
+    const std::string text = m_searchString.trimmed().toLatin1().toStdString();
+    if (text.empty())
+        return;
+    const std::string upper = CGeoNameDatabase::FoldLatin1(text);
+    GeoNameEntry place;
+    for (m_places.FindNext(place, -1, upper); place; m_places.FindNext(place, -1, upper)) {
+        const std::int32_t category = place.Category();
+        if (category < 0 || static_cast<std::size_t>(category) >= m_categoryNodes.size())
+            continue;
+        TreeViewNode*& categoryNode = m_categoryNodes[static_cast<std::size_t>(category)];
+        if (!categoryNode)
+            categoryNode = root.AddChild(m_categoryNames[static_cast<std::size_t>(category)]);
+        categoryNode->AddChild(Latin1ToUtf8(place.Name()))->SetBounds(PointBox(place.Latitude(), place.Longitude(), 0));
+    }
+}
+
+void CDlgFindPlace::AddOverlays()
+{
+    std::string upper = m_searchString.toStdString();
+    if (upper.empty())
+        return;
+    MakeUpper(upper);
+    TreeViewNode* overlays = nullptr;
+    const auto add = [this, &overlays](CSyncable& object, const char* defaultCategory) {
+        if (!overlays)
+            overlays = m_model->root.AddChild("Overlays");
+        if (object.deleted)
+            return;
+        TreeViewNode* row = overlays->FindOrAddPath(ObjectPath(object, defaultCategory), &object);
+        row->kind = kObjectRow;
+        CBounds extent;
+        if (object.GrowBounds(extent))
+            row->SetBounds({ extent.minLon, extent.maxLon, extent.minLat, extent.maxLat });
+    };
+    MarkManager().ForEachMarkMatching(upper, [&add](COverlayMark& mark) { add(mark, "Marks"); });
+    MarkManager().ForEachRouteMatching(upper, [&add](COverlayRoute& route) { add(route, "Routes"); });
+    TrackManager().ForEachTrackMatching(upper, [&add](COverlayTrack& track) { add(track, "Tracks"); });
+}
+
+void CDlgFindPlace::AddCoordinates()
+{
+    CUnits::PositionFormatType* format = g_units->positionFormat;
+    const std::string text = m_searchString.toStdString();
+    double latitude = 0;
+    double longitude = 0;
+    if (!format || !format->Parse(text.c_str(), latitude, longitude))
+        return;
+    const bool inRange = latitude > -90 && latitude < 90 && longitude > -180 && longitude < 360;
+    std::string shown;
+    if (!inRange || (latitude == 0 && longitude == 0) || !format->Format(latitude, longitude, shown))
+        return;
+    m_model->root.FindOrAddPath({ "Coordinates", shown }, nullptr)->SetBounds(PointBox(latitude, longitude, kMargin));
+}
+
+void CDlgFindPlace::ApplyOutline(const TreeOutlineNode* outline)
+{
+    TreeViewNode& root = m_model->root;
+    if (RestoreExpandedState(root, outline) > 1)
+        return;
+    root.expanded = true;
+    for (TreeViewNode* row : root.children) {
+        const int count = row->ChildCount();
+        if (count > kMaxOpenedChildren) {
+            std::string name = row->text;
+            row->text += " (" + std::to_string(count) + ")";
+            m_countedRows.emplace_back(row->text, std::move(name));
+        } else if (count > 0) {
+            row->expanded = true;
+        }
+    }
+}
+
+std::unique_ptr<TreeOutlineNode> CDlgFindPlace::TakeOutline() const
+{
+    if (!m_model)
+        return nullptr;
+    std::unique_ptr<TreeOutlineNode> outline = SaveExpandedState(m_model->root);
+    if (!outline)
+        return nullptr;
+    for (const auto& branch : outline->children) {
+        for (const auto& [shown, name] : m_countedRows) {
+            if (branch->name == shown)
+                branch->name = name;
+        }
+    }
+    return outline;
+}
+
+void CDlgFindPlace::itemSelected(const QModelIndex& index, QObject*)
+{
+    if (!m_model || !index.isValid())
+        return;
+    const TreeViewNode* node = m_model->nodeFromIndex(index);
+    if (!node || !HasBox(node->bounds))
+        return;
+    if (node->kind == kObjectRow && node->data) {
+        auto* object = static_cast<CSyncable*>(node->data);
+        if (!object->visible) {
+            object->SetVisible(true);
+            NotifyObjectChanged(*object);
+        }
+    }
+    const TreeNodeBounds& box = node->bounds;
+    CBounds target;
+    target.Include(box.min2 - kMargin, box.min1 - kMargin);
+    target.Include(box.max2 + kMargin, box.max1 + kMargin);
+    CVeltropeAppModel::GotoLocation(target);
+    closeDialog(0);
+}
+
+void CDlgFindPlace::OnClose(int)
+{
+    const std::unique_ptr<TreeOutlineNode> outline = TakeOutline();
+    if (outline && !outline->children.empty())
+        outline->SavePath(OutlinePath(), {}, 0);
+}
+
+void InstallFindPlaceDialog()
+{
+    SetFindPlaceHandler([](VT_HWND window, const std::string& placeFilePath) {
+        CreateDialog<CDlgFindPlace>(window, [&placeFilePath](CDlgFindPlace& dialog) { dialog.init(placeFilePath); });
+    });
+}

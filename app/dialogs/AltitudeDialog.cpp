@@ -1,0 +1,71 @@
+#include "app/dialogs/AltitudeDialog.h"
+
+#include "app/dialogs/CreateDialog.h"
+#include "core/settings/GlobalSettingsType.h"
+#include "core/units/Units.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
+
+namespace {
+
+const CUnits::Unit& HeightUnit()
+{
+    const std::int32_t unit = CUnits::IsHeightUnit(g_units->heightUnit) ? g_units->heightUnit : CUnits::kHeightMetres;
+    return CUnits::kHeightUnits[std::size_t(unit)];
+}
+
+// The current altitude, else the last GPS altitude, else 0 (metres).
+double KnownAltitude(const COverlayGPSPosition& ship)
+{
+    if (ship.altitude >= -9000.0)
+        return ship.altitude;
+    if (ship.lastGPSAltitude >= -9000.0)
+        return ship.lastGPSAltitude;
+    return 0.0;
+}
+
+void OpenAltitudeDialog(VT_HWND window)
+{
+    CreateDialog<CDlgAltitudeSettings>(window, {});
+}
+
+// The settings page "Altitude Options": it opens the altitude dialog.
+class CAltSettings final : public CGlobalSettingsType {
+public:
+    CAltSettings()
+        : CGlobalSettingsType("Altitude Options", 40)
+    { }
+
+    void showDialog(VT_HWND window) override { OpenAltitudeDialog(window); }
+};
+
+const CAltSettings g_altSettings;
+
+} // namespace
+
+CDlgAltitudeSettings::CDlgAltitudeSettings(QQuickItem* parent)
+    : CVTDialog(parent)
+{
+    const COverlayGPSPosition& ship = OwnShip();
+    m_altitude = HeightUnit().factor * KnownAltitude(ship);
+    m_mode = int(ship.mode);
+    m_baroTimeSec = ship.pressureTimeConstant;
+    m_gpsTimeMin = ship.timeConstant / 60.0;
+}
+
+QString CDlgAltitudeSettings::altitudeUnits() const
+{
+    return QString::fromLatin1(HeightUnit().name);
+}
+
+void CDlgAltitudeSettings::OnClose(int code)
+{
+    if (code != 0)
+        return;
+    OwnShip().SetAltitudeOptions(
+        m_gpsTimeMin * 60.0, std::uint32_t(m_mode), m_altitude / HeightUnit().factor, m_baroTimeSec);
+}
+
+void InstallAltitudeDialog()
+{
+    SetAltitudeDialogHandler(OpenAltitudeDialog);
+}

@@ -1,0 +1,26 @@
+#include "app/dialogs/RenameDialog.h"
+
+#include "app/dialogs/CreateDialog.h"
+#include "instruments/ownship/OwnShipDialogs.h"
+
+CDlg_Rename::CDlg_Rename(QQuickItem* parent)
+    : CVTDialog(parent)
+{ }
+
+void CDlg_Rename::OnClose(int)
+{
+    // The callback may forget the dialog; it stays alive until deleted later.
+    if (const std::function<void(const std::string&)> done = onDone)
+        done(name.toStdString());
+}
+
+void InstallOdometerDialog()
+{
+    SetOdometerDialogHandler([](const std::string& name, VT_HWND window, OdometerNameDone done) {
+        CreateDialog<CDlg_Rename>(window, [&](CDlg_Rename& dialog) {
+            dialog.message = QStringLiteral("Name of this odometer");
+            dialog.name = QString::fromStdString(name);
+            dialog.onDone = std::move(done);
+        });
+    });
+}

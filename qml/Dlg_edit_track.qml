@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import com.veltrope.vt
+
+// The edit dialog of a track or of the default track: name, the track's
+// statistics and the common part.
+CDlg_edit_track {
+    id: dialog
+
+    anchors.fill: parent
+
+    VTDialogFixedSize {
+        id: frame
+        title: "Edit Track"
+        help: sync.isTemplate ? "overlay_templates" : "gettingStarted_track"
+
+        onAccepted: {
+            sync.accept()
+            sync.name = nameField.text
+        }
+        Component.onCompleted: sync.acceptChanges.connect(frame.accepted)
+
+        Column {
+            id: contents
+            width: Math.min(frame.safeArea.width - 2 * frame.margins, 400)
+            spacing: 8
+
+            Row {
+                spacing: 8
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Name: "
+                }
+                TextField {
+                    id: nameField
+                    objectName: "name"
+                    width: contents.width - x
+                    text: sync.name
+                }
+            }
+            Grid {
+                visible: !sync.isTemplate
+                columns: 4
+                columnSpacing: 8
+                rowSpacing: 4
+
+                Label { text: "Distance:"; horizontalAlignment: Text.AlignRight }
+                Label { objectName: "distance"; text: dialog.distance }
+                Label { text: "  Elapsed:"; horizontalAlignment: Text.AlignRight }
+                Label { objectName: "elapsed"; text: dialog.elapsed }
+                Label { text: "Time Moving:"; horizontalAlignment: Text.AlignRight }
+                Label { objectName: "timeMoving"; text: dialog.timeMoving }
+                Label { text: "  Avg Speed:"; horizontalAlignment: Text.AlignRight }
+                Label { objectName: "avgSpeed"; text: dialog.avgSpeed }
+                Label { text: "Moving Spd:"; horizontalAlignment: Text.AlignRight }
+                Label { objectName: "avgSpeedMoving"; text: dialog.avgSpeedMoving }
+                Label { text: "  Max Speed:"; horizontalAlignment: Text.AlignRight }
+                Label { objectName: "maxSpeed"; text: dialog.maxSpeed }
+                Label { text: "Ascent:"; horizontalAlignment: Text.AlignRight }
+                Label { objectName: "ascent"; text: dialog.ascent }
+                Label { text: "  Descent:"; horizontalAlignment: Text.AlignRight }
+                Label { objectName: "descent"; text: dialog.descent }
+                Label { text: "Max Elev:"; horizontalAlignment: Text.AlignRight }
+                Label { objectName: "maxElevation"; text: dialog.maxElevation }
+            }
+            Button {
+                id: appearanceButton
+                objectName: "appearance"
+                flat: true
+                text: "Appearance"
+                onClicked: dialog.clickedAppearance(appearanceButton)
+            }
+            Dlg_edit_syncable {
+                id: sync
+                objectName: "sync"
+                width: contents.width
+            }
+        }
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// Waiting for dialogs of the dialog framework to open and to go.
+
+#include "tests/support/TestEnvironment.h"
+
+#include <QLatin1String>
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+
+namespace ostrel::test {
+
+inline QQuickItem* FrameOf(QQuickItem* dialog)
+{
+    if (auto* variable = dialog->findChild<QQuickItem*>(QStringLiteral("dlgVariableSize")))
+        return variable;
+    return dialog->findChild<QQuickItem*>(QStringLiteral("dlgFixedSize"));
+}
+
+// The dialog has grown to its place.
+inline bool WaitOpen(QQuickItem* dialog)
+{
+    QQuickItem* frame = FrameOf(dialog);
+    return frame && WaitUntil([frame] {
+        return frame->property("state").toString() == QLatin1String("expanded")
+            && !frame->property("isTransitioning").toBool();
+    });
+}
+
+inline bool WaitGone(const QPointer<QQuickItem>& dialog)
+{
+    return WaitUntil([&dialog] { return dialog.isNull(); });
+}
+
+} // namespace ostrel::test

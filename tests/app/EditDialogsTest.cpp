@@ -1,0 +1,850 @@
+#include "app/MessageBoxDlg.h"
+#include "app/VeltropeAppModel.h"
+#include "app/dialogs/Dlg_edit_mark.h"
+#include "app/dialogs/Dlg_edit_route.h"
+#include "app/dialogs/Dlg_edit_syncable.h"
+#include "app/dialogs/Dlg_edit_track.h"
+#include "app/dialogs/FileOpenSaveDialog.h"
+#include "app/dialogs/PickerDialogs.h"
+#include "charts/view/QuickChartView.h"
+#include "core/geo/ElevationData.h"
+#include "core/units/PositionFormat.h"
+#include "core/units/Units.h"
+#include "core/web/Endpoints.h"
+#include "overlays/base/ObjectEditor.h"
+#include "overlays/marks/MarkManager.h"
+#include "overlays/tracks/TrackManager.h"
+#include "platform/FileSystem.h"
+#include "platform/Folders.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/charts/view/ChartViewFixtures.h"
+#include "tests/core/geo/TerrainTileImages.h"
+#include "tests/overlays/gpx/GpxTools.h"
+#include "tests/overlays/marks/MarkTestSupport.h"
+#include "tests/overlays/tracks/TrackFixtures.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RecordedMenus.h"
+#include "tests/support/RecordedMessageBoxes.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ostrel::test;
+
+constexpr const char* kOnePage = "screen 800 600\npage\nitem 9001 0 0 10 10 5\n";
+
+// The main window with the editors installed and positions shown in
+// degrees and minutes; the marks and routes are the manager's.
+class EditDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallMessageBoxes();
+        InstallMarkEditor();
+        InstallRouteEditor();
+        fixture = std::make_unique<MainWindowFixture>(layout);
+        ASSERT_TRUE(fixture->Resize(800, 600));
+        savedFormat = g_units->positionFormat;
+        g_units->positionFormat = FindPositionFormat("Deg,Min");
+        ASSERT_NE(g_units->positionFormat, nullptr);
+    }
+    void TearDown() override
+    {
+        fixture.reset();
+        g_units->positionFormat = savedFormat;
+        CObjectEditor<COverlayMark>::Install(nullptr);
+        CObjectEditor<COverlayRoute>::Install(nullptr);
+        SetMessageBox3Handler(nullptr);
+        MarkManager().DeleteAll();
+    }
+
+    QQuickItem* Page() const { return fixture->model->CurrentPageItem(); }
+
+    // The dialog of the mark, grown to its place; its closes go to `codes`.
+    CDlg_edit_mark* Open(COverlayMark& mark, bool isTemplate = false)
+    {
+        mark.EditMarkProperties(
+            VT_HWND { Page(), 0.0, 0.0 }, [this](int code) { codes.push_back(code); }, isTemplate);
+        return Opened<CDlg_edit_mark>();
+    }
+
+    // The dialog of the type last opened, grown to its place.
+    template <class T> T* Opened()
+    {
+        T* found = nullptr;
+        for (T* dialog : fixture->window->findChildren<T*>()) {
+            if (!dialog->IsClosing())
+                found = dialog;
+        }
+        if (!found)
+            return nullptr;
+        QQuickItem* frame = Frame(found);
+        const bool open = WaitUntil([frame] {
+            return frame->property("state").toString() == QLatin1String("expanded")
+                && !frame->property("isTransitioning").toBool();
+        });
+        return open ? found : nullptr;
+    }
+
+    static QQuickItem* Frame(QQuickItem* dialog)
+    {
+        return dialog->findChild<QQuickItem*>(QStringLiteral("dlgFixedSize"));
+    }
+    static QQuickItem* Part(QQuickItem* dialog, const char* name)
+    {
+        QQuickItem* item = dialog->findChild<QQuickItem*>(QLatin1String(name));
+        EXPECT_NE(item, nullptr) << name;
+        return item;
+    }
+    static QString Text(QQuickItem* dialog, const char* field)
+    {
+        return Part(dialog, field)->property("text").toString();
+    }
+    static void Type(QQuickItem* dialog, const char* field, const QString& text)
+    {
+        Part(dialog, field)->setProperty("text", text);
+    }
+    static void Check(QQuickItem* dialog, const char* box, bool checked)
+    {
+        Part(dialog, box)->setProperty("checked", checked);
+    }
+    static void Click(QQuickItem* dialog, const char* button)
+    {
+        QMetaObject::invokeMethod(Part(dialog, button), "clicked");
+    }
+    // The frame's accept and reject, as its buttons and keys call them.
+    static void Accept(QQuickItem* dialog) { QMetaObject::invokeMethod(Frame(dialog), "accept"); }
+    static void Reject(QQuickItem* dialog) { QMetaObject::invokeMethod(Frame(dialog), "reject"); }
+
+    // Closes the dialog by the code's own way: 0 accept, 1 reject, 2 View.
+    static void CloseWith(QQuickItem* dialog, int code)
+    {
+        if (code == 0)
+            Accept(dialog);
+        else if (code == 1)
+            Reject(dialog);
+        else
+            Click(dialog, "view");
+    }
+
+    static bool WaitGone(QQuickItem* dialog)
+    {
+        QPointer<QQuickItem> closing(dialog);
+        return WaitUntil([&closing] { return closing.isNull(); });
+    }
+
+    const char* layout = kOnePage;
+    std::unique_ptr<MainWindowFixture> fixture;
+    CUnits::PositionFormatType* savedFormat = nullptr;
+    std::vector<int> codes;
+};
+
+class EditMarkDialog : public EditDialogs { };
+
+TEST_F(EditMarkDialog, AlarmsAreStoredAsTheCheckBoxAndFieldsSayAndReopenSo)
+{
+    struct Case {
+        bool enable;
+        const char* anchor;
+        const char* proximity;
+        float storedAnchor;
+        float storedProximity;
+        bool reopensChecked;
+    };
+    const Case cases[] = {
+        { true, "50", "20", 50.0f, 1100.0f, true },
+        { false, "50", "500", 0.0f, 0.0f, false },
+        { true, "0", "0", 0.0f, 0.0f, false },
+        { true, "abc", "100", 0.0f, 100.0f, true },
+        { true, "-5", "100", 0.0f, 100.0f, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.anchor) + " / " + c.proximity + (c.enable ? " on" : " off"));
+        COverlayMark* mark = MarkAt(52.5, 5.0, "Buoy");
+        mark->anchorRadius = 10.0f;
+        mark->proximityRadius = 30.0f;
+        CDlg_edit_mark* dialog = Open(*mark);
+        ASSERT_NE(dialog, nullptr);
+        Check(dialog, "alarms", c.enable);
+        Type(dialog, "anchor", QString::fromLatin1(c.anchor));
+        Type(dialog, "proximity", QString::fromLatin1(c.proximity));
+        Accept(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+        EXPECT_EQ(mark->anchorRadius, c.storedAnchor);
+        EXPECT_EQ(mark->proximityRadius, c.storedProximity);
+
+        dialog = Open(*mark);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Part(dialog, "alarms")->property("checked").toBool(), c.reopensChecked);
+        Reject(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+    }
+}
+
+TEST_F(EditMarkDialog, APositionIsWrittenOnlyWhenTheWholeTextIsOne)
+{
+    COverlayMark* mark = MarkAt(51.5, -0.1275, "Pier");
+    CDlg_edit_mark* dialog = Open(*mark);
+    ASSERT_NE(dialog, nullptr);
+    const QString opened = QString::fromUtf8("51°30.000'N, 0°07.650'W");
+    EXPECT_EQ(Text(dialog, "position").toStdString(), opened.toStdString());
+    QQuickItem* validity = Part(dialog, "positionValidity");
+    QQuickItem* acceptButton = Part(dialog, "dlgAcceptButton");
+
+    // Half a position: the red cross, no accept button, Return does nothing,
+    // and View (which accepts without the button) leaves the mark.
+    Type(dialog, "position", QStringLiteral("51.5"));
+    EXPECT_FALSE(dialog->positionValid());
+    EXPECT_EQ(validity->property("source").toString().toStdString(), "qrc:/red_x.svg");
+    EXPECT_FALSE(acceptButton->isVisible());
+    QTest::keyClick(fixture->window, Qt::Key_Return);
+    EXPECT_FALSE(dialog->IsClosing());
+
+    // Retyping what was shown counts as valid.
+    Type(dialog, "position", opened);
+    EXPECT_TRUE(dialog->positionValid());
+    EXPECT_EQ(validity->property("source").toString().toStdString(), "qrc:/checkmark.svg");
+
+    Type(dialog, "position", QStringLiteral("51.5"));
+    Click(dialog, "view");
+    ASSERT_TRUE(WaitGone(dialog));
+    EXPECT_EQ(mark->latitude, 51.5);
+    EXPECT_EQ(mark->longitude, -0.1275);
+    EXPECT_EQ(codes, std::vector<int> { 2 });
+
+    struct Case {
+        const char* text;
+        double latitude;
+        double longitude;
+    };
+    const Case accepted[] = {
+        { "52.6 5.2", 52.6, 5.2 },
+        { "10, 200", 10.0, -160.0 },
+    };
+    for (const Case& c : accepted) {
+        dialog = Open(*mark);
+        ASSERT_NE(dialog, nullptr);
+        Type(dialog, "position", QString::fromLatin1(c.text));
+        EXPECT_TRUE(dialog->positionValid()) << c.text;
+        Accept(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+        EXPECT_NEAR(mark->latitude, c.latitude, 1e-9) << c.text;
+        EXPECT_NEAR(mark->longitude, c.longitude, 1e-9) << c.text;
+    }
+}
+
+// Whether a close touches and publishes the mark: only an accept or View
+// after a change, and never a template; the completion runs once in every
+// case.
+TEST_F(EditMarkDialog, CloseTouchesAndPublishesOnlyAChangedObjectThatIsNoTemplate)
+{
+    for (const bool changed : { false, true }) {
+        for (const bool isTemplate : { false, true }) {
+            for (const int code : { 0, 1, 2 }) {
+                SCOPED_TRACE(std::string(changed ? "changed" : "unchanged") + (isTemplate ? " template" : " mark")
+                    + " code " + std::to_string(code));
+                COverlayMark* mark = MarkAt(52.5, 5.0, "Buoy");
+                mark->modified = 0.0;
+                codes.clear();
+                CDlg_edit_mark* dialog = Open(*mark, isTemplate);
+                ASSERT_NE(dialog, nullptr);
+                if (changed)
+                    Type(dialog, "name", QStringLiteral("Beacon"));
+                ChangeLog log;
+                CloseWith(dialog, code);
+                ASSERT_TRUE(WaitGone(dialog));
+                const bool published = changed && !isTemplate && code != 1;
+                EXPECT_EQ(log.StatesOf(mark),
+                    published ? std::vector<std::uint32_t> { COverlayObject::kGeometryChanged }
+                              : std::vector<std::uint32_t> {});
+                EXPECT_EQ(mark->modified != 0.0, published);
+                EXPECT_EQ(codes, std::vector<int> { code });
+            }
+        }
+    }
+}
+
+TEST_F(EditMarkDialog, RejectAfterShareKeepsTheSharedEditsUntouched)
+{
+    COverlayMark* mark = MarkAt(52.5, 5.0, "Buoy");
+    mark->modified = 0.0;
+    CDlg_edit_mark* dialog = Open(*mark);
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog, "name", QStringLiteral("Quay 1"));
+    ChangeLog log;
+    Click(dialog, "share");
+    EXPECT_FALSE(dialog->IsClosing());
+    Reject(dialog);
+    ASSERT_TRUE(WaitGone(dialog));
+    EXPECT_EQ(mark->name, "Quay 1");
+    EXPECT_EQ(mark->modified, 0.0);
+    EXPECT_TRUE(log.StatesOf(mark).empty());
+    EXPECT_EQ(codes, std::vector<int> { 1 });
+}
+
+// "Save as..." writes the accepted edits into the file the chooser gives,
+// the dialog staying open.
+TEST_F(EditMarkDialog, ShareSavesTheMarkAsAValidGpxFile)
+{
+    InstallFileChooser();
+    COverlayMark* mark = MarkAt(52.5, 5.0, "Buoy");
+    CDlg_edit_mark* dialog = Open(*mark);
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog, "name", QStringLiteral("Quay 1"));
+    const auto openChooser = [&] {
+        Click(dialog, "share");
+        CDlgQMLFileDialog* shown = nullptr;
+        EXPECT_TRUE(WaitUntil([&] {
+            for (auto* candidate : fixture->window->findChildren<CDlgQMLFileDialog*>()) {
+                if (!candidate->IsClosing())
+                    shown = candidate;
+            }
+            return shown != nullptr;
+        }));
+        return shown;
+    };
+    const std::string path = GetAppDataPath() + "/Quay1.gpx";
+    std::remove(path.c_str());
+
+    // Cancelled: nothing written, the dialog stays.
+    CDlgQMLFileDialog* chooser = openChooser();
+    ASSERT_NE(chooser, nullptr);
+    chooser->closeDialog(1);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
+    EXPECT_FALSE(dialog->IsClosing());
+
+    chooser = openChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->filename().fileName().toStdString(), "Quay1.gpx");
+    chooser->setProperty(
+        "urls", QVariant::fromValue(QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(path)) }));
+    chooser->closeDialog(0);
+    SetFileChooserHandler(nullptr);
+
+    const ToolRun check = ValidateGpx(path);
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(ReadFile(path).find("<name>Quay 1</name>"), std::string::npos);
+    EXPECT_FALSE(dialog->IsClosing());
+    Reject(dialog);
+    ASSERT_TRUE(WaitGone(dialog));
+}
+
+TEST_F(EditMarkDialog, DeleteAsksAndDeletesOnYesOrStaysOpenWithLockedWritten)
+{
+    COverlayMark* mark = MarkAt(52.5, 5.0, "Buoy");
+    mark->locked = true;
+    {
+        RecordedMessageBoxes no(1);
+        CDlg_edit_mark* dialog = Open(*mark);
+        ASSERT_NE(dialog, nullptr);
+        Click(dialog, "delete");
+        ASSERT_EQ(no.boxes.size(), 1u);
+        EXPECT_EQ(no.boxes[0].title, "Delete object");
+        EXPECT_EQ(no.boxes[0].text, "WARNING: Object is locked!\n\nAre you sure you want to delete it?");
+        EXPECT_EQ(no.boxes[0].button0, "  Yes  ");
+        EXPECT_EQ(no.boxes[0].button1, " No ");
+        EXPECT_FALSE(dialog->IsClosing());
+        EXPECT_FALSE(mark->deleted);
+
+        // Unlocked in the dialog: written before the question, and the
+        // question is the plain one.
+        Check(dialog, "locked", false);
+        Click(dialog, "delete");
+        ASSERT_EQ(no.boxes.size(), 2u);
+        EXPECT_EQ(no.boxes[1].text, "Are you sure?");
+        EXPECT_FALSE(mark->locked);
+        EXPECT_FALSE(dialog->IsClosing());
+        Reject(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+    }
+    RecordedMessageBoxes yes(0);
+    codes.clear();
+    CDlg_edit_mark* dialog = Open(*mark);
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, "delete");
+    ASSERT_TRUE(WaitGone(dialog));
+    EXPECT_TRUE(mark->deleted);
+    EXPECT_EQ(codes, std::vector<int> { 0 });
+}
+
+// The edited object goes while its dialog is open: the dialog closes by
+// itself and its close handler leaves the object alone (AddressSanitizer
+// sees any touch of a destroyed one).
+TEST_F(EditMarkDialog, ADialogWhoseObjectGoesClosesWithoutTouchingIt)
+{
+    struct Case {
+        const char* what;
+        bool waypoint;
+        bool byTheDialog; // Delete in the dialog, answered Yes
+        void (*remove)(COverlayMark& mark);
+        int code;
+    };
+    const Case cases[] = {
+        { "a mark deleted meanwhile", false, false, [](COverlayMark& mark) { MarkManager().DeleteMark(&mark); }, 1 },
+        { "every object removed", false, false, [](COverlayMark&) { MarkManager().DeleteAll(); }, 1 },
+        { "a waypoint whose route is deleted", true, false,
+            [](COverlayMark& waypoint) { MarkManager().DeleteRoute(waypoint.route); }, 1 },
+        { "a waypoint of a 2-waypoint route deleted in its dialog", true, true, nullptr, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        codes.clear();
+        COverlayMark* mark = c.waypoint ? RouteThrough({ { 52.5, 5.0 }, { 52.6, 5.1 } })->waypoints.front().get()
+                                        : MarkAt(52.5, 5.0, "Buoy");
+        CDlg_edit_mark* dialog = Open(*mark);
+        ASSERT_NE(dialog, nullptr);
+        Type(dialog, "name", QStringLiteral("Edited"));
+        if (c.byTheDialog) {
+            RecordedMessageBoxes yes(0);
+            Click(dialog, "delete");
+        } else {
+            c.remove(*mark);
+        }
+        EXPECT_TRUE(dialog->IsClosing());
+        EXPECT_EQ(dialog->Mark(), nullptr);
+        ASSERT_TRUE(WaitGone(dialog));
+        EXPECT_EQ(codes, std::vector<int> { c.code });
+    }
+}
+
+TEST_F(EditMarkDialog, MarksAndWaypointsOfferTheirEditRows)
+{
+    RecordedMenus menus;
+    COverlayMark* mark = MarkAt(52.5, 5.0, "Buoy");
+    COverlayRoute* route = RouteThrough({ { 52.5, 5.0 }, { 52.6, 5.1 } }, "Passage");
+    COverlayMark* waypoint = route->waypoints.back().get();
+    struct Case {
+        COverlayMark* object;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        { mark, { "Edit Mark" } },
+        { waypoint, { "Edit Route", "Edit Waypoint" } },
+    };
+    for (const Case& c : cases) {
+        c.object->onMenuDown(VT_HWND { Page(), 0.0, 0.0 });
+        ASSERT_FALSE(menus.menus.empty());
+        EXPECT_EQ(menus.menus.back()->title, c.object->name);
+        std::vector<std::string> rows;
+        for (const TreeViewNode* node : menus.menus.back()->root.children) {
+            if (dynamic_cast<const CActionSheetItem*>(node) && node->text != c.object->name)
+                rows.push_back(node->text);
+        }
+        EXPECT_EQ(rows, c.rows) << c.object->name;
+    }
+
+    menus.Entry("Edit Waypoint")->activate();
+    CDlg_edit_mark* dialog = Opened<CDlg_edit_mark>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Mark(), waypoint);
+    EXPECT_EQ(Part(dialog, "dlgTitle")->property("text").toString(), QStringLiteral("Edit Waypoint"));
+    Reject(dialog);
+    ASSERT_TRUE(WaitGone(dialog));
+}
+
+TEST_F(EditMarkDialog, TheDefaultMarkAcceptedIsSavedWithTheMarks)
+{
+    const QString path = QString::fromStdString(CMarkManager::MarksFilePath());
+    QFile::remove(path);
+    for (const int code : { 1, 0 }) {
+        MarkManager().EditDefaultMark(VT_HWND { Page(), 0.0, 0.0 });
+        CDlg_edit_mark* dialog = Opened<CDlg_edit_mark>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(Part(dialog, "position")->isVisible());
+        EXPECT_FALSE(Part(dialog, "delete")->isVisible());
+        CloseWith(dialog, code);
+        ASSERT_TRUE(WaitGone(dialog));
+        EXPECT_EQ(QFileInfo::exists(path), code == 0) << code;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Route statistics in nautical miles and metres, at the route speed
+// settings' defaults (1.3888889 m/s, 6 s per metre of ascent).
+// The icon picker opens on the mark's icon; its choice is the mark's when
+// accepted, and nothing once the mark has gone with its dialog.
+TEST_F(EditMarkDialog, TheIconPickerSetsTheMarksIconWhenAccepted)
+{
+    COverlayMark* mark = MarkAt(52.5, 5.0, "Quay");
+    mark->SetIcon("Anchor", QColor(255, 0, 0));
+    CDlg_edit_mark* dialog = Open(*mark);
+    ASSERT_NE(dialog, nullptr);
+    for (const bool accept : { false, true }) {
+        Click(dialog, "icon");
+        CDlg_icon* picker = Opened<CDlg_icon>();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->iconIndex(), 5) << "Anchor";
+        picker->setIconIndex(0);
+        picker->setSelectedColor(QColor(0, 0, 255));
+        ChangeLog log;
+        if (accept)
+            Accept(picker);
+        else
+            Reject(picker);
+        ASSERT_TRUE(WaitGone(picker));
+        EXPECT_EQ(mark->iconName, accept ? "Flag" : "Anchor");
+        EXPECT_EQ(mark->colour, accept ? QColor(0, 0, 255) : QColor(255, 0, 0));
+        EXPECT_EQ(log.StatesOf(mark).size(), accept ? 1u : 0u);
+    }
+
+    Click(dialog, "icon");
+    CDlg_icon* picker = Opened<CDlg_icon>();
+    ASSERT_NE(picker, nullptr);
+    MarkManager().DeleteMark(mark);
+    ASSERT_TRUE(WaitGone(dialog));
+    Accept(picker);
+    ASSERT_TRUE(WaitGone(picker));
+}
+
+// A chart over the page, showing the view tests' harbour map.
+class EditMarkDialogOnChart : public EditDialogs {
+protected:
+    EditMarkDialogOnChart() { layout = "screen 800 600\npage\nitem 111 0 0 38 64 2\n"; }
+};
+
+TEST_F(EditMarkDialogOnChart, ViewMakesTheMarkVisibleAndCentresTheChartOnIt)
+{
+    viewtest::InstallMaps({ viewtest::kHarbour });
+    CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(false);
+    ASSERT_NE(chart, nullptr);
+    chart->openMapFile(viewtest::MapPath(viewtest::kHarbour));
+    chart->View()->GotoLocation({}, viewtest::kLat, viewtest::kLon, true);
+    chart->View()->SetGPSLock({}, false);
+
+    COverlayMark* mark = MarkAt(viewtest::kLat + 0.01, viewtest::kLon - 0.01, "Buoy");
+    mark->SetVisible(false);
+    CDlg_edit_mark* dialog = Open(*mark);
+    ASSERT_NE(dialog, nullptr);
+    Click(dialog, "view");
+    ASSERT_TRUE(WaitGone(dialog));
+    EXPECT_TRUE(mark->visible);
+    CBounds shown;
+    CVeltropeAppModel::GetViewBounds(shown, false);
+    EXPECT_NEAR((shown.minLat + shown.maxLat) / 2, viewtest::kLat + 0.01, 0.002);
+    EXPECT_NEAR((shown.minLon + shown.maxLon) / 2, viewtest::kLon - 0.01, 0.002);
+    EXPECT_EQ(codes, std::vector<int> { 2 });
+}
+
+class EditRouteDialog : public EditDialogs {
+protected:
+    void SetUp() override
+    {
+        EditDialogs::SetUp();
+        savedUnits = *g_units;
+        g_units->distanceUnit = CUnits::kNauticalMiles;
+        g_units->smallDistanceUnit = CUnits::kYards;
+        g_units->heightUnit = CUnits::kHeightMetres;
+    }
+    void TearDown() override
+    {
+        MZElevationData::DestroyShared();
+        *g_units = savedUnits;
+        EditDialogs::TearDown();
+    }
+
+    CDlg_edit_route* Open(COverlayRoute& route)
+    {
+        route.EditProperties(VT_HWND { Page(), 0.0, 0.0 }, [this](int code) { codes.push_back(code); });
+        return Opened<CDlg_edit_route>();
+    }
+
+    CUnits savedUnits;
+};
+
+TEST_F(EditRouteDialog, ShowsLengthAndEstimatedTimeWithoutTerrain)
+{
+    struct Case {
+        std::vector<Place> offsets; // metres north, east of the first waypoint
+        const char* distance;
+        const char* estimatedTime;
+    };
+    const Case cases[] = {
+        { { { 0, 0 }, { 0, 10'000 } }, "Distance: 5.40 NM", "Est Time: 2h:00" },
+        { { { 0, 0 } }, "Distance: 0.00 yds", "Est Time: " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        CDlg_edit_route* dialog = Open(*RouteAtOffsets(52.5, 5.0, c.offsets));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Text(dialog, "distance").toStdString(), c.distance);
+        EXPECT_EQ(Text(dialog, "estimatedTime").toStdString(), c.estimatedTime);
+        EXPECT_FALSE(Part(dialog, "elevation")->isVisible());
+        Reject(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+    }
+}
+
+// The terrain rises evenly from 0 m at the first waypoint to 120 m at the
+// second, 10 km north; its tiles come from a loopback server, and the
+// dialog shows the climb once the store publishes their arrival.
+TEST_F(EditRouteDialog, ShowsTheTerrainsClimbOnceItsTilesArrive)
+{
+    COverlayRoute* route = RouteAtOffsets(52.5, 5.0, { { 0, 0 }, { 0, 10'000 } });
+    const double south = route->waypoints.front()->latitude;
+    const double north = route->waypoints.back()->latitude;
+    const PixelHeight rising = [south, north](int zoom, double, double y) {
+        return 120.0 * (PixelLatitude(zoom, y) - south) / (north - south);
+    };
+    LoopbackHttpServer server;
+    for (double lat = south - 0.01; lat <= north + 0.01; lat += 0.002) {
+        for (const std::uint32_t key : KeysAround(lat, 5.0, 1, MZElevationData::kMaxZoom))
+            server.AddFile(TerrainTilePath(key), TilePng(key, rising));
+    }
+    SetEndpoint(WebService::TerrainTiles, WebEndpoint { false, LoopbackHttpServer::Host(), server.Port() });
+    ASSERT_TRUE(DeleteRecursive(GetAppDataPath(MZElevationData::kCacheFolderName)));
+    MZElevationData::CreateShared();
+
+    // At first the store has no tiles; it asks for them.
+    route->EditProperties(VT_HWND { Page(), 0.0, 0.0 }, {});
+    auto* opening = fixture->window->findChild<CDlg_edit_route*>();
+    ASSERT_NE(opening, nullptr);
+    EXPECT_FALSE(opening->hasElevation());
+    CDlg_edit_route* dialog = Opened<CDlg_edit_route>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return Text(dialog, "ascent") == QStringLiteral("Ascent: 120m"); }))
+        << Text(dialog, "ascent").toStdString();
+    EXPECT_TRUE(Part(dialog, "elevation")->isVisible());
+    EXPECT_EQ(Text(dialog, "descent").toStdString(), "Descent: 0.0m");
+    EXPECT_EQ(Text(dialog, "maxElevation").toStdString(), "Max Elev: 120m");
+    EXPECT_EQ(Text(dialog, "estimatedTime").toStdString(), "Est Time: 2h:12");
+    Reject(dialog);
+    ASSERT_TRUE(WaitGone(dialog));
+}
+
+// "Waypoints" edits a template waypoint: the default route's prefilled
+// with its first waypoint's name, applied when accepted, freed however
+// its dialog closes, and closed with its route.
+TEST_F(EditRouteDialog, TheWaypointTemplateIsAppliedWhenAcceptedAndAlwaysFreed)
+{
+    CMarkManager& manager = MarkManager();
+    const std::string savedPattern = manager.DefaultWaypoint().name;
+    for (const int code : { 1, 0 }) {
+        SCOPED_TRACE(code);
+        manager.EditDefaultRoute(VT_HWND { Page(), 0.0, 0.0 });
+        auto* routeDialog = Opened<CDlg_edit_route>();
+        ASSERT_NE(routeDialog, nullptr);
+        ChangeLog log;
+        Click(routeDialog, "waypoints");
+        CDlg_edit_mark* templateDialog = Opened<CDlg_edit_mark>();
+        ASSERT_NE(templateDialog, nullptr);
+        const COverlayMark* waypointTemplate = templateDialog->Mark();
+        EXPECT_EQ(Text(templateDialog, "name").toStdString(), savedPattern);
+        EXPECT_EQ(Text(templateDialog, "dlgTitle").toStdString(), "Edit Waypoint");
+        Type(templateDialog, "name", QStringLiteral("Stop #"));
+        CloseWith(templateDialog, code);
+        ASSERT_TRUE(WaitGone(templateDialog));
+        EXPECT_EQ(log.StatesOf(waypointTemplate), std::vector<std::uint32_t> { COverlayObject::kDeleted });
+        EXPECT_EQ(manager.DefaultWaypoint().name, code == 0 ? "Stop #" : savedPattern);
+        Reject(routeDialog);
+        ASSERT_TRUE(WaitGone(routeDialog));
+    }
+    manager.DefaultWaypoint().name = savedPattern;
+
+    COverlayRoute* route = RouteThrough({ { 52.5, 5.0 }, { 52.6, 5.1 } });
+    codes.clear();
+    CDlg_edit_route* routeDialog = Open(*route);
+    ASSERT_NE(routeDialog, nullptr);
+    Click(routeDialog, "waypoints");
+    CDlg_edit_mark* templateDialog = Opened<CDlg_edit_mark>();
+    ASSERT_NE(templateDialog, nullptr);
+    manager.DeleteRoute(route);
+    EXPECT_TRUE(templateDialog->IsClosing());
+    EXPECT_TRUE(routeDialog->IsClosing());
+    const QPointer<QQuickItem> closingTemplate(templateDialog);
+    const QPointer<QQuickItem> closingRoute(routeDialog);
+    ASSERT_TRUE(WaitUntil([&] { return closingTemplate.isNull() && closingRoute.isNull(); }));
+    EXPECT_EQ(codes, std::vector<int> { 1 });
+}
+
+} // namespace
+
+namespace {
+
+// Track statistics in nautical miles and knots.
+class EditTrackDialog : public EditDialogs {
+protected:
+    void SetUp() override
+    {
+        EditDialogs::SetUp();
+        InstallTrackEditor();
+        savedUnits = *g_units;
+        g_units->distanceUnit = CUnits::kNauticalMiles;
+        g_units->speedUnit = CUnits::kKnots;
+    }
+    void TearDown() override
+    {
+        CObjectEditor<COverlayTrack>::Install(nullptr);
+        TrackManager().DiscardAll();
+        *g_units = savedUnits;
+        EditDialogs::TearDown();
+    }
+
+    CDlg_edit_track* Open(COverlayTrack& track)
+    {
+        track.EditProperties(VT_HWND { Page(), 0.0, 0.0 }, [this](int code) { codes.push_back(code); });
+        return Opened<CDlg_edit_track>();
+    }
+
+    CUnits savedUnits;
+};
+
+TEST_F(EditTrackDialog, ShowsTheKeptStatisticsAndAveragesOnlyOverMoreThanTenSeconds)
+{
+    struct Case {
+        double elapsed; // seconds between the two points
+        double moving; // the kept moving seconds
+        const char* distance;
+        const char* elapsedText;
+        const char* avgSpeed;
+        const char* avgSpeedMoving;
+        const char* maxSpeed;
+    };
+    const Case cases[] = {
+        { 3600.0, 3000.0, "3.00 NM", "1:00:00", "3.0kts", "3.6kts", "4.9kts" },
+        { 10.0, 10.0, "3.00 NM", nullptr, "", "", "4.9kts" },
+        { 10.1, 10.1, "3.00 NM", nullptr, "1069.3kts", "1069.3kts", "4.9kts" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elapsed);
+        COverlayTrack& track = TrackManager().AddTrack(std::make_unique<COverlayTrack>());
+        AddPoints(track, { MakePoint(52.5, 5.0, 1e9), MakePoint(52.55, 5.0, 1e9 + c.elapsed) });
+        track.cachedDistance = 5556.0;
+        track.movingTime = c.moving;
+        track.maxSpeed = 2.5;
+        CDlg_edit_track* dialog = Open(track);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Text(dialog, "distance").toStdString(), c.distance);
+        if (c.elapsedText) {
+            EXPECT_EQ(Text(dialog, "elapsed").toStdString(), c.elapsedText);
+        }
+        EXPECT_EQ(Text(dialog, "avgSpeed").toStdString(), c.avgSpeed);
+        EXPECT_EQ(Text(dialog, "avgSpeedMoving").toStdString(), c.avgSpeedMoving);
+        EXPECT_EQ(Text(dialog, "maxSpeed").toStdString(), c.maxSpeed);
+        Reject(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+    }
+}
+
+// A section's menu opens the track's dialog, which closes by itself when
+// the track is deleted meanwhile.
+TEST_F(EditTrackDialog, ASectionOffersEditTrackAndTheDialogClosesWithTheTrack)
+{
+    RecordedMenus menus;
+    COverlayTrack& track = TrackManager().AddTrack(std::make_unique<COverlayTrack>());
+    track.name = "Crossing";
+    AddPoints(track, { MakePoint(52.5, 5.0, 1e9), MakePoint(52.55, 5.0, 1e9 + 60) });
+    track.Sections().front()->onMenuDown(VT_HWND { Page(), 0.0, 0.0 });
+    ASSERT_EQ(menus.menus.size(), 1u);
+    EXPECT_EQ(menus.menus[0]->title, "Crossing");
+    ASSERT_NE(menus.Entry("Edit Track"), nullptr);
+    menus.Entry("Edit Track")->activate();
+    CDlg_edit_track* dialog = Opened<CDlg_edit_track>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Track(), &track);
+
+    TrackManager().DeleteTrack(track);
+    EXPECT_TRUE(dialog->IsClosing());
+    EXPECT_EQ(dialog->Track(), nullptr);
+    ASSERT_TRUE(WaitGone(dialog));
+}
+
+// The line picker opens on the route's or track's look; accepted, its
+// choice is stored, touched and published as a change of attributes.
+TEST_F(EditTrackDialog, AppearanceStoresTheChosenLineOfARouteOrATrack)
+{
+    InstallRouteEditor();
+    COverlayRoute* route = RouteAtOffsets(52.5, 5.0, { { 0, 0 }, { 0, 1000 } });
+    route->colour = QColor(0, 0, 0);
+    route->lineWidth = 2.0f;
+    COverlayTrack& track = TrackManager().AddTrack(std::make_unique<COverlayTrack>());
+    AddPoints(track, { MakePoint(52.5, 5.0, 1e9), MakePoint(52.55, 5.0, 1e9 + 60) });
+    track.colour = QColor(0, 0, 0);
+    track.width = 2.0f;
+
+    struct Case {
+        const char* name;
+        std::function<QQuickItem*()> open;
+        std::function<LineAppearance()> stored;
+        COverlayObject* object;
+        CSyncable* syncable;
+    };
+    const Case cases[] = {
+        { "route",
+            [&] {
+                route->EditProperties(VT_HWND { Page(), 0.0, 0.0 }, {});
+                return Opened<CDlg_edit_route>();
+            },
+            [&] {
+                return LineAppearance { route->colour, route->lineWidth, route->linePattern };
+            },
+            route, route },
+        { "track", [&] { return Open(track); },
+            [&] {
+                return LineAppearance { track.colour, track.width, track.pattern };
+            },
+            track.Sections().front().get(), &track },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QQuickItem* dialog = c.open();
+        ASSERT_NE(dialog, nullptr);
+        Click(dialog, "appearance");
+        auto* picker = Opened<CDlg_line_appearance>();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->lineThickness(), 2.0);
+        EXPECT_EQ(picker->lineStyle(), 0);
+        EXPECT_EQ(picker->lineOpacity(), 1.0);
+        picker->setSelectedColor(QColor(0, 128, 0));
+        picker->setLineStyle(1);
+        picker->setLineThickness(5.0);
+        picker->setLineOpacity(0.5);
+        c.syncable->modified = 0.0;
+        ChangeLog log;
+        Accept(picker);
+        ASSERT_TRUE(WaitGone(picker));
+        const LineAppearance stored = c.stored();
+        EXPECT_EQ(stored.colour.rgb(), QColor(0, 128, 0).rgb());
+        EXPECT_NEAR(stored.colour.alphaF(), 0.5, 0.01);
+        EXPECT_EQ(stored.width, 5.0f);
+        EXPECT_EQ(stored.pattern, 1u) << "Dash";
+        EXPECT_EQ(log.StatesOf(c.object), std::vector<std::uint32_t> { COverlayObject::kAttributesChanged });
+        EXPECT_NE(c.syncable->modified, 0.0);
+        Reject(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+    }
+}
+
+// The default track's editor hides the statistics; accepted, the default
+// track's look is saved with the tracks.
+TEST_F(EditTrackDialog, TheDefaultTrackAcceptedIsSavedWithTheTracks)
+{
+    const QString path = QString::fromStdString(CTrackManager::FilePath());
+    QFile::remove(path);
+    for (const int code : { 1, 0 }) {
+        TrackManager().EditDefaultTrack(VT_HWND { Page(), 0.0, 0.0 });
+        CDlg_edit_track* dialog = Opened<CDlg_edit_track>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Track(), &TrackManager().DefaultTrack());
+        EXPECT_FALSE(Part(dialog, "distance")->isVisible());
+        EXPECT_TRUE(Part(dialog, "appearance")->isVisible());
+        CloseWith(dialog, code);
+        ASSERT_TRUE(WaitGone(dialog));
+        EXPECT_EQ(QFileInfo::exists(path), code == 0) << code;
+    }
+}
+
+} // namespace

@@ -1,0 +1,315 @@
+// The find place dialog in the main window of the real QML engine, over
+// place-name files of ostrel-placewriter and the real mark manager.
+
+#include "app/DlgFindPlace.h"
+#include "app/VeltropeAppModel.h"
+#include "app/dialogs/CreateDialog.h"
+#include "charts/view/QuickChartView.h"
+#include "core/geo/NoValue.h"
+#include "core/geo/placewriter/PlaceWriter.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
+#include "overlays/marks/MarkManager.h"
+#include "overlays/marks/OverlayMark.h"
+#include "shell/TreeModel.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/charts/view/ChartViewFixtures.h"
+#include "tests/overlays/marks/MarkTestSupport.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ostrel::test;
+
+constexpr const char* kOnePage = "screen 800 600\npage\nitem 9001 0 0 10 10 5\n";
+constexpr const char* kChartPage = "screen 800 600\npage\nitem 111 0 0 38 64 2\n";
+
+// "Towns" with 23 places named "Town 1" to "Town 23", "Harbours" with seven
+// "Haven" places and six "Berth" places, one of them "Zürich Berth", and
+// "Anchorages" with "Roads" on the chart of the view tests.
+std::string WritePlaceFile()
+{
+    std::string list;
+    const auto add = [&list](const char* category, double lat, double lon, const std::string& name) {
+        list += std::string(category) + "\t" + std::to_string(lat) + "\t" + std::to_string(lon) + "\t" + name + "\n";
+    };
+    for (int i = 1; i <= 23; ++i)
+        add("Towns", 52 + i * 0.01, 5, "Town " + std::to_string(i));
+    for (int i = 1; i <= 7; ++i)
+        add("Harbours", 52.2, 5 + i * 0.01, "Haven " + std::to_string(i));
+    add("Harbours", 52.5, 5, "Berth 2");
+    add("Harbours", 52.01, 5, "Berth 10");
+    add("Harbours", 52.3, 5, "Berth 1");
+    add("Harbours", 52.4, 5, "North Berth");
+    add("Harbours", 52.45, 5, "South Berth");
+    add("Harbours", 52.6, 5, "Z\u00FCrich Berth");
+    add("Anchorages", viewtest::kLat + 0.1, viewtest::kLon + 0.1, "Roads");
+    placewriter::PlaceFile file;
+    std::string error;
+    EXPECT_TRUE(placewriter::ReadPlaceList(list, file, error)) << error;
+    const std::string path = TestHome() + "/places.vtq";
+    WriteFile(path, placewriter::PlaceFileBytes(file));
+    return path;
+}
+
+// A top-level row or branch as the test reads it: its text, whether it is
+// open, and its children's texts in display order.
+struct Row {
+    std::string text;
+    bool expanded;
+    std::vector<std::string> children;
+    bool operator==(const Row&) const = default;
+};
+
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << '"' << row.text << '"' << (row.expanded ? " open" : " closed") << " [";
+    for (const std::string& child : row.children)
+        *out << '"' << child << "\" ";
+    *out << ']';
+}
+
+class FindPlaceIn : public ::testing::Test {
+protected:
+    explicit FindPlaceIn(const char* layout)
+        : window(layout)
+    { }
+
+    void SetUp() override
+    {
+        std::remove(CDlgFindPlace::OutlinePath().c_str());
+        MarkManager().DeleteAll();
+    }
+
+    CDlgFindPlace* Open(const std::string& placeFile)
+    {
+        dialog = CreateDialog<CDlgFindPlace>(VT_HWND {}, [&](CDlgFindPlace& d) { d.init(placeFile); });
+        return dialog;
+    }
+
+    void Type(const char* text) { dialog->onChangedSearch(QString::fromUtf8(text)); }
+
+    TreeViewNode& Root() { return dialog->Model()->root; }
+
+    std::vector<Row> Rows()
+    {
+        std::vector<Row> rows;
+        TreeViewNode& root = Root();
+        for (int i = 0; i < root.ChildCount(); ++i) {
+            TreeViewNode* row = root.ChildAt(i);
+            Row shown { row->text, row->expanded, {} };
+            for (int j = 0; j < row->ChildCount(); ++j)
+                shown.children.push_back(row->ChildAt(j)->text);
+            rows.push_back(shown);
+        }
+        return rows;
+    }
+
+    void Expand(TreeViewNode& node)
+    {
+        CTreeModel* model = dialog->Model();
+        model->onExpanded(model->indexOfNode(&node), true);
+    }
+
+    MainWindowFixture window;
+    QPointer<CDlgFindPlace> dialog;
+};
+
+// A window without a chart, and no own ship's fix: nothing to measure from.
+class FindPlace : public FindPlaceIn {
+protected:
+    FindPlace()
+        : FindPlaceIn(kOnePage)
+    { }
+};
+
+// A chart over the page showing the view tests' ocean map around their
+// place.
+class FindPlaceOnChart : public FindPlaceIn {
+protected:
+    FindPlaceOnChart()
+        : FindPlaceIn(kChartPage)
+    { }
+
+    void SetUp() override
+    {
+        FindPlaceIn::SetUp();
+        static const bool installed = (viewtest::InstallMaps({ viewtest::kOcean }), true);
+        ASSERT_TRUE(installed);
+        ASSERT_TRUE(window.Resize(800, 600));
+        chart = CVeltropeAppModel::FindChartView(false);
+        ASSERT_NE(chart, nullptr);
+        chart->openMapFile(viewtest::MapPath(viewtest::kOcean));
+        chart->View()->GotoLocation({}, viewtest::kLat, viewtest::kLon, true);
+        chart->View()->SetGPSLock({}, false);
+    }
+
+    // The middle of the view's central bounds.
+    std::pair<double, double> ViewCentre() const
+    {
+        CBounds shown;
+        CVeltropeAppModel::GetViewBounds(shown, false);
+        return { (shown.minLat + shown.maxLat) / 2, (shown.minLon + shown.maxLon) / 2 };
+    }
+
+    CDisplayViewQuickChart* chart = nullptr;
+};
+
+constexpr const char* kHint = "Enter a placename, overlay name or grid coordinates in the space above";
+constexpr const char* kNoDatabase = "No placename database. Try search using another map";
+
+TEST_F(FindPlace, ListsPlacesByCategoryOpeningSmallOnesAndCountingLargeOnes)
+{
+    ASSERT_NE(Open(WritePlaceFile()), nullptr);
+    EXPECT_EQ(Rows(), (std::vector<Row> { { kHint, false, {} } })) << "an empty text";
+
+    struct Case {
+        const char* text;
+        std::vector<Row> rows;
+    };
+    const std::vector<Case> cases {
+        { "haven",
+            { { "Harbours (7)", false,
+                { "Haven 1", "Haven 2", "Haven 3", "Haven 4", "Haven 5", "Haven 6", "Haven 7" } } } },
+        { "  berth\t",
+            { { "Harbours", true,
+                { "Berth 1", "Berth 2", "Berth 10", "North Berth", "South Berth", "Z\u00FCrich Berth" } } } },
+        { "Z\u00DCR", { { "Harbours", true, { "Z\u00FCrich Berth" } } } },
+        { "qxz", { { kHint, false, {} } } },
+    };
+    for (const Case& c : cases) {
+        Type(c.text);
+        EXPECT_EQ(Rows(), c.rows) << c.text;
+    }
+}
+
+TEST_F(FindPlace, ReadsCoordinatesOnlyWithinRangeAndNotAtZero)
+{
+    ASSERT_NE(Open({}), nullptr);
+    EXPECT_EQ(Rows(), (std::vector<Row> { { kNoDatabase, false, {} } }));
+    const std::vector<std::pair<const char*, std::vector<Row>>> cases {
+        { "0, 0", { { kNoDatabase, false, {} } } },
+        { "0.001 0", { { "Coordinates", true, { "0\u00B000.060'N, 0\u00B000.000'E" } }, { kNoDatabase, false, {} } } },
+        { "95 5", { { kNoDatabase, false, {} } } },
+    };
+    for (const auto& [text, rows] : cases) {
+        Type(text);
+        EXPECT_EQ(Rows(), rows) << text;
+    }
+}
+
+TEST_F(FindPlace, ListsTheUsersObjectsUnderTheirCategoriesWithoutPlaceFile)
+{
+    MarkAt(52.1, 5.1, "Quay")->SetCategory("Harbours:North");
+    MarkAt(52.2, 5.2, "Old quay");
+    MarkManager().DeleteMark(MarkAt(52.3, 5.3, "Lost quay"));
+    ASSERT_NE(Open({}), nullptr);
+    Type("quay");
+    TreeViewNode* overlays = Root().FindByPath("Overlays", ':');
+    ASSERT_NE(overlays, nullptr);
+    TreeViewNode* north = Root().FindByPath("Overlays:Harbours:North", ':');
+    ASSERT_NE(north, nullptr);
+    ASSERT_EQ(north->ChildCount(), 1);
+    EXPECT_EQ(north->ChildAt(0)->text, "Quay");
+    EXPECT_EQ(north->ChildAt(0)->kind, CDlgFindPlace::kObjectRow);
+    TreeViewNode* marks = Root().FindByPath("Overlays:Marks", ':');
+    ASSERT_NE(marks, nullptr);
+    ASSERT_EQ(marks->ChildCount(), 1) << "the deleted mark is absent";
+    EXPECT_EQ(marks->ChildAt(0)->text, "Old quay");
+    EXPECT_EQ(Root().FindByPath("Overlays:Harbours:North:Marks", ':'), nullptr);
+    EXPECT_NEAR(overlays->bounds.min2, 52.1, 0.01) << "the folder holds its objects' box";
+    EXPECT_NEAR(overlays->bounds.max2, 52.2, 0.01);
+}
+
+TEST_F(FindPlace, AnOpenedCountedCategoryStaysOpenWhileTypingAndReturnsFromTheFile)
+{
+    const std::string places = WritePlaceFile();
+    ASSERT_NE(Open(places), nullptr);
+    Type("town");
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].text, "Towns (23)");
+    EXPECT_FALSE(Rows()[0].expanded);
+    Expand(*Root().ChildAt(0));
+    Type("town 1");
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_TRUE(Rows()[0].expanded) << "the live outline keeps " << Rows()[0].text << " open";
+    Type("town");
+    EXPECT_TRUE(Rows()[0].expanded);
+    dialog->closeDialog(1);
+    ASSERT_TRUE(WaitUntil([&] { return dialog.isNull(); }));
+
+    ASSERT_NE(Open(places), nullptr);
+    Type("town");
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_TRUE(Rows()[0].expanded) << "the saved outline opens it again";
+}
+
+TEST_F(FindPlace, ChoosingARowWithABoxClosesTheDialogAndAHintDoesNothing)
+{
+    ASSERT_NE(Open(WritePlaceFile()), nullptr);
+    CTreeModel* model = dialog->Model();
+    dialog->itemSelected(model->indexOfNode(Root().ChildAt(0)), nullptr);
+    EXPECT_FALSE(dialog->IsClosing()) << "the hint row has no box";
+    Type("haven");
+    TreeViewNode* harbours = Root().ChildAt(0);
+    EXPECT_DOUBLE_EQ(harbours->bounds.min1, 5.01) << "the category holds its places' box";
+    EXPECT_DOUBLE_EQ(harbours->bounds.max1, 5.07);
+    dialog->itemSelected(model->indexOfNode(harbours), nullptr);
+    EXPECT_TRUE(dialog->IsClosing());
+}
+
+// The view's centre orders the places by distance: "Berth 10" (52.01 N)
+// before "Berth 2" (52.5 N), which the natural order puts first.
+TEST_F(FindPlaceOnChart, OrdersByDistanceFromTheViewAndChoosingMovesTheView)
+{
+    ASSERT_NE(Open(WritePlaceFile()), nullptr);
+    Type("berth");
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].children,
+        (std::vector<std::string> {
+            "Berth 10", "Berth 1", "North Berth", "South Berth", "Berth 2", "Z\u00FCrich Berth" }));
+
+    // Typed in the field, then Return and Down to the place and Return.
+    auto* field = window.window->findChild<QQuickItem*>("searchField");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return field->hasActiveFocus(); }));
+    field->setProperty("text", QString());
+    for (const char key : std::string("roads"))
+        QTest::keyClick(window.window, key);
+    ASSERT_EQ(Rows(), (std::vector<Row> { { "Anchorages", true, { "Roads" } } }));
+    QTest::keyClick(window.window, Qt::Key_Return);
+    EXPECT_FALSE(dialog->IsClosing()) << "Return in the field only leaves it";
+    QTest::keyClick(window.window, Qt::Key_Down);
+    QTest::keyClick(window.window, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return dialog.isNull(); }));
+    const auto [lat, lon] = ViewCentre();
+    EXPECT_NEAR(lat, viewtest::kLat + 0.1, 0.001);
+    EXPECT_NEAR(lon, viewtest::kLon + 0.1, 0.001);
+}
+
+TEST_F(FindPlaceOnChart, ChoosingAHiddenMarkShowsItThere)
+{
+    COverlayMark* quay = MarkAt(viewtest::kLat - 0.1, viewtest::kLon + 0.05, "Quay");
+    quay->SetVisible(false);
+    ASSERT_NE(Open({}), nullptr);
+    Type("qua");
+    TreeViewNode* marks = Root().FindByPath("Overlays:Marks", ':');
+    ASSERT_NE(marks, nullptr);
+    ASSERT_EQ(marks->ChildCount(), 1);
+    dialog->itemSelected(dialog->Model()->indexOfNode(marks->ChildAt(0)), nullptr);
+    EXPECT_TRUE(quay->visible);
+    EXPECT_TRUE(dialog->IsClosing());
+    const auto [lat, lon] = ViewCentre();
+    EXPECT_NEAR(lat, viewtest::kLat - 0.1, 0.001);
+    EXPECT_NEAR(lon, viewtest::kLon + 0.05, 0.001);
+}
+
+} // namespace
