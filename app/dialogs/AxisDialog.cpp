@@ -43,10 +43,11 @@ std::optional<float> TypedBearing(const QString& text)
 // The bearing in [0, 360).
 float Normalised(float degrees)
 {
-    const float bearing = std::fmod(degrees, 360.0f);
+    float bearing = std::fmod(degrees, 360.0f);
     if (bearing < 0.0f)
-        return bearing + 360.0f < 360.0f ? bearing + 360.0f : 0.0f;
-    return bearing;
+        bearing += 360.0f;
+    // A tiny negative bearing rounds up to 360.
+    return bearing < 360.0f ? bearing : 0.0f;
 }
 
 } // namespace

@@ -4,38 +4,41 @@
 
 namespace {
 
-RaceDialogHandler& StartTimerHandler()
+struct InstalledDialogs {
+    RaceDialogHandler startTimer;
+    RaceDialogHandler axis;
+};
+
+InstalledDialogs& Installed()
 {
-    static RaceDialogHandler handler;
-    return handler;
+    static InstalledDialogs dialogs;
+    return dialogs;
 }
 
-RaceDialogHandler& AxisHandler()
+void Open(const RaceDialogHandler& handler, VT_HWND window)
 {
-    static RaceDialogHandler handler;
-    return handler;
+    if (handler)
+        handler(window);
 }
 
 } // namespace
 
 void SetStartTimerDialogHandler(RaceDialogHandler handler)
 {
-    StartTimerHandler() = std::move(handler);
+    Installed().startTimer = std::move(handler);
 }
 
 void CDataStartTimer::showSettingsDialog(VT_HWND window)
 {
-    if (StartTimerHandler())
-        StartTimerHandler()(window);
+    Open(Installed().startTimer, window);
 }
 
 void SetAxisDialogHandler(RaceDialogHandler handler)
 {
-    AxisHandler() = std::move(handler);
+    Installed().axis = std::move(handler);
 }
 
 void ShowAxisSettingsDialog(VT_HWND window)
 {
-    if (AxisHandler())
-        AxisHandler()(window);
+    Open(Installed().axis, window);
 }
