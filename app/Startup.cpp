@@ -16,6 +16,7 @@
 #include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/Dlg_edit_track.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
+#include "app/dialogs/MapSettingsDialog.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "app/dialogs/RenameDialog.h"
 #include "charts/drawing/DrawingHelpers.h"
@@ -311,6 +312,7 @@ int RunApplication(int argc, char** argv)
     InstallFolderChooser();
     InstallOdometerDialog();
     InstallAltitudeDialog();
+    InstallMapSettingsDialog();
     InstallProgressDialog();
     InstallFindPlaceDialog();
     InstallMarkEditor();
