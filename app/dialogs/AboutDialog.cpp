@@ -1,7 +1,6 @@
 #include "app/dialogs/AboutDialog.h"
 
-#include "app/dialogs/CreateDialog.h"
-#include "core/settings/GlobalSettingsType.h"
+#include "app/dialogs/DialogSettingsPage.h"
 #include "core/web/Endpoints.h"
 #include "platform/Desktop.h"
 #include "platform/Version.h"
@@ -10,17 +9,7 @@
 
 namespace {
 
-// The settings page "About": it opens the About box.
-class AboutSettingsType final : public CGlobalSettingsType {
-public:
-    AboutSettingsType()
-        : CGlobalSettingsType("About", 100)
-    { }
-
-    void showDialog(VT_HWND window) override { CreateDialog<CDlg_settings_about>(window, {}); }
-};
-
-const AboutSettingsType g_aboutSettings;
+const DialogSettingsPage<CDlg_settings_about> g_aboutSettings("About", 100);
 
 } // namespace
 

@@ -1,8 +1,7 @@
 #include "app/dialogs/DisplaySettingsDialog.h"
 
 #include "app/VeltropeAppModel.h"
-#include "app/dialogs/CreateDialog.h"
-#include "core/settings/GlobalSettingsType.h"
+#include "app/dialogs/DialogSettingsPage.h"
 #include "instruments/ownship/OwnShipSettings.h"
 #include "platform/KeepAwake.h"
 
@@ -13,17 +12,7 @@ namespace {
 constexpr const char* kThemeProperty = "material_theme";
 constexpr int kSystemTheme = 2;
 
-// The settings page "Display Options": it opens the display settings.
-class DisplaySettingsType final : public CGlobalSettingsType {
-public:
-    DisplaySettingsType()
-        : CGlobalSettingsType("Display Options", 30)
-    { }
-
-    void showDialog(VT_HWND window) override { CreateDialog<CDlg_display_settings>(window, {}); }
-};
-
-const DisplaySettingsType g_displaySettings;
+const DialogSettingsPage<CDlg_display_settings> g_displaySettings("Display Options", 30);
 
 // Stores an own-ship setting that differs and saves the settings; true
 // when it differed.
