@@ -1,5 +1,5 @@
+#include "app/DisplaySettingsDialog.h"
 #include "app/dialogs/AboutDialog.h"
-#include "app/dialogs/DisplaySettingsDialog.h"
 #include "app/dialogs/MapSettingsDialog.h"
 #include "charts/view/ChartViewSettings.h"
 #include "core/settings/GlobalSettingsType.h"

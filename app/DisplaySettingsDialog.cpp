@@ -1,4 +1,4 @@
-#include "app/dialogs/DisplaySettingsDialog.h"
+#include "app/DisplaySettingsDialog.h"
 
 #include "app/VeltropeAppModel.h"
 #include "app/dialogs/DialogSettingsPage.h"
