@@ -17,6 +17,7 @@
 #include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/Dlg_edit_track.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
+#include "app/dialogs/MapSettingsDialog.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "app/dialogs/RenameDialog.h"
 #include "app/dialogs/StartTimerDialog.h"
@@ -320,6 +321,7 @@ int RunApplication(int argc, char** argv)
     InstallFolderChooser();
     InstallOdometerDialog();
     InstallAltitudeDialog();
+    InstallMapSettingsDialog();
     InstallProgressDialog();
     InstallFindPlaceDialog();
     InstallMarkEditor();

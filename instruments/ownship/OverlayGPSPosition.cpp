@@ -103,6 +103,12 @@ COverlayGPSPosition& OwnShip()
     return g_ownShip;
 }
 
+bool SaveOwnShipSettings()
+{
+    g_section.MarkChanged();
+    return PersistantData::SaveAll();
+}
+
 void SetChartToolActiveQuery(ChartToolActiveQuery query)
 {
     ChartToolQuery() = std::move(query);

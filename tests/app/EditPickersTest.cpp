@@ -48,14 +48,7 @@ protected:
     }
 
     // Closes through the frame, as its buttons do (0 accepts, else rejects).
-    static void Close(CVTDialog* dialog, int code)
-    {
-        QPointer<QQuickItem> closing(dialog);
-        QQuickItem* frame = FrameOf(dialog);
-        ASSERT_NE(frame, nullptr);
-        QMetaObject::invokeMethod(frame, code == 0 ? "accept" : "reject");
-        EXPECT_TRUE(WaitGone(closing));
-    }
+    static void Close(CVTDialog* dialog, int code) { EXPECT_TRUE(CloseThroughFrame(dialog, code)); }
 
     // The items of the name under the dialog, in order; a repeater's items
     // are child items only, so the walk goes over those.
