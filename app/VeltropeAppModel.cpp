@@ -4,6 +4,7 @@
 #include "app/MainMenus.h"
 #include "app/SingleApplication.h"
 #include "app/Startup.h"
+#include "app/UserEngagement.h"
 #include "app/adaptors/DisplayViewPage.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/view/ChartViewSettings.h"
@@ -70,6 +71,7 @@ CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
     SetOpenChartsHandlers([this] { closeAllMapsPendingDownload(); }, [this] { reopenAllMapsAfterDownload(); });
     SetDoneButtonChangedHandler([this] { UpdateShowDoneButton(); });
     SetDialogsOpenHandler([this](bool anyOpen) { OnDialogsOpen(anyOpen); });
+    StartRatingPromptTimer();
     SetMainWindowHooks({ [this] { return static_cast<QObject*>(parentItem()); },
         [this] { return static_cast<QObject*>(m_currentItem.data()); }, [this] { return m_landscape; },
         FocusTopDialogOrPage, [this](const std::string& tag) { showHelpForTag(QString::fromStdString(tag)); },
@@ -240,6 +242,16 @@ void CVeltropeAppModel::messageFromAnotherInstance(quint32, QByteArray message)
         shownIn->requestActivate();
     }
     OpenUrlOrFile(ParseCommandLine(QString::fromUtf8(message).split(QChar(u'\0'))).keptArguments);
+}
+
+void CVeltropeAppModel::StartRatingPromptTimer()
+{
+    m_ratingPromptTimer.setSingleShot(true);
+    m_ratingPromptTimer.setInterval(kRatingPromptDelayMs);
+    connect(&m_ratingPromptTimer, &QTimer::timeout, this, [this] { CUserEngagement::PromptUser(*this); });
+    connect(this, &CVeltropeAppModel::applicationDidBecomeActive, &m_ratingPromptTimer, qOverload<>(&QTimer::start));
+    connect(this, &CVeltropeAppModel::applicationWillResignActive, &m_ratingPromptTimer, &QTimer::stop);
+    m_ratingPromptTimer.start();
 }
 
 // Charts.

@@ -42,6 +42,9 @@ public:
     static constexpr int kDefaultUiControlsTimeoutMs = 5000;
     // The help pages, on the web site's endpoint.
     static constexpr const char* kHelpPagePath = "/ostrel-help/index.htm";
+    // The rating question's check waits this long after the model is made
+    // and after the window becomes active again.
+    static constexpr int kRatingPromptDelayMs = 60000;
 
     // Reads the page layout and installs the handlers through which lower
     // layers reach the main window.
@@ -95,6 +98,11 @@ public:
 
     // The program's help pages on its web site.
     static std::string HelpPageAddress();
+
+    // Single shot: runs the rating question's check (CUserEngagement) when
+    // it times out. Stopped while the window is inactive, started again
+    // with its interval when the window becomes active.
+    QTimer& RatingPromptTimer() { return m_ratingPromptTimer; }
 
     // Files and links handed over by the command line or another instance;
     // the first entry (the program path) is skipped. Before the window shows
@@ -215,6 +223,7 @@ public slots:
 
 private:
     void Slide(CDisplayView* page, int direction);
+    void StartRatingPromptTimer();
     void ForEachChartItem(const std::function<void(CDisplayViewQuickChart&)>& visit);
     void Relayout();
     void UpdateShowDoneButton();
@@ -237,6 +246,7 @@ private:
     std::uint32_t m_busyCount = 0;
     QString m_busyText;
     QTimer m_relayoutTimer;
+    QTimer m_ratingPromptTimer;
     // Files and links that came before the first page showed.
     std::vector<std::string> m_pendingArguments;
 };
