@@ -12,6 +12,7 @@
 #include "app/adaptors/ItemCreators.h"
 #include "app/dialogs/AltitudeDialog.h"
 #include "app/dialogs/ChooseFolderDialog.h"
+#include "app/dialogs/ConnectionSetupDialogs.h"
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/Dlg_edit_track.h"
@@ -316,6 +317,7 @@ int RunApplication(int argc, char** argv)
     InstallMarkEditor();
     InstallRouteEditor();
     InstallTrackEditor();
+    InstallConnectionSetupDialogs();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

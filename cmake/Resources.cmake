@@ -82,5 +82,6 @@ function(ostrel_add_program_resources target)
       ${dir}/CustomTreeView.qml ${dir}/triangleDown.svg ${dir}/triangleFwd.svg
       ${dir}/ColourGrid.qml ${dir}/dlg_icon.qml ${dir}/dlg_line_appearance.qml
       ${dir}/TextFieldWithClearButton.qml ${dir}/dlg_rename.qml ${dir}/dlg_altitude.qml
-      ${dir}/dlg_find_place.qml ${dir}/Search_Magnifying_Glass_n.svg)
+      ${dir}/dlg_find_place.qml ${dir}/Search_Magnifying_Glass_n.svg
+      ${dir}/dlg_tcp_setup.qml ${dir}/dlg_udp_setup.qml ${dir}/dlg_serial_setup.qml)
 endfunction()

@@ -70,16 +70,6 @@ protected:
     QObject window;
 };
 
-const CDataConnection::CConnectionType& TypeOf(std::int32_t id)
-{
-    for (const CDataConnection::CConnectionType& type : CDataConnection::Types()) {
-        if (type.id == id)
-            return type;
-    }
-    ADD_FAILURE() << "no type " << id;
-    return CDataConnection::Types().back();
-}
-
 // Answers every file request at once with the path.
 void AnswerFileRequests(const std::string& path)
 {
@@ -88,15 +78,6 @@ void AnswerFileRequests(const std::string& path)
         return true;
     });
 }
-
-// The outcomes a completion received.
-struct Outcomes {
-    CDataConnection::Completion Completion()
-    {
-        return [this](bool result) { results.push_back(result); };
-    }
-    std::vector<bool> results;
-};
 
 TEST_F(ConnectionManagement, TheTypesComeInChooserOrderAndEachMakesItsOwnClass)
 {
@@ -145,24 +126,6 @@ TEST_F(ConnectionManagement, OpeningAgainKeepsTheOpenConnection)
     CDataConnection::CloseConnection();
     EXPECT_EQ(CDataConnection::Current(), nullptr);
 }
-
-// The settings of the connection types as they were, back at the end.
-class ConnectionSettingsKept {
-public:
-    ~ConnectionSettingsKept()
-    {
-        NMEASimulationSettings() = m_simulation;
-        TCPIPSettings() = m_tcp;
-        UDPSettings() = m_udp;
-        SerialSettings() = m_serial;
-    }
-
-private:
-    CNMEASimulationSettings m_simulation = NMEASimulationSettings();
-    CTCPIPSettings m_tcp = TCPIPSettings();
-    CUDPSettings m_udp = UDPSettings();
-    CSerialSettings m_serial = SerialSettings();
-};
 
 // OpenConnection resumes a connection that is not closed: each type's Close
 // must say it is.
