@@ -13,6 +13,7 @@
 #include "app/dialogs/AltitudeDialog.h"
 #include "app/dialogs/AxisDialog.h"
 #include "app/dialogs/ChooseFolderDialog.h"
+#include "app/dialogs/ConnectionSetupDialogs.h"
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/Dlg_edit_track.h"
@@ -329,6 +330,7 @@ int RunApplication(int argc, char** argv)
     InstallTrackEditor();
     InstallStartTimerDialog(CurrentPageSet);
     InstallAxisDialog();
+    InstallConnectionSetupDialogs();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));
