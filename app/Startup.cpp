@@ -15,6 +15,7 @@
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/Dlg_edit_track.h"
+#include "app/dialogs/Dlg_gps_setup.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "app/dialogs/RenameDialog.h"
@@ -311,6 +312,7 @@ int RunApplication(int argc, char** argv)
     InstallFolderChooser();
     InstallOdometerDialog();
     InstallAltitudeDialog();
+    InstallGPSSetupDialog();
     InstallProgressDialog();
     InstallFindPlaceDialog();
     InstallMarkEditor();

@@ -62,7 +62,7 @@ endfunction()
 # files it uses, the QML files of the pages and their items, the dialog
 # frames, the message box, the progress dialog, the pop-up menu, the file and
 # folder choosers, the tree view of the dialogs, the edit dialogs of marks,
-# routes and tracks, the icon, line, rename and altitude dialogs, the style
+# routes and tracks, the icon, line, rename, altitude and GPS setup dialogs, the style
 # configuration and the icons of the QML files and of the menus.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
@@ -82,5 +82,6 @@ function(ostrel_add_program_resources target)
       ${dir}/CustomTreeView.qml ${dir}/triangleDown.svg ${dir}/triangleFwd.svg
       ${dir}/ColourGrid.qml ${dir}/dlg_icon.qml ${dir}/dlg_line_appearance.qml
       ${dir}/TextFieldWithClearButton.qml ${dir}/dlg_rename.qml ${dir}/dlg_altitude.qml
-      ${dir}/dlg_find_place.qml ${dir}/Search_Magnifying_Glass_n.svg)
+      ${dir}/dlg_find_place.qml ${dir}/Search_Magnifying_Glass_n.svg
+      ${dir}/dlg_gps_settings.qml)
 endfunction()
