@@ -17,6 +17,7 @@
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/Dlg_edit_track.h"
+#include "app/dialogs/Dlg_gps_setup.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/MapSettingsDialog.h"
 #include "app/dialogs/ProgressDialog.h"
@@ -323,6 +324,7 @@ int RunApplication(int argc, char** argv)
     InstallOdometerDialog();
     InstallAltitudeDialog();
     InstallMapSettingsDialog();
+    InstallGPSSetupDialog();
     InstallProgressDialog();
     InstallFindPlaceDialog();
     InstallMarkEditor();

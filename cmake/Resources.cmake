@@ -62,8 +62,8 @@ endfunction()
 # files it uses, the QML files of the pages and their items, the dialog
 # frames, the message box, the progress dialog, the pop-up menu, the file and
 # folder choosers, the tree view of the dialogs, the edit dialogs of marks,
-# routes and tracks, the icon, line, rename and altitude dialogs, the
-# display, map and About settings, the style
+# routes and tracks, the icon, line, rename, altitude and GPS setup dialogs,
+# the display, map and About settings, the style
 # configuration and the icons of the QML files and of the menus.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
@@ -86,5 +86,6 @@ function(ostrel_add_program_resources target)
       ${dir}/Dlg_start_settings.qml ${dir}/Dlg_axis.qml
       ${dir}/dlg_find_place.qml ${dir}/Search_Magnifying_Glass_n.svg
       ${dir}/dlg_display_settings.qml ${dir}/dlg_map_settings.qml ${dir}/dlg_settings_about.qml
-      ${dir}/dlg_tcp_setup.qml ${dir}/dlg_udp_setup.qml ${dir}/dlg_serial_setup.qml)
+      ${dir}/dlg_tcp_setup.qml ${dir}/dlg_udp_setup.qml ${dir}/dlg_serial_setup.qml
+      ${dir}/dlg_gps_settings.qml)
 endfunction()
