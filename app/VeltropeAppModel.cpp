@@ -427,14 +427,13 @@ void CVeltropeAppModel::OpenLinkedFile(const std::string& link, bool fetchAfresh
 void CVeltropeAppModel::OnDownloadedFileReady(bool success)
 {
     const std::string path = std::exchange(m_pendingDownloadPath, {});
-    if (!success) {
+    CBounds box;
+    // The charts closed for the download reopen, unless an import took
+    // them over (a map package keeps them closed until it is installed).
+    if (!success || !PathExists(path) || IsDirectory(path) || !ImportFileOfAnyType({ this }, path, box)) {
         reopenAllMapsAfterDownload();
         return;
     }
-    if (!PathExists(path) || IsDirectory(path))
-        return;
-    CBounds box;
-    ImportFileOfAnyType({ this }, path, box);
     if (!box.IsEmpty())
         GotoLocation(box);
 }

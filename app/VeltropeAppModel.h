@@ -111,7 +111,7 @@ public:
     // further downloads are dropped.
     void onActivityCommandAttached();
     // The end of a linked file's download: the file is imported and shown;
-    // a failed download only reopens the charts closed for it.
+    // after a failed download or import the charts closed for it reopen.
     void OnDownloadedFileReady(bool success);
 
     // Status text, busy state and dialogs.

@@ -324,13 +324,25 @@ TEST_F(AppLinks, AStoreChartIsFetchedIntoTheStoreWithTheChartsClosedMeanwhile)
     EXPECT_EQ(ReadFile(stored), ReadFile(MapPath(kFar)));
 }
 
-TEST_F(AppLinks, AFailedDownloadReopensTheCharts)
+TEST_F(AppLinks, AFailedDownloadOrImportReopensTheCharts)
 {
     server.SetFault("/Tolvane/gone.vtc", LoopbackHttpServer::Fault::NotFound);
-    Open({ Link("/Tolvane/gone.vtc") });
-    EXPECT_TRUE(WaitUntil([&] { return !server.RequestsFor("/Tolvane/gone.vtc").empty() && Chart()->View(); }));
-    EXPECT_TRUE(WaitUntil([] { return ActiveDownloadNames().empty(); }));
-    EXPECT_EQ(ShownMap(), MapPath(kHarbour));
+    server.AddFile("/Tolvane/page.vtc", "<html>Not here</html>");
+    struct Case {
+        const char* path;
+        bool importFails; // else the download
+    };
+    const Case cases[] = { { "/Tolvane/gone.vtc", false }, { "/Tolvane/page.vtc", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        boxes.boxes.clear();
+        Open({ Link(c.path) });
+        EXPECT_TRUE(WaitUntil([&] { return !server.RequestsFor(c.path).empty() && Chart()->View(); }));
+        EXPECT_TRUE(WaitUntil([] { return ActiveDownloadNames().empty(); }));
+        EXPECT_EQ(ShownMap(), MapPath(kHarbour));
+        EXPECT_EQ(std::ranges::count_if(boxes.boxes, [](const auto& box) { return box.title == "GPX Import Failed"; }),
+            c.importFails ? 1 : 0);
+    }
     EXPECT_FALSE(PathExists(GetMapStoreFolder() + "/gone.vtc"));
 }
 
