@@ -83,6 +83,8 @@ protected:
 
     void TearDown() override
     {
+        // A download's record lives until its progress dialog closes.
+        EXPECT_TRUE(WaitUntil([] { return ActiveDownloadNames().empty(); }));
         window.reset();
         SetShowProgressDialogHandler(nullptr);
     }
