@@ -106,9 +106,21 @@ public:
 
     // Files and links handed over by the command line or another instance;
     // the first entry (the program path) is skipped. Before the window shows
-    // its first page they wait for it. Charts open in the chart of the
-    // pages, GPX files are imported; links cannot be opened yet.
+    // its first page they wait for it. Local files are imported
+    // (ImportFileOfAnyType), links carried out as commands (app/AppLinks.h);
+    // afterwards the chart shows the box around everything imported.
     void OpenUrlOrFile(const std::vector<std::string>& arguments);
+    // Keeps the command (by its lower-cased file title) and its parameter
+    // pending, and carries it out at once when a page shows.
+    void SetPendingAppCommand(const std::string& command, const std::string& parameter);
+    // Carries out the pending command, if any: "view" shows a place,
+    // "mark" adds a mark, "open" and "fetch" open a local file or download
+    // a linked one and then import it. While a download of a link runs,
+    // further downloads are dropped.
+    void onActivityCommandAttached();
+    // The end of a linked file's download: the file is imported and shown;
+    // after a failed download or import the charts closed for it reopen.
+    void OnDownloadedFileReady(bool success);
 
     // Status text, busy state and dialogs.
 
@@ -229,6 +241,10 @@ private:
     void UpdateShowDoneButton();
     void SetBusyText(const QString& text);
     void OnDialogsOpen(bool anyOpen);
+    bool ShowsAPage() const;
+    void OpenLinkedFile(const std::string& link, bool fetchAfresh);
+    void ViewLinkedPlace(const std::string& query);
+    void AddLinkedMark(const std::string& query);
 
     CDisplayViewArrangementSet m_arrangements;
     double m_physicalDpi;
@@ -249,6 +265,11 @@ private:
     QTimer m_ratingPromptTimer;
     // Files and links that came before the first page showed.
     std::vector<std::string> m_pendingArguments;
+    // The command of a link waiting for a page, and its parameter.
+    std::string m_pendingCommand;
+    std::string m_pendingParameter;
+    // The file a link's download writes, while it runs.
+    std::string m_pendingDownloadPath;
 };
 
 // Installs a Done-button callback that calls the function with the context;
