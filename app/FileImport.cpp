@@ -2,54 +2,87 @@
 
 #include "app/Startup.h"
 #include "app/VeltropeAppModel.h"
+#include "charts/maplist/ChartList.h"
 #include "charts/quickchart/ChartLayout.h"
+#include "charts/view/QuickChartView.h"
 #include "core/files/PathUtils.h"
 #include "core/text/StringUtils.h"
+#include "displayviews/PageSet.h"
+#include "mapstore/packages/MapPackageIndex.h"
 #include "overlays/gpx/GpxReader.h"
 #include "shell/MessageBoxes.h"
 
 #include <QDebug>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace {
 
-enum class FileKind { Chart, Gpx, Unknown };
+enum class FileKind { Gpx, Layout, Page, Chart, Package, Unknown };
 
-// The first four bytes of a file, as many as it has; none when it cannot be
-// read.
-struct FileStart {
-    unsigned char bytes[4] = {};
-    std::size_t size = 0;
-};
+constexpr std::uint32_t kXmlStart = 0x6D783F3C; // "<?xm"
 
-FileStart ReadFileStart(const std::string& path)
+// What the first four bytes of a file say it is.
+enum class Content { None, Chart, Package, Xml, Layout, Page, Gpx };
+
+Content ContentOf(const std::string& path)
 {
-    FileStart start;
+    unsigned char bytes[4] = {};
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
-    if (file)
-        start.size = std::fread(start.bytes, 1, sizeof start.bytes, file.get());
-    return start;
+    if (!file || std::fread(bytes, 1, sizeof bytes, file.get()) == 0)
+        return Content::None;
+    const std::uint32_t word = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    if (word == kChartMagic)
+        return Content::Chart;
+    if (word == static_cast<std::uint32_t>(kMapPackageMagic))
+        return Content::Package;
+    if (word == kXmlStart)
+        return Content::Xml;
+    if (word == CSerializable::kFileMagic) {
+        switch (CSerializable::ReadFileTypeId(path)) {
+        case CDisplayViewArrangementSet::kPageLayoutFileTypeId:
+            return Content::Layout;
+        case CDisplayView::kPageFileTypeId:
+            return Content::Page;
+        default:
+            return Content::None;
+        }
+    }
+    // Every XML document begins with '<'.
+    return bytes[0] == '<' ? Content::Gpx : Content::None;
 }
 
-// A chart is named ".vtc" or starts with the chart word; a GPX file is named
-// ".gpx" or ".xml" or starts with '<', as every XML document does.
+// Tested in turn, each by the extension first and the content second.
+struct KindRule {
+    FileKind kind;
+    std::array<std::string_view, 2> extensions;
+    std::array<Content, 2> contents;
+};
+constexpr KindRule kKindRules[] = {
+    { FileKind::Gpx, { "gpx", "xml" }, { Content::Gpx, Content::Xml } },
+    { FileKind::Layout, { "pstf" }, { Content::Layout } },
+    { FileKind::Page, { "dvpage" }, { Content::Page } },
+    { FileKind::Chart, { "vtc" }, { Content::Chart } },
+    { FileKind::Package, { "vtpkg" }, { Content::Package } },
+};
+
 FileKind KindOf(const std::string& path)
 {
     const std::string extension = ToLowerCopy(GetExtension(path));
-    if (extension == "vtc")
-        return FileKind::Chart;
-    const FileStart start = ReadFileStart(path);
-    const std::uint32_t word = start.bytes[0] | start.bytes[1] << 8 | start.bytes[2] << 16
-        | static_cast<std::uint32_t>(start.bytes[3]) << 24;
-    if (start.size == sizeof start.bytes && word == kChartMagic)
-        return FileKind::Chart;
-    if (extension == "gpx" || extension == "xml" || (start.size > 0 && start.bytes[0] == '<'))
-        return FileKind::Gpx;
+    const Content content = ContentOf(path);
+    for (const KindRule& rule : kKindRules) {
+        if (!extension.empty() && std::ranges::find(rule.extensions, extension) != rule.extensions.end())
+            return rule.kind;
+        if (content != Content::None && std::ranges::find(rule.contents, content) != rule.contents.end())
+            return rule.kind;
+    }
     return FileKind::Unknown;
 }
 
@@ -91,19 +124,85 @@ bool OpenChartFile(const std::string& path)
     return chart != nullptr;
 }
 
+// Replaces the pages by those of the layout file, laid out for the window.
+bool LoadPageLayout(VT_HWND window, const std::string& path)
+{
+    CVeltropeAppModel* model = CVeltropeAppModel::Instance();
+    if (!model)
+        return false;
+    // Loading clears the pages first: a file that cannot be read is found
+    // out before.
+    const CDisplayViewPage* shown = model->CurrentPageItem();
+    if (!CDisplayViewArrangementSet().ReadFromFile(path)
+        || !model->Arrangements().LoadLayout(path, shown ? shown->width() : 0.0, shown ? shown->height() : 0.0)) {
+        MessageBoxInfoStr(window, "Pages file Failed", "Failed to load pages file: " + path);
+        return false;
+    }
+    model->ReloadPages();
+    return true;
+}
+
+// Adds the page of the file to the current page set, unless the set holds
+// one with the same kinds at the same cells, and shows that page.
+bool ImportPage(VT_HWND window, const std::string& path)
+{
+    CVeltropeAppModel* model = CVeltropeAppModel::Instance();
+    if (!model)
+        return false;
+    CDisplayViewArrangementSet& layout = model->Arrangements();
+    CDisplayViewPageSet* pageSet = layout.GetCurrentPageSet();
+    auto page = std::make_unique<CDisplayView>(pageSet);
+    if (!page->LoadPath(path, window, CDisplayView::kPageFileTypeId)) {
+        MessageBoxInfoStr(window, "Error reading file", "Reading the .dvpage file failed: " + path);
+        return false;
+    }
+    CDisplayView* shown = pageSet->FindIdenticalPage(*page);
+    if (!shown)
+        shown = pageSet->AppendPage(std::move(page));
+    model->SwitchToPage(shown);
+    if (!layout.Save())
+        qWarning("The page layout could not be saved");
+    return true;
+}
+
+// Installs the map package (fetching what of it is missing) and opens its
+// first chart.
+void InstallMapPackage(VT_HWND window, const std::string& path)
+{
+    CChartList* maps = CChartList::Instance();
+    if (!maps)
+        return;
+    maps->InstallMapPackage(window, path, [](bool success, const std::string& chartFile) {
+        if (success) {
+            const CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(true);
+            if (chart && chart->View())
+                chart->View()->onOpen({}, chartFile, true, {});
+        }
+        if (CVeltropeAppModel* model = CVeltropeAppModel::Instance())
+            model->reopenAllMapsAfterDownload();
+    });
+}
+
 } // namespace
 
 bool ImportFileOfAnyType(VT_HWND window, const std::string& path, CBounds& box)
 {
     switch (KindOf(path)) {
-    case FileKind::Chart:
-        return OpenChartFile(path);
     case FileKind::Gpx:
         return ImportGpxFile(window, path, box);
+    case FileKind::Layout:
+        return LoadPageLayout(window, path);
+    case FileKind::Page:
+        return ImportPage(window, path);
+    case FileKind::Chart:
+        return OpenChartFile(path);
+    case FileKind::Package:
+        InstallMapPackage(window, path);
+        return true;
     case FileKind::Unknown:
         break;
     }
-    qInfo("Not opened (only charts and GPX files can be opened yet): %s", path.c_str());
+    MessageBoxInfoStr(window, "Unknown file extension", "Don't know what this file is: " + path);
     return false;
 }
 

@@ -8,14 +8,16 @@
 struct CBounds;
 
 // Opens or imports one local file handed to the program by what it is,
-// told by its extension and then by its first bytes. A chart (".vtc", or
-// content that starts with the chart word) opens in the chart of the pages,
-// switching to its page, and the charts reopen. A GPX file (".gpx", ".xml",
-// or content that begins with '<') becomes marks, routes and tracks, then
-// the user data are saved and the counts logged; a failed import shows "GPX
-// Import Failed". Other kinds of file cannot be opened yet and are only
-// named in the log. The box grows by what was imported. True when the file
-// was imported or handed to a chart.
+// asking in turn whether it is GPX (".gpx", ".xml", or content that begins
+// with '<'), a page layout, a single page, a chart or a map package, each by
+// its extension first and its first bytes second. A GPX file becomes marks,
+// routes and tracks, then the user data are saved and the counts logged. A
+// page layout replaces the pages. A page joins the current page set (unless
+// an identical page is there) and shows. A chart opens in the chart of the
+// pages, switching to its page, and the charts reopen. A map package is
+// installed and its first chart opened. A file that cannot be read as its
+// kind, or is none of them, is named in a message box. The box grows by
+// what was imported. True when the file was imported or handed on.
 bool ImportFileOfAnyType(VT_HWND window, const std::string& path, CBounds& box);
 
 // Imports the GPX files as above, skipping a file that cannot be read

@@ -11,13 +11,18 @@
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/ItemCreators.h"
 #include "app/dialogs/AltitudeDialog.h"
+#include "app/dialogs/AxisDialog.h"
 #include "app/dialogs/ChooseFolderDialog.h"
+#include "app/dialogs/ConnectionSetupDialogs.h"
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/Dlg_edit_track.h"
+#include "app/dialogs/Dlg_gps_setup.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
+#include "app/dialogs/MapSettingsDialog.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "app/dialogs/RenameDialog.h"
+#include "app/dialogs/StartTimerDialog.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
 #include "core/geo/ElevationData.h"
@@ -183,6 +188,13 @@ int HandOverToPrimary(SingleApplication& application)
     return 0;
 }
 
+// The page set shown, whose pages can follow a race start.
+CDisplayViewPageSet* CurrentPageSet()
+{
+    CVeltropeAppModel* model = CVeltropeAppModel::Instance();
+    return model ? model->Arrangements().GetCurrentPageSet() : nullptr;
+}
+
 QStringList ArgumentsOf(int argc, char** argv)
 {
     QStringList arguments;
@@ -311,11 +323,16 @@ int RunApplication(int argc, char** argv)
     InstallFolderChooser();
     InstallOdometerDialog();
     InstallAltitudeDialog();
+    InstallMapSettingsDialog();
+    InstallGPSSetupDialog();
     InstallProgressDialog();
     InstallFindPlaceDialog();
     InstallMarkEditor();
     InstallRouteEditor();
     InstallTrackEditor();
+    InstallStartTimerDialog(CurrentPageSet);
+    InstallAxisDialog();
+    InstallConnectionSetupDialogs();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

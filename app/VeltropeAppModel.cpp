@@ -1,22 +1,33 @@
 #include "app/VeltropeAppModel.h"
 
+#include "app/AppLinks.h"
 #include "app/FileImport.h"
 #include "app/MainMenus.h"
 #include "app/SingleApplication.h"
 #include "app/Startup.h"
+#include "app/UserEngagement.h"
 #include "app/adaptors/DisplayViewPage.h"
 #include "charts/drawing/DrawingHelpers.h"
+#include "charts/maplist/ChartList.h"
+#include "charts/maplist/MapStoreFolder.h"
 #include "charts/view/ChartViewSettings.h"
 #include "charts/view/QuickChartView.h"
+#include "core/files/PathUtils.h"
+#include "core/settings/KeyValueFile.h"
+#include "core/text/ColourText.h"
 #include "core/web/Endpoints.h"
+#include "core/web/WebProgressDownload.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/ItemArrangement.h"
 #include "displayviews/PageSet.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/race/DistanceToStart.h"
 #include "overlays/base/OverlayTool.h"
+#include "overlays/marks/MarkManager.h"
+#include "overlays/marks/OverlayMark.h"
 #include "platform/Desktop.h"
 #include "platform/FileSystem.h"
+#include "platform/Folders.h"
 #include "shell/DoneButton.h"
 #include "shell/MainWindowHooks.h"
 #include "shell/OpenChartsHooks.h"
@@ -28,12 +39,26 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <cmath>
 #include <limits>
 #include <utility>
 
 namespace {
 
 CVeltropeAppModel* g_model = nullptr;
+
+// A link's scale 1:25,000 is the chart views' zoom value 1.
+constexpr double kLinkScalePerZoom = 25000.0;
+constexpr const char* kChartFileExtension = "vtc";
+constexpr const char* kPackageExtension = "vtpkg";
+
+// A link to the chunk or data file of a chart opens the chart file.
+std::string ChartFileOf(const std::string& path)
+{
+    if (HasExtension(path, "vc3") || HasExtension(path, "ved"))
+        return ReplaceFileExtension(path, std::string(".") + kChartFileExtension);
+    return path;
+}
 
 PointerInputKind LastPointerInput()
 {
@@ -70,6 +95,7 @@ CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
     SetOpenChartsHandlers([this] { closeAllMapsPendingDownload(); }, [this] { reopenAllMapsAfterDownload(); });
     SetDoneButtonChangedHandler([this] { UpdateShowDoneButton(); });
     SetDialogsOpenHandler([this](bool anyOpen) { OnDialogsOpen(anyOpen); });
+    StartRatingPromptTimer();
     SetMainWindowHooks({ [this] { return static_cast<QObject*>(parentItem()); },
         [this] { return static_cast<QObject*>(m_currentItem.data()); }, [this] { return m_landscape; },
         FocusTopDialogOrPage, [this](const std::string& tag) { showHelpForTag(QString::fromStdString(tag)); },
@@ -190,6 +216,7 @@ void CVeltropeAppModel::Relayout()
         m_currentItem->AttachPage(m_arrangements.GetCurrentPageSet()->GetCurrentPage());
         // The chosen page set decides whether there are pages to move between.
         emit pagesChanged();
+        onActivityCommandAttached();
         if (!m_pendingArguments.empty())
             OpenUrlOrFile(std::exchange(m_pendingArguments, {}));
     }
@@ -240,6 +267,16 @@ void CVeltropeAppModel::messageFromAnotherInstance(quint32, QByteArray message)
         shownIn->requestActivate();
     }
     OpenUrlOrFile(ParseCommandLine(QString::fromUtf8(message).split(QChar(u'\0'))).keptArguments);
+}
+
+void CVeltropeAppModel::StartRatingPromptTimer()
+{
+    m_ratingPromptTimer.setSingleShot(true);
+    m_ratingPromptTimer.setInterval(kRatingPromptDelayMs);
+    connect(&m_ratingPromptTimer, &QTimer::timeout, this, [this] { CUserEngagement::PromptUser(*this); });
+    connect(this, &CVeltropeAppModel::applicationDidBecomeActive, &m_ratingPromptTimer, qOverload<>(&QTimer::start));
+    connect(this, &CVeltropeAppModel::applicationWillResignActive, &m_ratingPromptTimer, &QTimer::stop);
+    m_ratingPromptTimer.start();
 }
 
 // Charts.
@@ -295,11 +332,16 @@ void CVeltropeAppModel::reopenAllMapsAfterDownload()
 
 // Files and links.
 
+bool CVeltropeAppModel::ShowsAPage() const
+{
+    return m_currentItem && m_currentItem->Page();
+}
+
 void CVeltropeAppModel::OpenUrlOrFile(const std::vector<std::string>& arguments)
 {
     if (arguments.size() < 2)
         return;
-    if (!m_currentItem || !m_currentItem->Page()) {
+    if (!ShowsAPage()) {
         if (m_pendingArguments.empty())
             m_pendingArguments.push_back(arguments.front());
         m_pendingArguments.insert(m_pendingArguments.end(), arguments.begin() + 1, arguments.end());
@@ -307,11 +349,151 @@ void CVeltropeAppModel::OpenUrlOrFile(const std::vector<std::string>& arguments)
     }
     CBounds box;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (PathExists(arguments[i]) && !IsDirectory(arguments[i]))
+        if (PathExists(arguments[i]) && !IsDirectory(arguments[i])) {
             ImportFileOfAnyType({ this }, arguments[i], box);
+            continue;
+        }
+        const AppLink link = ReadAppLink(arguments[i]);
+        if (link.command.empty())
+            qInfo("Not opened (no file and no link): %s", arguments[i].c_str());
         else
-            qInfo("Not opened (links cannot be opened yet): %s", arguments[i].c_str());
+            SetPendingAppCommand(link.command, link.parameter);
     }
+    if (!box.IsEmpty())
+        GotoLocation(box);
+}
+
+void CVeltropeAppModel::SetPendingAppCommand(const std::string& command, const std::string& parameter)
+{
+    m_pendingCommand = AppCommandName(command);
+    m_pendingParameter = parameter;
+    onActivityCommandAttached();
+}
+
+void CVeltropeAppModel::onActivityCommandAttached()
+{
+    if (m_pendingCommand.empty() || !ShowsAPage())
+        return;
+    const std::string command = std::exchange(m_pendingCommand, {});
+    const std::string parameter = std::exchange(m_pendingParameter, {});
+    qInfo("Link command %s: %s", command.c_str(), parameter.c_str());
+    if (command == "open" || command == "fetch")
+        OpenLinkedFile(parameter, command == "fetch");
+    else if (command == "view")
+        ViewLinkedPlace(parameter);
+    else if (command == "mark")
+        AddLinkedMark(parameter);
+}
+
+// A local path opens at once; a linked file is downloaded into the map
+// store (a path through the store's folder) or the temporary folder, unless
+// it is there already and need not be fetched afresh.
+void CVeltropeAppModel::OpenLinkedFile(const std::string& link, bool fetchAfresh)
+{
+    if (!m_pendingDownloadPath.empty()) {
+        qInfo("Dropped while another linked file downloads: %s", link.c_str());
+        return;
+    }
+    std::string scheme;
+    std::string host;
+    std::string path;
+    SplitUrl(link, scheme, host, path);
+    if (host.empty()) {
+        m_pendingDownloadPath = ChartFileOf(path);
+        OnDownloadedFileReady(true);
+        return;
+    }
+    LinkedFile file;
+    if (!ReadLinkedFile(link, file)) {
+        qWarning("Refused a link that names no plain file on a server: %s", link.c_str());
+        return;
+    }
+    fetchAfresh = fetchAfresh || HasExtension(file.path, kPackageExtension);
+    file.path = ChartFileOf(file.path);
+    if (HasExtension(file.path, kChartFileExtension) || HasExtension(file.path, kPackageExtension))
+        closeAllMapsPendingDownload();
+    const std::string storeFolder = std::string("/") + kStoreFolderWord + "/";
+    const std::size_t inStore = file.path.find(storeFolder);
+    m_pendingDownloadPath = inStore != std::string::npos && CChartList::Instance()
+        ? GetMapStoreFolder() + file.path.substr(inStore + storeFolder.size() - 1)
+        : GetTempDir() + "/" + GetFileName(file.path);
+    // A copy fetched afresh is replaced only once the new one is whole.
+    if (!fetchAfresh && PathExists(m_pendingDownloadPath)) {
+        OnDownloadedFileReady(true);
+        return;
+    }
+    if (!CreateDirectoryRecursive(GetFolder(m_pendingDownloadPath))) {
+        OnDownloadedFileReady(false);
+        return;
+    }
+    const QPointer<CVeltropeAppModel> model(this);
+    GetFileProgressDlg(
+        { this }, file.server.host, file.path, m_pendingDownloadPath, "Downloading file",
+        [model](bool success) {
+            if (model)
+                model->OnDownloadedFileReady(success);
+        },
+        file.server.https, file.server.port);
+}
+
+void CVeltropeAppModel::OnDownloadedFileReady(bool success)
+{
+    const std::string path = std::exchange(m_pendingDownloadPath, {});
+    CBounds box;
+    // The charts closed for the download reopen, unless an import took
+    // them over (a map package keeps them closed until it is installed).
+    if (!success || !PathExists(path) || IsDirectory(path) || !ImportFileOfAnyType({ this }, path, box)) {
+        reopenAllMapsAfterDownload();
+        return;
+    }
+    if (!box.IsEmpty())
+        GotoLocation(box);
+}
+
+void CVeltropeAppModel::ViewLinkedPlace(const std::string& query)
+{
+    KeyValueFile keys;
+    keys.ParseLine(query);
+    double lat = 0.0;
+    double lon = 0.0;
+    const CDisplayViewQuickChart* chart = FindChartView(true);
+    if (!ReadLinkPosition(keys, lat, lon) || !chart || !chart->View())
+        return;
+    // A link's scale is that of a paper chart (1:25,000 is zoom 1); without
+    // one the view keeps its own.
+    const double scale = keys.GetDouble("scale", 0.0);
+    CQuickChartView* view = chart->View();
+    view->OpenBestMapAt(
+        { this }, lat, lon, std::isfinite(scale) && scale > 0.0 ? scale / kLinkScalePerZoom : view->CentreScale(), {});
+}
+
+void CVeltropeAppModel::AddLinkedMark(const std::string& query)
+{
+    KeyValueFile keys;
+    keys.ParseLine(query);
+    double lat = 0.0;
+    double lon = 0.0;
+    if (!ReadLinkPosition(keys, lat, lon))
+        return;
+    const CDisplayViewQuickChart* chart = FindChartView(false);
+    CQuickChartView* view = chart ? chart->View() : nullptr;
+    if (view)
+        view->OpenBestMapAt({ this }, lat, lon, 0.0, {});
+    COverlayMark* mark = MarkManager().AddMark(view, lat, lon);
+    if (!mark)
+        return;
+    if (const std::string name = keys.GetString("name"); !name.empty())
+        mark->name = name;
+    if (const std::string colour = keys.GetString("color"); !colour.empty())
+        ParseColourText(colour, mark->colour);
+    if (const std::string icon = keys.GetString("icon"); !icon.empty())
+        mark->iconName = icon;
+    if (const std::string category = keys.GetString("category"); !category.empty())
+        mark->SetCategory(category);
+    if (const std::string link = keys.GetString("link"); !link.empty())
+        mark->link = link;
+    mark->DropIconPixmap();
+    mark->NotifyChanged(COverlayObject::kAttributesChanged);
 }
 
 // Status text, busy state and dialogs.

@@ -42,6 +42,9 @@ public:
     static constexpr int kDefaultUiControlsTimeoutMs = 5000;
     // The help pages, on the web site's endpoint.
     static constexpr const char* kHelpPagePath = "/ostrel-help/index.htm";
+    // The rating question's check waits this long after the model is made
+    // and after the window becomes active again.
+    static constexpr int kRatingPromptDelayMs = 60000;
 
     // Reads the page layout and installs the handlers through which lower
     // layers reach the main window.
@@ -96,11 +99,28 @@ public:
     // The program's help pages on its web site.
     static std::string HelpPageAddress();
 
+    // Single shot: runs the rating question's check (CUserEngagement) when
+    // it times out. Stopped while the window is inactive, started again
+    // with its interval when the window becomes active.
+    QTimer& RatingPromptTimer() { return m_ratingPromptTimer; }
+
     // Files and links handed over by the command line or another instance;
     // the first entry (the program path) is skipped. Before the window shows
-    // its first page they wait for it. Charts open in the chart of the
-    // pages, GPX files are imported; links cannot be opened yet.
+    // its first page they wait for it. Local files are imported
+    // (ImportFileOfAnyType), links carried out as commands (app/AppLinks.h);
+    // afterwards the chart shows the box around everything imported.
     void OpenUrlOrFile(const std::vector<std::string>& arguments);
+    // Keeps the command (by its lower-cased file title) and its parameter
+    // pending, and carries it out at once when a page shows.
+    void SetPendingAppCommand(const std::string& command, const std::string& parameter);
+    // Carries out the pending command, if any: "view" shows a place,
+    // "mark" adds a mark, "open" and "fetch" open a local file or download
+    // a linked one and then import it. While a download of a link runs,
+    // further downloads are dropped.
+    void onActivityCommandAttached();
+    // The end of a linked file's download: the file is imported and shown;
+    // after a failed download or import the charts closed for it reopen.
+    void OnDownloadedFileReady(bool success);
 
     // Status text, busy state and dialogs.
 
@@ -215,11 +235,16 @@ public slots:
 
 private:
     void Slide(CDisplayView* page, int direction);
+    void StartRatingPromptTimer();
     void ForEachChartItem(const std::function<void(CDisplayViewQuickChart&)>& visit);
     void Relayout();
     void UpdateShowDoneButton();
     void SetBusyText(const QString& text);
     void OnDialogsOpen(bool anyOpen);
+    bool ShowsAPage() const;
+    void OpenLinkedFile(const std::string& link, bool fetchAfresh);
+    void ViewLinkedPlace(const std::string& query);
+    void AddLinkedMark(const std::string& query);
 
     CDisplayViewArrangementSet m_arrangements;
     double m_physicalDpi;
@@ -237,8 +262,14 @@ private:
     std::uint32_t m_busyCount = 0;
     QString m_busyText;
     QTimer m_relayoutTimer;
+    QTimer m_ratingPromptTimer;
     // Files and links that came before the first page showed.
     std::vector<std::string> m_pendingArguments;
+    // The command of a link waiting for a page, and its parameter.
+    std::string m_pendingCommand;
+    std::string m_pendingParameter;
+    // The file a link's download writes, while it runs.
+    std::string m_pendingDownloadPath;
 };
 
 // Installs a Done-button callback that calls the function with the context;

@@ -10,38 +10,27 @@
 // The program keeps its data in a temporary home of its own.
 
 #include "core/files/RecordJournal.h"
-#include "core/geo/LocalFrame.h"
 #include "overlays/gpx/GpxReader.h"
-#include "overlays/marks/MarkManager.h"
-#include "overlays/tracks/TrackManager.h"
 #include "platform/FileSystem.h"
-#include "tests/overlays/gpx/GpxExport.h"
 
 #include <QGuiApplication>
 
+#include "bench/LargeGpx.h"
 #include "bench/ProcessMemory.h"
+#include "bench/ToolRun.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-constexpr int kTracks = 5;
-constexpr int kPointsPerTrack = 100'000;
-constexpr int kWaypoints = 6'000;
+using benchgpx::EmptyManagers;
+using benchgpx::kTracks;
+using benchgpx::kWaypoints;
 constexpr int kLoadTracks = 10;
 constexpr int kLoadPointsPerTrack = 100'000;
 
@@ -52,59 +41,12 @@ std::string HomeFile(const char* name)
     return g_home + "/" + name;
 }
 
-void EmptyManagers()
-{
-    MarkManager().DeleteAll();
-    TrackManager().DiscardAll();
-}
-
-// Tracks east from 50N 1W, a point every second and 3 m, with a GPS's
-// scatter of a few metres, so that thinning keeps most points; two points
-// in five have an altitude.
-void AddTracks(int tracks, int pointsPerTrack)
-{
-    std::uint32_t random = 12345;
-    const auto scatter = [&random] {
-        random = random * 1664525u + 1013904223u;
-        return static_cast<double>(random >> 8) / (1 << 24) * 6.0 - 3.0;
-    };
-    for (int t = 0; t < tracks; ++t) {
-        COverlayTrack& track = TrackManager().AppendNewTrack("Track " + std::to_string(t + 1));
-        track.comment = "A day on the water";
-        CLocalFrame frame;
-        frame.Init(50.0 + t * 0.1, -1.0);
-        for (int i = 0; i < pointsPerTrack; ++i) {
-            TrackPoint point;
-            frame.FromXY(i * 3.0 + scatter(), scatter(), point.latitude, point.longitude);
-            point.time = 1.7e9 + t * 86400.0 + i;
-            point.altitude = i % 5 < 2 ? static_cast<float>(10.0 + (i % 1000) * 0.1) : TrackPoint::kNoAltitude;
-            track.AddPoint(point, false);
-        }
-    }
-}
-
-void AddWaypoints(int count)
-{
-    for (int i = 0; i < count; ++i) {
-        COverlayMark& mark = MarkManager().AppendMark(std::make_unique<COverlayMark>());
-        mark.name = "Mark " + std::to_string(i + 1);
-        mark.latitude = 49.0 + (i % 100) * 0.01;
-        mark.longitude = -2.0 + (i / 100) * 0.01;
-        mark.iconName = "Anchor";
-        mark.category = "Anchorages";
-        mark.created = 1.7e9 + i;
-    }
-}
-
 // The files, made once.
 const std::string& LargeGpx()
 {
     static const std::string path = [] {
         const std::string file = HomeFile("large.gpx");
-        AddWaypoints(kWaypoints);
-        AddTracks(kTracks, kPointsPerTrack);
-        ostrel::test::WriteAllAsGpx(file);
-        EmptyManagers();
+        benchgpx::WriteLargeGpx(file);
         return file;
     }();
     return path;
@@ -114,9 +56,7 @@ const std::string& WaypointsGpx()
 {
     static const std::string path = [] {
         const std::string file = HomeFile("waypoints.gpx");
-        AddWaypoints(kWaypoints);
-        ostrel::test::WriteAllAsGpx(file);
-        EmptyManagers();
+        benchgpx::WriteWaypointsGpx(file);
         return file;
     }();
     return path;
@@ -127,48 +67,13 @@ const std::string& MillionPointsGpx()
 {
     static const std::string path = [] {
         const std::string file = HomeFile("million.gpx");
-        AddTracks(kLoadTracks, kLoadPointsPerTrack);
+        benchgpx::AddTracks(kLoadTracks, kLoadPointsPerTrack);
         TrackManager().Save();
         ostrel::test::WriteAllAsGpx(file);
         EmptyManagers();
         return file;
     }();
     return path;
-}
-
-struct ToolRun {
-    bool ran = false;
-    double seconds = 0.0;
-    double peakBytes = 0.0;
-};
-
-// Runs a program of the system, its output thrown away; its time and peak
-// resident memory.
-ToolRun RunTool(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    ToolRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage {};
-    if (wait4(child, &status, 0, &usage) != child)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
-    run.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
 }
 
 void MeasureTool(benchmark::State& state, const std::vector<std::string>& arguments, const std::string& file)

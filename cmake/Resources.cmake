@@ -62,7 +62,8 @@ endfunction()
 # files it uses, the QML files of the pages and their items, the dialog
 # frames, the message box, the progress dialog, the pop-up menu, the file and
 # folder choosers, the tree view of the dialogs, the edit dialogs of marks,
-# routes and tracks, the icon, line, rename and altitude dialogs, the style
+# routes and tracks, the icon, line, rename, altitude and GPS setup dialogs,
+# the display, map and About settings, the style
 # configuration and the icons of the QML files and of the menus.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
@@ -82,5 +83,9 @@ function(ostrel_add_program_resources target)
       ${dir}/CustomTreeView.qml ${dir}/triangleDown.svg ${dir}/triangleFwd.svg
       ${dir}/ColourGrid.qml ${dir}/dlg_icon.qml ${dir}/dlg_line_appearance.qml
       ${dir}/TextFieldWithClearButton.qml ${dir}/dlg_rename.qml ${dir}/dlg_altitude.qml
-      ${dir}/dlg_find_place.qml ${dir}/Search_Magnifying_Glass_n.svg)
+      ${dir}/Dlg_start_settings.qml ${dir}/Dlg_axis.qml
+      ${dir}/dlg_find_place.qml ${dir}/Search_Magnifying_Glass_n.svg
+      ${dir}/dlg_display_settings.qml ${dir}/dlg_map_settings.qml ${dir}/dlg_settings_about.qml
+      ${dir}/dlg_tcp_setup.qml ${dir}/dlg_udp_setup.qml ${dir}/dlg_serial_setup.qml
+      ${dir}/dlg_gps_settings.qml)
 endfunction()

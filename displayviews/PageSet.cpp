@@ -113,6 +113,13 @@ CDisplayView* CDisplayViewPageSet::AddPage()
     return m_current;
 }
 
+CDisplayView* CDisplayViewPageSet::AppendPage(std::unique_ptr<CDisplayView> page)
+{
+    page->SetPageSet(this);
+    m_modified = true;
+    return m_pages.emplace_back(std::move(page)).get();
+}
+
 CDisplayView* CDisplayViewPageSet::FindPageBySignature(const CDisplayView::Signature& signature) const
 {
     CDisplayView* best = nullptr;

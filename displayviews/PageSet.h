@@ -45,6 +45,9 @@ public:
     // A new empty page with the grid of the set's size, inserted after the
     // current page (at the end when there is none) and made current.
     CDisplayView* AddPage();
+    // Appends a page made for this set (an imported one) and marks the set
+    // modified.
+    CDisplayView* AppendPage(std::unique_ptr<CDisplayView> page);
 
     // The page whose signature best matches `signature`: one point for every
     // non-zero id it holds, five more when the first ids are equal; the

@@ -8,8 +8,8 @@ import com.veltrope.vt
 ApplicationWindow {
     id: mainWindow
 
-    // 0 light, 1 dark, 2 as the system.
-    property int material_theme: settings.theme
+    // 0 light, 1 dark, 2 as the system; kept in the window's settings.
+    property alias material_theme: settings.theme
     // The on-screen controls fade out after a while without interaction.
     property real controlOpacity: 1.0
     property real unlockOpacity: 0.0

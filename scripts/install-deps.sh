@@ -33,6 +33,9 @@ packages=(
   # driving the program on a virtual display by hand: input (xdotool) and
   # grabs of the screen (import -window root)
   xdotool imagemagick
+  # the download a web link is compared with (curl), and a web server on
+  # 127.0.0.1 for links and downloads tried by hand (python3 -m http.server)
+  curl python3
 )
 
 missing=()

@@ -1,7 +1,6 @@
 #include "app/dialogs/AltitudeDialog.h"
 
-#include "app/dialogs/CreateDialog.h"
-#include "core/settings/GlobalSettingsType.h"
+#include "app/dialogs/DialogSettingsPage.h"
 #include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 
@@ -28,17 +27,7 @@ void OpenAltitudeDialog(VT_HWND window)
     CreateDialog<CDlgAltitudeSettings>(window, {});
 }
 
-// The settings page "Altitude Options": it opens the altitude dialog.
-class CAltSettings final : public CGlobalSettingsType {
-public:
-    CAltSettings()
-        : CGlobalSettingsType("Altitude Options", 40)
-    { }
-
-    void showDialog(VT_HWND window) override { OpenAltitudeDialog(window); }
-};
-
-const CAltSettings g_altSettings;
+const DialogSettingsPage<CDlgAltitudeSettings> g_altSettings("Altitude Options", 40);
 
 } // namespace
 

@@ -121,3 +121,17 @@ void ChooseLineAppearance(
         };
     });
 }
+
+void ChooseColour(
+    QQuickItem* button, const QColor& colour, const QString& title, std::function<void(const QColor&)> chosen)
+{
+    CreateDialog<CDlg_line_appearance>(VT_HWND { button, 0.0, 0.0 }, [&](CDlg_line_appearance& picker) {
+        picker.SetTitle(title);
+        picker.setSelectedColor(colour);
+        picker.setLineStyle(-1);
+        picker.onDone = [&picker, chosen = std::move(chosen)](bool accepted) {
+            if (accepted)
+                chosen(picker.selectedColor());
+        };
+    });
+}

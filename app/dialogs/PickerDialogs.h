@@ -115,6 +115,11 @@ private:
 void ChooseIcon(QQuickItem* button, const std::string& iconName, const QColor& colour,
     std::function<void(const std::string& iconName, const QColor& colour)> chosen);
 
+// Opens the line-appearance picker for a colour only, titled so, at the
+// button; `chosen` gets the colour only when the user accepts.
+void ChooseColour(
+    QQuickItem* button, const QColor& colour, const QString& title, std::function<void(const QColor&)> chosen);
+
 // How a route or track line is drawn: the colour's alpha is its opacity.
 struct LineAppearance {
     QColor colour;

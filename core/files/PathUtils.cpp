@@ -139,11 +139,9 @@ void SplitUrl(std::string_view url, std::string& scheme, std::string& host, std:
 void SplitUrlWithQuery(
     std::string_view url, std::string& scheme, std::string& host, std::string& path, std::string& query)
 {
-    SplitUrl(url, scheme, host, path);
-    query.clear();
-    const auto mark = path.find('?');
-    if (mark != std::string::npos) {
-        query = path.substr(mark + 1);
-        path.erase(mark);
-    }
+    // The query ends at nothing but the URL's end, and may hold slashes of
+    // its own: it is cut off before the host is sought.
+    const auto mark = url.find('?');
+    query.assign(mark == std::string_view::npos ? std::string_view() : url.substr(mark + 1));
+    SplitUrl(url.substr(0, mark), scheme, host, path);
 }

@@ -48,7 +48,7 @@ std::string MakeTempFileName(std::string_view extension);
 // '/' after the host the host is empty and the path is the whole URL.
 void SplitUrl(std::string_view url, std::string& scheme, std::string& host, std::string& path);
 
-// As SplitUrl; the text after the first '?' becomes the query and is cut
-// from the path.
+// As SplitUrl for the text before the first '?'; the text after it is the
+// query.
 void SplitUrlWithQuery(
     std::string_view url, std::string& scheme, std::string& host, std::string& path, std::string& query);

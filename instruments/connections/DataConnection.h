@@ -62,6 +62,8 @@ public:
     // By default there is nothing to set up: true at once.
     virtual void Configure(VT_HWND window, Completion done);
     virtual bool Open() = 0;
+    // Stops receiving and sending; IsClosed is true after it, so that
+    // OpenConnection does not resume the connection.
     virtual void Close() = 0;
     // Sends one line ending in CR LF; false when it was not sent (this
     // default sends nothing).
@@ -152,7 +154,7 @@ public:
         m_closed = false;
         return true;
     }
-    void Close() override { }
+    void Close() override { m_closed = true; }
 };
 
 // The settings section "CDataConnection".

@@ -104,6 +104,7 @@ bool CLocationServiceConnection::Open()
 
 void CLocationServiceConnection::Close()
 {
+    m_closed = true;
     for (QObject* source : { static_cast<QObject*>(m_position), static_cast<QObject*>(m_satellites) }) {
         if (!source)
             continue;

@@ -107,6 +107,7 @@ bool CNMEASimulation::Open()
 
 void CNMEASimulation::Close()
 {
+    m_closed = true;
     if (!m_file)
         return;
     OwnShip().ResetHistory();

@@ -61,6 +61,7 @@ bool CUDPConnection::Open()
 
 void CUDPConnection::Close()
 {
+    m_closed = true;
     m_socket.close();
 }
 

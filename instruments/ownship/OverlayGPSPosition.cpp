@@ -103,6 +103,12 @@ COverlayGPSPosition& OwnShip()
     return g_ownShip;
 }
 
+bool SaveOwnShipSettings()
+{
+    g_section.MarkChanged();
+    return PersistantData::SaveAll();
+}
+
 void SetChartToolActiveQuery(ChartToolActiveQuery query)
 {
     ChartToolQuery() = std::move(query);
@@ -314,6 +320,12 @@ void COverlayGPSPosition::SetAltitudeOptions(
         offset += wantedAltitude - altitude;
         altitude = wantedAltitude;
     }
+}
+
+bool COverlayGPSPosition::SaveSettings()
+{
+    g_section.MarkChanged();
+    return PersistantData::SaveAll();
 }
 
 // The icons are made again at the next projection, when the screen's

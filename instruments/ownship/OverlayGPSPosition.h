@@ -25,6 +25,9 @@ class COverlayGPSPosition final : public COverlayMovingTarget,
                                   public CSerializable {
 public:
     class Persistant;
+    // The settings page "GPS Setup", number 20: it opens the dialog the
+    // user interface installs (SetGPSSetupDialogHandler).
+    class SettingsType;
 
     static constexpr std::uint32_t kFileTypeId = 0x23592A83;
     static constexpr const char* kFileName = "/gpsdata.vttf";
@@ -72,6 +75,10 @@ public:
 
     // The symbol colour; the next projection makes the icons in it.
     void SetColor(const QColor& symbolColour);
+
+    // Marks the own-ship settings (OwnShipSettings) changed and saves the
+    // settings file; false when it could not be written.
+    static bool SaveSettings();
 
     // Forgets the motion history: last fix, averaging, odometer leg and
     // speed range (a simulation starting over).

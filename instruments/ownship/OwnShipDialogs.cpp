@@ -1,5 +1,6 @@
 #include "instruments/ownship/OwnShipDialogs.h"
 
+#include "core/settings/GlobalSettingsType.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 
 namespace {
@@ -15,6 +16,31 @@ AltitudeDialogHandler& AltitudeHandler()
     static AltitudeDialogHandler handler;
     return handler;
 }
+
+GPSSetupDialogHandler& GPSSetupHandler()
+{
+    static GPSSetupDialogHandler handler;
+    return handler;
+}
+
+} // namespace
+
+class COverlayGPSPosition::SettingsType final : public CGlobalSettingsType {
+public:
+    SettingsType()
+        : CGlobalSettingsType("GPS Setup", 20)
+    { }
+
+    void showDialog(VT_HWND window) override
+    {
+        if (GPSSetupHandler())
+            GPSSetupHandler()(window);
+    }
+};
+
+namespace {
+
+const COverlayGPSPosition::SettingsType g_gpsSetupPage;
 
 } // namespace
 
@@ -38,4 +64,9 @@ void ShowAltitudeDialog(VT_HWND window)
 {
     if (AltitudeHandler())
         AltitudeHandler()(window);
+}
+
+void SetGPSSetupDialogHandler(GPSSetupDialogHandler handler)
+{
+    GPSSetupHandler() = std::move(handler);
 }

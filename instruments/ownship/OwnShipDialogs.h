@@ -19,3 +19,8 @@ void SetOdometerDialogHandler(OdometerDialogHandler handler);
 using AltitudeDialogHandler = std::function<void(VT_HWND window)>;
 void SetAltitudeDialogHandler(AltitudeDialogHandler handler);
 void ShowAltitudeDialog(VT_HWND window);
+
+// The "GPS Setup" dialog of the settings page of the same name
+// (COverlayGPSPosition::SettingsType), opened at the window.
+using GPSSetupDialogHandler = std::function<void(VT_HWND window)>;
+void SetGPSSetupDialogHandler(GPSSetupDialogHandler handler);

@@ -31,6 +31,10 @@ struct COwnShipSettings {
 // The program's own-ship settings.
 COwnShipSettings& OwnShipSettings();
 
+// Marks the section changed and saves the settings file; false when the
+// file could not be written (the next save retries).
+bool SaveOwnShipSettings();
+
 // "compass_calibration" text: each of the twelve deviations as "%f,".
 std::string FormatDeviationTable(const COwnShipSettings::DeviationTable& table);
 // Reads up to twelve numbers separated by commas, in order, stopping at the

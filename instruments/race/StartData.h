@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/VtHwnd.h"
+
 #include <cstdint>
 
 // The race start: when it is and where its line lies. One record of each
@@ -16,6 +18,8 @@ struct CDataStartTimer {
     static CDataStartTimer& Current();
     // Marks the section changed and saves the settings file.
     static void SaveSettings();
+    // Opens the settings dialog of the timer at the window (RaceDialogs.h).
+    static void showSettingsDialog(VT_HWND window);
 
     bool HasStart() const { return timeOfStart > 0.0; }
 

@@ -33,4 +33,13 @@ inline bool WaitGone(const QPointer<QQuickItem>& dialog)
     return WaitUntil([&dialog] { return dialog.isNull(); });
 }
 
+// Closes the dialog through its frame, as the frame's buttons do (0
+// accepts, anything else rejects), and waits until it has gone.
+inline bool CloseThroughFrame(QQuickItem* dialog, int code)
+{
+    const QPointer<QQuickItem> closing(dialog);
+    QQuickItem* frame = FrameOf(dialog);
+    return frame && QMetaObject::invokeMethod(frame, code == 0 ? "accept" : "reject") && WaitGone(closing);
+}
+
 } // namespace ostrel::test

@@ -6,8 +6,7 @@
 #include "core/settings/GlobalSettingsType.h"
 #include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
-#include "tests/app/DialogTestSupport.h"
-#include "tests/app/MainWindowFixture.h"
+#include "tests/app/DialogWindowTest.h"
 
 #include <QPointer>
 #include <QTest>
@@ -24,62 +23,10 @@ namespace {
 
 using namespace ostrel::test;
 
-constexpr const char* kOnePage = "screen 800 600\npage\nitem 9001 0 0 10 10 5\n";
-
 // The main window with the pickers, rename and altitude dialogs opened on
 // its page.
-class EditPickers : public ::testing::Test {
+class EditPickers : public DialogWindowTest {
 protected:
-    void SetUp() override
-    {
-        fixture = std::make_unique<MainWindowFixture>(kOnePage);
-        ASSERT_TRUE(fixture->Resize(800, 600));
-    }
-    void TearDown() override { fixture.reset(); }
-
-    template <class T> T* Open(const std::function<void(T&)>& initialise = {})
-    {
-        T* dialog = CreateDialog<T>(fixture->model->CurrentPageItem(), QPointF(), initialise);
-        EXPECT_NE(dialog, nullptr);
-        if (dialog) {
-            EXPECT_TRUE(WaitOpen(dialog));
-        }
-        return dialog;
-    }
-
-    // Closes through the frame, as its buttons do (0 accepts, else rejects).
-    static void Close(CVTDialog* dialog, int code)
-    {
-        QPointer<QQuickItem> closing(dialog);
-        QQuickItem* frame = FrameOf(dialog);
-        ASSERT_NE(frame, nullptr);
-        QMetaObject::invokeMethod(frame, code == 0 ? "accept" : "reject");
-        EXPECT_TRUE(WaitGone(closing));
-    }
-
-    // The items of the name under the dialog, in order; a repeater's items
-    // are child items only, so the walk goes over those.
-    static std::vector<QQuickItem*> Parts(QQuickItem* dialog, const char* name)
-    {
-        std::vector<QQuickItem*> parts;
-        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String(name))
-                parts.push_back(item);
-            for (QQuickItem* child : item->childItems())
-                walk(child);
-        };
-        walk(dialog);
-        return parts;
-    }
-
-    template <class T = QQuickItem> static T* Part(QQuickItem* dialog, const char* name)
-    {
-        const std::vector<QQuickItem*> parts = Parts(dialog, name);
-        T* part = parts.empty() ? nullptr : qobject_cast<T*>(parts.front());
-        EXPECT_NE(part, nullptr) << name;
-        return part;
-    }
-
     static std::vector<QQuickItem*> ColourButtons(QQuickItem* dialog) { return Parts(dialog, "colourButton"); }
 
     static int BorderedButtons(QQuickItem* dialog)
@@ -89,20 +36,6 @@ protected:
             bordered += button->property("border").value<QObject*>()->property("width").toInt() > 0;
         return bordered;
     }
-
-    void Click(QQuickItem* item)
-    {
-        QTest::mouseClick(fixture->window, Qt::LeftButton, {},
-            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
-
-    void Type(QQuickItem* field, const QString& text)
-    {
-        field->setProperty("text", text);
-        field->forceActiveFocus();
-    }
-
-    std::unique_ptr<MainWindowFixture> fixture;
 };
 
 TEST_F(EditPickers, IconPickerListsTheIconTableAndStartsAtTheOpenersIndex)

@@ -5,6 +5,7 @@
 
 #include "shell/MessageBoxes.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,17 +28,23 @@ public:
     // Each box is answered at once with `answer`; 1 answers as Escape would.
     // The observer, when given, sees each box as it is recorded.
     explicit RecordedMessageBoxes(int answer = 1, Observer observer = {})
+        : RecordedMessageBoxes(std::vector<int> { answer }, std::move(observer))
+    { }
+    // The boxes are answered in turn with the answers given, the last one
+    // answering every box after it.
+    explicit RecordedMessageBoxes(std::vector<int> answers, Observer observer = {})
     {
-        SetMessageBox3Handler([this, answer, observer = std::move(observer)](VT_HWND owner, const std::string& title,
-                                  const std::string& text, const std::function<void(int)>& callback,
-                                  const std::string& button0, const std::string& button1, const std::string& button2) {
-            boxes.push_back({ owner, title, text, button0, button1, button2 });
-            if (observer)
-                observer(boxes.back());
-            if (callback)
-                callback(answer);
-            return true;
-        });
+        SetMessageBox3Handler(
+            [this, answers = std::move(answers), observer = std::move(observer)](VT_HWND owner,
+                const std::string& title, const std::string& text, const std::function<void(int)>& callback,
+                const std::string& button0, const std::string& button1, const std::string& button2) {
+                boxes.push_back({ owner, title, text, button0, button1, button2 });
+                if (observer)
+                    observer(boxes.back());
+                if (callback)
+                    callback(answers.at(std::min(boxes.size(), answers.size()) - 1));
+                return true;
+            });
     }
     ~RecordedMessageBoxes() { SetMessageBox3Handler(nullptr); }
 

@@ -123,6 +123,10 @@ TEST(PathUtils, SplitUrl)
         { "/relative/path?a", "", "", "/relative/path", "a" },
         { "http://hostonly", "http", "", "http://hostonly", "" },
         { "", "", "", "", "" },
+        // The query ends the path before the host is sought, so slashes in
+        // it belong to the query.
+        { "veltrope://open?https://h/x.gpx", "veltrope", "", "veltrope://open", "https://h/x.gpx" },
+        { "veltrope://app/fetch?url=http://h:8/a/b.vtc", "veltrope", "app", "/fetch", "url=http://h:8/a/b.vtc" },
     };
     for (const UrlCase& c : cases) {
         SCOPED_TRACE(c.url);

@@ -3,6 +3,7 @@
 #include "instruments/connections/DataConnection.h"
 #include "instruments/connections/LocationServiceConnection.h"
 #include "instruments/connections/NMEADebugLog.h"
+#include "instruments/connections/NMEASimulation.h"
 #include "instruments/connections/SerialConnection.h"
 #include "instruments/connections/TCPIPConnection.h"
 #include "instruments/connections/UDPConnection.h"
@@ -10,12 +11,16 @@
 #include "shell/FileChooser.h"
 #include "tests/instruments/connections/ConnectionTestSupport.h"
 
+#include <QBuffer>
 #include <QHostAddress>
+#include <QNmeaPositionInfoSource>
 #include <QObject>
 #include <QTcpServer>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,16 +70,6 @@ protected:
     QObject window;
 };
 
-const CDataConnection::CConnectionType& TypeOf(std::int32_t id)
-{
-    for (const CDataConnection::CConnectionType& type : CDataConnection::Types()) {
-        if (type.id == id)
-            return type;
-    }
-    ADD_FAILURE() << "no type " << id;
-    return CDataConnection::Types().back();
-}
-
 // Answers every file request at once with the path.
 void AnswerFileRequests(const std::string& path)
 {
@@ -83,15 +78,6 @@ void AnswerFileRequests(const std::string& path)
         return true;
     });
 }
-
-// The outcomes a completion received.
-struct Outcomes {
-    CDataConnection::Completion Completion()
-    {
-        return [this](bool result) { results.push_back(result); };
-    }
-    std::vector<bool> results;
-};
 
 TEST_F(ConnectionManagement, TheTypesComeInChooserOrderAndEachMakesItsOwnClass)
 {
@@ -139,6 +125,55 @@ TEST_F(ConnectionManagement, OpeningAgainKeepsTheOpenConnection)
     EXPECT_EQ(CDataConnection::Current(), connection);
     CDataConnection::CloseConnection();
     EXPECT_EQ(CDataConnection::Current(), nullptr);
+}
+
+// OpenConnection resumes a connection that is not closed: each type's Close
+// must say it is.
+TEST_F(ConnectionManagement, EveryTypeIsClosedAfterClose)
+{
+    const ConnectionSettingsKept kept;
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    PseudoTerminalPair pair;
+    const std::string recording = TestHome() + "/recording.txt";
+    WriteFile(recording, WithChecksum("$SDDPT,5.3,0.4,") + "\r\n");
+    SetLocationSourceFactory({ [](QObject* parent) -> QGeoPositionInfoSource* {
+                                  auto* source
+                                      = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::RealTimeMode, parent);
+                                  auto* device = new QBuffer(source);
+                                  device->open(QIODevice::ReadOnly);
+                                  source->setDevice(device);
+                                  return source;
+                              },
+        nullptr });
+
+    const std::vector<std::pair<std::int32_t, std::function<void()>>> cases = {
+        { CDataConnection::kNone, [] {} },
+        { CDataConnection::kLocationService, [] {} },
+        { CDataConnection::kSimulation, [&] { NMEASimulationSettings().filename = recording; } },
+        { CDataConnection::kTCPIP,
+            [&] {
+                TCPIPSettings().ipAddress = "127.0.0.1";
+                TCPIPSettings().port = server.serverPort();
+            } },
+        { CDataConnection::kUDP,
+            [] {
+                QUdpSocket probe;
+                ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+                UDPSettings().port = probe.localPort();
+            } },
+        { CDataConnection::kSerial, [&] { SerialSettings().device = pair.Device(); } },
+    };
+    ASSERT_EQ(cases.size(), CDataConnection::Types().size());
+    for (const auto& [type, setUp] : cases) {
+        SCOPED_TRACE(type);
+        setUp();
+        const std::unique_ptr<CDataConnection> connection = CDataConnection::Create(type);
+        ASSERT_TRUE(connection->Open()) << connection->StatusText();
+        EXPECT_FALSE(connection->IsClosed());
+        connection->Close();
+        EXPECT_TRUE(connection->IsClosed());
+    }
 }
 
 TEST_F(ConnectionManagement, OutputFiltersComeFromTheSettingsAndWithoutAnyNothingIsRelayed)

@@ -1,7 +1,12 @@
 #pragma once
 
 #include "core/channels/Listener.h"
+#include "instruments/connections/DataConnection.h"
 #include "instruments/connections/NMEADebugLog.h"
+#include "instruments/connections/NMEASimulation.h"
+#include "instruments/connections/SerialConnection.h"
+#include "instruments/connections/TCPIPConnection.h"
+#include "instruments/connections/UDPConnection.h"
 #include "instruments/sentences/NMEASentence.h"
 #include "shell/StatusText.h"
 #include "tests/instruments/sentences/SentenceTestSupport.h"
@@ -91,6 +96,44 @@ inline long CountOf(const std::vector<std::string>& lines, const std::string& te
 {
     return std::count(lines.begin(), lines.end(), text);
 }
+
+// The connection type of the id, as the chooser lists it.
+inline const CDataConnection::CConnectionType& TypeOf(std::int32_t id)
+{
+    for (const CDataConnection::CConnectionType& type : CDataConnection::Types()) {
+        if (type.id == id)
+            return type;
+    }
+    ADD_FAILURE() << "no type " << id;
+    return CDataConnection::Types().back();
+}
+
+// The outcomes a completion received.
+struct Outcomes {
+    CDataConnection::Completion Completion()
+    {
+        return [this](bool result) { results.push_back(result); };
+    }
+    std::vector<bool> results;
+};
+
+// The settings of the connection types as they were, back at the end.
+class ConnectionSettingsKept {
+public:
+    ~ConnectionSettingsKept()
+    {
+        NMEASimulationSettings() = m_simulation;
+        TCPIPSettings() = m_tcp;
+        UDPSettings() = m_udp;
+        SerialSettings() = m_serial;
+    }
+
+private:
+    CNMEASimulationSettings m_simulation = NMEASimulationSettings();
+    CTCPIPSettings m_tcp = TCPIPSettings();
+    CUDPSettings m_udp = UDPSettings();
+    CSerialSettings m_serial = SerialSettings();
+};
 
 // The texts shown in the status line while it lives.
 class StatusTexts {

@@ -1,0 +1,266 @@
+#include "app/DisplaySettingsDialog.h"
+#include "app/dialogs/AboutDialog.h"
+#include "app/dialogs/MapSettingsDialog.h"
+#include "charts/view/ChartViewSettings.h"
+#include "core/settings/GlobalSettingsType.h"
+#include "core/settings/KeyValueFile.h"
+#include "core/settings/PersistantData.h"
+#include "core/web/AutomaticDownload.h"
+#include "core/web/Endpoints.h"
+#include "instruments/ownship/OwnShipSettings.h"
+#include "platform/KeepAwake.h"
+#include "tests/app/DialogTestSupport.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/app/OpenedLinks.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <QDesktopServices>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ostrel::test;
+
+constexpr const char* kOnePage = "screen 800 600\npage\nitem 9001 0 0 10 10 5\n";
+
+// The main window, with the settings pages opening their dialogs on its
+// current page.
+class SettingsPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallMapSettingsDialog();
+        OpenWindow();
+    }
+    void TearDown() override
+    {
+        fixture.reset();
+        SetMapSettingsDialogHandler(nullptr);
+    }
+
+    void OpenWindow()
+    {
+        fixture = std::make_unique<MainWindowFixture>(kOnePage);
+        ASSERT_TRUE(fixture->Resize(800, 600));
+    }
+
+    // Chooses the settings page of the title and waits for its dialog.
+    template <class T> T* OpenPage(const char* title)
+    {
+        CGlobalSettingsType* page = CGlobalSettingsType::First();
+        while (page && page->Title() != title)
+            page = page->Next();
+        EXPECT_NE(page, nullptr) << title;
+        if (!page)
+            return nullptr;
+        page->showDialog(VT_HWND { fixture->model->CurrentPageItem(), 0.0, 0.0 });
+        auto* dialog = fixture->window->findChild<T*>();
+        EXPECT_NE(dialog, nullptr) << title;
+        if (dialog) {
+            EXPECT_TRUE(WaitOpen(dialog));
+        }
+        return dialog;
+    }
+
+    static QQuickItem* Part(QQuickItem* dialog, const char* name)
+    {
+        auto* part = dialog->findChild<QQuickItem*>(QLatin1String(name));
+        EXPECT_NE(part, nullptr) << name;
+        return part;
+    }
+
+    static QString Text(QQuickItem* dialog, const char* name)
+    {
+        return Part(dialog, name)->property("text").toString();
+    }
+
+    // Moves the slider as the user does: a new value, then `moved`.
+    static void Move(QQuickItem* slider, double value)
+    {
+        slider->setProperty("value", value);
+        QMetaObject::invokeMethod(slider, "moved");
+    }
+
+    void Click(QQuickItem* item)
+    {
+        QTest::mouseClick(fixture->window, Qt::LeftButton, {},
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
+    static std::string SavedValue(const char* key)
+    {
+        KeyValueFile saved;
+        saved.Load(PersistantData::SettingsFilePath());
+        return saved.GetString(key);
+    }
+
+    std::unique_ptr<MainWindowFixture> fixture;
+};
+
+TEST_F(SettingsPages, TheTimeoutShowsAsSecondsOrNeverWithTheSliderAtItsStep)
+{
+    struct Case {
+        int timeoutMs;
+        const char* shown;
+        double position;
+    };
+    const Case cases[]
+        = { { 2147483647, "Never", 1.0 }, { 45000, "45s", 0.6 }, { 120000, "120s", 0.8 }, { 4999, "5s", 0.0 } };
+    for (const Case& c : cases) {
+        fixture->model->setUiControlsTimeout_ms(c.timeoutMs);
+        auto* dialog = OpenPage<CDlg_display_settings>("Display Options");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Text(dialog, "timeoutLabel").toStdString(), c.shown) << c.timeoutMs;
+        EXPECT_DOUBLE_EQ(Part(dialog, "timeoutSlider")->property("value").toDouble(), c.position) << c.timeoutMs;
+        ASSERT_TRUE(CloseThroughFrame(dialog, 0));
+    }
+}
+
+TEST_F(SettingsPages, MovingTheTimeoutSliderSetsTheModelsTimeout)
+{
+    struct Case {
+        double position;
+        int timeoutMs;
+        const char* shown;
+    };
+    const Case cases[] = { { 0.05, 3000, "3s" }, { 0.85, 120000, "120s" }, { 0.95, 2147483647, "Never" } };
+    auto* dialog = OpenPage<CDlg_display_settings>("Display Options");
+    ASSERT_NE(dialog, nullptr);
+    for (const Case& c : cases) {
+        Move(Part(dialog, "timeoutSlider"), c.position);
+        EXPECT_EQ(fixture->model->uiControlsTimeout_ms(), c.timeoutMs) << c.position;
+        EXPECT_EQ(Text(dialog, "timeoutLabel").toStdString(), c.shown) << c.position;
+    }
+    ASSERT_TRUE(CloseThroughFrame(dialog, 0));
+}
+
+TEST_F(SettingsPages, BrightnessIsTheComplementOfTheScreenDimmer)
+{
+    fixture->model->setScreenDimmer(0.25);
+    auto* dialog = OpenPage<CDlg_display_settings>("Display Options");
+    ASSERT_NE(dialog, nullptr);
+    QQuickItem* slider = Part(dialog, "brightnessSlider");
+    EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), 0.75);
+    Move(slider, 0.3);
+    EXPECT_NEAR(fixture->model->screenDimmer(), 0.7, 1e-12) << "while the dialog is open";
+    ASSERT_TRUE(CloseThroughFrame(dialog, 0));
+    EXPECT_NEAR(fixture->model->screenDimmer(), 0.7, 1e-12);
+}
+
+// Remembers whether the last requirement kept the display on.
+class DisplayKeptOn : public KeepAwakeBackend {
+public:
+    explicit DisplayKeptOn(int& appliedOn)
+        : m_appliedOn(appliedOn)
+    { }
+    void Apply(bool, bool keepDisplayOn) override { m_appliedOn = keepDisplayOn; }
+
+private:
+    int& m_appliedOn;
+};
+
+TEST_F(SettingsPages, KeepScreenOnIsSavedAndAppliedOnlyWhenChanged)
+{
+    int appliedOn = -1; // not applied
+    SetKeepAwakeBackend(std::make_unique<DisplayKeptOn>(appliedOn));
+    SetKeepAwakeInputSource([] { return KeepAwakeInputs { OwnShipSettings().screenKeepAlive, false, false, false }; });
+    for (const bool toggle : { false, true }) {
+        OwnShipSettings().screenKeepAlive = false;
+        std::remove(PersistantData::SettingsFilePath().c_str());
+        auto* dialog = OpenPage<CDlg_display_settings>("Display Options");
+        ASSERT_NE(dialog, nullptr);
+        if (toggle)
+            Click(Part(dialog, "keepAliveBox"));
+        EXPECT_FALSE(OwnShipSettings().screenKeepAlive) << "written when accepted";
+        ASSERT_TRUE(CloseThroughFrame(dialog, 0));
+        EXPECT_EQ(OwnShipSettings().screenKeepAlive, toggle);
+        EXPECT_EQ(FileExists(PersistantData::SettingsFilePath()), toggle) << "saved only when changed";
+        EXPECT_EQ(appliedOn, toggle ? 1 : -1);
+    }
+    EXPECT_EQ(SavedValue("COverlayGPSPosition:screen_keep_alive"), "1");
+    OwnShipSettings().screenKeepAlive = false;
+    SetKeepAwakeInputSource(nullptr);
+    SetKeepAwakeBackend(nullptr);
+}
+
+TEST_F(SettingsPages, TheChosenThemeSurvivesANewEngine)
+{
+    auto* dialog = OpenPage<CDlg_display_settings>("Display Options");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Part(dialog, "themeCombo")->property("currentIndex").toInt(), 2) << "System at first";
+    QMetaObject::invokeMethod(Part(dialog, "themeCombo"), "activated", Q_ARG(int, 1));
+    EXPECT_EQ(fixture->window->property("material_theme").toInt(), 1);
+    EXPECT_TRUE(fixture->model->darkTheme());
+    ASSERT_TRUE(CloseThroughFrame(dialog, 0));
+
+    fixture.reset();
+    OpenWindow();
+    EXPECT_EQ(fixture->window->property("material_theme").toInt(), 1) << "Dark kept";
+    EXPECT_TRUE(fixture->model->darkTheme());
+    fixture->window->setProperty("material_theme", 2);
+}
+
+TEST_F(SettingsPages, MapOptionsSavesAcceptedSettingsAndRejectedOnesChangeNothing)
+{
+    for (const int code : { 1, 0 }) {
+        ChartViewSettings& settings = QuickChartViewSettings();
+        settings.changeScaleByZooming = settings.showScaleBar = true;
+        SetAutomaticDownload(true);
+        ASSERT_TRUE(SaveQuickChartViewSettings());
+        const std::string before = ReadFile(PersistantData::SettingsFilePath());
+
+        auto* dialog = OpenPage<CDlg_map_settings>("Map Options");
+        ASSERT_NE(dialog, nullptr);
+        std::vector<int> dismissed;
+        std::string savedAtDismiss;
+        dialog->onDismiss = [&](int closeCode) {
+            dismissed.push_back(closeCode);
+            savedAtDismiss = SavedValue("CQuickChartView:show_scale_bar");
+        };
+        for (const char* box : { "zoomingBox", "scaleBarBox", "downloadBox" })
+            QMetaObject::invokeMethod(Part(dialog, box), "toggle");
+        EXPECT_TRUE(settings.showScaleBar) << "written when accepted";
+        ASSERT_TRUE(CloseThroughFrame(dialog, code));
+
+        EXPECT_EQ(dismissed, std::vector<int> { code });
+        const bool accepted = code == 0;
+        EXPECT_EQ(settings.changeScaleByZooming, !accepted) << code;
+        EXPECT_EQ(settings.showScaleBar, !accepted) << code;
+        EXPECT_EQ(AutomaticDownload(), !accepted) << code;
+        if (accepted) {
+            EXPECT_EQ(savedAtDismiss, "0") << "saved before the completion";
+            EXPECT_EQ(SavedValue("CQuickChartView:change_scale_by_zooming"), "0");
+            EXPECT_EQ(SavedValue("CQuickChartView:show_scale_bar"), "0");
+            EXPECT_EQ(SavedValue("CQuickChartView:automatic_download"), "0");
+        } else {
+            EXPECT_EQ(ReadFile(PersistantData::SettingsFilePath()), before);
+        }
+    }
+    SetAutomaticDownload(true);
+    QuickChartViewSettings().changeScaleByZooming = QuickChartViewSettings().showScaleBar = true;
+}
+
+TEST_F(SettingsPages, AboutShowsTheVersionAndOpensTheSiteOfTheWebSiteEndpoint)
+{
+    LoopbackHttpServer site;
+    SetEndpoint(WebService::WebSite, WebEndpoint { false, LoopbackHttpServer::Host(), site.Port() });
+    auto* dialog = OpenPage<CDlg_settings_about>("About");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Text(dialog, "versionLabel").toStdString(), "Version 1.2.1");
+
+    OpenedLinks opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &opened, "open");
+    Click(Part(dialog, "siteLink"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    EXPECT_EQ(opened.links, std::vector<QString> { QString::fromStdString(site.BaseUrl()) });
+    ASSERT_TRUE(CloseThroughFrame(dialog, 1));
+}
+
+} // namespace
