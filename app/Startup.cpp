@@ -22,6 +22,7 @@
 #include "app/dialogs/MapSettingsDialog.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "app/dialogs/RenameDialog.h"
+#include "app/dialogs/RouteSettingsDialog.h"
 #include "app/dialogs/StartTimerDialog.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
@@ -324,6 +325,7 @@ int RunApplication(int argc, char** argv)
     InstallOdometerDialog();
     InstallAltitudeDialog();
     InstallMapSettingsDialog();
+    InstallRouteSettingsDialog();
     InstallGPSSetupDialog();
     InstallProgressDialog();
     InstallFindPlaceDialog();

@@ -140,9 +140,9 @@ TEST(MainMenu, ListsTheSettingsPagesInOrderThenLockHelpAndQuitAtTheButton)
     EXPECT_EQ(menus.windows[0].x, 0.0);
     EXPECT_EQ(menus.windows[0].y, 10.0);
     const std::vector<std::string> expected { "Main Menu [3]", "Settings <qrc:/settings.svg>", "Settings:Map Options",
-        "Settings:GPS Setup", "Settings:Display Options", "Settings:Altitude Options", "Settings:Test Page",
-        "Settings:Units", "Settings:AIS Settings", "Settings:About", "Lock Screen <qrc:/locked.svg>",
-        "Help <qrc:/Help.svg>", "Quit App <qrc:/red_x.svg>" };
+        "Settings:GPS Setup", "Settings:Display Options", "Settings:Route Settings", "Settings:Altitude Options",
+        "Settings:Test Page", "Settings:Units", "Settings:AIS Settings", "Settings:About",
+        "Lock Screen <qrc:/locked.svg>", "Help <qrc:/Help.svg>", "Quit App <qrc:/red_x.svg>" };
     EXPECT_EQ(Outline(menus.menus[0]->root, 2), expected);
     const TreeViewNode* units = menus.Entry("Settings:Units:Statute");
     ASSERT_NE(units, nullptr);
