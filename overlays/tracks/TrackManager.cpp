@@ -7,6 +7,7 @@
 #include "core/settings/PersistantData.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
+#include "overlays/base/OverlayTool.h"
 #include "overlays/names/NameTemplates.h"
 #include "overlays/tracks/TrackJournal.h"
 #include "platform/FileSystem.h"
@@ -254,6 +255,37 @@ void CTrackManager::ResumeTrack(COverlayTrack& track)
         Record(track, PointOf(ship));
     SetRecording(true);
     PublishState();
+}
+
+COverlayTrack& CTrackManager::SplitTrack(COverlayTrack& track, const CTrackSection* section, int index)
+{
+    COverlayTool::EndActiveTool();
+    const bool recording = RecordingTrack() == &track;
+    std::unique_ptr<COverlayTrack> made = track.Split(section, index);
+    COverlayTrack& split = **m_tracks.insert(recording ? m_tracks.end() : m_tracks.begin(), std::move(made));
+    track.NotifyChanged(COverlayObject::kGeometryChanged);
+    split.NotifyChanged(COverlayObject::kGeometryChanged);
+    if (recording)
+        WriteReportingFailure();
+    return split;
+}
+
+bool CTrackManager::JoinTracks(COverlayTrack& destination, COverlayTrack& source)
+{
+    if (destination.deleted || source.deleted || destination.locked || source.locked)
+        return false;
+    const bool recording = RecordingTrack() == &source;
+    if (!destination.Join(source))
+        return false;
+    if (recording)
+        SetRecording(false);
+    Bury(source);
+    destination.NotifyChanged(COverlayObject::kGeometryChanged);
+    if (recording) {
+        ResumeTrack(destination);
+        WriteReportingFailure();
+    }
+    return true;
 }
 
 void CTrackManager::Bury(COverlayTrack& track)

@@ -101,6 +101,18 @@ public:
     void StartSimulationTrack();
     void DeleteSimulationTrack();
 
+    // Splits the track at the point of the section (COverlayTrack::Split),
+    // ending the active chart tool first, and places the new part: last when
+    // the track was being recorded, so that recording goes on in it, and the
+    // file is written at once for the journal to name the part it records
+    // into; first otherwise. Both are published changed.
+    COverlayTrack& SplitTrack(COverlayTrack& track, const CTrackSection* section, int index);
+    // Appends the source to the destination (COverlayTrack::Join) and
+    // deletes the source; recording in the source goes on in the
+    // destination, written at once as a split is. Nothing, and false, for a
+    // deleted or locked track (the source goes), or when either has no point.
+    bool JoinTracks(COverlayTrack& destination, COverlayTrack& source);
+
     // Makes the track a tombstone; deleting the track being recorded
     // switches recording off.
     void DeleteTrack(COverlayTrack& track);

@@ -198,7 +198,7 @@ AltitudeWalk CTrackSection::AltitudesUpTo(int index) const
     return WalkAltitudes(std::min(index, static_cast<int>(m_count) - 1));
 }
 
-bool CTrackSection::Simplify(const CLocalFrame& frame, double squaredTolerance)
+std::vector<TrackPoint> CTrackSection::ThinnedPoints(const CLocalFrame& frame, double squaredTolerance) const
 {
     std::array<SimplifyEntry, kMaxPoints> entries;
     std::array<SimplifyEntry, kMaxPoints> scratch;
@@ -209,11 +209,18 @@ bool CTrackSection::Simplify(const CLocalFrame& frame, double squaredTolerance)
     }
     const auto count = static_cast<std::size_t>(m_count);
     const int kept = SimplifyEntries({ entries.data(), count }, { scratch.data(), count }, squaredTolerance);
-    if (kept >= m_count)
-        return false;
+    std::vector<TrackPoint> points;
+    points.reserve(static_cast<std::size_t>(kept));
     for (int i = 0; i < kept; ++i)
-        m_points[static_cast<std::size_t>(i)] = m_points[static_cast<std::size_t>(entries[i].index)];
-    m_count = kept;
-    ResetCache();
+        points.push_back(Point(entries[static_cast<std::size_t>(i)].index));
+    return points;
+}
+
+bool CTrackSection::Simplify(const CLocalFrame& frame, double squaredTolerance)
+{
+    const std::vector<TrackPoint> points = ThinnedPoints(frame, squaredTolerance);
+    if (points.size() >= static_cast<std::size_t>(m_count))
+        return false;
+    SetPoints(points);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 class CLocalFrame;
 class COverlayTrack;
@@ -88,6 +89,8 @@ public:
     // line through their neighbours, in the frame; the first and last point
     // stay. True when points went.
     bool Simplify(const CLocalFrame& frame, double squaredTolerance);
+    // The points that thinning would keep, the section unchanged.
+    std::vector<TrackPoint> ThinnedPoints(const CLocalFrame& frame, double squaredTolerance) const;
 
     void ResetCache();
 

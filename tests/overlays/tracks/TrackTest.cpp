@@ -449,4 +449,140 @@ TEST(TrackConversions, ARouteBecomesATrackOfItsWaypoints)
     EXPECT_EQ(log.states[1], std::make_pair(static_cast<COverlayObject*>(&route), 2u));
 }
 
+// A track "T3" of 132 points one second apart going north: sections of 64,
+// 64 and 4 points.
+COverlayTrack& ThreeSectionTrack()
+{
+    COverlayTrack& track = TrackManager().AppendNewTrack("T3");
+    for (int i = 0; i < 130; ++i)
+        track.AddPoint(MakePoint(50.0 + i * 1e-4, 1.0, i + 1.0), false);
+    return track;
+}
+
+TEST(TrackEditing, SplitKeepsThePointInBothPartsAndMovesTheLaterSections)
+{
+    struct Case {
+        const char* what;
+        int section; // of the track; -1: another track's
+        int index;
+        std::size_t kept; // points left in the track
+        std::size_t moved; // points of the new track
+        double firstTime; // of the new track; 0: none
+    };
+    const Case cases[] = {
+        { "at the first point a whole section moves", 1, 0, 64, 68, 64.0 },
+        { "before the first point too", 1, -1, 64, 68, 64.0 },
+        { "in the middle of a section", 1, 30, 95, 38, 94.0 },
+        { "at a section's last point only later sections", 1, 63, 128, 4, 127.0 },
+        { "at the track's last point nothing", 2, 3, 132, 0, 0.0 },
+        { "at another track's section everything", -1, 5, 0, 132, 1.0 },
+    };
+    for (const Case& c : cases) {
+        const CleanTrackManager clean;
+        COverlayTrack& other = TrackManager().AppendNewTrack("Other");
+        other.AddPoint(MakePoint(10.0, 10.0), false);
+        COverlayTrack& track = ThreeSectionTrack();
+        ASSERT_EQ(track.Sections().size(), 3u);
+        track.modified = 0.0;
+        const CTrackSection* section
+            = c.section < 0 ? other.Sections()[0].get() : track.Sections()[static_cast<std::size_t>(c.section)].get();
+        const double length = track.GetDistance();
+
+        const COverlayTrack& split = TrackManager().SplitTrack(track, section, c.index);
+        EXPECT_EQ(split.name, "T3-split") << c.what;
+        EXPECT_EQ(TrackManager().Tracks().front().get(), &split) << c.what;
+        EXPECT_EQ(track.GetPointCount(), c.kept) << c.what;
+        EXPECT_EQ(split.GetPointCount(), c.moved) << c.what;
+        EXPECT_GT(track.modified, 0.0) << c.what;
+        for (const auto& part : split.Sections())
+            EXPECT_EQ(part->Owner(), &split) << c.what;
+        for (const auto& part : track.Sections())
+            EXPECT_EQ(part->Owner(), &track) << c.what;
+        if (c.firstTime == 0.0) {
+            EXPECT_EQ(split.GetFirstPoint(), nullptr) << c.what;
+            continue;
+        }
+        EXPECT_EQ(split.GetFirstPoint()->time, c.firstTime) << c.what;
+        EXPECT_EQ(split.created, c.firstTime) << c.what;
+        if (c.kept > 0) {
+            EXPECT_EQ(track.GetLastPoint()->time, c.firstTime) << c.what;
+        }
+        EXPECT_NEAR(track.GetDistance() + split.GetDistance(), length, 1e-6) << c.what;
+    }
+}
+
+TEST(TrackEditing, JoinAppendsTheOtherTrackAndDeletesIt)
+{
+    struct Case {
+        const char* what;
+        double gap; // degrees of latitude from the last point to the other's first
+        bool lockDestination;
+        bool lockSource;
+        bool emptySource;
+        bool joined;
+        std::size_t distinct; // points of the joined track
+    };
+    const Case cases[] = {
+        { "ends 5e-7 degrees apart are one point", 5e-7, false, false, false, true, 9 },
+        { "ends 2e-6 degrees apart are joined by a step", 2e-6, false, false, false, true, 10 },
+        { "a locked destination is left", 2e-6, true, false, false, false, 5 },
+        { "a locked source is left", 2e-6, false, true, false, false, 5 },
+        { "a source without points is left", 2e-6, false, false, true, false, 5 },
+    };
+    for (const Case& c : cases) {
+        const CleanTrackManager clean;
+        CTrackManager& manager = TrackManager();
+        COverlayTrack& destination = manager.AppendNewTrack("A");
+        COverlayTrack& source = manager.AppendNewTrack("B");
+        for (int i = 0; i < 5; ++i)
+            destination.AddPoint(MakePoint(50.0 + i * 1e-3, 1.0, i + 1.0), false);
+        if (!c.emptySource) {
+            for (int i = 0; i < 5; ++i)
+                source.AddPoint(MakePoint(50.004 + c.gap + i * 1e-3, 1.0, i + 10.0), false);
+        }
+        destination.locked = c.lockDestination;
+        source.locked = c.lockSource;
+
+        EXPECT_EQ(manager.JoinTracks(destination, source), c.joined) << c.what;
+        EXPECT_EQ(destination.GetDistinctPointCount(), c.distinct) << c.what;
+        EXPECT_EQ(source.deleted, c.joined) << c.what;
+        if (c.joined) {
+            EXPECT_EQ(destination.GetLastPoint()->time, 14.0) << c.what;
+            EXPECT_TRUE(source.Sections().empty()) << c.what;
+            for (const auto& part : destination.Sections())
+                EXPECT_EQ(part->Owner(), &destination) << c.what;
+        }
+    }
+    const CleanTrackManager clean;
+    COverlayTrack& track = TrackManager().AppendNewTrack("A");
+    track.AddPoint(MakePoint(50.0, 1.0), false);
+    EXPECT_FALSE(TrackManager().JoinTracks(track, track));
+    EXPECT_FALSE(track.deleted);
+}
+
+TEST(TrackEditing, ConvertToRouteThinsEachSectionWithoutRepeatingTheJoint)
+{
+    const CleanManagers clean;
+    COverlayTrack& track = TrackManager().AppendNewTrack("T3");
+    AddPoints(track, EastwardPoints(MakePoint(50.0, 1.0), std::vector<double>(69, 10.0), std::vector<double>(70, 0.0)));
+    ASSERT_EQ(track.Sections().size(), 2u);
+    COverlayRoute* route = ConvertTrackToRoute(track);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->name, "T3-converted");
+    ASSERT_EQ(route->waypoints.size(), 3u);
+    EXPECT_EQ(route->waypoints.back()->longitude, track.GetLastPoint()->longitude);
+    for (const auto& waypoint : route->waypoints) {
+        EXPECT_EQ(waypoint->route, route);
+        EXPECT_EQ(waypoint->FlagWord(), COverlayObject::kRouteWaypoint);
+    }
+    EXPECT_EQ(MarkManager().GetRoutes().back().get(), route);
+    EXPECT_FALSE(track.visible);
+
+    // A track without points makes no route and stays as it was.
+    COverlayTrack& empty = TrackManager().AppendNewTrack("Empty");
+    EXPECT_EQ(ConvertTrackToRoute(empty), nullptr);
+    EXPECT_EQ(MarkManager().GetRoutes().size(), 1u);
+    EXPECT_TRUE(empty.visible);
+}
+
 } // namespace
