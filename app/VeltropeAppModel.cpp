@@ -101,7 +101,8 @@ CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
         FocusTopDialogOrPage, [this](const std::string& tag) { showHelpForTag(QString::fromStdString(tag)); },
         [](double minLat, double minLon, double maxLat, double maxLon) {
             GotoLocation(CBounds { minLon, maxLon, minLat, maxLat });
-        } });
+        },
+        RequestInteractive });
 }
 
 CVeltropeAppModel::~CVeltropeAppModel()

@@ -10,6 +10,9 @@ std::unique_ptr<COverlayTool>& ActiveTool()
     return tool;
 }
 
+IOverlayView* g_lastWorkedView = nullptr;
+IOverlayView* g_lastTrackView = nullptr;
+
 } // namespace
 
 COverlayTool::COverlayTool(const IOverlayView& view)
@@ -59,4 +62,32 @@ void COverlayTool::MoveScreenPosition(double dx, double dy)
     tool->m_screen.x += dx;
     tool->m_screen.y += dy;
     tool->OnScreenMoved();
+}
+
+IOverlayView* COverlayTool::LastWorkedView()
+{
+    return g_lastWorkedView;
+}
+
+void COverlayTool::SetLastWorkedView(IOverlayView& view)
+{
+    g_lastWorkedView = &view;
+}
+
+IOverlayView* COverlayTool::LastTrackView()
+{
+    return g_lastTrackView;
+}
+
+void COverlayTool::SetLastTrackView(IOverlayView& view)
+{
+    g_lastTrackView = &view;
+}
+
+void COverlayTool::ForgetView(const IOverlayView& view)
+{
+    if (g_lastWorkedView == &view)
+        g_lastWorkedView = nullptr;
+    if (g_lastTrackView == &view)
+        g_lastTrackView = nullptr;
 }

@@ -36,6 +36,18 @@ public:
     // Shifts the active tool's screen position by a view offset (pixels).
     static void MoveScreenPosition(double dx, double dy);
 
+    // The chart view in which a mark or route was last tapped or chosen,
+    // and the one in which a track was; null before, and once the view went.
+    static IOverlayView* LastWorkedView();
+    static void SetLastWorkedView(IOverlayView& view);
+    static IOverlayView* LastTrackView();
+    static void SetLastTrackView(IOverlayView& view);
+    // A view going: the last views forget it.
+    static void ForgetView(const IOverlayView& view);
+
+    // The item's button: opens the edited object's action sheet.
+    virtual void OpenActionSheet() { }
+
     // The mark, else the track, that the tool edits; null when it edits none.
     virtual COverlayObject* EditedObject() const = 0;
     // Places and draws the tool from the edited object's projected shape.
