@@ -4,7 +4,10 @@
 
 #include <memory>
 
+class COverlayMark;
 class COverlayObject;
+class COverlayRoute;
+class CTrackSection;
 class IOverlayView;
 class QPainter;
 class ScreenShape;
@@ -47,6 +50,12 @@ public:
 
     // The item's button: opens the edited object's action sheet.
     virtual void OpenActionSheet() { }
+    // What the tool works on; null for what it does not.
+    virtual COverlayMark* EditedMark() const { return nullptr; }
+    virtual COverlayRoute* DrawnRoute() const { return nullptr; }
+    virtual CTrackSection* EditedTrackSection() const { return nullptr; }
+    // The inspected point of the edited track section; -1 when none.
+    virtual int InspectedPointIndex() const { return -1; }
 
     // The mark, else the track, that the tool edits; null when it edits none.
     virtual COverlayObject* EditedObject() const = 0;
