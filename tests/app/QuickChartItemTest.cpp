@@ -218,9 +218,10 @@ TEST(ChartItemInput, APinchAfterATrackpadScrollZoomsOnlyAfterAOneFingerTouch)
 }
 
 // A finger held at the middle, over a mark, while it moves less than the
-// touch threshold: the mark's sheet opens where the finger rests, and
-// lifting it makes no tap (a tap would end the tool the view has). A finger
-// that moves farther, or lifts before the hold time, opens nothing.
+// touch threshold: the mark's sheet opens where the finger rests, as for
+// the right button, and lifting it makes no tap (a tap would end the tool
+// the view has). A finger that moves farther, or lifts before the hold
+// time, opens nothing.
 TEST(ChartItemInput, AFingerHeldStillOverAMarkOpensItsSheetAndLiftingItMakesNoTap)
 {
     ShownHarbour shown;
@@ -268,6 +269,12 @@ TEST(ChartItemInput, AFingerHeldStillOverAMarkOpensItsSheetAndLiftingItMakesNoTa
         }
         COverlayTool::EndActiveTool();
     }
+
+    // The right button opens it too.
+    QTest::mouseClick(window, Qt::RightButton, {}, centre);
+    ASSERT_FALSE(menus.menus.empty());
+    EXPECT_EQ(menus.menus.back()->title, "Harbour");
+    EXPECT_EQ(menus.windows.back().x, kCentreX);
     MarkManager().DeleteMark(mark);
 }
 
