@@ -10,6 +10,7 @@
 #include "app/VTPopupMenu.h"
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/ItemCreators.h"
+#include "app/adaptors/OverlayToolItem.h"
 #include "app/dialogs/AltitudeDialog.h"
 #include "app/dialogs/AxisDialog.h"
 #include "app/dialogs/ChooseFolderDialog.h"
@@ -276,6 +277,7 @@ int RunMainWindow(const CommandLine& commandLine)
     const RecordingKeepAwake recordingKeepAwake;
     SetPaintedItemRepaintHandler(RepaintPaintedItem);
     InstallDisplayWindowFactory();
+    InstallOverlayToolItemFactory();
     const PopupMenus popupMenus;
 
     const QUrl mainWindowUrl(QString::fromLatin1(kMainWindowUrl));
