@@ -44,7 +44,8 @@ inline std::vector<std::string> Entries(const CActionSheetMenu& menu)
     return paths;
 }
 
-// Message boxes kept unanswered until the test answers them.
+// Message boxes kept unanswered until the test answers them; hints are
+// left out.
 class HeldMessageBoxes {
 public:
     struct Box {
@@ -57,7 +58,8 @@ public:
         SetMessageBox3Handler(
             [this](VT_HWND, const std::string& title, const std::string& text, const std::function<void(int)>& callback,
                 const std::string&, const std::string&, const std::string&) {
-                boxes.push_back({ title, text, callback });
+                if (title != "Hint")
+                    boxes.push_back({ title, text, callback });
                 return true;
             });
     }
