@@ -2,7 +2,6 @@
 // waypoint's with its route's operations.
 
 #include "charts/view/QuickChartView.h"
-#include "core/geo/LocalFrame.h"
 #include "overlays/base/OverlayTool.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/OverlayMark.h"
@@ -15,13 +14,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
 
 // Another route's end this near a route's end offers to join them.
 constexpr double kJoinRadiusPixels = 20.0;
-constexpr double kMetresPerNauticalMile = 1852.0;
 
 // An action on a standalone mark, run only while the mark lasts.
 std::function<void()> OnMark(COverlayMark* mark, std::function<void(COverlayMark&)> action)
@@ -99,31 +98,21 @@ void CreateRouteAt(COverlayMark& mark)
 }
 
 // The route whose first waypoint (`toStart`), else last, lies nearest to
-// the waypoint within 20 pixels of the chart view last worked in, the first
-// of equals; null when there is none, when it is the route itself (a route
-// of one waypoint, a closed loop) or when either is locked.
+// the waypoint within 20 pixels of the chart view last worked in.
 COverlayRoute* RouteToJoin(const COverlayRoute& route, const COverlayMark& waypoint, bool toStart)
 {
     const CQuickChartView* view = LastWorkedChartView();
-    if (!view || route.locked)
+    if (!view)
         return nullptr;
-    const double radius = view->GetScaleAtCentre() * kMetresPerNauticalMile * kJoinRadiusPixels;
-    CLocalFrame frame;
-    frame.Init(waypoint.latitude, waypoint.longitude);
-    double best = radius * radius;
-    COverlayRoute* nearest = nullptr;
-    for (const auto& candidate : MarkManager().GetRoutes()) {
-        if (candidate->deleted || !candidate->IsVisible() || candidate->waypoints.empty()
-            || (candidate.get() != &route && candidate->locked))
-            continue;
-        const COverlayMark& end = toStart ? *candidate->waypoints.front() : *candidate->waypoints.back();
-        const double distance = frame.DistanceSquared(end.latitude, end.longitude);
-        if (distance < best) {
-            best = distance;
-            nearest = candidate.get();
-        }
-    }
-    return nearest == &route ? nullptr : nearest;
+    return FindJoinCandidate(MarkManager().GetRoutes(), route, { waypoint.latitude, waypoint.longitude },
+        ViewPixelsInMetres(*view, kJoinRadiusPixels), [toStart](const COverlayRoute& candidate) {
+            std::optional<EndPosition> end;
+            if (!candidate.waypoints.empty()) {
+                const COverlayMark& mark = toStart ? *candidate.waypoints.front() : *candidate.waypoints.back();
+                end = EndPosition { mark.latitude, mark.longitude };
+            }
+            return end;
+        });
 }
 
 // Joins the routes when both last and neither is locked.

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr double kFreshSeconds = 60.0;
+constexpr double kMetresPerNauticalMile = 1852.0;
 constexpr const char* kGpxMimeType = "application/gpx+xml";
 constexpr const char* kGpxSuffix = ".gpx";
 constexpr const char* kFallbackFileName = "export";
@@ -93,4 +94,9 @@ CQuickChartView* LastWorkedChartView()
 CQuickChartView* LastTrackChartView()
 {
     return ShowingChart(COverlayTool::LastTrackView());
+}
+
+double ViewPixelsInMetres(const CQuickChartView& view, double pixels)
+{
+    return pixels * view.GetScaleAtCentre() * kMetresPerNauticalMile;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/geo/LocalFrame.h"
 #include "shell/VtHwnd.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class CQuickChartView;
@@ -41,3 +43,43 @@ void OfferGpxSave(const std::string& name, std::function<const CSyncable*()> obj
 // was last tapped in; null when none is recorded or it shows no chart.
 CQuickChartView* LastWorkedChartView();
 CQuickChartView* LastTrackChartView();
+
+// Metres of the view's pixels at its centre.
+double ViewPixelsInMetres(const CQuickChartView& view, double pixels);
+
+// A position on the earth, degrees.
+struct EndPosition {
+    double latitude;
+    double longitude;
+};
+
+// What joins `self` at the position: of the objects (`self` among them),
+// not deleted and visible, the one whose end, as `endOf` gives it (none:
+// left out), lies nearest within the radius (metres), the first of equals.
+// Null when none does, when that is `self` (its own other end lies
+// nearer: a closed loop, a single point), or when either is locked, since a
+// join deletes one of them.
+template <class Objects, class Object, class EndOf>
+Object* FindJoinCandidate(
+    const Objects& objects, const Object& self, const EndPosition& at, double radius, const EndOf& endOf)
+{
+    if (self.locked)
+        return nullptr;
+    CLocalFrame frame;
+    frame.Init(at.latitude, at.longitude);
+    double best = radius * radius;
+    Object* nearest = nullptr;
+    for (const auto& candidate : objects) {
+        if (candidate->deleted || !candidate->visible || (candidate.get() != &self && candidate->locked))
+            continue;
+        const std::optional<EndPosition> end = endOf(*candidate);
+        if (!end)
+            continue;
+        const double distance = frame.DistanceSquared(end->latitude, end->longitude);
+        if (distance < best) {
+            best = distance;
+            nearest = candidate.get();
+        }
+    }
+    return nearest == &self ? nullptr : nearest;
+}

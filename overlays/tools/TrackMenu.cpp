@@ -2,7 +2,6 @@
 
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/view/QuickChartView.h"
-#include "core/geo/LocalFrame.h"
 #include "core/text/StringUtils.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/base/OverlayTool.h"
@@ -16,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -23,7 +23,6 @@ namespace {
 // pixels of the chart view a track was last tapped in, times the screen's
 // pixel ratio.
 constexpr double kJoinRadiusPixels = 50.0;
-constexpr double kMetresPerNauticalMile = 1852.0;
 
 // An action on the track, run only while it lasts.
 std::function<void()> OnTrack(COverlayTrack* track, std::function<void(COverlayTrack&)> action)
@@ -56,32 +55,20 @@ bool Holds(const COverlayTrack& track, const CTrackSection* section)
     return std::any_of(sections.begin(), sections.end(), [section](const auto& held) { return held.get() == section; });
 }
 
-// The visible track whose first point (`toStart`), else last, lies nearest
-// to the point within the join radius, the first of equals; null when there
-// is none, when it is the track itself or when either is locked.
+// The track whose first point (`toStart`), else last, lies nearest to the
+// point within the join radius of the chart view a track was last tapped in.
 COverlayTrack* TrackToJoin(const COverlayTrack& track, const TrackPoint& point, bool toStart)
 {
     const CQuickChartView* view = LastTrackChartView();
-    if (!view || track.locked)
+    if (!view)
         return nullptr;
-    const double radius = kJoinRadiusPixels * view->GetScaleAtCentre() * DevicePixelRatio() * kMetresPerNauticalMile;
-    CLocalFrame frame;
-    frame.Init(point.latitude, point.longitude);
-    double best = radius * radius;
-    COverlayTrack* nearest = nullptr;
-    for (const auto& candidate : TrackManager().Tracks()) {
-        if (candidate->deleted || !candidate->visible || (candidate.get() != &track && candidate->locked))
-            continue;
-        const TrackPoint* end = toStart ? candidate->GetFirstPoint() : candidate->GetLastPoint();
-        if (!end)
-            continue;
-        const double distance = frame.DistanceSquared(end->latitude, end->longitude);
-        if (distance < best) {
-            best = distance;
-            nearest = candidate.get();
-        }
-    }
-    return nearest == &track ? nullptr : nearest;
+    return FindJoinCandidate(TrackManager().Tracks(), track, { point.latitude, point.longitude },
+        ViewPixelsInMetres(*view, kJoinRadiusPixels * DevicePixelRatio()), [toStart](const COverlayTrack& candidate) {
+            std::optional<EndPosition> end;
+            if (const TrackPoint* at = toStart ? candidate.GetFirstPoint() : candidate.GetLastPoint())
+                end = EndPosition { at->latitude, at->longitude };
+            return end;
+        });
 }
 
 void JoinTracksChosen(COverlayTrack* destination, COverlayTrack* source)

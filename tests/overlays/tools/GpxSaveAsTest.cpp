@@ -16,8 +16,6 @@ namespace {
 
 using namespace ostrel::test;
 
-constexpr Place kHere { viewtest::kLat, viewtest::kLon };
-
 // The save chooser answering with a path (empty: cancelled), once the test
 // says so; the requests it got.
 class SaveChooser {

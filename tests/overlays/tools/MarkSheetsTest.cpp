@@ -9,8 +9,6 @@ namespace {
 
 using namespace ostrel::test;
 
-constexpr Place kHere { viewtest::kLat, viewtest::kLon };
-
 using MarkSheets = SheetTest;
 
 TEST_F(MarkSheets, AMarksSheetOffersWhatSuitsIt)

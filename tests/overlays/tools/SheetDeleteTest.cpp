@@ -9,8 +9,6 @@ namespace {
 
 using namespace ostrel::test;
 
-constexpr Place kHere { viewtest::kLat, viewtest::kLon };
-
 using SheetDelete = SheetTest;
 
 // A mark made less than a minute ago by the program clock goes at once; an

@@ -23,6 +23,9 @@
 
 namespace ostrel::test {
 
+// The middle of the harbour map the view shows.
+inline constexpr Place kHere { viewtest::kLat, viewtest::kLon };
+
 // The entries of a menu, depth first, as ':'-joined paths; the title left
 // out.
 inline void CollectEntries(const TreeViewNode& node, const std::string& prefix, std::vector<std::string>& paths)

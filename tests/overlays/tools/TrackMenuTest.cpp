@@ -10,8 +10,6 @@ namespace {
 
 using namespace ostrel::test;
 
-constexpr Place kHere { viewtest::kLat, viewtest::kLon };
-
 // The active tool as a track tool shows it: a section and a point of it.
 class InspectingTool final : public COverlayTool {
 public:
