@@ -33,8 +33,8 @@ std::function<void()> OnTrack(COverlayTrack* track, std::function<void(COverlayT
     };
 }
 
-// The section and point the active tool inspects on the track; none, and
-// point 0, when it inspects none of it.
+// The section and point the active tool inspects on the track, the point
+// kept within the section; none, and point 0, when it inspects none of it.
 struct ChosenPoint {
     CTrackSection* section = nullptr;
     int index = 0;
@@ -44,9 +44,9 @@ ChosenPoint ChosenOn(const COverlayTrack& track)
 {
     const COverlayTool* tool = COverlayTool::Active();
     CTrackSection* section = tool ? tool->EditedTrackSection() : nullptr;
-    if (!section || section->Owner() != &track)
+    if (!section || section->Owner() != &track || section->Count() == 0)
         return {};
-    return { section, std::max(tool->InspectedPointIndex(), 0) };
+    return { section, std::clamp(tool->InspectedPointIndex(), 0, section->Count() - 1) };
 }
 
 bool Holds(const COverlayTrack& track, const CTrackSection* section)

@@ -71,6 +71,7 @@ TEST_F(TrackMenu, TheMenuOffersWhatSuitsTheTrackAndTheChosenPoint)
         { "the first point, no track near", [&] { Inspect(track, 0, 0); }, plain },
         { "the last point, no track near", [&] { Inspect(track, 1, track.Sections()[1]->Count() - 1); }, plain },
         { "a point of another track", [&] { Inspect(other, 0, 1); }, plain },
+        { "a point beyond the last: the last", [&] { Inspect(track, 1, 99); }, plain },
         { "locked",
             [&] {
                 Inspect(track, 0, 30);
