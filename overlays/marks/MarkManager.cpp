@@ -9,6 +9,7 @@
 #include "core/units/Units.h"
 #include "instruments/alerts/UserNotificationManager.h"
 #include "instruments/targets/TargetMark.h"
+#include "overlays/base/OverlayTool.h"
 #include "overlays/base/OverlayView.h"
 #include "overlays/base/ScreenTransform.h"
 #include "overlays/marks/IconCache.h"
@@ -346,6 +347,18 @@ COverlayRoute* CMarkManager::StartRouteAtMark(
     return route;
 }
 
+void CMarkManager::ContinueRouteAfter(COverlayRoute& route, const COverlayMark& waypoint)
+{
+    RunDoneButtonAction();
+    m_drawnRoute = &route;
+    m_insertBefore = route.NextWaypoint(&waypoint);
+    SetDoneButtonAction([this] {
+        FinishRouteDrawing();
+        COverlayTool::EndActiveTool();
+    });
+    route.NotifyChanged(COverlayObject::kGeometryChanged);
+}
+
 void CMarkManager::FinishRouteDrawing()
 {
     COverlayRoute* route = std::exchange(m_drawnRoute, nullptr);
@@ -423,6 +436,32 @@ void CMarkManager::DeleteAll()
     m_navigation.next = nullptr;
     m_marks.clear();
     m_routes.clear();
+}
+
+bool CMarkManager::Contains(const COverlayMark* mark) const
+{
+    if (!mark)
+        return false;
+    for (const auto& standalone : m_marks) {
+        if (standalone.get() == mark)
+            return !mark->deleted;
+    }
+    for (const auto& route : m_routes) {
+        if (route->deleted)
+            continue;
+        for (const auto& waypoint : route->waypoints) {
+            if (waypoint.get() == mark)
+                return !mark->deleted;
+        }
+    }
+    return false;
+}
+
+bool CMarkManager::Contains(const COverlayRoute* route) const
+{
+    return route && std::any_of(m_routes.begin(), m_routes.end(), [route](const auto& listed) {
+        return listed.get() == route && !route->deleted;
+    });
 }
 
 COverlayRoute* CMarkManager::SplitRouteAt(COverlayRoute& route, COverlayMark& waypoint)

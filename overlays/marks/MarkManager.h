@@ -94,6 +94,10 @@ public:
     // pattern; another is kept. The first time, the hint shows in the window.
     COverlayRoute* StartRouteAtMark(
         double lat, double lon, const std::string& name, IOverlayView& view, VT_HWND window = {});
+    // Draws on in the route after the waypoint (at its end when the waypoint
+    // is the last or not the route's): taps insert there until the Done
+    // action, which ends the drawing and the active chart tool.
+    void ContinueRouteAfter(COverlayRoute& route, const COverlayMark& waypoint);
     // The Done action of route drawing: no route is drawn any more.
     void FinishRouteDrawing();
     // Ends a route drawing under way through its Done action.
@@ -117,6 +121,11 @@ public:
     void DeleteRoute(COverlayRoute* route);
     // Destroys every mark and route, navigation forgotten without a word.
     void DeleteAll();
+    // Whether the mark (a standalone mark or a waypoint of a route) or the
+    // route is one of the manager's and not deleted; for what an action
+    // chosen earlier acts on. Only compares addresses.
+    bool Contains(const COverlayMark* mark) const;
+    bool Contains(const COverlayRoute* route) const;
 
     // A new route "<name>-split" after the waypoint: it starts with a copy
     // of the waypoint and takes the waypoints after it. Null when the

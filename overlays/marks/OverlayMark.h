@@ -57,8 +57,8 @@ public:
     bool IsVisible() const override;
     // Marks and waypoints offer their action sheet.
     bool OffersMenuAt(IOverlayView& view, const OverlayPointer& press) override;
-    // The sheet titled with the name: "Edit Mark", for a waypoint "Edit
-    // Route" and "Edit Waypoint".
+    // The action sheet of the mark, or of the waypoint with its route's
+    // operations; defined with the chart tools.
     void onMenuDown(VT_HWND window) override;
 
     // Opens the mark's edit dialog (CObjectEditor) at the window's point;

@@ -64,6 +64,9 @@ public:
     bool IsVisible() const override { return visible; }
     // The route being drawn adds a waypoint at the tap; other routes take none.
     bool OnTap(IOverlayView& view, const OverlayPointer& tap) override;
+    // The action sheet of the last waypoint; nothing without waypoints.
+    // Defined with the chart tools.
+    void onMenuDown(VT_HWND window) override;
 
     bool Serialize(IOStream& stream) override;
     std::uint32_t GetTypeId() const override { return kTypeId; }

@@ -330,6 +330,13 @@ void CTrackManager::DeleteTrack(COverlayTrack& track)
     Bury(track);
 }
 
+bool CTrackManager::Contains(const COverlayTrack* track) const
+{
+    return track && std::any_of(m_tracks.begin(), m_tracks.end(), [track](const auto& listed) {
+        return listed.get() == track && !track->deleted;
+    });
+}
+
 void CTrackManager::DeleteTracksIf(const std::function<bool(const COverlayTrack&)>& predicate)
 {
     for (const auto& track : m_tracks) {

@@ -116,6 +116,9 @@ public:
     // Makes the track a tombstone; deleting the track being recorded
     // switches recording off.
     void DeleteTrack(COverlayTrack& track);
+    // Whether the track is one of the list and not deleted; for what an
+    // action chosen earlier acts on. Only compares addresses.
+    bool Contains(const COverlayTrack* track) const;
     void DeleteTracksIf(const std::function<bool(const COverlayTrack&)>& predicate);
     // Destroys every track at once, without tombstones.
     void DiscardAll();

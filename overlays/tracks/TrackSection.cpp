@@ -8,14 +8,12 @@
 #include "overlays/base/ScreenShape.h"
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackSimplify.h"
-#include "shell/ActionSheetMenu.h"
 
 #include <QPainter>
 #include <QPointF>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 double StepLength(const TrackPoint& from, const TrackPoint& to)
@@ -67,16 +65,6 @@ void CTrackSection::Draw(QPainter& painter, IOverlayView&, ScreenShape& shape)
 bool CTrackSection::OffersMenuAt(IOverlayView&, const OverlayPointer&)
 {
     return m_owner != nullptr;
-}
-
-void CTrackSection::onMenuDown(VT_HWND window)
-{
-    if (!m_owner)
-        return;
-    COverlayTrack* track = m_owner;
-    auto menu = std::make_unique<CMenuTree>(track->name, track);
-    menu->AddFunc("Edit Track", [track, window] { track->EditProperties(window, {}); });
-    CMenuTree::ShowPopup(std::move(menu), window);
 }
 
 bool CTrackSection::IsVisible() const

@@ -51,7 +51,7 @@ public:
     bool IsVisible() const override;
     // A section offers its track's action sheet.
     bool OffersMenuAt(IOverlayView& view, const OverlayPointer& press) override;
-    // The sheet titled with the track's name: "Edit Track".
+    // The track's context menu; defined with the chart tools.
     void onMenuDown(VT_HWND window) override;
 
     // u32 point count (at most 64, else the section fails), then the points

@@ -438,9 +438,10 @@ TEST_F(EditMarkDialog, MarksAndWaypointsOfferTheirEditRows)
         c.object->onMenuDown(VT_HWND { Page(), 0.0, 0.0 });
         ASSERT_FALSE(menus.menus.empty());
         EXPECT_EQ(menus.menus.back()->title, c.object->name);
+        // The edit rows among the sheet's other rows.
         std::vector<std::string> rows;
         for (const TreeViewNode* node : menus.menus.back()->root.children) {
-            if (dynamic_cast<const CActionSheetItem*>(node) && node->text != c.object->name)
+            if (dynamic_cast<const CActionSheetItem*>(node) && node->text.starts_with("Edit "))
                 rows.push_back(node->text);
         }
         EXPECT_EQ(rows, c.rows) << c.object->name;
