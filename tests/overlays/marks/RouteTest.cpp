@@ -366,6 +366,11 @@ TEST_F(RouteDrawing, ARouteStartedAtAMarkNamesItsFirstWaypoint)
         { "", "R1P1" },
         { "P3", "R2P1" },
         { "Harbour", "Harbour" },
+        // Only the pattern's text and digits make an automatic name.
+        { "Portsmouth", "Portsmouth" },
+        { "P.J. Quay", "P.J. Quay" },
+        { "P\xC3\xA4rnu", "P\xC3\xA4rnu" },
+        { "P", "P" },
     };
     CMarkManager& manager = MarkManager();
     for (const Case& c : cases) {
