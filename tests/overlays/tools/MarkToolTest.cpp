@@ -1,13 +1,17 @@
 #include "overlays/tools/MarkTool.h"
 #include "core/units/PositionFormat.h"
 #include "instruments/ownship/OwnShipData.h"
+#include "overlays/base/ProfileHighlight.h"
 #include "overlays/marks/OverlayRoute.h"
+#include "overlays/tools/ChartTools.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/overlays/tools/ToolTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +35,12 @@ TEST(MarkTool, WaypointsShowTheirLegFromTheReferenceAndTheDistanceFromTheStart)
 {
     ToolWorld world;
     ToolView map;
+    std::vector<std::string> highlights;
+    SetProfileHighlightHandlers({ [&highlights](const CSyncable& object, double distance, double total) {
+                                     highlights.push_back(object.name + " " + std::to_string(std::lround(distance))
+                                         + " of " + std::to_string(std::lround(total)));
+                                 },
+        [&highlights] { highlights.push_back("cleared"); } });
     COverlayRoute* route = RouteThrough({ { kFirstLat, kFirstLon }, { kSecondLat, kSecondLon } }, "R1");
     COverlayMark* first = route->waypoints.front().get();
     COverlayMark* second = route->waypoints.back().get();
@@ -41,12 +51,18 @@ TEST(MarkTool, WaypointsShowTheirLegFromTheReferenceAndTheDistanceFromTheStart)
     EXPECT_EQ(LabelOfTool(), "R1P2\n 0.42 NM 030°T\nFrom start: 0.42 NM");
     EXPECT_EQ(world.Status(), "Route R1\nTotal distance: 0.42 NM");
     EXPECT_EQ(world.interactiveRequests, 1);
+    EXPECT_EQ(ActiveToolEditedObject(), route);
+    ASSERT_FALSE(highlights.empty());
+    EXPECT_EQ(highlights.back(), "R1 778 of 778") << "the profile shows the waypoint";
 
     // The first waypoint measures from the second, the bearing turned round.
     map.Click(map.ScreenOf(kFirstLat, kFirstLon));
     ASSERT_TRUE(COverlayTool::IsEditingMark(*first));
     EXPECT_EQ(LabelOfTool(), "R1P1\n 0.42 NM 030°T");
     EXPECT_EQ(FakeToolItem::Made(), 2);
+    COverlayTool::EndActiveTool();
+    EXPECT_EQ(highlights.back(), "cleared");
+    SetProfileHighlightHandlers({});
 }
 
 TEST(MarkTool, LongNamesAreCutAtTheirThirtyFirstCharacter)
@@ -80,6 +96,7 @@ TEST(MarkTool, AMarkWithoutAFixShowsItsPositionUntilTheFirstFix)
     map.Paint();
     map.Click(map.ScreenOf(kSecondLat, kSecondLon));
     ASSERT_TRUE(COverlayTool::IsEditingMark(*mark));
+    EXPECT_EQ(ActiveToolEditedObject(), mark);
     std::string position;
     g_units->positionFormat->Format(kSecondLat, kSecondLon, position);
     EXPECT_EQ(LabelOfTool(), "Buoy\n" + position);
