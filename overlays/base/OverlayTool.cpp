@@ -1,10 +1,14 @@
 #include "overlays/base/OverlayTool.h"
 
+#include "charts/quickchart/ChartGeoref.h"
 #include "overlays/base/OverlayObject.h"
+#include "overlays/base/OverlayView.h"
 #include "overlays/base/ProfileHighlight.h"
 #include "overlays/base/ScreenShape.h"
+#include "overlays/base/ScreenTransform.h"
 #include "shell/StatusText.h"
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -162,6 +166,21 @@ void COverlayTool::MoveItemToAnchor()
         return;
     const double ratio = m_item->DevicePixelRatio();
     m_item->MoveTo(m_anchor.x / ratio - m_item->Width() / 2, m_anchor.y / ratio - kItemRise);
+}
+
+bool COverlayTool::StepTo(double dx, double dy, double& latitude, double& longitude)
+{
+    const PlanePoint moved { m_screen.x + dx, m_screen.y + dy };
+    const CChartGeoref& georef = m_view.Georef();
+    if (!georef.IsValid())
+        return false;
+    const PlanePoint chart = m_view.Transform().ScreenToWorld(moved.x, moved.y);
+    georef.PixelToLatLong(chart.x, chart.y, latitude, longitude);
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 90.0
+        || std::fabs(longitude) > 180.0)
+        return false;
+    m_screen = moved;
+    return true;
 }
 
 bool COverlayTool::SetLabel(const std::string& label)

@@ -107,6 +107,11 @@ protected:
     virtual bool EndsWith(const COverlayObject& object) const;
 
     void SetScreenPosition(const PlanePoint& position) { m_screen = position; }
+    // Moves the screen position by a drag step (view pixels) and gives the
+    // position under it; a step without a georeference there, or to what
+    // is not a finite latitude and longitude within their ranges, moves
+    // nothing: false.
+    bool StepTo(double dx, double dy, double& latitude, double& longitude);
     // The position the item was last placed for.
     PlanePoint Anchor() const { return m_anchor; }
     void SetItem(std::unique_ptr<IOverlayToolItem> item) { m_item = std::move(item); }

@@ -10,8 +10,6 @@
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackSection.h"
 
-#include <cmath>
-
 CSyncable* ActiveToolEditedObject()
 {
     const COverlayTool* tool = COverlayTool::Active();
@@ -42,12 +40,6 @@ void NotifySyncableChanged(CSyncable& object, std::uint32_t state)
 CQuickChartView* ChartViewOf(IOverlayView& view)
 {
     return dynamic_cast<CQuickChartView*>(&view);
-}
-
-bool PositionAtScreen(const CQuickChartView& view, double x, double y, double& latitude, double& longitude)
-{
-    return view.ScreenToLatLong(x, y, latitude, longitude) && std::isfinite(latitude) && std::isfinite(longitude)
-        && std::fabs(latitude) <= 90.0 && std::fabs(longitude) <= 180.0;
 }
 
 void UpdateVariationAt(double latitude, double longitude)

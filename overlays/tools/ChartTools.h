@@ -22,9 +22,5 @@ void NotifySyncableChanged(CSyncable& object, std::uint32_t state);
 // no tool works.
 CQuickChartView* ChartViewOf(IOverlayView& view);
 
-// The position under a view point: false without a georeference there, or
-// when it is not a finite latitude and longitude within their ranges.
-bool PositionAtScreen(const CQuickChartView& view, double x, double y, double& latitude, double& longitude);
-
 // The magnetic variation at the position, now.
 void UpdateVariationAt(double latitude, double longitude);

@@ -10,7 +10,6 @@
 #include "overlays/base/ProfileHighlight.h"
 #include "overlays/marks/OverlayMark.h"
 #include "overlays/marks/OverlayRoute.h"
-#include "overlays/tools/ChartTools.h"
 #include "shell/MainWindowHooks.h"
 
 #include <cmath>
@@ -131,12 +130,10 @@ void CMarkTool::Drag(double x, double y)
 {
     if (IsLocked())
         return;
-    const PlanePoint moved { ScreenPosition().x + x, ScreenPosition().y + y };
     double latitude = 0.0;
     double longitude = 0.0;
-    if (!PositionAtScreen(m_chartView, moved.x, moved.y, latitude, longitude))
+    if (!StepTo(x, y, latitude, longitude))
         return;
-    SetScreenPosition(moved);
     m_mark.latitude = latitude;
     m_mark.longitude = longitude;
     if (m_hasReference)

@@ -2,7 +2,6 @@
 
 #include "charts/view/QuickChartView.h"
 #include "overlays/marks/OverlayRoute.h"
-#include "overlays/tools/ChartTools.h"
 
 CRouteDrawingTool::CRouteDrawingTool(CQuickChartView& view, COverlayRoute& route, const PlanePoint& press)
     : COverlayTool(view)
@@ -25,13 +24,11 @@ void CRouteDrawingTool::Drag(double x, double y)
 {
     if (x * x + y * y <= CQuickChartView::MouseDragThreshold())
         return;
-    const PlanePoint moved { ScreenPosition().x + x, ScreenPosition().y + y };
     double latitude = 0.0;
     double longitude = 0.0;
-    if (!PositionAtScreen(m_chartView, moved.x, moved.y, latitude, longitude))
+    if (!StepTo(x, y, latitude, longitude))
         return;
-    SetScreenPosition(moved);
-    COverlayMark* waypoint = m_route.AddWaypointAt(m_chartView, moved, latitude, longitude);
+    COverlayMark* waypoint = m_route.AddWaypointAt(m_chartView, ScreenPosition(), latitude, longitude);
     // The release names what the stroke keeps.
     waypoint->name.clear();
     waypoint->iconName = "None";

@@ -6,7 +6,6 @@
 #include "core/units/Units.h"
 #include "overlays/base/ProfileHighlight.h"
 #include "overlays/base/ScreenShape.h"
-#include "overlays/tools/ChartTools.h"
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackSection.h"
 #include "platform/Clock.h"
@@ -15,28 +14,6 @@
 namespace {
 
 constexpr char kMarkerIcon[] = "Dot.png";
-
-// The index of the section's point nearest to the position; -1 for an
-// empty section.
-int NearestPoint(const CTrackSection& section, const CLocalFrame& frame, double latitude, double longitude)
-{
-    double east = 0.0;
-    double north = 0.0;
-    frame.ToXY(latitude, longitude, east, north);
-    int nearest = -1;
-    double best = 1e100;
-    for (int i = 0; i < section.Count(); ++i) {
-        double x = 0.0;
-        double y = 0.0;
-        frame.ToXY(section.Point(i).latitude, section.Point(i).longitude, x, y);
-        const double squared = (x - east) * (x - east) + (y - north) * (y - north);
-        if (squared < best) {
-            best = squared;
-            nearest = i;
-        }
-    }
-    return nearest;
-}
 
 } // namespace
 
@@ -47,9 +24,10 @@ CTrackTool::CTrackTool(CQuickChartView& view, CTrackSection& section, double lat
 {
     SetItem(CreateOverlayToolItem(view.Window(), *this));
     m_frame.Init(latitude, longitude);
-    m_index = NearestPoint(section, m_frame, latitude, longitude);
+    if (const COverlayTrack* track = section.Owner())
+        m_index = track->FindNearestPoint(m_frame, latitude, longitude, m_section);
     if (m_index >= 0) {
-        const TrackPoint& point = section.Point(m_index);
+        const TrackPoint& point = m_section->Point(m_index);
         double x = 0.0;
         double y = 0.0;
         if (view.LatLongToScreen(point.latitude, point.longitude, x, y))
@@ -96,13 +74,11 @@ void CTrackTool::Place(QPainter& painter, const ScreenShape& shape)
 
 void CTrackTool::Drag(double x, double y)
 {
-    const PlanePoint moved { ScreenPosition().x + x, ScreenPosition().y + y };
     double latitude = 0.0;
     double longitude = 0.0;
     const COverlayTrack* track = m_section->Owner();
-    if (!track || !PositionAtScreen(m_chartView, moved.x, moved.y, latitude, longitude))
+    if (!track || !StepTo(x, y, latitude, longitude))
         return;
-    SetScreenPosition(moved);
     m_index = track->FindNearestPoint(m_frame, latitude, longitude, m_section);
     UpdateInfo();
     m_section->NotifyChanged(COverlayObject::kGeometryChanged);

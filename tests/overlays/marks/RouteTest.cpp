@@ -22,14 +22,6 @@ using namespace ostrel::test;
 constexpr double kLat = 52.0;
 constexpr double kLon = 4.0;
 
-std::vector<std::string> WaypointNames(const COverlayRoute& route)
-{
-    std::vector<std::string> names;
-    for (const auto& waypoint : route.waypoints)
-        names.push_back(waypoint->name);
-    return names;
-}
-
 TEST(Route, LegsJoinWaypointsMoreThanFiveMetresApart)
 {
     struct Case {

@@ -18,6 +18,7 @@ using ostrel::test::MakePoint;
 using ostrel::test::Offset;
 using ostrel::test::Place;
 using ostrel::test::RouteThrough;
+using ostrel::test::WaypointNames;
 
 constexpr double kLat = 52.0;
 constexpr double kLon = 5.0;
@@ -32,14 +33,6 @@ COverlayRoute* RouteAt(const std::vector<Place>& offsets)
         places.push_back(place);
     }
     return RouteThrough(places);
-}
-
-std::vector<std::string> NamesOf(const COverlayRoute& route)
-{
-    std::vector<std::string> names;
-    for (const auto& waypoint : route.waypoints)
-        names.push_back(waypoint->name);
-    return names;
 }
 
 TEST(RouteThinning, OnlyTheWaypointsBetweenTheTwoGoWithinTheTolerance)
@@ -70,7 +63,7 @@ TEST(RouteThinning, OnlyTheWaypointsBetweenTheTwoGoWithinTheTolerance)
             = [&](int index) { return index < 0 ? &foreign : std::next(route->waypoints.begin(), index)->get(); };
         ChangeLog log;
         EXPECT_EQ(route->SimplifyBetween(at(c.from), at(c.to), 4.0), c.thinned) << c.what;
-        EXPECT_EQ(NamesOf(*route), c.kept) << c.what;
+        EXPECT_EQ(WaypointNames(*route), c.kept) << c.what;
         std::size_t deleted = 0;
         for (const ChangeLog::Entry& entry : log.entries)
             deleted += entry.state == COverlayObject::kDeleted;

@@ -19,6 +19,12 @@ using ostrel::test::MakePoint;
 using ostrel::test::MarkAt;
 using ostrel::test::RouteThrough;
 
+void PanAndPaint(ToolView& map, double dx, double dy)
+{
+    map.view.Pan(dx, dy);
+    map.Paint();
+}
+
 TEST(ToolEnds, EachToolEndsWithItsObjectOrItsViewAndLeavesItsItemBehindNothing)
 {
     enum Object { Mark, Waypoint, Track };
@@ -33,20 +39,8 @@ TEST(ToolEnds, EachToolEndsWithItsObjectOrItsViewAndLeavesItsItemBehindNothing)
         { "everything removed", Mark, [](auto&, auto, auto) { MarkManager().DeleteAll(); } },
         { "track deleted", Track, [](auto&, auto, COverlayTrack* track) { TrackManager().DeleteTrack(*track); } },
         // The chart moves the point off the screen: placing ends the tool.
-        { "mark panned away", Mark,
-            [](std::unique_ptr<ToolView>& map, auto, auto) {
-                double dx = 5000;
-                double dy = 0;
-                map->view.Pan(dx, dy);
-                map->Paint();
-            } },
-        { "track panned away", Track,
-            [](std::unique_ptr<ToolView>& map, auto, auto) {
-                double dx = 0;
-                double dy = 5000;
-                map->view.Pan(dx, dy);
-                map->Paint();
-            } },
+        { "mark panned away", Mark, [](auto& map, auto, auto) { PanAndPaint(*map, 5000, 0); } },
+        { "track panned away", Track, [](auto& map, auto, auto) { PanAndPaint(*map, 0, 5000); } },
         { "view closed", Waypoint, [](std::unique_ptr<ToolView>& map, auto, auto) { map.reset(); } },
         { "track view closed", Track, [](std::unique_ptr<ToolView>& map, auto, auto) { map.reset(); } },
     };
