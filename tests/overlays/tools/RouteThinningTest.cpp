@@ -15,25 +15,13 @@ namespace {
 
 using ostrel::test::ChangeLog;
 using ostrel::test::MakePoint;
-using ostrel::test::Offset;
 using ostrel::test::Place;
+using ostrel::test::RouteAtOffsets;
 using ostrel::test::RouteThrough;
 using ostrel::test::WaypointNames;
 
 constexpr double kLat = 52.0;
 constexpr double kLon = 5.0;
-
-// A route through offsets (metres east, north) from the place.
-COverlayRoute* RouteAt(const std::vector<Place>& offsets)
-{
-    std::vector<Place> places;
-    for (const Place& offset : offsets) {
-        Place place {};
-        Offset(kLat, kLon, offset.lat, offset.lon, place.lat, place.lon);
-        places.push_back(place);
-    }
-    return RouteThrough(places);
-}
 
 TEST(RouteThinning, OnlyTheWaypointsBetweenTheTwoGoWithinTheTolerance)
 {
@@ -56,7 +44,7 @@ TEST(RouteThinning, OnlyTheWaypointsBetweenTheTwoGoWithinTheTolerance)
     };
     for (const Case& c : cases) {
         MarkManager().DeleteAll();
-        COverlayRoute* route = RouteAt(c.offsets);
+        COverlayRoute* route = RouteAtOffsets(kLat, kLon, c.offsets);
         route->name = "R1";
         const COverlayMark foreign;
         const auto at
