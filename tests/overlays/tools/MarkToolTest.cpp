@@ -6,6 +6,7 @@
 #include "overlays/tools/ChartTools.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/overlays/tools/ToolTestSupport.h"
+#include "tests/support/RecordedMenus.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,26 @@ TEST(MarkTool, AMarkWithoutAFixShowsItsPositionUntilTheFirstFix)
     Listener<CDataGPSPosition>::Publish(fix);
     EXPECT_EQ(LabelOfTool(), "Buoy\n 0.42 NM 030°T");
     EXPECT_EQ(world.Status(), "") << "a standalone mark sets no status";
+}
+
+TEST(MarkTool, TheItemsButtonOpensTheSheetOfTheObjectAtTheTool)
+{
+    for (const double ratio : { 1.0, 2.0 }) {
+        ToolWorld world(ratio);
+        ToolView map;
+        ostrel::test::RecordedMenus menus;
+        COverlayRoute* route = RouteThrough({ { kFirstLat, kFirstLon }, { kSecondLat, kSecondLon } }, "R1");
+        map.Paint();
+        const PlanePoint at = map.ScreenOf(kSecondLat, kSecondLon);
+        map.Click(at);
+        COverlayTool::Active()->OpenActionSheet();
+        ASSERT_EQ(menus.menus.size(), 1u);
+        EXPECT_NE(menus.Entry("Edit Waypoint"), nullptr);
+        EXPECT_EQ(menus.menus.back()->title, route->waypoints.back()->name);
+        EXPECT_EQ(menus.windows.back().item, &map.item);
+        EXPECT_NEAR(menus.windows.back().x, at.x / ratio, 1e-3);
+        EXPECT_NEAR(menus.windows.back().y, at.y / ratio, 1e-3);
+    }
 }
 
 } // namespace
