@@ -1,8 +1,11 @@
 #include "overlays/marks/OverlayRoute.h"
+#include "overlays/tools/MarkTool.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/overlays/tools/ToolTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -111,6 +114,44 @@ TEST_P(MarkToolDrags, AnotherMarkReplacesTheToolAndTheSameMarkKeepsIt)
             EXPECT_EQ(FakeToolItem::Current() != nullptr, edited != nullptr) << "the item goes with its tool";
         }
     }
+}
+
+TEST(MarkTool, DragStepsOffTheGlobeOrWithoutAChartMoveNothing)
+{
+    struct Case {
+        const char* what;
+        double dx;
+        double dy;
+    };
+    const Case cases[] = {
+        { "past the pole", 0, -1e7 },
+        { "round the globe", 1e7, 0 },
+        { "not finite", std::numeric_limits<double>::infinity(), 0 },
+        { "not a number", std::numeric_limits<double>::quiet_NaN(), 0 },
+    };
+    ToolWorld world;
+    ToolView map;
+    COverlayMark* mark = MarkAt(kMapLat, kMapLon, "M");
+    map.Paint();
+    const PlanePoint at = map.ScreenOf(kMapLat, kMapLon);
+    map.Click(at);
+    ASSERT_TRUE(COverlayTool::IsEditingMark(*mark));
+    for (const Case& c : cases) {
+        COverlayTool::Active()->Drag(c.dx, c.dy);
+        EXPECT_EQ(mark->latitude, kMapLat) << c.what;
+        EXPECT_EQ(mark->longitude, kMapLon) << c.what;
+    }
+    // The next step starts where the tool was.
+    COverlayTool::Active()->Drag(10, 0);
+    const PlanePoint moved = map.ScreenOf(mark->latitude, mark->longitude);
+    EXPECT_NEAR(moved.x, at.x + 10, 1e-6);
+
+    ViewItem item;
+    CQuickChartView empty(item.Window());
+    CMarkTool tool(empty, *mark);
+    const double latitude = mark->latitude;
+    tool.Drag(10, 10);
+    EXPECT_EQ(mark->latitude, latitude) << "no chart, no georeference";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, MarkToolDrags, ::testing::Values(1.0, 2.0));
