@@ -47,6 +47,31 @@ TEST(RouteDrawingFromAMark, ATappedMarkBecomesAWaypointAndGoesUnlessLocked)
     }
 }
 
+TEST(RouteDrawingTaps, ATouchTapGivesTheNewWaypointItsToolAndAMouseClickNone)
+{
+    for (PointerInputKind input : { PointerInputKind::Touch, PointerInputKind::Mouse }) {
+        ToolWorld world;
+        world.input = input;
+        ToolView map;
+        COverlayRoute* route = MarkManager().StartRouteDrawing({});
+        map.Paint();
+        for (const PlanePoint& at : { PlanePoint { 100, 100 }, PlanePoint { 250, 180 } }) {
+            if (input == PointerInputKind::Touch) {
+                map.view.onSingleTouchDown(at.x, at.y);
+                map.view.onSingleTouchUp();
+                map.Paint();
+            } else {
+                map.Click(at);
+            }
+            const COverlayMark* added = route->waypoints.back().get();
+            EXPECT_NEAR(map.ScreenOf(added->latitude, added->longitude).x, at.x, 1e-6);
+            EXPECT_EQ(COverlayTool::IsEditingMark(*added), input == PointerInputKind::Touch);
+        }
+        EXPECT_EQ(route->waypoints.size(), 2u);
+        EXPECT_EQ(route->name, "R1") << "tapped waypoints do not rename the route";
+    }
+}
+
 // A press and moves of the pointer (offsets from the press, item pixels)
 // on a new route being drawn, then the release.
 class FreehandStrokes : public ::testing::TestWithParam<double> { };
