@@ -15,18 +15,6 @@ using ostrel::test::RouteThrough;
 
 class MarkToolDrags : public ::testing::TestWithParam<double> { };
 
-// A tap as the input kind gives it: a touch tap, or a mouse or pen click.
-void TapAt(ToolView& map, PointerInputKind input, const PlanePoint& at)
-{
-    if (input == PointerInputKind::Touch) {
-        map.view.onSingleTouchDown(at.x, at.y);
-        map.view.onSingleTouchUp();
-        map.Paint();
-    } else {
-        map.Click(at);
-    }
-}
-
 TEST_P(MarkToolDrags, ADragOfThirtyPixelsMovesTheMarkThirtyTimesTheRatioChartPixels)
 {
     struct Case {
@@ -50,7 +38,7 @@ TEST_P(MarkToolDrags, ADragOfThirtyPixelsMovesTheMarkThirtyTimesTheRatioChartPix
         const PlanePoint before = map.PixelOf(mark->latitude, mark->longitude);
         const PlanePoint at = map.ScreenOf(mark->latitude, mark->longitude);
         if (c.handle) {
-            TapAt(map, c.input, at);
+            map.Tap(c.input, at);
             ASSERT_TRUE(COverlayTool::IsEditingMark(*mark)) << c.what;
             FakeToolItem::Current()->MoveHandle(30, 0);
         } else {
@@ -107,7 +95,7 @@ TEST_P(MarkToolDrags, AnotherMarkReplacesTheToolAndTheSameMarkKeepsIt)
             const PlanePoint at = step.tapped < 0
                 ? map.ScreenOf(kMapLat - 0.003, kMapLon)
                 : map.ScreenOf(marks[step.tapped]->latitude, marks[step.tapped]->longitude);
-            TapAt(map, input, at);
+            map.Tap(input, at);
             const COverlayMark* edited = step.edited < 0 ? nullptr : marks[step.edited];
             EXPECT_EQ(COverlayTool::GetActiveObject(), edited) << "tap on " << step.tapped;
             EXPECT_EQ(FakeToolItem::Made() - made, step.itemsMade) << "tap on " << step.tapped;

@@ -56,13 +56,7 @@ TEST(RouteDrawingTaps, ATouchTapGivesTheNewWaypointItsToolAndAMouseClickNone)
         COverlayRoute* route = MarkManager().StartRouteDrawing({});
         map.Paint();
         for (const PlanePoint& at : { PlanePoint { 100, 100 }, PlanePoint { 250, 180 } }) {
-            if (input == PointerInputKind::Touch) {
-                map.view.onSingleTouchDown(at.x, at.y);
-                map.view.onSingleTouchUp();
-                map.Paint();
-            } else {
-                map.Click(at);
-            }
+            map.Tap(input, at);
             const COverlayMark* added = route->waypoints.back().get();
             EXPECT_NEAR(map.ScreenOf(added->latitude, added->longitude).x, at.x, 1e-6);
             EXPECT_EQ(COverlayTool::IsEditingMark(*added), input == PointerInputKind::Touch);

@@ -183,6 +183,18 @@ struct ToolView {
         view.leftMouseUp();
         Paint();
     }
+    // A tap as the input kind gives it, a touch tap or a mouse or pen
+    // click, and the paint after it.
+    void Tap(PointerInputKind input, const PlanePoint& at)
+    {
+        if (input != PointerInputKind::Touch) {
+            Click(at);
+            return;
+        }
+        view.onSingleTouchDown(at.x, at.y);
+        view.onSingleTouchUp();
+        Paint();
+    }
     // A press dragged by the offset (view pixels) and released.
     void DragFrom(const PlanePoint& at, double dx, double dy)
     {
