@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <string_view>
 
 namespace {
 
@@ -332,9 +334,7 @@ COverlayRoute* CMarkManager::StartRouteAtMark(
     COverlayMark* waypoint = made.get();
     waypoint->latitude = lat;
     waypoint->longitude = lon;
-    const std::string& markPattern = m_defaultMark->name;
-    const std::string automaticPrefix = markPattern.substr(0, markPattern.find('#'));
-    if (name.empty() || name.starts_with(automaticPrefix))
+    if (name.empty() || IsAutomaticMarkName(name))
         waypoint->name = ReplaceLastHash(ReplaceRouteName(DefaultWaypoint().name, route->name), 1);
     else
         waypoint->name = name;
@@ -357,6 +357,17 @@ void CMarkManager::ContinueRouteAfter(COverlayRoute& route, const COverlayMark& 
         COverlayTool::EndActiveTool();
     });
     route.NotifyChanged(COverlayObject::kGeometryChanged);
+
+}
+
+bool CMarkManager::IsAutomaticMarkName(const std::string& name) const
+{
+    const std::string& pattern = m_defaultMark->name;
+    const std::string_view prefix = std::string_view(pattern).substr(0, pattern.find('#'));
+    if (!name.starts_with(prefix) || name.size() == prefix.size())
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+        [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void CMarkManager::FinishRouteDrawing()

@@ -89,9 +89,8 @@ public:
     // the hint kRouteCreateHint shows in the window.
     COverlayRoute* StartRouteDrawing(VT_HWND window);
     // A new route being drawn with its first waypoint at the position,
-    // tapped in the view. An empty name, or one that starts like the
-    // default mark's names, gives the waypoint the name of the waypoint
-    // pattern; another is kept. The first time, the hint shows in the window.
+    // tapped in the view. An empty name, or an automatic one, gives the
+    // waypoint the name of the waypoint pattern; another is kept. The first time, the hint shows in the window.
     COverlayRoute* StartRouteAtMark(
         double lat, double lon, const std::string& name, IOverlayView& view, VT_HWND window = {});
     // Draws on in the route after the waypoint (at its end when the waypoint
@@ -138,6 +137,10 @@ public:
     // template has a name, the name its pattern gives. On the default
     // route the template's name becomes the waypoint pattern.
     void ApplyWaypointTemplate(COverlayRoute& route, const COverlayMark& waypointTemplate);
+
+    // A name the default mark's pattern gives: its text before '#', then
+    // ASCII digits only ("P12"; not "Portsmouth" nor "P.J. Quay").
+    bool IsAutomaticMarkName(const std::string& name) const;
 
     // The first mark, not deleted, of the name; null when none.
     COverlayMark* FindMarkByName(const std::string& name) const;

@@ -5,16 +5,26 @@
 #include "core/geo/Geodesic.h"
 #include "core/geo/LocalFrame.h"
 #include "core/serialization/SerializableChunk.h"
+#include "overlays/base/OverlayTool.h"
 #include "overlays/base/ScreenShape.h"
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackSimplify.h"
 
-#include <QPainter>
-#include <QPointF>
+#include <QColor>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+namespace {
+
+// The halo of an inspected track: translucent black, a little wider than
+// the line.
+const QColor kHaloColour(0, 0, 0, 0x5F);
+constexpr double kHaloWidthFactor = 1.1;
+constexpr double kHaloWidthMargin = 1.4; // device-independent pixels
+
+} // namespace
 
 double StepLength(const TrackPoint& from, const TrackPoint& to)
 {
@@ -53,13 +63,14 @@ void CTrackSection::Draw(QPainter& painter, IOverlayView&, ScreenShape& shape)
 {
     if (shape.screenPoints.empty() || !m_owner)
         return;
-    std::vector<QPointF> line;
-    line.reserve(shape.screenPoints.size());
-    for (const PlanePoint& point : shape.screenPoints)
-        line.emplace_back(point.x, point.y);
-    SetPainterPenColor(painter, m_owner->colour);
-    SetPainterPenStyleAndWidth(painter, m_owner->width * DevicePixelRatio(), static_cast<int>(m_owner->pattern));
-    DrawPolyline(painter, line.data(), static_cast<int>(line.size()));
+    const double ratio = DevicePixelRatio();
+    if (COverlayTool::IsInspectingTrack(*m_owner)) {
+        // A halo around the line of the track a chart tool slides along.
+        const double haloWidth = m_owner->width * kHaloWidthFactor + kHaloWidthMargin;
+        DrawScreenPolyline(painter, shape.screenPoints, kHaloColour, haloWidth * ratio, 0);
+    }
+    DrawScreenPolyline(
+        painter, shape.screenPoints, m_owner->colour, m_owner->width * ratio, static_cast<int>(m_owner->pattern));
 }
 
 bool CTrackSection::OffersMenuAt(IOverlayView&, const OverlayPointer&)

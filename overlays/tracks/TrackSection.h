@@ -49,6 +49,12 @@ public:
     void Draw(QPainter& painter, IOverlayView& view, ScreenShape& shape) override;
     // Two points or more, and the track visible.
     bool IsVisible() const override;
+    // A tap starts a chart tool at the track point nearest to it; a press
+    // does while a tool inspects the track; so does a choice from a list,
+    // at the section's first point. Defined with the chart tools.
+    bool OnTap(IOverlayView& view, const OverlayPointer& tap) override;
+    bool OnPress(IOverlayView& view, const OverlayPointer& press) override;
+    bool OnSelect(IOverlayView& view) override;
     // A section offers its track's action sheet.
     bool OffersMenuAt(IOverlayView& view, const OverlayPointer& press) override;
     // The track's context menu; defined with the chart tools.
