@@ -134,33 +134,26 @@ SplitJoinSeconds SplitAndJoinAgain(COverlayTrack& track)
     return seconds;
 }
 
-void CountPoints(benchmark::State& state, const COverlayTrack& track)
+// Splits and joins the voyage again and again, timing one of the two.
+void SplitAndJoin(benchmark::State& state, double SplitJoinSeconds::*measured)
 {
+    COverlayTrack& track = Voyage(kVoyagePoints);
+    for (auto _ : state)
+        state.SetIterationTime(SplitAndJoinAgain(track).*measured);
     if (track.GetDistinctPointCount() != kVoyagePoints)
         state.SkipWithError("the track lost points");
-    state.counters["points"] = static_cast<double>(track.GetDistinctPointCount());
     state.counters["sections"] = static_cast<double>(track.Sections().size());
 }
+BENCHMARK_CAPTURE(SplitAndJoin, split, &SplitJoinSeconds::split)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(200);
+BENCHMARK_CAPTURE(SplitAndJoin, join, &SplitJoinSeconds::join)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(200);
 
-void SplitTrack(benchmark::State& state)
-{
-    COverlayTrack& track = Voyage(kVoyagePoints);
-    for (auto _ : state)
-        state.SetIterationTime(SplitAndJoinAgain(track).split);
-    CountPoints(state, track);
-}
-BENCHMARK(SplitTrack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
-
-void JoinTracks(benchmark::State& state)
-{
-    COverlayTrack& track = Voyage(kVoyagePoints);
-    for (auto _ : state)
-        state.SetIterationTime(SplitAndJoinAgain(track).join);
-    CountPoints(state, track);
-}
-BENCHMARK(JoinTracks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
-
-void ConvertTrackToRoute(benchmark::State& state)
+void ConvertToRoute(benchmark::State& state)
 {
     COverlayTrack& track = Voyage(static_cast<int>(state.range(0)));
     std::size_t waypoints = 0;
@@ -177,7 +170,7 @@ void ConvertTrackToRoute(benchmark::State& state)
     }
     state.counters["kept"] = static_cast<double>(waypoints);
 }
-BENCHMARK(ConvertTrackToRoute)
+BENCHMARK(ConvertToRoute)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Arg(kVoyagePoints)
@@ -198,7 +191,7 @@ std::size_t CountTrackPoints(const std::string& path)
 
 // gpsbabel on the GPX of the voyage's first points, its filter arguments
 // between reading and writing; the points it wrote.
-void MeasureGpsbabel(benchmark::State& state, const std::vector<std::string>& filter)
+void Gpsbabel(benchmark::State& state, const std::vector<std::string>& filter)
 {
     const std::string output = BenchHome() + "/gpsbabel.gpx";
     std::vector<std::string> arguments { "gpsbabel", "-i", "gpx", "-f", VoyageGpx(static_cast<int>(state.range(0))) };
@@ -215,17 +208,13 @@ void MeasureGpsbabel(benchmark::State& state, const std::vector<std::string>& fi
     state.counters["kept"] = static_cast<double>(CountTrackPoints(output));
 }
 
-void GpsbabelSimplify(benchmark::State& state)
-{
-    MeasureGpsbabel(state, { "-x", "simplify,error=0.02k" });
-}
-BENCHMARK(GpsbabelSimplify)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-
-void GpsbabelReadWriteOnly(benchmark::State& state)
-{
-    MeasureGpsbabel(state, {});
-}
-BENCHMARK(GpsbabelReadWriteOnly)
+BENCHMARK_CAPTURE(Gpsbabel, simplify, std::vector<std::string> { "-x", "simplify,error=0.02k" })
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Gpsbabel, read_write_only, std::vector<std::string> {})
     ->Arg(10'000)
     ->Arg(100'000)
     ->Arg(kVoyagePoints)

@@ -1,4 +1,3 @@
-#include "charts/quickchart/ChartGeoref.h"
 #include "core/channels/Listener.h"
 #include "core/geo/ElevationData.h"
 #include "core/geo/LocalFrame.h"
@@ -7,12 +6,11 @@
 #include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/base/OverlayTool.h"
-#include "overlays/base/OverlayView.h"
-#include "overlays/base/ScreenTransform.h"
 #include "overlays/marks/OverlayRoute.h"
 #include "overlays/tracks/RouteConversion.h"
 #include "overlays/tracks/TrackSimplify.h"
 #include "tests/core/geo/GeodesicCases.h"
+#include "tests/overlays/base/BareOverlayView.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 
 #include <gtest/gtest.h>
@@ -515,22 +513,6 @@ TEST(TrackEditing, SplitKeepsThePointInBothPartsAndMovesTheLaterSections)
     }
 }
 
-// A chart view that is only there for a tool to belong to.
-class ToolView final : public IOverlayView {
-public:
-    const ScreenTransform& Transform() const override { return m_transform; }
-    const CChartGeoref& Georef() const override { return m_georef; }
-    void RotationAt(double, double, float& c, float& s) const override
-    {
-        c = 1;
-        s = 0;
-    }
-
-private:
-    ScreenTransform m_transform;
-    CChartGeoref m_georef;
-};
-
 // A tool on a track section that says when it ends.
 class SectionTool final : public COverlayTool {
 public:
@@ -576,7 +558,7 @@ TEST(TrackEditing, ASplitRecordingTrackRecordsOnInItsSplitPartJournalIncluded)
         COverlayTrack& track = ThreeSectionTrack();
         manager.ResumeTrack(track);
         ASSERT_EQ(manager.RecordingTrack(), &track) << c.what;
-        const ToolView view;
+        const BareOverlayView view;
         bool toolEnded = false;
         COverlayTool::Activate(std::make_unique<SectionTool>(view, *track.Sections()[0], toolEnded));
 
