@@ -441,6 +441,22 @@ bool CTrackManager::Load()
     return loaded;
 }
 
+COverlayTrack* CTrackManager::FindJournaledTrack(const std::string& name, double firstTime) const
+{
+    COverlayTrack* empty = nullptr;
+    for (auto it = m_tracks.rbegin(); it != m_tracks.rend(); ++it) {
+        COverlayTrack& track = **it;
+        if (track.name != name)
+            continue;
+        const TrackPoint* first = track.GetFirstPoint();
+        if (first && first->time == firstTime)
+            return &track;
+        if (!first && !track.deleted && !empty)
+            empty = &track;
+    }
+    return empty;
+}
+
 std::size_t CTrackManager::ReplayJournal()
 {
     // The track each key went to, once found or made.
@@ -451,13 +467,8 @@ std::size_t CTrackManager::ReplayJournal()
         if (!entry.Decode(record))
             return;
         COverlayTrack*& track = tracks[{ entry.name, entry.firstTime }];
-        if (!track) {
-            for (auto it = m_tracks.rbegin(); it != m_tracks.rend() && !track; ++it) {
-                const TrackPoint* first = (*it)->GetFirstPoint();
-                if ((*it)->name == entry.name && first && first->time == entry.firstTime)
-                    track = it->get();
-            }
-        }
+        if (!track)
+            track = FindJournaledTrack(entry.name, entry.firstTime);
         if (!track)
             track = &AppendNewTrack(entry.name);
         const TrackPoint* last = track->GetLastPoint();

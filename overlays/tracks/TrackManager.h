@@ -183,6 +183,11 @@ private:
     // Appends a live point to the track, publishes it and journals it.
     void Record(COverlayTrack& track, const TrackPoint& point);
     RecordJournal& Journal();
+    // The track a journal record names: the last one of the name whose
+    // first point has the time, else the last one of the name without
+    // points and not deleted (a recording split at its last point goes on
+    // in an empty part); null when none.
+    COverlayTrack* FindJournaledTrack(const std::string& name, double firstTime) const;
     std::size_t ReplayJournal();
 
     TrackList m_tracks;

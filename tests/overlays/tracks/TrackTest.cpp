@@ -5,10 +5,12 @@
 #include "core/text/StringUtils.h"
 #include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
+#include "overlays/base/OverlayTool.h"
 #include "overlays/marks/OverlayRoute.h"
 #include "overlays/tracks/RouteConversion.h"
 #include "overlays/tracks/TrackSimplify.h"
 #include "tests/core/geo/GeodesicCases.h"
+#include "tests/overlays/base/BareOverlayView.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 
 #include <gtest/gtest.h>
@@ -509,6 +511,102 @@ TEST(TrackEditing, SplitKeepsThePointInBothPartsAndMovesTheLaterSections)
         }
         EXPECT_NEAR(track.GetDistance() + split.GetDistance(), length, 1e-6) << c.what;
     }
+}
+
+// A tool on a track section that says when it ends.
+class SectionTool final : public COverlayTool {
+public:
+    SectionTool(const IOverlayView& view, CTrackSection& section, bool& ended)
+        : COverlayTool(view)
+        , m_section(section)
+        , m_ended(ended)
+    { }
+    ~SectionTool() override { m_ended = true; }
+    COverlayObject* EditedObject() const override { return &m_section; }
+    CTrackSection* EditedTrackSection() const override { return &m_section; }
+    void Place(QPainter&, const ScreenShape&) override { }
+    void Drag(double, double) override { }
+
+private:
+    CTrackSection& m_section;
+    bool& m_ended;
+};
+
+// A fix 100 m north of the track's last point, 30 s after it.
+void PublishFixAfter(const COverlayTrack& track)
+{
+    const TrackPoint& last = *track.GetLastPoint();
+    CDataGPSPosition fix = Fix(PointFrom(last, 0.0, 100.0, last.time + 30.0, 0.0f), true);
+    Listener<CDataGPSPosition>::Publish(fix);
+}
+
+TEST(TrackEditing, ASplitRecordingTrackRecordsOnInItsSplitPartJournalIncluded)
+{
+    struct Case {
+        const char* what;
+        std::size_t section;
+        int index;
+        std::size_t moved; // points of the split part
+    };
+    const Case cases[] = {
+        { "in the middle of a section", 1, 30, 38 },
+        { "at the last point, into an empty part", 2, 3, 0 },
+    };
+    for (const Case& c : cases) {
+        const CleanTrackManager clean;
+        CTrackManager& manager = TrackManager();
+        COverlayTrack& track = ThreeSectionTrack();
+        manager.ResumeTrack(track);
+        ASSERT_EQ(manager.RecordingTrack(), &track) << c.what;
+        const BareOverlayView view;
+        bool toolEnded = false;
+        COverlayTool::Activate(std::make_unique<SectionTool>(view, *track.Sections()[0], toolEnded));
+
+        COverlayTrack& split = manager.SplitTrack(track, track.Sections()[c.section].get(), c.index);
+        EXPECT_TRUE(toolEnded) << c.what;
+        EXPECT_EQ(COverlayTool::Active(), nullptr) << c.what;
+        ASSERT_EQ(split.GetPointCount(), c.moved) << c.what;
+        EXPECT_EQ(manager.RecordingTrack(), &split) << c.what;
+        const double lastKept = track.GetLastPoint()->time;
+        for (int i = 0; i < 2; ++i)
+            PublishFixAfter(split.GetPointCount() > 0 ? split : track);
+        EXPECT_EQ(split.GetPointCount(), c.moved + 2) << c.what;
+        EXPECT_EQ(track.GetLastPoint()->time, lastKept) << c.what;
+        const double lastRecorded = split.GetLastPoint()->time;
+
+        // As after a crash: the file written at the split, then the
+        // journal's points, which go to the split part.
+        ASSERT_TRUE(manager.Load()) << c.what;
+        ASSERT_EQ(manager.Tracks().size(), 2u) << c.what;
+        const COverlayTrack& loadedTrack = *manager.Tracks().front();
+        const COverlayTrack& loadedSplit = *manager.Tracks().back();
+        EXPECT_EQ(loadedTrack.name, "T3") << c.what;
+        EXPECT_EQ(loadedTrack.GetLastPoint()->time, lastKept) << c.what;
+        EXPECT_EQ(loadedSplit.name, "T3-split") << c.what;
+        EXPECT_EQ(loadedSplit.GetPointCount(), c.moved + 2) << c.what;
+        EXPECT_EQ(loadedSplit.GetLastPoint()->time, lastRecorded) << c.what;
+    }
+}
+
+TEST(TrackEditing, JoiningTheRecordingTrackRecordsOnInTheDestination)
+{
+    const CleanTrackManager clean;
+    CTrackManager& manager = TrackManager();
+    COverlayTrack& destination = manager.AppendNewTrack("A");
+    COverlayTrack& source = manager.AppendNewTrack("B");
+    AddPoints(destination, { MakePoint(50.0, 1.0, 1.0), MakePoint(50.001, 1.0, 2.0) });
+    AddPoints(source, { MakePoint(50.002, 1.0, 3.0), MakePoint(50.003, 1.0, 4.0) });
+    manager.ResumeTrack(source);
+    ASSERT_EQ(manager.RecordingTrack(), &source);
+
+    ASSERT_TRUE(manager.JoinTracks(destination, source));
+    EXPECT_TRUE(source.deleted);
+    EXPECT_TRUE(manager.IsRecording());
+    EXPECT_EQ(manager.RecordingTrack(), &destination);
+    PublishFixAfter(destination);
+    EXPECT_EQ(destination.GetDistinctPointCount(), 5u);
+    EXPECT_EQ(destination.GetLastPoint()->time, 34.0);
+    EXPECT_TRUE(source.Sections().empty());
 }
 
 TEST(TrackEditing, JoinAppendsTheOtherTrackAndDeletesIt)
