@@ -335,10 +335,18 @@ COverlayMark* COverlayRoute::AddWaypointAt(IOverlayView& view, const PlanePoint&
     DropLegs();
     waypoint->COverlayObject::NotifyChanged(kGeometryChanged);
     COverlayObject::NotifyChanged(kGeometryChanged);
+    // A freehand stroke shows its length once, when it ends: measuring the
+    // whole route at every move would slow the stroke as it grows.
+    if (!toolDraws)
+        ShowTotalDistance();
+    return waypoint;
+}
+
+void COverlayRoute::ShowTotalDistance() const
+{
     std::string length;
     g_units->FormatDistanceWithUnit(static_cast<float>(ComputeLength()), length);
     SetStatusText("Total distance: " + length);
-    return waypoint;
 }
 
 void COverlayRoute::Reverse()

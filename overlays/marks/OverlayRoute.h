@@ -106,6 +106,8 @@ public:
     // Metres between all consecutive waypoints, however close, along the
     // geodesic.
     double ComputeLength() const;
+    // "Total distance: " and that length as the status text.
+    void ShowTotalDistance() const;
     // Climb, fall and highest terrain height (metres) along the legs up to
     // the end of the leg ending at `limit` (null: the whole route), sampled
     // from the program's terrain store at the first waypoint, at every leg

@@ -87,6 +87,7 @@ void COverlayRoute::OnRelease(IOverlayView& view)
         NameWaypoint(**std::prev(kept), std::distance(waypoints.begin(), kept));
     }
     NotifyChanged(kGeometryChanged);
+    ShowTotalDistance();
     tool->SetPressWaypoint(nullptr);
     if (manager.InsertionPoint())
         manager.EndRouteDrawing();

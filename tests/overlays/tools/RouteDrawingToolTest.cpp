@@ -119,6 +119,9 @@ TEST_P(FreehandStrokes, APenStrokeAddsAWaypointPerMoveAndKeepsItsCornersOnReleas
         const PlanePoint last = map.ScreenOf(route->waypoints.back()->latitude, route->waypoints.back()->longitude);
         EXPECT_NEAR(last.x, press.x + c.moves.back().x * ratio, 1e-6) << c.what;
         EXPECT_EQ(MarkManager().RouteBeingDrawn(), route) << c.what;
+        std::string length;
+        g_units->FormatDistanceWithUnit(static_cast<float>(route->ComputeLength()), length);
+        EXPECT_EQ(world.Status(), "Total distance: " + length) << c.what << ": the thinned route's length";
     }
 }
 
