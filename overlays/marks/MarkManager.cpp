@@ -357,7 +357,6 @@ void CMarkManager::ContinueRouteAfter(COverlayRoute& route, const COverlayMark& 
         COverlayTool::EndActiveTool();
     });
     route.NotifyChanged(COverlayObject::kGeometryChanged);
-
 }
 
 bool CMarkManager::IsAutomaticMarkName(const std::string& name) const
