@@ -13,6 +13,7 @@
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/OverlayMark.h"
 #include "overlays/marks/OverlayRoute.h"
+#include "overlays/tools/ChartTools.h"
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/Folders.h"
@@ -58,15 +59,6 @@ std::vector<std::string> ObjectPath(const CSyncable& object, const char* default
     SplitString(object.category.empty() ? defaultCategory : object.category, ':', levels);
     levels.push_back(object.name);
     return levels;
-}
-
-// Tells the views of the object that it changed.
-void NotifyObjectChanged(CSyncable& object)
-{
-    if (auto* overlay = dynamic_cast<COverlayObject*>(&object))
-        overlay->NotifyChanged(COverlayObject::kGeometryChanged);
-    else if (auto* track = dynamic_cast<COverlayTrack*>(&object))
-        track->NotifyChanged(COverlayObject::kGeometryChanged);
 }
 
 } // namespace
@@ -251,7 +243,7 @@ void CDlgFindPlace::itemSelected(const QModelIndex& index, QObject*)
         auto* object = static_cast<CSyncable*>(node->data);
         if (!object->visible) {
             object->SetVisible(true);
-            NotifyObjectChanged(*object);
+            NotifySyncableChanged(*object, COverlayObject::kGeometryChanged);
         }
     }
     const TreeNodeBounds& box = node->bounds;

@@ -65,6 +65,14 @@ void AddNewMark()
         MarkManager().AddMark(nullptr, ownShip.latitude, ownShip.longitude);
 }
 
+// On the chart, switching to its page.
+void AddNewRoute()
+{
+    const CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(true);
+    if (chart && chart->View())
+        chart->View()->StartRoute();
+}
+
 } // namespace
 
 std::unique_ptr<CMenuTree> MakeMainMenu(CVeltropeAppModel& model, VT_HWND button)
@@ -85,6 +93,7 @@ std::unique_ptr<CMenuTree> MakeOverlaysMenu(VT_HWND button)
 {
     auto menu = std::make_unique<CMenuTree>("Overlays", nullptr);
     AddEntry(*menu, "Add New Mark", "qrc:/add_mark.svg", AddNewMark);
+    AddEntry(*menu, "Add New Route", "qrc:/add_route.svg", AddNewRoute);
     if (TrackManager().IsRecording())
         AddEntry(*menu, "Stop recording", "qrc:/stop_recording.svg", [] { TrackManager().StopRecording(); });
     else

@@ -17,8 +17,8 @@ class CVeltropeAppModel;
 // loop 300 ms later).
 std::unique_ptr<CMenuTree> MakeMainMenu(CVeltropeAppModel& model, VT_HWND button);
 
-// "Overlays": "Add New Mark", "Record Track" or, while recording, "Stop
-// recording", and "Import" of GPX files.
+// "Overlays": "Add New Mark", "Add New Route", "Record Track" or, while
+// recording, "Stop recording", "Search" and "Import" of GPX files.
 std::unique_ptr<CMenuTree> MakeOverlaysMenu(VT_HWND button);
 
 // The files chosen for "Import": reads them, skipping those it cannot read,

@@ -10,6 +10,7 @@
 #include "app/VTPopupMenu.h"
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/ItemCreators.h"
+#include "app/adaptors/OverlayToolItem.h"
 #include "app/dialogs/AltitudeDialog.h"
 #include "app/dialogs/AxisDialog.h"
 #include "app/dialogs/ChooseFolderDialog.h"
@@ -22,6 +23,7 @@
 #include "app/dialogs/MapSettingsDialog.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "app/dialogs/RenameDialog.h"
+#include "app/dialogs/RouteSettingsDialog.h"
 #include "app/dialogs/StartTimerDialog.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
@@ -275,6 +277,7 @@ int RunMainWindow(const CommandLine& commandLine)
     const RecordingKeepAwake recordingKeepAwake;
     SetPaintedItemRepaintHandler(RepaintPaintedItem);
     InstallDisplayWindowFactory();
+    InstallOverlayToolItemFactory();
     const PopupMenus popupMenus;
 
     const QUrl mainWindowUrl(QString::fromLatin1(kMainWindowUrl));
@@ -324,6 +327,7 @@ int RunApplication(int argc, char** argv)
     InstallOdometerDialog();
     InstallAltitudeDialog();
     InstallMapSettingsDialog();
+    InstallRouteSettingsDialog();
     InstallGPSSetupDialog();
     InstallProgressDialog();
     InstallFindPlaceDialog();

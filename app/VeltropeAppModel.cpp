@@ -36,6 +36,7 @@
 #include "shell/ScreenResolution.h"
 #include "shell/StatusText.h"
 
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
 
@@ -91,6 +92,7 @@ CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
         connect(application, &SingleApplication::receivedMessage, this, &CVeltropeAppModel::messageFromAnotherInstance);
     SetStatusTextHandler([](const std::string& text) { SetStatusText(text); });
     SetPointerInputHandler(LastPointerInput);
+    SetControlKeyHandler([] { return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier); });
     SetStartPageHandler(ShowStartPage);
     SetOpenChartsHandlers([this] { closeAllMapsPendingDownload(); }, [this] { reopenAllMapsAfterDownload(); });
     SetDoneButtonChangedHandler([this] { UpdateShowDoneButton(); });
@@ -101,7 +103,8 @@ CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
         FocusTopDialogOrPage, [this](const std::string& tag) { showHelpForTag(QString::fromStdString(tag)); },
         [](double minLat, double minLon, double maxLat, double maxLon) {
             GotoLocation(CBounds { minLon, maxLon, minLat, maxLat });
-        } });
+        },
+        RequestInteractive });
 }
 
 CVeltropeAppModel::~CVeltropeAppModel()
@@ -111,6 +114,7 @@ CVeltropeAppModel::~CVeltropeAppModel()
     SetDoneButtonChangedHandler(nullptr);
     SetOpenChartsHandlers(nullptr, nullptr);
     SetStartPageHandler(nullptr);
+    SetControlKeyHandler(nullptr);
     SetPointerInputHandler(nullptr);
     SetStatusTextHandler(nullptr);
     if (!m_arrangements.Save())

@@ -11,58 +11,28 @@
 // The floor: one 1920 x 1080 drawImage, the least a frame that shows a
 // whole new picture costs.
 
-#include "ChartLikeImage.h"
+#include "ChartViewBench.h"
 #include "FrameTimes.h"
 
 #include "charts/drawing/DrawingHelpers.h"
-#include "charts/view/QuickChartView.h"
-#include "charts/writer/ChartWriter.h"
 #include "core/clock/ProgramClock.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+using namespace benchview;
+
 constexpr int kMarks = 2000;
-constexpr QImage::Format kTargetFormat = QImage::Format_ARGB32_Premultiplied;
-
-struct Charts {
-    QTemporaryDir folder;
-    std::string classic;
-    std::string chunked;
-
-    Charts()
-    {
-        const chartwriter::QuantisedImage image = benchchart::ChartLikeImage();
-        const chartwriter::ChartOptions options = benchchart::ChartLikeOptions();
-        const std::string base = folder.path().toStdString();
-        classic = base + "/view1.vqc";
-        chunked = base + "/view3.vqc";
-        chartwriter::WriteFileBytes(classic, chartwriter::ClassicChartBytes(image, options));
-        chartwriter::WriteFileBytes(chunked, chartwriter::ChunkedChartBytes(image, options));
-        chartwriter::WriteLocalChunkFile(base + "/view3.vc3", image, {});
-    }
-};
-
-const Charts& BenchCharts()
-{
-    static const Charts charts;
-    return charts;
-}
 
 // A mark: its icon at its position.
 class Mark final : public COverlayObject {
@@ -102,8 +72,8 @@ double g_clock = 1'700'000'000.0;
 class Session {
 public:
     explicit Session(const std::string& path)
-        : m_target(kWidth, kHeight, kTargetFormat)
-        , m_icon(16, 16)
+        : m_icon(16, 16)
+        , m_chart(path)
     {
         SetWallClockSource([] { return g_clock; });
         m_icon.fill(QColor(200, 30, 30));
@@ -119,10 +89,7 @@ public:
             m_marks.push_back(std::make_unique<Mark>(lat, lon, m_icon));
             m_marks.back()->NotifyChanged(COverlayObject::kGeometryChanged);
         }
-        m_view.SetViewRect(0, 0, kWidth, kHeight);
-        m_view.onOpen({}, path, false, {});
-        m_view.GotoLocation({}, 51.5, 4.0, true);
-        Settle();
+        m_chart.Settle();
     }
     ~Session() { SetWallClockSource(nullptr); }
 
@@ -130,8 +97,8 @@ public:
     void Run(std::vector<double>* frames)
     {
         m_frames = frames;
-        m_view.GotoLocation({}, 51.5, 4.0, true);
-        Settle();
+        m_view.GotoLocation({}, kCentreLat, kCentreLon, true);
+        m_chart.Settle();
 
         // 60 drag moves of a finger at 60 moves per second.
         m_view.onSingleTouchDown(960, 540);
@@ -165,13 +132,13 @@ public:
 private:
     template <typename Input> void Frame(Input input)
     {
-        const auto start = std::chrono::steady_clock::now();
-        input();
-        Paint();
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+        const double elapsed = MillisecondsOf([&] {
+            input();
+            m_chart.Paint();
+        });
         if (m_frames)
-            m_frames->push_back(elapsed.count());
-        WaitForWorkers();
+            m_frames->push_back(elapsed);
+        m_chart.WaitForWorkers();
     }
 
     void Animate()
@@ -182,30 +149,10 @@ private:
         }
     }
 
-    void Paint()
-    {
-        QPainter painter(&m_target);
-        m_view.Paint(&painter, 0, 0, kWidth, kHeight);
-    }
-
-    void WaitForWorkers()
-    {
-        while (m_view.Cache().IsRendering())
-            std::this_thread::yield();
-    }
-
-    void Settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            Paint();
-            WaitForWorkers();
-        }
-    }
-
-    QImage m_target;
     QPixmap m_icon;
     std::vector<std::unique_ptr<Mark>> m_marks;
-    CQuickChartView m_view { {} };
+    PaintedView m_chart;
+    CQuickChartView& m_view = m_chart.view;
     std::vector<double>* m_frames = nullptr;
 };
 

@@ -9,11 +9,11 @@
 #include "overlays/marks/MarkManager.h"
 #include "platform/Folders.h"
 
+#include "bench/TemporaryHome.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -24,22 +24,12 @@ constexpr int kFollowedWaypoints = 1000;
 constexpr double kLat = 52.0;
 constexpr double kLon = 4.0;
 
-// The program's data folder in a folder of its own, before anything asks
-// for it.
+// The program's data folder in a home of its own, before anything asks for
+// it; the home goes at exit.
 void UseOwnDataFolder()
 {
-    static const bool done = [] {
-        char pattern[] = "/tmp/ostrel-overlays-bench-XXXXXX";
-        const char* home = mkdtemp(pattern);
-        if (!home)
-            std::abort();
-        setenv("HOME", home, 1);
-        for (const char* variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME" })
-            unsetenv(variable);
-        GetAppDataPath();
-        return true;
-    }();
-    (void)done;
+    static const TemporaryHome home("ostrel-overlays-bench");
+    GetAppDataPath();
 }
 
 void AddMarks(CMarkManager& manager, int count, float proximity)

@@ -59,12 +59,13 @@ function(ostrel_add_sample_chart_resources target)
 endfunction()
 
 # The data, the default layout, the sample chart, ":/main.qml" with the QML
-# files it uses, the QML files of the pages and their items, the dialog
-# frames, the message box, the progress dialog, the pop-up menu, the file and
-# folder choosers, the tree view of the dialogs, the edit dialogs of marks,
-# routes and tracks, the icon, line, rename, altitude and GPS setup dialogs,
-# the display, map and About settings, the style
-# configuration and the icons of the QML files and of the menus.
+# files it uses, the QML files of the pages and their items, the chart
+# tools' floating item, the dialog frames, the message box, the progress
+# dialog, the pop-up menu, the file and folder choosers, the tree view of the
+# dialogs, the edit dialogs of marks, routes and tracks, the icon, line,
+# rename, altitude and GPS setup dialogs, the display, map and About
+# settings, the style configuration and the icons of the QML files and of
+# the menus.
 function(ostrel_add_program_resources target)
   ostrel_add_data_resources(${target})
   ostrel_add_layout_resources(${target})
@@ -73,12 +74,12 @@ function(ostrel_add_program_resources target)
   qt_add_resources(${target} ostrel_qml_files PREFIX / BASE ${dir}
     FILES ${dir}/main.qml ${dir}/AppBusy.qml ${dir}/MessageBox.qml ${dir}/red_x.svg ${dir}/qtquickcontrols2.conf ${dir}/DisplayViewPage.qml
       ${dir}/DisplayViewTextItem.qml ${dir}/DisplayViewMultilineTextItem.qml ${dir}/DisplayViewButtonItem.qml
-      ${dir}/DVI_QuickChart.qml ${dir}/LockGPS.svg ${dir}/LockGPSon.svg
+      ${dir}/DVI_QuickChart.qml ${dir}/LockGPS.svg ${dir}/LockGPSon.svg ${dir}/OverlayTool.qml
       ${dir}/VTDialogFrame.qml ${dir}/VTDialogTitleBar.qml ${dir}/VTDialogFixedSize.qml ${dir}/VTDialogVariableSize.qml
       ${dir}/dlg_progress.qml ${dir}/VTPopupMenu.qml ${dir}/Dlg_edit_mark.qml ${dir}/Dlg_edit_route.qml ${dir}/Dlg_edit_syncable.qml ${dir}/Dlg_edit_track.qml
       ${dir}/Rounded_Arrow_Left_white_n.svg ${dir}/Rounded_Button_Arrow_Left_Red_n.svg ${dir}/Help.svg
       ${dir}/checkmark.svg ${dir}/menubutton.svg ${dir}/DlgQMLFileDialog6.qml ${dir}/chooseDirectoryLabs.qml
-      ${dir}/settings.svg ${dir}/locked.svg ${dir}/add_mark.svg ${dir}/record.svg ${dir}/stop_recording.svg
+      ${dir}/settings.svg ${dir}/locked.svg ${dir}/add_mark.svg ${dir}/add_route.svg ${dir}/record.svg ${dir}/stop_recording.svg
       ${dir}/import.svg ${dir}/find_place.svg
       ${dir}/CustomTreeView.qml ${dir}/triangleDown.svg ${dir}/triangleFwd.svg
       ${dir}/ColourGrid.qml ${dir}/dlg_icon.qml ${dir}/dlg_line_appearance.qml
@@ -87,5 +88,5 @@ function(ostrel_add_program_resources target)
       ${dir}/dlg_find_place.qml ${dir}/Search_Magnifying_Glass_n.svg
       ${dir}/dlg_display_settings.qml ${dir}/dlg_map_settings.qml ${dir}/dlg_settings_about.qml
       ${dir}/dlg_tcp_setup.qml ${dir}/dlg_udp_setup.qml ${dir}/dlg_serial_setup.qml
-      ${dir}/dlg_gps_settings.qml)
+      ${dir}/dlg_gps_settings.qml ${dir}/dlg_route_settings.qml)
 endfunction()

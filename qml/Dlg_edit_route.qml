@@ -4,7 +4,8 @@ import com.veltrope.vt
 
 // The edit dialog of a route or of the default route: name, length,
 // estimated time, the terrain's ascent, descent and highest point, the
-// waypoints' look, and the common part.
+// waypoints' look, the route settings behind the time, and the common
+// part.
 CDlg_edit_route {
     id: dialog
 
@@ -81,6 +82,13 @@ CDlg_edit_route {
                     flat: true
                     text: "Waypoints"
                     onClicked: dialog.clickedWaypoints(waypointsButton)
+                }
+                Button {
+                    id: settingsButton
+                    objectName: "settings"
+                    flat: true
+                    icon.source: "qrc:/settings.svg"
+                    onClicked: dialog.clickedSettings(settingsButton)
                 }
             }
             Dlg_edit_syncable {

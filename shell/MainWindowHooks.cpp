@@ -47,3 +47,9 @@ void ShowAreaOnChart(double minLat, double minLon, double maxLat, double maxLon)
     if (Installed().showAreaOnChart)
         Installed().showAreaOnChart(minLat, minLon, maxLat, maxLon);
 }
+
+void RequestInteractive()
+{
+    if (Installed().requestInteractive)
+        Installed().requestInteractive();
+}

@@ -7,10 +7,10 @@ class QObject;
 
 // What dialogs ask of the main window: the item they grow from when their
 // owner gives none, the page whose safe area they keep inside, where the
-// focus goes when one of them goes, the help pages, and showing an area on
-// the chart. The main window's model installs the handlers; without them
-// there is no item, no page, the window counts as portrait, and focus, help
-// and the chart do nothing.
+// focus goes when one of them goes, the help pages, showing an area on the
+// chart, and the page's interactive controls. The main window's model
+// installs the handlers; without them there is no item, no page, the window
+// counts as portrait, and the other calls do nothing.
 struct MainWindowHooks {
     std::function<QObject*()> parentItem;
     std::function<QObject*()> currentPageItem;
@@ -18,6 +18,7 @@ struct MainWindowHooks {
     std::function<void()> focusTopDialogOrPage;
     std::function<void(const std::string& tag)> showHelpForTag;
     std::function<void(double minLat, double minLon, double maxLat, double maxLon)> showAreaOnChart;
+    std::function<void()> requestInteractive;
 };
 
 void SetMainWindowHooks(MainWindowHooks hooks);
@@ -35,3 +36,6 @@ void ShowHelpForTag(const std::string& tag);
 // Shows the area (degrees) on the chart, switching to its page when needed
 // (an edit dialog's View).
 void ShowAreaOnChart(double minLat, double minLon, double maxLat, double maxLon);
+// Shows the page's interactive controls again for a while (a chart tool's
+// label changed).
+void RequestInteractive();

@@ -10,6 +10,12 @@ PointerInputHandler& Handler()
     return handler;
 }
 
+ControlKeyHandler& ControlHandler()
+{
+    static ControlKeyHandler handler;
+    return handler;
+}
+
 bool LastInputIs(PointerInputKind kind)
 {
     return Handler() && Handler()() == kind;
@@ -35,4 +41,14 @@ bool IsPenInput()
 bool IsMouseInput()
 {
     return LastInputIs(PointerInputKind::Mouse);
+}
+
+void SetControlKeyHandler(ControlKeyHandler handler)
+{
+    ControlHandler() = std::move(handler);
+}
+
+bool IsControlKeyHeld()
+{
+    return ControlHandler() && ControlHandler()();
 }

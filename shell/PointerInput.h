@@ -20,3 +20,10 @@ bool IsTouchInput();
 bool IsPenInput();
 // Neither touch nor pen.
 bool IsMouseInput();
+
+// Whether the Control key is held, for mouse input that draws while it is.
+// The application shell installs the handler that knows; without one it is
+// not held.
+using ControlKeyHandler = std::function<bool()>;
+void SetControlKeyHandler(ControlKeyHandler handler);
+bool IsControlKeyHeld();

@@ -7,11 +7,6 @@
 #include "app/adaptors/TextViewAdaptor.h"
 #include "displayviews/DisplayWindowFactory.h"
 
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickItem>
-
 namespace {
 
 QQuickItem* PageItem(CDisplayView::IWindow& page)
@@ -25,28 +20,11 @@ template <class Adaptor, class Attach>
 Adaptor* CreateFromQml(const char* url, CDisplayView::IWindow& page, Attach attach)
 {
     QQuickItem* pageItem = PageItem(page);
-    QQmlEngine* engine = pageItem ? qmlEngine(pageItem) : nullptr;
-    if (!engine) {
+    if (!pageItem || !qmlEngine(pageItem)) {
         qWarning("A display item's window needs a page item made by QML");
         return nullptr;
     }
-    QQmlComponent* component = CachedComponent(*engine, QLatin1String(url));
-    QObject* object = component->beginCreate(engine->rootContext());
-    if (!object) {
-        qWarning().noquote() << component->errorString();
-        return nullptr;
-    }
-    auto* adaptor = qobject_cast<Adaptor*>(object);
-    if (!adaptor) {
-        component->completeCreate();
-        delete object;
-        qWarning().noquote() << component->url().toString() << "is not the window it should be";
-        return nullptr;
-    }
-    adaptor->setParentItem(pageItem);
-    attach(*adaptor);
-    component->completeCreate();
-    return adaptor;
+    return CreateItemFromQml<Adaptor>(QLatin1String(url), *pageItem, attach);
 }
 
 const char* const kTextItem = "qrc:/DisplayViewTextItem.qml";

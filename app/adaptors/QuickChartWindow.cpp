@@ -5,7 +5,9 @@
 #include "charts/view/QuickChartView.h"
 #include "shell/DoneButton.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QStyleHints>
 
 namespace {
 
@@ -21,6 +23,8 @@ CDVI_QuickChart_Window::CDVI_QuickChart_Window(QQuickItem* parent)
 {
     // The QML file's touch and mouse areas take the input.
     setAcceptedMouseButtons(Qt::NoButton);
+    m_holdTimer.setSingleShot(true);
+    connect(&m_holdTimer, &QTimer::timeout, this, &CDVI_QuickChart_Window::OnTouchHeld);
 }
 
 void CDVI_QuickChart_Window::AttachChartItem(CDisplayViewQuickChart* item)
@@ -189,6 +193,9 @@ void CDVI_QuickChart_Window::onSingleTouchDown(double x, double y)
 {
     TakeFocus();
     m_scrolling = false;
+    m_touchPressed = m_touchAt = QPointF(x, y);
+    m_touchHeld = false;
+    m_holdTimer.start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
     if (CQuickChartView* view = View()) {
         const double ratio = DevicePixelRatio();
         view->onSingleTouchDown(x * ratio, y * ratio);
@@ -197,23 +204,48 @@ void CDVI_QuickChart_Window::onSingleTouchDown(double x, double y)
 
 void CDVI_QuickChart_Window::onSingleTouchMove(double x, double y)
 {
-    if (CQuickChartView* view = View()) {
-        const double ratio = DevicePixelRatio();
+    // A held finger has opened a menu: the chart stays as it is.
+    if (m_touchHeld)
+        return;
+    m_touchAt = QPointF(x, y);
+    const double ratio = DevicePixelRatio();
+    const QPointF moved = (m_touchAt - m_touchPressed) * ratio;
+    if (QPointF::dotProduct(moved, moved) > CQuickChartView::TouchDragThreshold())
+        m_holdTimer.stop();
+    if (CQuickChartView* view = View())
         view->onSingleTouchMove(x * ratio, y * ratio);
-    }
 }
 
 void CDVI_QuickChart_Window::onSingleTouchUp()
 {
     TakeFocus();
-    if (CQuickChartView* view = View())
+    m_holdTimer.stop();
+    CQuickChartView* view = View();
+    if (!view)
+        return;
+    if (m_touchHeld)
+        view->otherMouseUp();
+    else
         view->onSingleTouchUp();
+    m_touchHeld = false;
+}
+
+// Where the finger rests now lies what it went down on, as the chart
+// followed it.
+void CDVI_QuickChart_Window::OnTouchHeld()
+{
+    if (CQuickChartView* view = View()) {
+        m_touchHeld = true;
+        const double ratio = DevicePixelRatio();
+        view->rightMouseDown(m_touchAt.x() * ratio, m_touchAt.y() * ratio);
+    }
 }
 
 // Pinch distances are passed as they are: the view uses their ratio only.
 void CDVI_QuickChart_Window::onPinchBegin(double x, double y, double dsq)
 {
     TakeFocus();
+    m_holdTimer.stop();
     if (CQuickChartView* view = View()) {
         const double ratio = DevicePixelRatio();
         view->onPinchBegin(x * ratio, y * ratio, dsq);

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QString>
+#include <QTimer>
 
 #include <string>
 
@@ -15,12 +16,13 @@ class CQuickChartView;
 
 // The window of a chart item, made from "qrc:/DVI_QuickChart.qml", which
 // turns the user's touches, presses, wheel turns and keys into the calls
-// below. Positions arrive in window pixels and reach the chart view times
-// the screen's device pixel ratio; painting draws the view in device pixels
-// through a painter scaled by the inverse ratio, then the red marker at the
-// position a profile highlights. The window may outlive its item for a
-// moment (it is deleted later): without an item, or while the item has no
-// view, every call does nothing.
+// below. A finger held still for the press-and-hold time is a right press
+// where it rests, and lifting it then is no tap. Positions arrive in window
+// pixels and reach the chart view times the screen's device pixel ratio;
+// painting draws the view in device pixels through a painter scaled by the
+// inverse ratio, then the red marker at the position a profile highlights.
+// The window may outlive its item for a moment (it is deleted later):
+// without an item, or while the item has no view, every call does nothing.
 //
 // User-interface thread only: the program renders with Qt Quick's basic
 // render loop, so painting runs there too.
@@ -96,6 +98,8 @@ private:
     void TakeFocus();
     void LockOnGPS();
     void DrawHighlightMarker(QPainter& painter, const CQuickChartView& view);
+    // The finger has rested for the press-and-hold time.
+    void OnTouchHeld();
 
     CDisplayViewQuickChart* m_item = nullptr;
     mutable bool m_gpsLockedOn = false;
@@ -104,4 +108,10 @@ private:
     double m_scaleBarWidth = 0.0;
     QString m_scaleBarText;
     QPixmap m_marker;
+    // One finger down: where it went down and where it is (window pixels),
+    // the wait for a press and hold, and whether it was one.
+    QPointF m_touchPressed;
+    QPointF m_touchAt;
+    QTimer m_holdTimer;
+    bool m_touchHeld = false;
 };

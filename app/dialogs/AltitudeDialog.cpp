@@ -1,16 +1,11 @@
 #include "app/dialogs/AltitudeDialog.h"
 
 #include "app/dialogs/DialogSettingsPage.h"
+#include "app/dialogs/HeightText.h"
 #include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 
 namespace {
-
-const CUnits::Unit& HeightUnit()
-{
-    const std::int32_t unit = CUnits::IsHeightUnit(g_units->heightUnit) ? g_units->heightUnit : CUnits::kHeightMetres;
-    return CUnits::kHeightUnits[std::size_t(unit)];
-}
 
 // The current altitude, else the last GPS altitude, else 0 (metres).
 double KnownAltitude(const COverlayGPSPosition& ship)
@@ -35,7 +30,7 @@ CDlgAltitudeSettings::CDlgAltitudeSettings(QQuickItem* parent)
     : CVTDialog(parent)
 {
     const COverlayGPSPosition& ship = OwnShip();
-    m_altitude = HeightUnit().factor * KnownAltitude(ship);
+    m_altitude = UserHeightUnit().factor * KnownAltitude(ship);
     m_mode = int(ship.mode);
     m_baroTimeSec = ship.pressureTimeConstant;
     m_gpsTimeMin = ship.timeConstant / 60.0;
@@ -43,7 +38,7 @@ CDlgAltitudeSettings::CDlgAltitudeSettings(QQuickItem* parent)
 
 QString CDlgAltitudeSettings::altitudeUnits() const
 {
-    return QString::fromLatin1(HeightUnit().name);
+    return QString::fromLatin1(UserHeightUnit().name);
 }
 
 void CDlgAltitudeSettings::OnClose(int code)
@@ -51,7 +46,7 @@ void CDlgAltitudeSettings::OnClose(int code)
     if (code != 0)
         return;
     OwnShip().SetAltitudeOptions(
-        m_gpsTimeMin * 60.0, std::uint32_t(m_mode), m_altitude / HeightUnit().factor, m_baroTimeSec);
+        m_gpsTimeMin * 60.0, std::uint32_t(m_mode), m_altitude / UserHeightUnit().factor, m_baroTimeSec);
 }
 
 void InstallAltitudeDialog()

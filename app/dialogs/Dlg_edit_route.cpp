@@ -6,6 +6,7 @@
 #include "app/dialogs/EditDialogInstall.h"
 #include "app/dialogs/HeightText.h"
 #include "app/dialogs/PickerDialogs.h"
+#include "app/dialogs/RouteSettingsDialog.h"
 #include "core/geo/ElevationData.h"
 #include "core/units/Units.h"
 #include "overlays/marks/MarkManager.h"
@@ -118,6 +119,19 @@ void CDlg_edit_route::clickedAppearance(QQuickItem* button)
             route->Touch();
             route->NotifyChanged(COverlayObject::kAttributesChanged);
         });
+}
+
+void CDlg_edit_route::clickedSettings(QQuickItem* button)
+{
+    const QPointer<CDlg_edit_route> self(this);
+    CreateDialog<CDlg_Route_Settings>(VT_HWND { button, 0.0, 0.0 }, [self](CDlg_Route_Settings& settings) {
+        settings.onDismiss = [self](int) {
+            if (!self)
+                return;
+            self->UpdateStatistics();
+            emit self->changed();
+        };
+    });
 }
 
 void CDlg_edit_route::OnClose(int code)

@@ -66,6 +66,9 @@ public slots:
     // The line-appearance picker at the button; the chosen look is the
     // route's at once.
     void clickedAppearance(QQuickItem* button);
+    // The route settings at the button; the statistics follow them when
+    // that dialog closes.
+    void clickedSettings(QQuickItem* button);
 
 signals:
     void changed();

@@ -5,6 +5,7 @@
 #include "core/geometry/Bounds.h"
 #include "overlays/gpx/GpxWriter.h"
 #include "overlays/marks/MarkManager.h"
+#include "overlays/tools/ChartTools.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/Clock.h"
 #include "shell/FileChooser.h"
@@ -48,23 +49,6 @@ void WidenPointBox(CBounds& box, double margin)
 }
 
 } // namespace
-
-void PublishEditedObject(CSyncable& object)
-{
-    switch (object.GetTypeId()) {
-    case CSyncable::kMarkTypeId:
-        static_cast<COverlayMark&>(object).NotifyChanged(COverlayObject::kGeometryChanged);
-        break;
-    case CSyncable::kRouteTypeId:
-        static_cast<COverlayRoute&>(object).NotifyChanged(COverlayObject::kGeometryChanged);
-        break;
-    case CSyncable::kTrackTypeId:
-        static_cast<COverlayTrack&>(object).NotifyChanged(COverlayObject::kGeometryChanged);
-        break;
-    default:
-        break;
-    }
-}
 
 CDlg_edit_syncable::CDlg_edit_syncable(QQuickItem* parent)
     : QQuickItem(parent)
@@ -204,7 +188,7 @@ void CDlg_edit_syncable::onView()
         return;
     if (!m_object->visible) {
         m_object->SetVisible(true);
-        PublishEditedObject(*m_object);
+        NotifySyncableChanged(*m_object, COverlayObject::kGeometryChanged);
     }
     CBounds box;
     if (m_object->GrowBounds(box) && !box.IsEmpty()) {

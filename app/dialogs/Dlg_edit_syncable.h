@@ -119,6 +119,3 @@ private:
     bool m_template = false;
     bool m_deleting = false;
 };
-
-// Publishes a change (state 1) of a mark, route or track.
-void PublishEditedObject(CSyncable& object);

@@ -171,8 +171,8 @@ void CDlg_gps_setup::onClickedColor(QQuickItem* button)
 
 void CDlg_gps_setup::OnClose(int code)
 {
-    if (code == 0)
-        COverlayGPSPosition::SaveSettings();
+    if (code == 0 && !SaveOwnShipSettings())
+        qWarning("The GPS settings could not be saved");
 }
 
 void InstallGPSSetupDialog()

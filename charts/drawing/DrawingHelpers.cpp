@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -143,6 +144,18 @@ void DrawPolyline(QPainter& painter, const QPointF* points, int count)
 {
     if (points && count > 0)
         painter.drawPolyline(points, count);
+}
+
+void DrawScreenPolyline(
+    QPainter& painter, std::span<const PlanePoint> points, const QColor& colour, double width, int pattern)
+{
+    std::vector<QPointF> line;
+    line.reserve(points.size());
+    for (const PlanePoint& point : points)
+        line.emplace_back(point.x, point.y);
+    SetPainterPenColor(painter, colour);
+    SetPainterPenStyleAndWidth(painter, width, pattern);
+    DrawPolyline(painter, line.data(), static_cast<int>(line.size()));
 }
 
 void ApplyZoomAboutPoint(QPainter& painter, float factor, float x, float y)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/geo/PlaneGeometry.h"
 #include "shell/VtHwnd.h"
 
 #include <QImage>
+
+#include <span>
 
 class QColor;
 class QObject;
@@ -55,6 +58,10 @@ void DrawEllipse(QPainter& painter, const QPointF& centre, float radius);
 // points. Nothing is drawn without points.
 void DrawPolygon(QPainter& painter, const QPointF* points, int count);
 void DrawPolyline(QPainter& painter, const QPointF* points, int count);
+// An open line through the screen points with a pen of the colour, width
+// (device pixels) and line pattern (as SetPainterPenStyleAndWidth).
+void DrawScreenPolyline(
+    QPainter& painter, std::span<const PlanePoint> points, const QColor& colour, double width, int pattern);
 
 // Scales the painter by `factor` about the point (x, y).
 void ApplyZoomAboutPoint(QPainter& painter, float factor, float x, float y);

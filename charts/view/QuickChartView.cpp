@@ -327,10 +327,10 @@ void CQuickChartView::ProjectShape(ScreenShape& shape)
         shape.Clear();
 }
 
-CQuickChartView::VisibleObjectMap::iterator CQuickChartView::FindEntry(const COverlayObject* object)
+CQuickChartView::VisibleObjectMap::iterator CQuickChartView::EditedEntry()
 {
-    return std::find_if(m_objects.begin(), m_objects.end(),
-        [object](const VisibleObjectMap::value_type& entry) { return entry.second.object == object; });
+    const COverlayObject* edited = COverlayTool::GetActiveObject();
+    return edited ? m_objects.find(OverlayKey::Of(*edited)) : m_objects.end();
 }
 
 void CQuickChartView::OnUpdate(COverlayObject& object)

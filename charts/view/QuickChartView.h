@@ -242,9 +242,9 @@ private:
     PlanePoint ViewMiddle() const;
     void ComputeCentreLatLon();
     void ProjectShape(ScreenShape& shape);
-    // The entry of an object, found by its address alone: the object the
-    // active tool edits may be gone already.
-    VisibleObjectMap::iterator FindEntry(const COverlayObject* object);
+    // The entry of the object the active tool edits; the end when there is
+    // none (the tool ends with its object, so the object is whole).
+    VisibleObjectMap::iterator EditedEntry();
     void ShowZoomHint();
     // The one installed map, shown at its most detailed level.
     bool IsOnlyMapAtMostDetail() const;

@@ -152,12 +152,10 @@ void CQuickChartView::leftMouseDown(double x, double y)
     m_pressed = true;
     m_dragged = false;
     COverlayTool::EndIfOtherView(*this);
-    if (COverlayObject* edited = COverlayTool::GetActiveObject()) {
-        const auto entry = FindEntry(edited);
-        if (entry != m_objects.end() && HitTestShape(entry->second, x, y, g_mouseThreshold)) {
-            m_pressedObject = edited;
-            return;
-        }
+    if (const auto entry = EditedEntry();
+        entry != m_objects.end() && HitTestShape(entry->second, x, y, g_mouseThreshold)) {
+        m_pressedObject = entry->second.object;
+        return;
     }
     const OverlayPointer press = PointerAt(x, y);
     for (auto entry = m_objects.rbegin(); entry != m_objects.rend(); ++entry) {
@@ -189,6 +187,10 @@ void CQuickChartView::leftMouseUp()
     m_pressed = false;
     if (!m_dragged)
         onTap(m_anchor.x, m_anchor.y, g_mouseThreshold);
+    else if (m_pressedObject && COverlayTool::IsActiveInView(*this))
+        COverlayTool::Active()->DragEnd();
+    if (COverlayTool::IsActiveInView(*this))
+        COverlayTool::Active()->SetPressed(false);
     // The tap may have deleted the object, which cleared it.
     if (COverlayObject* object = m_pressedObject) {
         m_pressedObject = nullptr;
@@ -224,13 +226,16 @@ bool CQuickChartView::onTap(double x, double y, double radiusSquared)
     if (!IsChartUsable() && !m_opening)
         return false;
     const OverlayPointer tap = PointerAt(x, y);
-    COverlayTool* tool = COverlayTool::Active();
-    COverlayObject* edited = COverlayTool::GetActiveObject();
-    const auto editedEntry = edited ? FindEntry(edited) : m_objects.end();
-    if (edited && !tool->IsRouteDrawing() && editedEntry != m_objects.end()
+    const COverlayTool* tool = COverlayTool::Active();
+    const auto editedEntry = EditedEntry();
+    // The tap that ends the press which started the tool is its object's.
+    if (editedEntry != m_objects.end() && !tool->IsRouteDrawing() && !tool->IsPressed()
         && HitTestShape(editedEntry->second, x, y, radiusSquared)) {
-        // A tap on the edited object reaches what lies under it.
+        // A tap on the edited object reaches what lies under it, else the
+        // object itself.
         if (OfferTapBelow(editedEntry, tap, radiusSquared))
+            return true;
+        if (const auto entry = EditedEntry(); entry != m_objects.end() && entry->second.object->OnTap(*this, tap))
             return true;
     } else if (m_pressedObject) {
         const auto entry = m_objects.find(OverlayKey::Of(*m_pressedObject));

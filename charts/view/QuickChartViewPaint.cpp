@@ -52,10 +52,9 @@ void CQuickChartView::PaintOverlays(QPainter& painter)
     }
     if (!COverlayTool::IsActiveInView(*this))
         return;
-    const COverlayObject* edited = COverlayTool::GetActiveObject();
-    if (!edited)
+    if (!COverlayTool::GetActiveObject())
         return;
-    const auto entry = FindEntry(edited);
+    const auto entry = EditedEntry();
     if (entry == m_objects.end())
         COverlayTool::EndActiveTool(); // its object is gone or hidden
     else

@@ -125,6 +125,32 @@ void CutUtf8(std::string& text, std::size_t maxBytes)
     text.resize(continues(end) ? maxBytes : end);
 }
 
+namespace {
+
+bool IsUtf8Continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+std::size_t Utf8CharacterCount(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !IsUtf8Continuation(c); }));
+}
+
+void KeepUtf8Characters(std::string& text, std::size_t count)
+{
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!IsUtf8Continuation(text[at]) && characters++ == count) {
+            text.resize(at);
+            return;
+        }
+    }
+}
+
 bool IsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

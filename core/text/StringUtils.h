@@ -42,6 +42,10 @@ void TrimWhitespace(std::string& text);
 // character: the continuation bytes at the cut go with the byte that
 // leads them.
 void CutUtf8(std::string& text, std::size_t maxBytes);
+// The characters of UTF-8 text: its bytes that do not continue a character.
+std::size_t Utf8CharacterCount(std::string_view text);
+// Keeps the first `count` characters of UTF-8 text.
+void KeepUtf8Characters(std::string& text, std::size_t count);
 
 // A copy without spaces, tabs, LF and CR at either end.
 std::string TrimmedCopy(std::string_view text);

@@ -24,7 +24,9 @@ def colour_at(x, y):
     return None
 
 
-def draw(size):
+def draw(size, colour_at=colour_at):
+    """The image of `size` pixels of a drawing in 32-pixel units: the colour
+    at each point, or None where it is transparent."""
     scale = size / 32.0
     rows = []
     for py in range(size):

@@ -322,12 +322,6 @@ void COverlayGPSPosition::SetAltitudeOptions(
     }
 }
 
-bool COverlayGPSPosition::SaveSettings()
-{
-    g_section.MarkChanged();
-    return PersistantData::SaveAll();
-}
-
 // The icons are made again at the next projection, when the screen's
 // pixel ratio is known.
 void COverlayGPSPosition::SetColor(const QColor& symbolColour)

@@ -76,10 +76,6 @@ public:
     // The symbol colour; the next projection makes the icons in it.
     void SetColor(const QColor& symbolColour);
 
-    // Marks the own-ship settings (OwnShipSettings) changed and saves the
-    // settings file; false when it could not be written.
-    static bool SaveSettings();
-
     // Forgets the motion history: last fix, averaging, odometer leg and
     // speed range (a simulation starting over).
     void ResetHistory();

@@ -22,5 +22,6 @@ public:
     virtual void RotationAt(double chartX, double chartY, float& c, float& s) const = 0;
 
 protected:
-    ~IOverlayView() = default;
+    // The chart tools forget the view.
+    ~IOverlayView();
 };

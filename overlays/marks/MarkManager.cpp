@@ -9,6 +9,7 @@
 #include "core/units/Units.h"
 #include "instruments/alerts/UserNotificationManager.h"
 #include "instruments/targets/TargetMark.h"
+#include "overlays/base/OverlayTool.h"
 #include "overlays/base/OverlayView.h"
 #include "overlays/base/ScreenTransform.h"
 #include "overlays/marks/IconCache.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <string_view>
 
 namespace {
 
@@ -331,9 +334,7 @@ COverlayRoute* CMarkManager::StartRouteAtMark(
     COverlayMark* waypoint = made.get();
     waypoint->latitude = lat;
     waypoint->longitude = lon;
-    const std::string& markPattern = m_defaultMark->name;
-    const std::string automaticPrefix = markPattern.substr(0, markPattern.find('#'));
-    if (name.empty() || name.starts_with(automaticPrefix))
+    if (name.empty() || IsAutomaticMarkName(name))
         waypoint->name = ReplaceLastHash(ReplaceRouteName(DefaultWaypoint().name, route->name), 1);
     else
         waypoint->name = name;
@@ -344,6 +345,28 @@ COverlayRoute* CMarkManager::StartRouteAtMark(
     waypoint->OnTap(view, PointerAt(view, lat, lon));
     ShowRouteHint(window);
     return route;
+}
+
+void CMarkManager::ContinueRouteAfter(COverlayRoute& route, const COverlayMark& waypoint)
+{
+    RunDoneButtonAction();
+    m_drawnRoute = &route;
+    m_insertBefore = route.NextWaypoint(&waypoint);
+    SetDoneButtonAction([this] {
+        FinishRouteDrawing();
+        COverlayTool::EndActiveTool();
+    });
+    route.NotifyChanged(COverlayObject::kGeometryChanged);
+}
+
+bool CMarkManager::IsAutomaticMarkName(const std::string& name) const
+{
+    const std::string& pattern = m_defaultMark->name;
+    const std::string_view prefix = std::string_view(pattern).substr(0, pattern.find('#'));
+    if (!name.starts_with(prefix) || name.size() == prefix.size())
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+        [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void CMarkManager::FinishRouteDrawing()
@@ -423,6 +446,32 @@ void CMarkManager::DeleteAll()
     m_navigation.next = nullptr;
     m_marks.clear();
     m_routes.clear();
+}
+
+bool CMarkManager::Contains(const COverlayMark* mark) const
+{
+    if (!mark)
+        return false;
+    for (const auto& standalone : m_marks) {
+        if (standalone.get() == mark)
+            return !mark->deleted;
+    }
+    for (const auto& route : m_routes) {
+        if (route->deleted)
+            continue;
+        for (const auto& waypoint : route->waypoints) {
+            if (waypoint.get() == mark)
+                return !mark->deleted;
+        }
+    }
+    return false;
+}
+
+bool CMarkManager::Contains(const COverlayRoute* route) const
+{
+    return route && std::any_of(m_routes.begin(), m_routes.end(), [route](const auto& listed) {
+        return listed.get() == route && !route->deleted;
+    });
 }
 
 COverlayRoute* CMarkManager::SplitRouteAt(COverlayRoute& route, COverlayMark& waypoint)

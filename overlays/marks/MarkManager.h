@@ -89,11 +89,14 @@ public:
     // the hint kRouteCreateHint shows in the window.
     COverlayRoute* StartRouteDrawing(VT_HWND window);
     // A new route being drawn with its first waypoint at the position,
-    // tapped in the view. An empty name, or one that starts like the
-    // default mark's names, gives the waypoint the name of the waypoint
-    // pattern; another is kept. The first time, the hint shows in the window.
+    // tapped in the view. An empty name, or an automatic one, gives the
+    // waypoint the name of the waypoint pattern; another is kept. The first time, the hint shows in the window.
     COverlayRoute* StartRouteAtMark(
         double lat, double lon, const std::string& name, IOverlayView& view, VT_HWND window = {});
+    // Draws on in the route after the waypoint (at its end when the waypoint
+    // is the last or not the route's): taps insert there until the Done
+    // action, which ends the drawing and the active chart tool.
+    void ContinueRouteAfter(COverlayRoute& route, const COverlayMark& waypoint);
     // The Done action of route drawing: no route is drawn any more.
     void FinishRouteDrawing();
     // Ends a route drawing under way through its Done action.
@@ -117,6 +120,11 @@ public:
     void DeleteRoute(COverlayRoute* route);
     // Destroys every mark and route, navigation forgotten without a word.
     void DeleteAll();
+    // Whether the mark (a standalone mark or a waypoint of a route) or the
+    // route is one of the manager's and not deleted; for what an action
+    // chosen earlier acts on. Only compares addresses.
+    bool Contains(const COverlayMark* mark) const;
+    bool Contains(const COverlayRoute* route) const;
 
     // A new route "<name>-split" after the waypoint: it starts with a copy
     // of the waypoint and takes the waypoints after it. Null when the
@@ -129,6 +137,10 @@ public:
     // template has a name, the name its pattern gives. On the default
     // route the template's name becomes the waypoint pattern.
     void ApplyWaypointTemplate(COverlayRoute& route, const COverlayMark& waypointTemplate);
+
+    // A name the default mark's pattern gives: its text before '#', then
+    // ASCII digits only ("P12"; not "Portsmouth" nor "P.J. Quay").
+    bool IsAutomaticMarkName(const std::string& name) const;
 
     // The first mark, not deleted, of the name; null when none.
     COverlayMark* FindMarkByName(const std::string& name) const;

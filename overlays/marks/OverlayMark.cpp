@@ -15,7 +15,6 @@
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkSettings.h"
 #include "platform/Clock.h"
-#include "shell/ActionSheetMenu.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -24,7 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -160,18 +158,6 @@ bool COverlayMark::IsVisible() const
 bool COverlayMark::OffersMenuAt(IOverlayView&, const OverlayPointer&)
 {
     return true;
-}
-
-void COverlayMark::onMenuDown(VT_HWND window)
-{
-    auto menu = std::make_unique<CMenuTree>(name, this);
-    if (COverlayRoute* owner = route) {
-        menu->AddFunc("Edit Route", [owner, window] { owner->EditProperties(window, {}); });
-        menu->AddFunc("Edit Waypoint", [this, window] { EditMarkProperties(window, {}); });
-    } else {
-        menu->AddFunc("Edit Mark", [this, window] { EditMarkProperties(window, {}); });
-    }
-    CMenuTree::ShowPopup(std::move(menu), window);
 }
 
 void COverlayMark::EditMarkProperties(VT_HWND where, const std::function<void(int)>& done, bool isTemplate)

@@ -55,10 +55,18 @@ public:
     void Draw(QPainter& painter, IOverlayView& view, ScreenShape& shape) override;
     // A waypoint is visible with its route.
     bool IsVisible() const override;
+    // A tap while a route is drawn adds the mark's place to the route;
+    // otherwise the mark gets a chart tool. Defined with the chart tools.
+    bool OnTap(IOverlayView& view, const OverlayPointer& tap) override;
+    // A press gives the mark a chart tool that drags it; while a route is
+    // drawn the press pans instead. Defined with the chart tools.
+    bool OnPress(IOverlayView& view, const OverlayPointer& press) override;
+    // Chosen from a list: as a tap at the mark. Defined with the chart tools.
+    bool OnSelect(IOverlayView& view) override;
     // Marks and waypoints offer their action sheet.
     bool OffersMenuAt(IOverlayView& view, const OverlayPointer& press) override;
-    // The sheet titled with the name: "Edit Mark", for a waypoint "Edit
-    // Route" and "Edit Waypoint".
+    // The action sheet of the mark, or of the waypoint with its route's
+    // operations; defined with the chart tools.
     void onMenuDown(VT_HWND window) override;
 
     // Opens the mark's edit dialog (CObjectEditor) at the window's point;

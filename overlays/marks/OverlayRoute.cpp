@@ -19,9 +19,6 @@
 #include "platform/Clock.h"
 #include "shell/StatusText.h"
 
-#include <QPainter>
-#include <QPointF>
-
 #include <algorithm>
 #include <cmath>
 
@@ -129,21 +126,8 @@ void COverlayRoute::Draw(QPainter& painter, IOverlayView&, ScreenShape& shape)
 {
     if (shape.screenPoints.size() < 2)
         return;
-    SetPainterPenColor(painter, colour);
-    SetPainterPenStyleAndWidth(painter, lineWidth * DevicePixelRatio(), static_cast<int>(linePattern));
-    std::vector<QPointF> points;
-    points.reserve(shape.screenPoints.size());
-    for (const PlanePoint& point : shape.screenPoints)
-        points.emplace_back(point.x, point.y);
-    DrawPolyline(painter, points.data(), static_cast<int>(points.size()));
-}
-
-bool COverlayRoute::OnTap(IOverlayView& view, const OverlayPointer& tap)
-{
-    if (MarkManager().RouteBeingDrawn() != this)
-        return false;
-    AddWaypointAt(view, tap.screen, tap.latitude, tap.longitude);
-    return true;
+    DrawScreenPolyline(
+        painter, shape.screenPoints, colour, lineWidth * DevicePixelRatio(), static_cast<int>(linePattern));
 }
 
 bool COverlayRoute::GrowBounds(CBounds& bounds) const
@@ -351,10 +335,18 @@ COverlayMark* COverlayRoute::AddWaypointAt(IOverlayView& view, const PlanePoint&
     DropLegs();
     waypoint->COverlayObject::NotifyChanged(kGeometryChanged);
     COverlayObject::NotifyChanged(kGeometryChanged);
+    // A freehand stroke shows its length once, when it ends: measuring the
+    // whole route at every move would slow the stroke as it grows.
+    if (!toolDraws)
+        ShowTotalDistance();
+    return waypoint;
+}
+
+void COverlayRoute::ShowTotalDistance() const
+{
     std::string length;
     g_units->FormatDistanceWithUnit(static_cast<float>(ComputeLength()), length);
     SetStatusText("Total distance: " + length);
-    return waypoint;
 }
 
 void COverlayRoute::Reverse()

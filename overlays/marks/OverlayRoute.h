@@ -62,8 +62,17 @@ public:
     // The line through the waypoints in the route's colour, width and pattern.
     void Draw(QPainter& painter, IOverlayView& view, ScreenShape& shape) override;
     bool IsVisible() const override { return visible; }
-    // The route being drawn adds a waypoint at the tap; other routes take none.
+    // The route being drawn adds a waypoint at the tap; other routes take
+    // none. Defined with the chart tools, as OnPress and OnRelease.
     bool OnTap(IOverlayView& view, const OverlayPointer& tap) override;
+    // The action sheet of the last waypoint; nothing without waypoints.
+    // Defined with the chart tools.
+    void onMenuDown(VT_HWND window) override;
+    // A pen, or a mouse with Control held, on the route being drawn starts
+    // freehand drawing: a waypoint at the press and at every move.
+    bool OnPress(IOverlayView& view, const OverlayPointer& press) override;
+    // The end of a freehand stroke: its waypoints thinned to 2 pixels.
+    void OnRelease(IOverlayView& view) override;
 
     bool Serialize(IOStream& stream) override;
     std::uint32_t GetTypeId() const override { return kTypeId; }
@@ -97,6 +106,8 @@ public:
     // Metres between all consecutive waypoints, however close, along the
     // geodesic.
     double ComputeLength() const;
+    // "Total distance: " and that length as the status text.
+    void ShowTotalDistance() const;
     // Climb, fall and highest terrain height (metres) along the legs up to
     // the end of the leg ending at `limit` (null: the whole route), sampled
     // from the program's terrain store at the first waypoint, at every leg
@@ -136,6 +147,13 @@ public:
     void Reverse();
     // "<first waypoint> to <last waypoint>", with two waypoints or more.
     void NameRouteFromEnds();
+
+    // Thins the waypoints strictly between `from` and `to` (which stay):
+    // one goes when it lies within the squared tolerance (m²) of the line
+    // through its neighbours, by repeated passes. False when `from` is not
+    // a waypoint, `to` does not follow it or none went. Defined with the
+    // chart tools.
+    bool SimplifyBetween(const COverlayMark* from, const COverlayMark* to, double squaredTolerance);
 
     // Makes the waypoints this route's, with the waypoint flag word.
     void AdoptWaypoints();

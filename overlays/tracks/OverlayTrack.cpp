@@ -18,6 +18,9 @@
 namespace {
 
 constexpr std::uint32_t kMaxSections = 10'000'000;
+// Joined ends closer than this (squared degrees of latitude and longitude)
+// are one point.
+constexpr double kSamePointDegreesSquared = 1e-12;
 // Speed samples of a profile lie at least this far apart in time.
 constexpr double kSpeedSampleSeconds = 10.0;
 
@@ -480,6 +483,69 @@ void COverlayTrack::TakeSections(COverlayTrack& other)
     other.m_sections.clear();
     other.InvalidateStatistics();
     InvalidateStatistics();
+}
+
+std::unique_ptr<COverlayTrack> COverlayTrack::Split(const CTrackSection* section, int index)
+{
+    auto split = std::make_unique<COverlayTrack>();
+    split->name = name + "-split";
+    split->colour = colour;
+    split->width = width;
+    split->pattern = pattern;
+    split->category = category;
+    // A replay's track, or one kept from syncing, stays one.
+    split->simulation = simulation;
+    split->doNotSync = doNotSync;
+
+    const auto at = std::find_if(
+        m_sections.begin(), m_sections.end(), [section](const auto& own) { return own.get() == section; });
+    const bool held = at != m_sections.end();
+    const auto later = held ? at + 1 : m_sections.begin();
+    std::vector<std::unique_ptr<CTrackSection>> moved(
+        std::make_move_iterator(later), std::make_move_iterator(m_sections.end()));
+    m_sections.erase(later, m_sections.end());
+    if (held) {
+        CTrackSection& cut = **at;
+        if (index <= 0) {
+            moved.insert(moved.begin(), std::move(*at));
+            m_sections.erase(at);
+        } else if (index < cut.Count() - 1) {
+            auto head = std::make_unique<CTrackSection>(split.get());
+            head->SetPoints(cut.Points().subspan(static_cast<std::size_t>(index)));
+            cut.Truncate(index + 1);
+            moved.insert(moved.begin(), std::move(head));
+        }
+    }
+    for (const auto& part : moved)
+        part->SetOwner(split.get());
+    split->m_sections = std::move(moved);
+
+    if (const TrackPoint* first = split->GetFirstPoint(); first && first->time != 0.0)
+        split->created = first->time;
+    // The frame was set at the last point, which went.
+    m_frame = CLocalFrame();
+    cachedDistance = 0.0;
+    InvalidateStatistics();
+    Touch();
+    return split;
+}
+
+bool COverlayTrack::Join(COverlayTrack& other)
+{
+    if (&other == this)
+        return false;
+    Touch();
+    const TrackPoint* last = GetLastPoint();
+    const TrackPoint* first = other.GetFirstPoint();
+    if (!last || !first)
+        return false;
+    const double dLatitude = first->latitude - last->latitude;
+    const double dLongitude = first->longitude - last->longitude;
+    if (dLatitude * dLatitude + dLongitude * dLongitude > kSamePointDegreesSquared)
+        AppendPoint(*first, false);
+    TakeSections(other);
+    cachedDistance = 0.0;
+    return true;
 }
 
 bool COverlayTrack::Simplify(double squaredTolerance)

@@ -139,6 +139,20 @@ public:
     // Moves the other track's sections to the end of this one.
     void TakeSections(COverlayTrack& other);
 
+    // Cuts the track at the point of the section, which both parts keep:
+    // the points from `index` on and the later sections go to a new track
+    // "<name>-split" of this track's appearance and kind, created at its
+    // first point's time. With `index` 0 or below the whole section goes,
+    // from its last point on none of it; every section goes when the track
+    // does not hold the section. This track is touched; both recompute
+    // their statistics.
+    std::unique_ptr<COverlayTrack> Split(const CTrackSection* section, int index);
+    // Appends the other track's points to this one: its first point follows
+    // the last unless they coincide, then its sections. This track is
+    // touched; false, nothing more done, for the track itself or when
+    // either has no point.
+    bool Join(COverlayTrack& other);
+
     // Thins every section with the squared tolerance (m²) in the frame and
     // repacks when points went; false without a frame or when none went.
     bool Simplify(double squaredTolerance);

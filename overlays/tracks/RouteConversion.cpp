@@ -1,5 +1,6 @@
 #include "overlays/tracks/RouteConversion.h"
 
+#include "overlays/marks/MarkManager.h"
 #include "overlays/marks/OverlayRoute.h"
 #include "overlays/tracks/TrackManager.h"
 
@@ -20,4 +21,40 @@ COverlayTrack& ConvertRouteToTrack(COverlayRoute& route)
     route.Touch();
     route.NotifyChanged(COverlayObject::kAttributesChanged);
     return track;
+}
+
+COverlayMark* AppendTrackWaypoints(COverlayTrack& track, double squaredTolerance, COverlayRoute& route)
+{
+    if (!track.EnsureLocalFrame())
+        return nullptr;
+    COverlayMark* first = nullptr;
+    bool later = false;
+    for (const auto& section : track.Sections()) {
+        const std::vector<TrackPoint> points = section->ThinnedPoints(track.Frame(), squaredTolerance);
+        for (std::size_t i = later ? 1 : 0; i < points.size(); ++i) {
+            std::unique_ptr<COverlayMark> waypoint = MarkManager().NewWaypoint();
+            waypoint->latitude = points[i].latitude;
+            waypoint->longitude = points[i].longitude;
+            waypoint->route = &route;
+            route.waypoints.push_back(std::move(waypoint));
+            if (!first)
+                first = route.waypoints.back().get();
+        }
+        later = later || !points.empty();
+    }
+    return first;
+}
+
+COverlayRoute* ConvertTrackToRoute(COverlayTrack& track)
+{
+    auto made = std::make_unique<COverlayRoute>();
+    made->name = track.name + "-converted";
+    if (!AppendTrackWaypoints(track, kTrackToRouteSquaredTolerance, *made))
+        return nullptr;
+    COverlayRoute& route = MarkManager().AppendRoute(std::move(made));
+    route.NotifyChanged(COverlayObject::kGeometryChanged);
+    track.SetVisible(false);
+    track.Touch();
+    track.NotifyChanged(COverlayObject::kAttributesChanged);
+    return &route;
 }

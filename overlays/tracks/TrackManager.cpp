@@ -7,6 +7,7 @@
 #include "core/settings/PersistantData.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
+#include "overlays/base/OverlayTool.h"
 #include "overlays/names/NameTemplates.h"
 #include "overlays/tracks/TrackJournal.h"
 #include "platform/FileSystem.h"
@@ -256,6 +257,37 @@ void CTrackManager::ResumeTrack(COverlayTrack& track)
     PublishState();
 }
 
+COverlayTrack& CTrackManager::SplitTrack(COverlayTrack& track, const CTrackSection* section, int index)
+{
+    COverlayTool::EndActiveTool();
+    const bool recording = RecordingTrack() == &track;
+    std::unique_ptr<COverlayTrack> made = track.Split(section, index);
+    COverlayTrack& split = **m_tracks.insert(recording ? m_tracks.end() : m_tracks.begin(), std::move(made));
+    track.NotifyChanged(COverlayObject::kGeometryChanged);
+    split.NotifyChanged(COverlayObject::kGeometryChanged);
+    if (recording)
+        WriteReportingFailure();
+    return split;
+}
+
+bool CTrackManager::JoinTracks(COverlayTrack& destination, COverlayTrack& source)
+{
+    if (destination.deleted || source.deleted || destination.locked || source.locked)
+        return false;
+    const bool recording = RecordingTrack() == &source;
+    if (!destination.Join(source))
+        return false;
+    if (recording)
+        SetRecording(false);
+    Bury(source);
+    destination.NotifyChanged(COverlayObject::kGeometryChanged);
+    if (recording) {
+        ResumeTrack(destination);
+        WriteReportingFailure();
+    }
+    return true;
+}
+
 void CTrackManager::Bury(COverlayTrack& track)
 {
     track.MarkDeleted();
@@ -296,6 +328,13 @@ void CTrackManager::DeleteTrack(COverlayTrack& track)
         PublishState();
     }
     Bury(track);
+}
+
+bool CTrackManager::Contains(const COverlayTrack* track) const
+{
+    return track && std::any_of(m_tracks.begin(), m_tracks.end(), [track](const auto& listed) {
+        return listed.get() == track && !track->deleted;
+    });
 }
 
 void CTrackManager::DeleteTracksIf(const std::function<bool(const COverlayTrack&)>& predicate)
@@ -402,6 +441,22 @@ bool CTrackManager::Load()
     return loaded;
 }
 
+COverlayTrack* CTrackManager::FindJournaledTrack(const std::string& name, double firstTime) const
+{
+    COverlayTrack* empty = nullptr;
+    for (auto it = m_tracks.rbegin(); it != m_tracks.rend(); ++it) {
+        COverlayTrack& track = **it;
+        if (track.name != name)
+            continue;
+        const TrackPoint* first = track.GetFirstPoint();
+        if (first && first->time == firstTime)
+            return &track;
+        if (!first && !track.deleted && !empty)
+            empty = &track;
+    }
+    return empty;
+}
+
 std::size_t CTrackManager::ReplayJournal()
 {
     // The track each key went to, once found or made.
@@ -412,13 +467,8 @@ std::size_t CTrackManager::ReplayJournal()
         if (!entry.Decode(record))
             return;
         COverlayTrack*& track = tracks[{ entry.name, entry.firstTime }];
-        if (!track) {
-            for (auto it = m_tracks.rbegin(); it != m_tracks.rend() && !track; ++it) {
-                const TrackPoint* first = (*it)->GetFirstPoint();
-                if ((*it)->name == entry.name && first && first->time == entry.firstTime)
-                    track = it->get();
-            }
-        }
+        if (!track)
+            track = FindJournaledTrack(entry.name, entry.firstTime);
         if (!track)
             track = &AppendNewTrack(entry.name);
         const TrackPoint* last = track->GetLastPoint();

@@ -101,9 +101,24 @@ public:
     void StartSimulationTrack();
     void DeleteSimulationTrack();
 
+    // Splits the track at the point of the section (COverlayTrack::Split),
+    // ending the active chart tool first, and places the new part: last when
+    // the track was being recorded, so that recording goes on in it, and the
+    // file is written at once for the journal to name the part it records
+    // into; first otherwise. Both are published changed.
+    COverlayTrack& SplitTrack(COverlayTrack& track, const CTrackSection* section, int index);
+    // Appends the source to the destination (COverlayTrack::Join) and
+    // deletes the source; recording in the source goes on in the
+    // destination, written at once as a split is. Nothing, and false, for a
+    // deleted or locked track (the source goes), or when either has no point.
+    bool JoinTracks(COverlayTrack& destination, COverlayTrack& source);
+
     // Makes the track a tombstone; deleting the track being recorded
     // switches recording off.
     void DeleteTrack(COverlayTrack& track);
+    // Whether the track is one of the list and not deleted; for what an
+    // action chosen earlier acts on. Only compares addresses.
+    bool Contains(const COverlayTrack* track) const;
     void DeleteTracksIf(const std::function<bool(const COverlayTrack&)>& predicate);
     // Destroys every track at once, without tombstones.
     void DiscardAll();
@@ -168,6 +183,11 @@ private:
     // Appends a live point to the track, publishes it and journals it.
     void Record(COverlayTrack& track, const TrackPoint& point);
     RecordJournal& Journal();
+    // The track a journal record names: the last one of the name whose
+    // first point has the time, else the last one of the name without
+    // points and not deleted (a recording split at its last point goes on
+    // in an empty part); null when none.
+    COverlayTrack* FindJournaledTrack(const std::string& name, double firstTime) const;
     std::size_t ReplayJournal();
 
     TrackList m_tracks;

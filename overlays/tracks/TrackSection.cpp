@@ -5,18 +5,26 @@
 #include "core/geo/Geodesic.h"
 #include "core/geo/LocalFrame.h"
 #include "core/serialization/SerializableChunk.h"
+#include "overlays/base/OverlayTool.h"
 #include "overlays/base/ScreenShape.h"
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackSimplify.h"
-#include "shell/ActionSheetMenu.h"
 
-#include <QPainter>
-#include <QPointF>
+#include <QColor>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
+
+namespace {
+
+// The halo of an inspected track: translucent black, a little wider than
+// the line.
+const QColor kHaloColour(0, 0, 0, 0x5F);
+constexpr double kHaloWidthFactor = 1.1;
+constexpr double kHaloWidthMargin = 1.4; // device-independent pixels
+
+} // namespace
 
 double StepLength(const TrackPoint& from, const TrackPoint& to)
 {
@@ -55,28 +63,19 @@ void CTrackSection::Draw(QPainter& painter, IOverlayView&, ScreenShape& shape)
 {
     if (shape.screenPoints.empty() || !m_owner)
         return;
-    std::vector<QPointF> line;
-    line.reserve(shape.screenPoints.size());
-    for (const PlanePoint& point : shape.screenPoints)
-        line.emplace_back(point.x, point.y);
-    SetPainterPenColor(painter, m_owner->colour);
-    SetPainterPenStyleAndWidth(painter, m_owner->width * DevicePixelRatio(), static_cast<int>(m_owner->pattern));
-    DrawPolyline(painter, line.data(), static_cast<int>(line.size()));
+    const double ratio = DevicePixelRatio();
+    if (COverlayTool::IsInspectingTrack(*m_owner)) {
+        // A halo around the line of the track a chart tool slides along.
+        const double haloWidth = m_owner->width * kHaloWidthFactor + kHaloWidthMargin;
+        DrawScreenPolyline(painter, shape.screenPoints, kHaloColour, haloWidth * ratio, 0);
+    }
+    DrawScreenPolyline(
+        painter, shape.screenPoints, m_owner->colour, m_owner->width * ratio, static_cast<int>(m_owner->pattern));
 }
 
 bool CTrackSection::OffersMenuAt(IOverlayView&, const OverlayPointer&)
 {
     return m_owner != nullptr;
-}
-
-void CTrackSection::onMenuDown(VT_HWND window)
-{
-    if (!m_owner)
-        return;
-    COverlayTrack* track = m_owner;
-    auto menu = std::make_unique<CMenuTree>(track->name, track);
-    menu->AddFunc("Edit Track", [track, window] { track->EditProperties(window, {}); });
-    CMenuTree::ShowPopup(std::move(menu), window);
 }
 
 bool CTrackSection::IsVisible() const
@@ -198,7 +197,7 @@ AltitudeWalk CTrackSection::AltitudesUpTo(int index) const
     return WalkAltitudes(std::min(index, static_cast<int>(m_count) - 1));
 }
 
-bool CTrackSection::Simplify(const CLocalFrame& frame, double squaredTolerance)
+std::vector<TrackPoint> CTrackSection::ThinnedPoints(const CLocalFrame& frame, double squaredTolerance) const
 {
     std::array<SimplifyEntry, kMaxPoints> entries;
     std::array<SimplifyEntry, kMaxPoints> scratch;
@@ -209,11 +208,18 @@ bool CTrackSection::Simplify(const CLocalFrame& frame, double squaredTolerance)
     }
     const auto count = static_cast<std::size_t>(m_count);
     const int kept = SimplifyEntries({ entries.data(), count }, { scratch.data(), count }, squaredTolerance);
-    if (kept >= m_count)
-        return false;
+    std::vector<TrackPoint> points;
+    points.reserve(static_cast<std::size_t>(kept));
     for (int i = 0; i < kept; ++i)
-        m_points[static_cast<std::size_t>(i)] = m_points[static_cast<std::size_t>(entries[i].index)];
-    m_count = kept;
-    ResetCache();
+        points.push_back(Point(entries[static_cast<std::size_t>(i)].index));
+    return points;
+}
+
+bool CTrackSection::Simplify(const CLocalFrame& frame, double squaredTolerance)
+{
+    const std::vector<TrackPoint> points = ThinnedPoints(frame, squaredTolerance);
+    if (points.size() >= static_cast<std::size_t>(m_count))
+        return false;
+    SetPoints(points);
     return true;
 }

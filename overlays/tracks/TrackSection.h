@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 class CLocalFrame;
 class COverlayTrack;
@@ -48,9 +49,15 @@ public:
     void Draw(QPainter& painter, IOverlayView& view, ScreenShape& shape) override;
     // Two points or more, and the track visible.
     bool IsVisible() const override;
+    // A tap starts a chart tool at the track point nearest to it; a press
+    // does while a tool inspects the track; so does a choice from a list,
+    // at the section's first point. Defined with the chart tools.
+    bool OnTap(IOverlayView& view, const OverlayPointer& tap) override;
+    bool OnPress(IOverlayView& view, const OverlayPointer& press) override;
+    bool OnSelect(IOverlayView& view) override;
     // A section offers its track's action sheet.
     bool OffersMenuAt(IOverlayView& view, const OverlayPointer& press) override;
-    // The sheet titled with the track's name: "Edit Track".
+    // The track's context menu; defined with the chart tools.
     void onMenuDown(VT_HWND window) override;
 
     // u32 point count (at most 64, else the section fails), then the points
@@ -88,6 +95,8 @@ public:
     // line through their neighbours, in the frame; the first and last point
     // stay. True when points went.
     bool Simplify(const CLocalFrame& frame, double squaredTolerance);
+    // The points that thinning would keep, the section unchanged.
+    std::vector<TrackPoint> ThinnedPoints(const CLocalFrame& frame, double squaredTolerance) const;
 
     void ResetCache();
 

@@ -6,6 +6,7 @@
 #include "app/dialogs/Dlg_edit_track.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/PickerDialogs.h"
+#include "app/dialogs/RouteSettingsDialog.h"
 #include "charts/view/QuickChartView.h"
 #include "core/geo/ElevationData.h"
 #include "core/units/PositionFormat.h"
@@ -13,6 +14,7 @@
 #include "core/web/Endpoints.h"
 #include "overlays/base/ObjectEditor.h"
 #include "overlays/marks/MarkManager.h"
+#include "overlays/marks/MarkSettings.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
@@ -436,9 +438,10 @@ TEST_F(EditMarkDialog, MarksAndWaypointsOfferTheirEditRows)
         c.object->onMenuDown(VT_HWND { Page(), 0.0, 0.0 });
         ASSERT_FALSE(menus.menus.empty());
         EXPECT_EQ(menus.menus.back()->title, c.object->name);
+        // The edit rows among the sheet's other rows.
         std::vector<std::string> rows;
         for (const TreeViewNode* node : menus.menus.back()->root.children) {
-            if (dynamic_cast<const CActionSheetItem*>(node) && node->text != c.object->name)
+            if (dynamic_cast<const CActionSheetItem*>(node) && node->text.starts_with("Edit "))
                 rows.push_back(node->text);
         }
         EXPECT_EQ(rows, c.rows) << c.object->name;
@@ -623,6 +626,45 @@ TEST_F(EditRouteDialog, ShowsTheTerrainsClimbOnceItsTilesArrive)
     EXPECT_EQ(Text(dialog, "estimatedTime").toStdString(), "Est Time: 2h:12");
     Reject(dialog);
     ASSERT_TRUE(WaitGone(dialog));
+}
+
+// The settings button opens the route settings; the estimated time follows
+// them once that dialog closes, which may be after the route's dialog went.
+TEST_F(EditRouteDialog, TheSettingsButtonOpensTheRouteSettingsAndTheTimeFollowsThem)
+{
+    struct Case {
+        int code;
+        const char* estimatedTime;
+    };
+    const Case cases[] = { { 1, "Est Time: 2h:00" }, { 0, "Est Time: 1h:00" } };
+    g_units->speedUnit = CUnits::kKmh;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        MarkSettings() = CMarkSettings {};
+        CDlg_edit_route* routeDialog = Open(*RouteAtOffsets(52.5, 5.0, { { 0, 0 }, { 0, 10'000 } }));
+        ASSERT_NE(routeDialog, nullptr);
+        ASSERT_TRUE(Part(routeDialog, "settings")->isVisible());
+        Click(routeDialog, "settings");
+        auto* settings = Opened<CDlg_Route_Settings>();
+        ASSERT_NE(settings, nullptr);
+        Type(settings, "speedField", QStringLiteral("10"));
+        CloseWith(settings, c.code);
+        ASSERT_TRUE(WaitGone(settings));
+        EXPECT_EQ(Text(routeDialog, "estimatedTime").toStdString(), c.estimatedTime);
+        Reject(routeDialog);
+        ASSERT_TRUE(WaitGone(routeDialog));
+    }
+
+    CDlg_edit_route* routeDialog = Open(*RouteAtOffsets(52.5, 5.0, { { 0, 0 }, { 0, 10'000 } }));
+    ASSERT_NE(routeDialog, nullptr);
+    Click(routeDialog, "settings");
+    auto* settings = Opened<CDlg_Route_Settings>();
+    ASSERT_NE(settings, nullptr);
+    Reject(routeDialog);
+    ASSERT_TRUE(WaitGone(routeDialog));
+    Accept(settings);
+    ASSERT_TRUE(WaitGone(settings));
+    MarkSettings() = CMarkSettings {};
 }
 
 // "Waypoints" edits a template waypoint: the default route's prefilled

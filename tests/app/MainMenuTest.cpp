@@ -140,9 +140,9 @@ TEST(MainMenu, ListsTheSettingsPagesInOrderThenLockHelpAndQuitAtTheButton)
     EXPECT_EQ(menus.windows[0].x, 0.0);
     EXPECT_EQ(menus.windows[0].y, 10.0);
     const std::vector<std::string> expected { "Main Menu [3]", "Settings <qrc:/settings.svg>", "Settings:Map Options",
-        "Settings:GPS Setup", "Settings:Display Options", "Settings:Altitude Options", "Settings:Test Page",
-        "Settings:Units", "Settings:AIS Settings", "Settings:About", "Lock Screen <qrc:/locked.svg>",
-        "Help <qrc:/Help.svg>", "Quit App <qrc:/red_x.svg>" };
+        "Settings:GPS Setup", "Settings:Display Options", "Settings:Route Settings", "Settings:Altitude Options",
+        "Settings:Test Page", "Settings:Units", "Settings:AIS Settings", "Settings:About",
+        "Lock Screen <qrc:/locked.svg>", "Help <qrc:/Help.svg>", "Quit App <qrc:/red_x.svg>" };
     EXPECT_EQ(Outline(menus.menus[0]->root, 2), expected);
     const TreeViewNode* units = menus.Entry("Settings:Units:Statute");
     ASSERT_NE(units, nullptr);
@@ -261,6 +261,45 @@ TEST(OverlaysMenu, AddNewMarkMarksTheChartsMiddleElseTheFixElseNothing)
     }
 }
 
+TEST(OverlaysMenu, AddNewRouteDrawsOnTheChartTapByTapForTheMouseAndFromItsMiddleForTouch)
+{
+    InstallMaps({ kHarbour });
+    struct Case {
+        const char* what;
+        const char* layout;
+        bool touch;
+        bool drawing;
+        std::size_t waypoints;
+    };
+    const Case cases[] = {
+        { "a chart, a mouse", kOneChart, false, true, 0 },
+        { "a chart, touch", kOneChart, true, true, 1 },
+        { "a chart on another page, a mouse", kChartOnPageTwo, false, true, 0 },
+        { "no chart", kNoChart, false, false, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow main(c.layout);
+        if (CVeltropeAppModel::FindChartView(false))
+            main.ShowMap(kHarbour);
+        main.model->SetPointerInput(c.touch, false);
+        RecordedMenus menus;
+        RecordedMessageBoxes hints;
+        main.model->onOverlaysButtonClicked(main.OverlaysButton());
+        Choose(menus, "Add New Route");
+        COverlayRoute* route = MarkManager().RouteBeingDrawn();
+        ASSERT_EQ(route != nullptr, c.drawing);
+        if (route) {
+            ASSERT_EQ(route->waypoints.size(), c.waypoints);
+            if (c.waypoints) {
+                EXPECT_NEAR(route->waypoints.front()->latitude, kLat, 1e-3);
+                EXPECT_NEAR(route->waypoints.front()->longitude, kLon, 1e-3);
+            }
+            MarkManager().EndRouteDrawing();
+        }
+    }
+}
+
 TEST(OverlaysMenu, RecordTrackTurnsIntoStopRecordingWhileATrackIsRecorded)
 {
     MainWindow main(kNoChart);
@@ -270,9 +309,10 @@ TEST(OverlaysMenu, RecordTrackTurnsIntoStopRecordingWhileATrackIsRecorded)
         return Outline(menus.menus.back()->root, 1);
     };
     const std::vector<std::string> stopped { "Overlays [3]", "Add New Mark <qrc:/add_mark.svg>",
-        "Record Track <qrc:/record.svg>", "Search <qrc:/find_place.svg>", "Import <qrc:/import.svg>" };
+        "Add New Route <qrc:/add_route.svg>", "Record Track <qrc:/record.svg>", "Search <qrc:/find_place.svg>",
+        "Import <qrc:/import.svg>" };
     std::vector<std::string> recording = stopped;
-    recording[2] = "Stop recording <qrc:/stop_recording.svg>";
+    recording[3] = "Stop recording <qrc:/stop_recording.svg>";
 
     ASSERT_FALSE(TrackManager().IsRecording());
     EXPECT_EQ(entries(), stopped);

@@ -1,20 +1,31 @@
 // The chart item on a page in the real QML engine, offscreen: its input in
-// window pixels reaching the view in device pixels, its keys, scale bar,
-// state files and highlight marker, and a window that outlives its item.
+// window pixels reaching the view in device pixels (a held finger and a pen
+// too), its keys, scale bar, state files and highlight marker, and a window
+// that outlives its item.
 
 #include "tests/app/ChartItemFixture.h"
 
+#include "app/PointerDeviceTypeDetection.h"
+#include "app/VeltropeAppModel.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/view/ChartViewSettings.h"
 #include "overlays/base/LatLongHighlight.h"
+#include "overlays/base/OverlayTool.h"
+#include "overlays/marks/MarkManager.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "shell/DoneButton.h"
+#include "shell/PointerInput.h"
+#include "tests/app/RecordingTool.h"
 #include "tests/charts/ChunkServer.h"
+#include "tests/support/RecordedMenus.h"
 
 #include <QPointer>
+#include <QStyleHints>
 #include <QTest>
 #include <QWheelEvent>
+#include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +215,103 @@ TEST(ChartItemInput, APinchAfterATrackpadScrollZoomsOnlyAfterAOneFingerTouch)
     EXPECT_EQ(view.Level(), -1) << "a one-finger touch ended the wait";
     view.GotoLocation({}, kLat, kLon, true);
     EXPECT_EQ(pinch(), -1) << "the pinch end of the last pinch ended it too";
+}
+
+// A finger held at the middle, over a mark, while it moves less than the
+// touch threshold: the mark's sheet opens where the finger rests, as for
+// the right button, and lifting it makes no tap (a tap would end the tool
+// the view has). A finger that moves farther, or lifts before the hold
+// time, opens nothing.
+TEST(ChartItemInput, AFingerHeldStillOverAMarkOpensItsSheetAndLiftingItMakesNoTap)
+{
+    ShownHarbour shown;
+    COverlayMark* mark = MarkManager().AddMark(nullptr, kLat, kLon);
+    mark->name = "Harbour";
+    RecordedMenus menus;
+    QQuickWindow* window = shown.window;
+    const int holdMs = QGuiApplication::styleHints()->mousePressAndHoldInterval();
+    const QPoint centre(kCentreX, kCentreY);
+    struct Case {
+        const char* what;
+        QPoint moved;
+        int heldMs;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "held still", { 0, 0 }, 0, true },
+        { "held, moved 10 pixels", { 10, 0 }, 0, true },
+        { "moved 20 pixels", { 20, 0 }, 2 * holdMs, false },
+        { "lifted at once", { 0, 0 }, -1, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.fixture.ShowAtPlace(MapPath(kHarbour));
+        COverlayTool::Activate(std::make_unique<RecordingTool>(shown.view));
+        const COverlayTool* tool = COverlayTool::Active();
+        const std::size_t before = menus.menus.size();
+        QTest::touchEvent(window, shown.touchScreen).press(0, centre);
+        QTest::touchEvent(window, shown.touchScreen).move(0, centre + c.moved);
+        if (c.heldMs > 0) {
+            QTest::qWait(c.heldMs);
+        } else if (c.heldMs == 0) {
+            EXPECT_TRUE(WaitUntil([&] { return menus.menus.size() > before; }, 10 * holdMs));
+        }
+        QTest::touchEvent(window, shown.touchScreen).release(0, centre + c.moved);
+        ASSERT_EQ(menus.menus.size(), before + (c.opens ? 1 : 0));
+        if (c.opens) {
+            EXPECT_EQ(menus.menus.back()->title, "Harbour");
+            EXPECT_EQ(menus.windows.back().item, &shown.fixture.Window());
+            EXPECT_EQ(menus.windows.back().x, kCentreX + c.moved.x());
+            EXPECT_EQ(menus.windows.back().y, kCentreY);
+            EXPECT_EQ(COverlayTool::Active(), tool) << "no tap";
+        } else if (c.heldMs < 0) {
+            EXPECT_NE(COverlayTool::Active(), tool) << "a tap";
+        }
+        COverlayTool::EndActiveTool();
+    }
+
+    // The right button opens it too.
+    QTest::mouseClick(window, Qt::RightButton, {}, centre);
+    ASSERT_FALSE(menus.menus.empty());
+    EXPECT_EQ(menus.menus.back()->title, "Harbour");
+    EXPECT_EQ(menus.windows.back().x, kCentreX);
+    MarkManager().DeleteMark(mark);
+}
+
+// A pen stroke, whose mouse presses and moves Qt makes from the pen's
+// events that nothing took (as on X11), drags the chart as the mouse does,
+// with the pen as the kind of input.
+TEST(ChartItemInput, APenDragMovesTheViewAndCountsAsPenInput)
+{
+    ShownHarbour shown;
+    CVeltropeAppModel model;
+    PointerDeviceTypeDetection detection;
+    QCoreApplication::instance()->installEventFilter(&detection);
+    using Synthesis = QWindowSystemInterfacePrivate::TabletEvent;
+    const bool platformSynthesizes = Synthesis::platformSynthesizesMouse;
+    Synthesis::setPlatformSynthesizesMouse(false);
+    QPointingDevice pen(QStringLiteral("test pen"), 4242, QInputDevice::DeviceType::Stylus,
+        QPointingDevice::PointerType::Pen, QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1,
+        2);
+    QWindowSystemInterface::registerInputDevice(&pen);
+    const LatLon before = shown.fixture.PositionAt(kCentreX, kCentreY);
+
+    const auto stroke = [&](double x, Qt::MouseButtons buttons) {
+        const QPointF at(x, kCentreY);
+        QWindowSystemInterface::handleTabletEvent(
+            shown.window, &pen, at, shown.window->mapToGlobal(at), buttons, 0.5, 0, 0, 0, 0, 0);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    };
+    stroke(kCentreX, Qt::LeftButton);
+    EXPECT_TRUE(IsPenInput());
+    for (int step = 1; step <= 3; ++step)
+        stroke(kCentreX + 10 * step, Qt::LeftButton);
+    stroke(kCentreX + 30, Qt::NoButton);
+
+    EXPECT_TRUE(SamePosition(shown.fixture.PositionAt(kCentreX + 30, kCentreY), before));
+    EXPECT_TRUE(IsPenInput());
+    Synthesis::setPlatformSynthesizesMouse(platformSynthesizes);
+    QCoreApplication::instance()->removeEventFilter(&detection);
 }
 
 TEST(ChartItemInput, AWheelStepOf120ZoomsAndSmallStepsMarkATrackpadThatPans)

@@ -1,6 +1,7 @@
 #include "app/DisplaySettingsDialog.h"
 #include "app/dialogs/AboutDialog.h"
 #include "app/dialogs/MapSettingsDialog.h"
+#include "app/dialogs/RouteSettingsDialog.h"
 #include "charts/view/ChartViewSettings.h"
 #include "core/settings/GlobalSettingsType.h"
 #include "core/settings/KeyValueFile.h"
@@ -8,6 +9,8 @@
 #include "core/web/AutomaticDownload.h"
 #include "core/web/Endpoints.h"
 #include "instruments/ownship/OwnShipSettings.h"
+#include "overlays/marks/MarkSettings.h"
+#include "overlays/marks/RouteSettings.h"
 #include "platform/KeepAwake.h"
 #include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
@@ -19,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,12 +42,14 @@ protected:
     void SetUp() override
     {
         InstallMapSettingsDialog();
+        InstallRouteSettingsDialog();
         OpenWindow();
     }
     void TearDown() override
     {
         fixture.reset();
         SetMapSettingsDialogHandler(nullptr);
+        SetRouteSettingsDialogHandler(nullptr);
     }
 
     void OpenWindow()
@@ -99,6 +106,18 @@ protected:
         KeyValueFile saved;
         saved.Load(PersistantData::SettingsFilePath());
         return saved.GetString(key);
+    }
+
+    // A float or double of the settings file, written as its bytes.
+    template <class Real> static Real SavedReal(const char* key)
+    {
+        KeyValueFile saved;
+        saved.Load(PersistantData::SettingsFilePath());
+        std::uint8_t bytes[sizeof(Real)] = {};
+        EXPECT_EQ(saved.GetBytes(key, bytes, int(sizeof bytes)), int(sizeof bytes)) << key;
+        Real value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
     }
 
     std::unique_ptr<MainWindowFixture> fixture;
@@ -261,6 +280,145 @@ TEST_F(SettingsPages, AboutShowsTheVersionAndOpensTheSiteOfTheWebSiteEndpoint)
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     EXPECT_EQ(opened.links, std::vector<QString> { QString::fromStdString(site.BaseUrl()) });
     ASSERT_TRUE(CloseThroughFrame(dialog, 1));
+}
+
+// The route settings from their factory values (1.3888889 m/s, 6.0 and
+// 0.0 s/m, 120 s averaging, no auto-reverse), restored afterwards.
+class RouteSettingsPage : public SettingsPages {
+protected:
+    void SetUp() override
+    {
+        SettingsPages::SetUp();
+        savedUnits = *g_units;
+        MarkSettings() = CMarkSettings {};
+        OwnShipSettings().averagingTime = 120.0;
+    }
+    void TearDown() override
+    {
+        MarkSettings() = CMarkSettings {};
+        OwnShipSettings().averagingTime = 120.0;
+        *g_units = savedUnits;
+        SettingsPages::TearDown();
+    }
+
+    CDlg_Route_Settings* Open() { return OpenPage<CDlg_Route_Settings>("Route Settings"); }
+
+    CUnits savedUnits;
+};
+
+TEST_F(RouteSettingsPage, ShowsOneDecimalInTheUsersUnitsAndAnUntouchedAcceptKeepsTheValues)
+{
+    struct Case {
+        std::int32_t speedUnit;
+        std::int32_t heightUnit;
+        const char* speed;
+        const char* speedUnits;
+        const char* ascent;
+        const char* elevUnits;
+    };
+    const Case cases[] = {
+        { CUnits::kKmh, CUnits::kHeightMetres, "5.0", "km/h", "6.0", "sec/m" },
+        { CUnits::kMph, CUnits::kHeightFeet, "3.1", "mph", "1.8", "sec/ft" },
+        { CUnits::kKnots, CUnits::kFathoms, "2.7", "kts", "11.0", "sec/fathom" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speedUnits);
+        g_units->speedUnit = c.speedUnit;
+        g_units->heightUnit = c.heightUnit;
+        auto* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Text(dialog, "speedField").toStdString(), c.speed);
+        EXPECT_EQ(Text(dialog, "speedUnits").toStdString(), c.speedUnits);
+        EXPECT_EQ(Text(dialog, "ascentField").toStdString(), c.ascent);
+        EXPECT_EQ(Text(dialog, "descentField").toStdString(), "0.0");
+        EXPECT_EQ(Text(dialog, "ascentUnits").toStdString(), c.elevUnits);
+        EXPECT_EQ(Text(dialog, "descentUnits").toStdString(), c.elevUnits);
+        ASSERT_TRUE(CloseThroughFrame(dialog, 0));
+        EXPECT_EQ(MarkSettings().horizontalSpeed, 1.3888889f) << "not the shown value converted back";
+        EXPECT_EQ(MarkSettings().ascentSecondsPerMetre, 6.0f);
+        EXPECT_EQ(MarkSettings().descentSecondsPerMetre, 0.0f);
+        EXPECT_EQ(SavedReal<float>("CMarkManager:ascent_sec_per_meter"), 6.0f);
+    }
+}
+
+TEST_F(RouteSettingsPage, AcceptStoresEditedNumbersTheSettingsTakeAndKeepsTheRest)
+{
+    struct Case {
+        const char* speed; // km/h
+        const char* ascent; // s/ft
+        const char* descent;
+        float speedStored; // m/s
+        float ascentStored; // s/m
+        float descentStored;
+    };
+    const Case cases[] = {
+        { "5", "1.8288", "1", 1.3888889f, 6.0003f, 3.281f },
+        { "7.2", " 1.8 ", "0", 2.0f, 1.8f * 3.281f, 0.0f },
+        { "abc", "-2", "inf", 1.3888889f, 6.0f, 0.0f },
+        { "0", "", "-0.5", 1.3888889f, 6.0f, 0.0f },
+        { "-5", "nan", "1e400", 1.3888889f, 6.0f, 0.0f },
+    };
+    g_units->speedUnit = CUnits::kKmh;
+    g_units->heightUnit = CUnits::kHeightFeet;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        MarkSettings() = CMarkSettings {};
+        auto* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        Part(dialog, "speedField")->setProperty("text", QString::fromLatin1(c.speed));
+        Part(dialog, "ascentField")->setProperty("text", QString::fromLatin1(c.ascent));
+        Part(dialog, "descentField")->setProperty("text", QString::fromLatin1(c.descent));
+        ASSERT_TRUE(CloseThroughFrame(dialog, 0));
+        EXPECT_NEAR(MarkSettings().horizontalSpeed, c.speedStored, 1e-6f);
+        EXPECT_NEAR(MarkSettings().ascentSecondsPerMetre, c.ascentStored, 1e-4f);
+        EXPECT_NEAR(MarkSettings().descentSecondsPerMetre, c.descentStored, 1e-4f);
+        EXPECT_EQ(SavedReal<float>("CMarkManager:horiz_speed"), MarkSettings().horizontalSpeed);
+    }
+}
+
+// The averaging time is whole seconds of the own-ship section, saved with
+// the route settings; the switch is the mark manager's.
+TEST_F(RouteSettingsPage, AveragingTimeAndAutoReverseAreSavedWhenAccepted)
+{
+    struct Case {
+        const char* averaging; // nullptr: left as shown
+        double stored;
+    };
+    const Case cases[] = { { nullptr, 12.0 }, { "30.9", 30.0 }, { "abc", 12.7 }, { "-5", 12.7 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.averaging ? c.averaging : "unedited");
+        OwnShipSettings().averagingTime = 12.7;
+        MarkSettings().autoReverse = false;
+        ASSERT_TRUE(SaveOwnShipSettings());
+        auto* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Text(dialog, "averagingField").toStdString(), "12");
+        if (c.averaging)
+            Part(dialog, "averagingField")->setProperty("text", QString::fromLatin1(c.averaging));
+        QMetaObject::invokeMethod(Part(dialog, "reverseBox"), "toggle");
+        ASSERT_TRUE(CloseThroughFrame(dialog, 0));
+        EXPECT_DOUBLE_EQ(OwnShipSettings().averagingTime, c.stored);
+        EXPECT_EQ(SavedReal<double>("COverlayGPSPosition:averaging_time"), c.stored);
+        EXPECT_TRUE(MarkSettings().autoReverse);
+        EXPECT_EQ(SavedValue("CMarkManager:auto_reverse"), "1");
+    }
+}
+
+TEST_F(RouteSettingsPage, RejectChangesNothing)
+{
+    ASSERT_TRUE(SaveMarkSettings());
+    const std::string before = ReadFile(PersistantData::SettingsFilePath());
+    auto* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    for (const char* field : { "speedField", "ascentField", "descentField", "averagingField" })
+        Part(dialog, field)->setProperty("text", QStringLiteral("9"));
+    QMetaObject::invokeMethod(Part(dialog, "reverseBox"), "toggle");
+    ASSERT_TRUE(CloseThroughFrame(dialog, 1));
+    EXPECT_EQ(MarkSettings().horizontalSpeed, 1.3888889f);
+    EXPECT_EQ(MarkSettings().ascentSecondsPerMetre, 6.0f);
+    EXPECT_FALSE(MarkSettings().autoReverse);
+    EXPECT_DOUBLE_EQ(OwnShipSettings().averagingTime, 120.0);
+    EXPECT_EQ(ReadFile(PersistantData::SettingsFilePath()), before);
 }
 
 } // namespace

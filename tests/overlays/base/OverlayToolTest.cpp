@@ -1,8 +1,6 @@
 #include "overlays/base/OverlayTool.h"
-#include "charts/quickchart/ChartGeoref.h"
 #include "overlays/base/OverlayObject.h"
-#include "overlays/base/OverlayView.h"
-#include "overlays/base/ScreenTransform.h"
+#include "tests/overlays/base/BareOverlayView.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +9,7 @@
 
 namespace {
 
-class View final : public IOverlayView {
-public:
-    const ScreenTransform& Transform() const override { return m_transform; }
-    const CChartGeoref& Georef() const override { return m_georef; }
-    void RotationAt(double, double, float& c, float& s) const override
-    {
-        c = 1;
-        s = 0;
-    }
-
-private:
-    ScreenTransform m_transform;
-    CChartGeoref m_georef;
-};
+using View = ostrel::test::BareOverlayView;
 
 class Object final : public COverlayObject {
 public:

@@ -87,6 +87,15 @@ inline COverlayRoute* RouteThrough(const std::vector<Place>& places, const std::
     return route;
 }
 
+// The names of the route's waypoints in order.
+inline std::vector<std::string> WaypointNames(const COverlayRoute& route)
+{
+    std::vector<std::string> names;
+    for (const auto& waypoint : route.waypoints)
+        names.push_back(waypoint->name);
+    return names;
+}
+
 // A route whose waypoints lie at the given offsets (metres east, north)
 // from (lat, lon), each along the WGS84 geodesic at the offset's bearing
 // and distance, so that the route measures as the offsets do.

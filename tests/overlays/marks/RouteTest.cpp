@@ -22,14 +22,6 @@ using namespace ostrel::test;
 constexpr double kLat = 52.0;
 constexpr double kLon = 4.0;
 
-std::vector<std::string> WaypointNames(const COverlayRoute& route)
-{
-    std::vector<std::string> names;
-    for (const auto& waypoint : route.waypoints)
-        names.push_back(waypoint->name);
-    return names;
-}
-
 TEST(Route, LegsJoinWaypointsMoreThanFiveMetresApart)
 {
     struct Case {
@@ -366,6 +358,11 @@ TEST_F(RouteDrawing, ARouteStartedAtAMarkNamesItsFirstWaypoint)
         { "", "R1P1" },
         { "P3", "R2P1" },
         { "Harbour", "Harbour" },
+        // Only the pattern's text and digits make an automatic name.
+        { "Portsmouth", "Portsmouth" },
+        { "P.J. Quay", "P.J. Quay" },
+        { "P\xC3\xA4rnu", "P\xC3\xA4rnu" },
+        { "P", "P" },
     };
     CMarkManager& manager = MarkManager();
     for (const Case& c : cases) {

@@ -27,8 +27,9 @@ constexpr int kReportedPoints = 300; // before the parent kills it
 
 // The child: records a fix of the kind every millisecond and reports each
 // point once the recorder has it, saving the tracks once after
-// `savedPoints` (never when 0).
-void RecordUntilKilled(std::int32_t fixType, int savedPoints)
+// `savedPoints` (never when 0), and splitting the track at its last point
+// after `splitPoints` (never when 0), which saves them too.
+void RecordUntilKilled(std::int32_t fixType, int savedPoints, int splitPoints = 0)
 {
     std::printf("home %s\nfile %s\njournal %s\n", TestHome().c_str(), CTrackManager::FilePath().c_str(),
         CTrackManager::JournalPath().c_str());
@@ -44,6 +45,12 @@ void RecordUntilKilled(std::int32_t fixType, int savedPoints)
         if (i + 1 == savedPoints) {
             manager.Save();
             std::printf("saved\n");
+        }
+        if (i + 1 == splitPoints) {
+            COverlayTrack& track = *manager.RecordingTrack();
+            const CTrackSection& last = *track.Sections().back();
+            manager.SplitTrack(track, &last, last.Count() - 1);
+            std::printf("split\n");
         }
         std::fflush(stdout);
         point = PointFrom(point, 10.0, 25.0, point.time + 21.0, point.altitude + 0.5f);
@@ -62,6 +69,11 @@ TEST(TrackKill, DISABLED_ChildRecordsASimulationUntilKilled)
     RecordUntilKilled(CDataGPSPosition::kSimulated, 0);
 }
 
+TEST(TrackKill, DISABLED_ChildSplitsItsTrackAndRecordsUntilKilled)
+{
+    RecordUntilKilled(CDataGPSPosition::kGPSFix, 0, kSavedPoints);
+}
+
 // What a child reported before it was killed.
 struct ChildReport {
     std::string home;
@@ -69,6 +81,8 @@ struct ChildReport {
     std::string journal;
     std::set<double> reported;
     bool saved = false;
+    // The time of the last point reported before the split; 0 without one.
+    double splitAfter = 0.0;
 };
 
 // Runs the child test until it has reported kReportedPoints, then kills it
@@ -78,7 +92,9 @@ void RunChildUntilKilled(const char* test, ChildReport& report)
     KilledChild child((std::string("TrackKill.") + test).c_str(), [&](const std::string& line) {
         if (const std::string time = AfterWord(line, "point"); !time.empty())
             report.reported.insert(std::stod(time));
-        report.saved = report.saved || line == "saved";
+        report.saved = report.saved || line == "saved" || line == "split";
+        if (line == "split")
+            report.splitAfter = *report.reported.rbegin();
         for (auto [word, path] :
             { std::pair { "home", &report.home }, { "file", &report.file }, { "journal", &report.journal } }) {
             if (path->empty())
@@ -102,19 +118,32 @@ void TakeFilesOf(const ChildReport& child)
     DeleteRecursive(child.home);
 }
 
-// Every point the child reported is in the one track loaded, and at most
-// the point recorded while the kill came besides.
+// The times of the track's points.
+std::set<double> PointTimes(const COverlayTrack& track)
+{
+    std::set<double> times;
+    for (const auto& section : track.Sections()) {
+        for (const TrackPoint& point : section->Points())
+            times.insert(point.time);
+    }
+    return times;
+}
+
+// Every point of the times is in the track loaded, and at most the point
+// recorded while the kill came besides.
+void ExpectEveryReportedPoint(const std::set<double>& reported, const COverlayTrack& track)
+{
+    const std::set<double> loaded = PointTimes(track);
+    for (const double time : reported)
+        EXPECT_EQ(loaded.count(time), 1u) << "lost the point of " << time << " in " << track.name;
+    EXPECT_LE(loaded.size(), reported.size() + 1) << track.name;
+}
+
+// Every point the child reported is in the one track loaded.
 void ExpectEveryReportedPoint(const ChildReport& child)
 {
     ASSERT_EQ(TrackManager().Tracks().size(), 1u);
-    std::set<double> loaded;
-    for (const auto& section : TrackManager().Tracks()[0]->Sections()) {
-        for (const TrackPoint& point : section->Points())
-            loaded.insert(point.time);
-    }
-    for (const double time : child.reported)
-        EXPECT_EQ(loaded.count(time), 1u) << "lost the point of " << time;
-    EXPECT_LE(loaded.size(), child.reported.size() + 1);
+    ExpectEveryReportedPoint(child.reported, *TrackManager().Tracks()[0]);
 }
 
 TEST(TrackKill, LoadRecoversEveryPointReportedBeforeTheKill)
@@ -149,6 +178,28 @@ TEST(TrackKill, ASimulationTrackComesBackAsTheRecorderMadeIt)
     EXPECT_TRUE(manager.Tracks().empty());
     ASSERT_TRUE(manager.Load());
     EXPECT_TRUE(manager.Tracks().empty());
+}
+
+TEST(TrackKill, PointsRecordedAfterASplitComeBackInTheSplitPart)
+{
+    const CleanTrackManager clean;
+    ChildReport child;
+    ASSERT_NO_FATAL_FAILURE(RunChildUntilKilled("DISABLED_ChildSplitsItsTrackAndRecordsUntilKilled", child));
+    ASSERT_GT(child.splitAfter, 0.0);
+    ASSERT_NO_FATAL_FAILURE(TakeFilesOf(child));
+
+    CTrackManager& manager = TrackManager();
+    ASSERT_TRUE(manager.Load());
+    ASSERT_EQ(manager.Tracks().size(), 2u);
+    const COverlayTrack& track = *manager.Tracks().front();
+    const COverlayTrack& split = *manager.Tracks().back();
+    EXPECT_EQ(track.name, "T1");
+    EXPECT_EQ(split.name, "T1-split");
+    // The split came at the last point, which the split part does not
+    // repeat: it began empty.
+    const auto after = child.reported.upper_bound(child.splitAfter);
+    EXPECT_EQ(PointTimes(track), std::set<double>(child.reported.begin(), after));
+    ExpectEveryReportedPoint(std::set<double>(after, child.reported.end()), split);
 }
 
 } // namespace

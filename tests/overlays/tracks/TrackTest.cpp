@@ -5,10 +5,12 @@
 #include "core/text/StringUtils.h"
 #include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
+#include "overlays/base/OverlayTool.h"
 #include "overlays/marks/OverlayRoute.h"
 #include "overlays/tracks/RouteConversion.h"
 #include "overlays/tracks/TrackSimplify.h"
 #include "tests/core/geo/GeodesicCases.h"
+#include "tests/overlays/base/BareOverlayView.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 
 #include <gtest/gtest.h>
@@ -447,6 +449,238 @@ TEST(TrackConversions, ARouteBecomesATrackOfItsWaypoints)
     // The track's section, then the route and its three waypoints.
     ASSERT_EQ(log.states.size(), 5u);
     EXPECT_EQ(log.states[1], std::make_pair(static_cast<COverlayObject*>(&route), 2u));
+}
+
+// A track "T3" of 132 points one second apart going north: sections of 64,
+// 64 and 4 points.
+COverlayTrack& ThreeSectionTrack()
+{
+    COverlayTrack& track = TrackManager().AppendNewTrack("T3");
+    for (int i = 0; i < 130; ++i)
+        track.AddPoint(MakePoint(50.0 + i * 1e-4, 1.0, i + 1.0), false);
+    return track;
+}
+
+TEST(TrackEditing, SplitKeepsThePointInBothPartsAndMovesTheLaterSections)
+{
+    struct Case {
+        const char* what;
+        int section; // of the track; -1: another track's
+        int index;
+        std::size_t kept; // points left in the track
+        std::size_t moved; // points of the new track
+        double firstTime; // of the new track; 0: none
+    };
+    const Case cases[] = {
+        { "at the first point a whole section moves", 1, 0, 64, 68, 64.0 },
+        { "before the first point too", 1, -1, 64, 68, 64.0 },
+        { "in the middle of a section", 1, 30, 95, 38, 94.0 },
+        { "at a section's last point only later sections", 1, 63, 128, 4, 127.0 },
+        { "at the track's last point nothing", 2, 3, 132, 0, 0.0 },
+        { "at another track's section everything", -1, 5, 0, 132, 1.0 },
+    };
+    for (const Case& c : cases) {
+        const CleanTrackManager clean;
+        COverlayTrack& other = TrackManager().AppendNewTrack("Other");
+        other.AddPoint(MakePoint(10.0, 10.0), false);
+        COverlayTrack& track = ThreeSectionTrack();
+        ASSERT_EQ(track.Sections().size(), 3u);
+        track.modified = 0.0;
+        const CTrackSection* section
+            = c.section < 0 ? other.Sections()[0].get() : track.Sections()[static_cast<std::size_t>(c.section)].get();
+        const double length = track.GetDistance();
+
+        const COverlayTrack& split = TrackManager().SplitTrack(track, section, c.index);
+        EXPECT_EQ(split.name, "T3-split") << c.what;
+        EXPECT_EQ(TrackManager().Tracks().front().get(), &split) << c.what;
+        EXPECT_EQ(track.GetPointCount(), c.kept) << c.what;
+        EXPECT_EQ(split.GetPointCount(), c.moved) << c.what;
+        EXPECT_GT(track.modified, 0.0) << c.what;
+        for (const auto& part : split.Sections())
+            EXPECT_EQ(part->Owner(), &split) << c.what;
+        for (const auto& part : track.Sections())
+            EXPECT_EQ(part->Owner(), &track) << c.what;
+        if (c.firstTime == 0.0) {
+            EXPECT_EQ(split.GetFirstPoint(), nullptr) << c.what;
+            continue;
+        }
+        EXPECT_EQ(split.GetFirstPoint()->time, c.firstTime) << c.what;
+        EXPECT_EQ(split.created, c.firstTime) << c.what;
+        if (c.kept > 0) {
+            EXPECT_EQ(track.GetLastPoint()->time, c.firstTime) << c.what;
+        }
+        EXPECT_NEAR(track.GetDistance() + split.GetDistance(), length, 1e-6) << c.what;
+    }
+}
+
+// A tool on a track section that says when it ends.
+class SectionTool final : public COverlayTool {
+public:
+    SectionTool(const IOverlayView& view, CTrackSection& section, bool& ended)
+        : COverlayTool(view)
+        , m_section(section)
+        , m_ended(ended)
+    { }
+    ~SectionTool() override { m_ended = true; }
+    COverlayObject* EditedObject() const override { return &m_section; }
+    CTrackSection* EditedTrackSection() const override { return &m_section; }
+    void Place(QPainter&, const ScreenShape&) override { }
+    void Drag(double, double) override { }
+
+private:
+    CTrackSection& m_section;
+    bool& m_ended;
+};
+
+// A fix 100 m north of the track's last point, 30 s after it.
+void PublishFixAfter(const COverlayTrack& track)
+{
+    const TrackPoint& last = *track.GetLastPoint();
+    CDataGPSPosition fix = Fix(PointFrom(last, 0.0, 100.0, last.time + 30.0, 0.0f), true);
+    Listener<CDataGPSPosition>::Publish(fix);
+}
+
+TEST(TrackEditing, ASplitRecordingTrackRecordsOnInItsSplitPartJournalIncluded)
+{
+    struct Case {
+        const char* what;
+        std::size_t section;
+        int index;
+        std::size_t moved; // points of the split part
+    };
+    const Case cases[] = {
+        { "in the middle of a section", 1, 30, 38 },
+        { "at the last point, into an empty part", 2, 3, 0 },
+    };
+    for (const Case& c : cases) {
+        const CleanTrackManager clean;
+        CTrackManager& manager = TrackManager();
+        COverlayTrack& track = ThreeSectionTrack();
+        manager.ResumeTrack(track);
+        ASSERT_EQ(manager.RecordingTrack(), &track) << c.what;
+        const BareOverlayView view;
+        bool toolEnded = false;
+        COverlayTool::Activate(std::make_unique<SectionTool>(view, *track.Sections()[0], toolEnded));
+
+        COverlayTrack& split = manager.SplitTrack(track, track.Sections()[c.section].get(), c.index);
+        EXPECT_TRUE(toolEnded) << c.what;
+        EXPECT_EQ(COverlayTool::Active(), nullptr) << c.what;
+        ASSERT_EQ(split.GetPointCount(), c.moved) << c.what;
+        EXPECT_EQ(manager.RecordingTrack(), &split) << c.what;
+        const double lastKept = track.GetLastPoint()->time;
+        for (int i = 0; i < 2; ++i)
+            PublishFixAfter(split.GetPointCount() > 0 ? split : track);
+        EXPECT_EQ(split.GetPointCount(), c.moved + 2) << c.what;
+        EXPECT_EQ(track.GetLastPoint()->time, lastKept) << c.what;
+        const double lastRecorded = split.GetLastPoint()->time;
+
+        // As after a crash: the file written at the split, then the
+        // journal's points, which go to the split part.
+        ASSERT_TRUE(manager.Load()) << c.what;
+        ASSERT_EQ(manager.Tracks().size(), 2u) << c.what;
+        const COverlayTrack& loadedTrack = *manager.Tracks().front();
+        const COverlayTrack& loadedSplit = *manager.Tracks().back();
+        EXPECT_EQ(loadedTrack.name, "T3") << c.what;
+        EXPECT_EQ(loadedTrack.GetLastPoint()->time, lastKept) << c.what;
+        EXPECT_EQ(loadedSplit.name, "T3-split") << c.what;
+        EXPECT_EQ(loadedSplit.GetPointCount(), c.moved + 2) << c.what;
+        EXPECT_EQ(loadedSplit.GetLastPoint()->time, lastRecorded) << c.what;
+    }
+}
+
+TEST(TrackEditing, JoiningTheRecordingTrackRecordsOnInTheDestination)
+{
+    const CleanTrackManager clean;
+    CTrackManager& manager = TrackManager();
+    COverlayTrack& destination = manager.AppendNewTrack("A");
+    COverlayTrack& source = manager.AppendNewTrack("B");
+    AddPoints(destination, { MakePoint(50.0, 1.0, 1.0), MakePoint(50.001, 1.0, 2.0) });
+    AddPoints(source, { MakePoint(50.002, 1.0, 3.0), MakePoint(50.003, 1.0, 4.0) });
+    manager.ResumeTrack(source);
+    ASSERT_EQ(manager.RecordingTrack(), &source);
+
+    ASSERT_TRUE(manager.JoinTracks(destination, source));
+    EXPECT_TRUE(source.deleted);
+    EXPECT_TRUE(manager.IsRecording());
+    EXPECT_EQ(manager.RecordingTrack(), &destination);
+    PublishFixAfter(destination);
+    EXPECT_EQ(destination.GetDistinctPointCount(), 5u);
+    EXPECT_EQ(destination.GetLastPoint()->time, 34.0);
+    EXPECT_TRUE(source.Sections().empty());
+}
+
+TEST(TrackEditing, JoinAppendsTheOtherTrackAndDeletesIt)
+{
+    struct Case {
+        const char* what;
+        double gap; // degrees of latitude from the last point to the other's first
+        bool lockDestination;
+        bool lockSource;
+        bool emptySource;
+        bool joined;
+        std::size_t distinct; // points of the joined track
+    };
+    const Case cases[] = {
+        { "ends 5e-7 degrees apart are one point", 5e-7, false, false, false, true, 9 },
+        { "ends 2e-6 degrees apart are joined by a step", 2e-6, false, false, false, true, 10 },
+        { "a locked destination is left", 2e-6, true, false, false, false, 5 },
+        { "a locked source is left", 2e-6, false, true, false, false, 5 },
+        { "a source without points is left", 2e-6, false, false, true, false, 5 },
+    };
+    for (const Case& c : cases) {
+        const CleanTrackManager clean;
+        CTrackManager& manager = TrackManager();
+        COverlayTrack& destination = manager.AppendNewTrack("A");
+        COverlayTrack& source = manager.AppendNewTrack("B");
+        for (int i = 0; i < 5; ++i)
+            destination.AddPoint(MakePoint(50.0 + i * 1e-3, 1.0, i + 1.0), false);
+        if (!c.emptySource) {
+            for (int i = 0; i < 5; ++i)
+                source.AddPoint(MakePoint(50.004 + c.gap + i * 1e-3, 1.0, i + 10.0), false);
+        }
+        destination.locked = c.lockDestination;
+        source.locked = c.lockSource;
+
+        EXPECT_EQ(manager.JoinTracks(destination, source), c.joined) << c.what;
+        EXPECT_EQ(destination.GetDistinctPointCount(), c.distinct) << c.what;
+        EXPECT_EQ(source.deleted, c.joined) << c.what;
+        if (c.joined) {
+            EXPECT_EQ(destination.GetLastPoint()->time, 14.0) << c.what;
+            EXPECT_TRUE(source.Sections().empty()) << c.what;
+            for (const auto& part : destination.Sections())
+                EXPECT_EQ(part->Owner(), &destination) << c.what;
+        }
+    }
+    const CleanTrackManager clean;
+    COverlayTrack& track = TrackManager().AppendNewTrack("A");
+    track.AddPoint(MakePoint(50.0, 1.0), false);
+    EXPECT_FALSE(TrackManager().JoinTracks(track, track));
+    EXPECT_FALSE(track.deleted);
+}
+
+TEST(TrackEditing, ConvertToRouteThinsEachSectionWithoutRepeatingTheJoint)
+{
+    const CleanManagers clean;
+    COverlayTrack& track = TrackManager().AppendNewTrack("T3");
+    AddPoints(track, EastwardPoints(MakePoint(50.0, 1.0), std::vector<double>(69, 10.0), std::vector<double>(70, 0.0)));
+    ASSERT_EQ(track.Sections().size(), 2u);
+    COverlayRoute* route = ConvertTrackToRoute(track);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->name, "T3-converted");
+    ASSERT_EQ(route->waypoints.size(), 3u);
+    EXPECT_EQ(route->waypoints.back()->longitude, track.GetLastPoint()->longitude);
+    for (const auto& waypoint : route->waypoints) {
+        EXPECT_EQ(waypoint->route, route);
+        EXPECT_EQ(waypoint->FlagWord(), COverlayObject::kRouteWaypoint);
+    }
+    EXPECT_EQ(MarkManager().GetRoutes().back().get(), route);
+    EXPECT_FALSE(track.visible);
+
+    // A track without points makes no route and stays as it was.
+    COverlayTrack& empty = TrackManager().AppendNewTrack("Empty");
+    EXPECT_EQ(ConvertTrackToRoute(empty), nullptr);
+    EXPECT_EQ(MarkManager().GetRoutes().size(), 1u);
+    EXPECT_TRUE(empty.visible);
 }
 
 } // namespace

@@ -1,0 +1,102 @@
+#include "overlays/tools/SheetActions.h"
+
+#include "charts/view/QuickChartView.h"
+#include "core/files/PathUtils.h"
+#include "core/heartbeat/Heartbeat.h"
+#include "core/sync/Syncable.h"
+#include "core/text/StringUtils.h"
+#include "overlays/base/OverlayTool.h"
+#include "overlays/gpx/GpxWriter.h"
+#include "shell/FileChooser.h"
+#include "shell/MessageBoxes.h"
+#include "shell/StatusText.h"
+
+#include <QString>
+#include <QUrl>
+
+namespace {
+
+constexpr double kFreshSeconds = 60.0;
+constexpr double kMetresPerNauticalMile = 1852.0;
+constexpr const char* kGpxMimeType = "application/gpx+xml";
+constexpr const char* kGpxSuffix = ".gpx";
+constexpr const char* kFallbackFileName = "export";
+
+VT_HWND& SheetWindowSlot()
+{
+    static VT_HWND window;
+    return window;
+}
+
+CQuickChartView* ShowingChart(IOverlayView* view)
+{
+    auto* chartView = dynamic_cast<CQuickChartView*>(view);
+    return chartView && chartView->GetScaleAtCentre() > 0.0 ? chartView : nullptr;
+}
+
+} // namespace
+
+VT_HWND SheetWindow()
+{
+    return SheetWindowSlot();
+}
+
+void SetSheetWindow(VT_HWND window)
+{
+    SheetWindowSlot() = window;
+}
+
+bool DeletesWithoutAsking(const CSyncable& object)
+{
+    const double age = HeartbeatNow() - object.created;
+    return !object.locked && age >= 0.0 && age < kFreshSeconds;
+}
+
+std::string DeleteQuestion(const std::string& name, bool locked)
+{
+    return FormatString("Delete \"%s\"%s.\nAre you sure?", name.c_str(), locked ? " (locked)" : "");
+}
+
+void AskToDelete(const std::string& title, const std::string& question, std::function<void()> yes)
+{
+    MessageBoxYes(SheetWindow(), title, question, std::move(yes));
+}
+
+bool IsWebLink(const std::string& link)
+{
+    const QString scheme = QUrl(QString::fromStdString(link)).scheme().toLower();
+    return scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
+}
+
+void OfferGpxSave(const std::string& name, std::function<const CSyncable*()> object)
+{
+    std::string fileName = SafeFileName(name);
+    if (fileName.empty())
+        fileName = kFallbackFileName;
+    ShowSaveFileDialog(
+        SheetWindow(), kGpxMimeType, fileName + kGpxSuffix, [object = std::move(object)](const std::string& path) {
+            if (path.empty())
+                return;
+            const CSyncable* chosen = object();
+            CGpxWriter writer(path);
+            const bool opened = chosen && writer.Open();
+            const bool written = opened && writer.Write(*chosen);
+            if (!(writer.Close() && written))
+                ReportSaveFailure("The file");
+        });
+}
+
+CQuickChartView* LastWorkedChartView()
+{
+    return ShowingChart(COverlayTool::LastWorkedView());
+}
+
+CQuickChartView* LastTrackChartView()
+{
+    return ShowingChart(COverlayTool::LastTrackView());
+}
+
+double ViewPixelsInMetres(const CQuickChartView& view, double pixels)
+{
+    return pixels * view.GetScaleAtCentre() * kMetresPerNauticalMile;
+}

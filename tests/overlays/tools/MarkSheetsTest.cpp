@@ -1,0 +1,284 @@
+#include "overlays/marks/MarkManager.h"
+#include "overlays/tools/SheetActions.h"
+#include "shell/DoneButton.h"
+#include "tests/overlays/tools/SheetFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ostrel::test;
+
+using MarkSheets = SheetTest;
+
+TEST_F(MarkSheets, AMarksSheetOffersWhatSuitsIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(COverlayMark&)> prepare;
+        bool lastView;
+        std::vector<std::string> entries;
+    };
+    const std::vector<std::string> plain { "Go-To", "Create Route", "Edit Mark", "Hide Mark", "Lock Mark",
+        "Save Mark As", "Delete Mark" };
+    const Case cases[] = {
+        { "a web link", [](COverlayMark& mark) { mark.link = "https://example.org"; }, true,
+            { "Go-To", "Create Route", "Edit Mark", "Open Link", "Hide Mark", "Lock Mark", "Save Mark As",
+                "Delete Mark" } },
+        { "a plain web link", [](COverlayMark& mark) { mark.link = "HTTP://example.org/a"; }, true,
+            { "Go-To", "Create Route", "Edit Mark", "Open Link", "Hide Mark", "Lock Mark", "Save Mark As",
+                "Delete Mark" } },
+        { "a file link", [](COverlayMark& mark) { mark.link = "file:///etc/passwd"; }, true, plain },
+        { "a link without a scheme", [](COverlayMark& mark) { mark.link = "/etc/passwd"; }, true, plain },
+        { "no view worked in", [](COverlayMark&) {}, false,
+            { "Go-To", "Edit Mark", "Hide Mark", "Lock Mark", "Save Mark As", "Delete Mark" } },
+        { "the target, hidden and locked",
+            [](COverlayMark& mark) {
+                MarkManager().GotoMark(&mark);
+                mark.SetVisible(false);
+                mark.SetLocked(true);
+            },
+            true,
+            { "Cancel Navigation", "Create Route", "Edit Mark", "Show Mark", "Unlock Mark", "Save Mark As",
+                "Delete Mark" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COverlayMark* mark = MarkAt(kHere.lat, kHere.lon, "Buoy");
+        c.prepare(*mark);
+        std::unique_ptr<CQuickChartView> other;
+        if (!c.lastView) {
+            other = std::make_unique<CQuickChartView>(m_item.Window());
+            COverlayTool::SetLastWorkedView(*other);
+            other.reset();
+        }
+        const VT_HWND window { &m_item, 12, 34 };
+        mark->onMenuDown(window);
+        ASSERT_FALSE(menus.menus.empty());
+        EXPECT_EQ(LastMenu().title, "Buoy");
+        EXPECT_EQ(LastMenu().context, mark);
+        EXPECT_EQ(Entries(LastMenu()), c.entries);
+        EXPECT_EQ(menus.Entry("Delete Mark")->appearance, Appearance::kCaution);
+        EXPECT_EQ(menus.Entry("Edit Mark")->appearance, Appearance::kPlain);
+        EXPECT_EQ(SheetWindow().x, 12);
+        COverlayTool::SetLastWorkedView(*m_view);
+    }
+}
+
+TEST_F(MarkSheets, AWaypointsSheetCarriesItsRoutesOperations)
+{
+    COverlayRoute* route = RouteThrough({ kHere, EastOf(kHere, 500), EastOf(kHere, 1000) }, "Passage");
+    COverlayRoute* single = RouteThrough({ EastOf(kHere, 3000) }, "Single");
+    // Another route starts at the single waypoint: a route of one waypoint
+    // still finds its own end nearest.
+    RouteThrough({ EastOf(kHere, 3000), EastOf(kHere, 4000) }, "Onward");
+    COverlayRoute* followed = RouteThrough({ EastOf(kHere, -3000), EastOf(kHere, -4000) }, "Followed");
+    MarkManager().FollowRoute(followed);
+    COverlayRoute* locked = RouteThrough({ EastOf(kHere, 6000), EastOf(kHere, 7000) }, "Locked");
+    locked->waypoints.front()->SetLocked(true);
+    route->waypoints.back()->link = "https://example.org";
+    route->waypoints.front()->link = "file:///etc/passwd";
+
+    struct Case {
+        const char* what;
+        COverlayObject* pressed;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        { "the last of three", route->waypoints.back().get(),
+            { "Follow Route", "Edit Route", "Edit Waypoint", "Route Operations:Reverse route",
+                "Route Operations:Convert to Track", "Waypoint Operations:Go-To", "Waypoint Operations:Add Waypoints",
+                "Waypoint Operations:Delete Waypoint", "Open Link", "Hide Route", "Lock Route", "Save Route As",
+                "Delete Route" } },
+        { "the middle one", (*std::next(route->waypoints.begin())).get(),
+            { "Follow Route", "Edit Route", "Edit Waypoint", "Route Operations:Reverse route",
+                "Route Operations:Convert to Track", "Waypoint Operations:Go-To", "Waypoint Operations:Insert Waypoint",
+                "Waypoint Operations:Split Route", "Waypoint Operations:Delete Waypoint", "Hide Route", "Lock Route",
+                "Save Route As", "Delete Route" } },
+        { "the first one, its file link not offered", route->waypoints.front().get(),
+            { "Follow Route", "Edit Route", "Edit Waypoint", "Route Operations:Reverse route",
+                "Route Operations:Convert to Track", "Waypoint Operations:Go-To", "Waypoint Operations:Insert Waypoint",
+                "Waypoint Operations:Delete Waypoint", "Hide Route", "Lock Route", "Save Route As", "Delete Route" } },
+        { "the route itself: its last waypoint", route,
+            { "Follow Route", "Edit Route", "Edit Waypoint", "Route Operations:Reverse route",
+                "Route Operations:Convert to Track", "Waypoint Operations:Go-To", "Waypoint Operations:Add Waypoints",
+                "Waypoint Operations:Delete Waypoint", "Open Link", "Hide Route", "Lock Route", "Save Route As",
+                "Delete Route" } },
+        { "a route of one waypoint", single->waypoints.front().get(),
+            { "Follow Route", "Edit Route", "Edit Waypoint", "Route Operations:Reverse route",
+                "Route Operations:Convert to Track", "Waypoint Operations:Go-To", "Waypoint Operations:Add Waypoints",
+                "Waypoint Operations:Delete Waypoint", "Hide Route", "Lock Route", "Save Route As", "Delete Route" } },
+        { "a followed route", followed->waypoints.front().get(),
+            { "Cancel Navigation", "Edit Route", "Edit Waypoint", "Route Operations:Reverse route",
+                "Route Operations:Convert to Track", "Waypoint Operations:Insert Waypoint",
+                "Waypoint Operations:Delete Waypoint", "Hide Route", "Lock Route", "Save Route As", "Delete Route" } },
+        { "a locked waypoint", locked->waypoints.front().get(),
+            { "Follow Route", "Edit Route", "Edit Waypoint", "Route Operations:Reverse route",
+                "Route Operations:Convert to Track", "Waypoint Operations:Go-To", "Waypoint Operations:Insert Waypoint",
+                "Waypoint Operations:Delete Waypoint", "Hide Route", "Unlock Route", "Save Route As",
+                "Delete Route" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t shown = menus.menus.size();
+        c.pressed->onMenuDown(VT_HWND { &m_item, 0, 0 });
+        ASSERT_EQ(menus.menus.size(), shown + 1);
+        EXPECT_EQ(Entries(LastMenu()), c.entries);
+        EXPECT_EQ(menus.Entry("Waypoint Operations:Delete Waypoint")->appearance, Appearance::kCaution);
+        EXPECT_EQ(menus.Entry("Delete Route")->appearance, Appearance::kCaution);
+    }
+
+    const std::size_t shown = menus.menus.size();
+    RouteThrough({}, "Empty")->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    EXPECT_EQ(menus.menus.size(), shown) << "a route without waypoints shows nothing";
+}
+
+// The first waypoint of one route and the last of another within 20 pixels
+// of the view join: the search takes the nearest end, the route's own end
+// first of all, and leaves locked routes alone.
+TEST_F(MarkSheets, JoinRouteIsOfferedWithinTwentyPixels)
+{
+    struct Case {
+        const char* what;
+        double pixels;
+        bool lockOther;
+        bool closedLoop;
+        bool offered;
+        bool offeredBack; // from the other route's first waypoint
+    };
+    const Case cases[] = {
+        { "16 pixels", 16, false, false, true, true },
+        { "24 pixels", 24, false, false, false, false },
+        { "the other route locked", 16, true, false, false, false },
+        { "the route a closed loop", 16, false, true, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarkManager().DeleteAll();
+        const Place end = EastOf(kHere, Metres(100));
+        COverlayRoute* route = c.closedLoop ? RouteThrough({ end, kHere, EastOf(end, 1.0) }, "Loop")
+                                            : RouteThrough({ kHere, end }, "First");
+        COverlayRoute* other = RouteThrough({ EastOf(end, Metres(c.pixels)), EastOf(end, Metres(200)) }, "Second");
+        other->SetLocked(c.lockOther);
+
+        route->waypoints.back()->onMenuDown(VT_HWND { &m_item, 0, 0 });
+        CActionSheetItem* join = menus.Entry("Join Route");
+        EXPECT_EQ(join != nullptr, c.offered);
+        other->waypoints.front()->onMenuDown(VT_HWND { &m_item, 0, 0 });
+        CActionSheetItem* joinToOther = menus.Entry("Join Route");
+        EXPECT_EQ(joinToOther != nullptr, c.offeredBack) << "from the other route's first waypoint";
+        if (!c.offered || !join)
+            continue;
+
+        join->activate();
+        EXPECT_EQ(route->waypoints.size(), 4u);
+        EXPECT_TRUE(other->deleted);
+        EXPECT_FALSE(MarkManager().Contains(other));
+    }
+}
+
+TEST_F(MarkSheets, TheFirstWaypointJoinsItsRouteAfterTheOther)
+{
+    const Place end = EastOf(kHere, Metres(100));
+    COverlayRoute* earlier = RouteThrough({ kHere, end }, "Earlier");
+    COverlayRoute* later = RouteThrough({ EastOf(end, Metres(16)), EastOf(end, Metres(200)) }, "Later");
+    later->waypoints.front()->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    ASSERT_NE(menus.Entry("Join Route"), nullptr);
+    menus.Entry("Join Route")->activate();
+    EXPECT_EQ(earlier->waypoints.size(), 4u);
+    EXPECT_TRUE(later->deleted);
+}
+
+TEST_F(MarkSheets, EntriesActOnTheMarkAndItsRoute)
+{
+    CMarkManager& manager = MarkManager();
+    COverlayMark* mark = MarkAt(kHere.lat, kHere.lon, "Harbour");
+
+    mark->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    menus.Entry("Lock Mark")->activate();
+    EXPECT_TRUE(mark->locked);
+    mark->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    menus.Entry("Hide Mark")->activate();
+    EXPECT_FALSE(mark->visible);
+    mark->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    menus.Entry("Go-To")->activate();
+    EXPECT_EQ(manager.Navigation().target, mark);
+
+    // A locked mark stays when a route starts at it, in the view last worked in.
+    mark->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    menus.Entry("Create Route")->activate();
+    ASSERT_NE(manager.RouteBeingDrawn(), nullptr);
+    EXPECT_EQ(manager.RouteBeingDrawn()->waypoints.front()->name, "Harbour");
+    EXPECT_TRUE(manager.Contains(mark));
+    RunDoneButtonAction();
+
+    mark->SetLocked(false);
+    mark->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    menus.Entry("Create Route")->activate();
+    EXPECT_FALSE(manager.Contains(mark)) << "the mark became the route's first waypoint";
+    COverlayRoute* route = manager.RouteBeingDrawn();
+    ASSERT_NE(route, nullptr);
+    RunDoneButtonAction();
+
+    // A locked waypoint unlocks with its route.
+    route->waypoints.front()->SetLocked(true);
+    route->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    menus.Entry("Unlock Route")->activate();
+    EXPECT_FALSE(route->locked);
+    EXPECT_FALSE(route->waypoints.front()->locked);
+    route->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    menus.Entry("Lock Route")->activate();
+    EXPECT_TRUE(route->locked);
+    route->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    menus.Entry("Hide Route")->activate();
+    EXPECT_FALSE(route->IsVisible());
+}
+
+// "Add Waypoints" and "Insert Waypoint" draw on after the waypoint until
+// Done, which ends the drawing and the active tool.
+TEST_F(MarkSheets, DrawingOnAfterAWaypointEndsWithDone)
+{
+    CMarkManager& manager = MarkManager();
+    COverlayRoute* route = RouteThrough({ kHere, EastOf(kHere, 500), EastOf(kHere, 1000) }, "Passage");
+    COverlayMark* middle = std::next(route->waypoints.begin())->get();
+    struct Case {
+        COverlayMark* waypoint;
+        const char* entry;
+        COverlayMark* insertBefore;
+    };
+    const Case cases[] = {
+        { middle, "Waypoint Operations:Insert Waypoint", route->waypoints.back().get() },
+        { route->waypoints.back().get(), "Waypoint Operations:Add Waypoints", nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        c.waypoint->onMenuDown(VT_HWND { &m_item, 0, 0 });
+        ASSERT_NE(menus.Entry(c.entry), nullptr);
+        menus.Entry(c.entry)->activate();
+        EXPECT_EQ(manager.RouteBeingDrawn(), route);
+        EXPECT_EQ(manager.InsertionPoint(), c.insertBefore);
+        EXPECT_TRUE(HasDoneButtonAction());
+
+        int ended = 0;
+        COverlayTool::Activate(std::make_unique<viewtest::TestTool>(*m_view, c.waypoint, &ended));
+        RunDoneButtonAction();
+        EXPECT_EQ(manager.RouteBeingDrawn(), nullptr);
+        EXPECT_EQ(ended, 1) << "Done ends the active tool";
+    }
+}
+
+TEST_F(MarkSheets, SplitRouteFinishesADrawingFirst)
+{
+    CMarkManager& manager = MarkManager();
+    COverlayRoute* route = RouteThrough({ kHere, EastOf(kHere, 500), EastOf(kHere, 1000) }, "Passage");
+    COverlayRoute* drawn = manager.StartRouteDrawing({});
+    COverlayMark* middle = std::next(route->waypoints.begin())->get();
+    middle->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    menus.Entry("Waypoint Operations:Split Route")->activate();
+    EXPECT_EQ(manager.RouteBeingDrawn(), nullptr);
+    EXPECT_NE(drawn, nullptr);
+    EXPECT_EQ(route->waypoints.size(), 2u);
+    EXPECT_EQ(manager.GetRoutes().back()->name, "Passage-split");
+}
+
+} // namespace
