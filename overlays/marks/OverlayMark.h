@@ -61,7 +61,8 @@ public:
     // A press gives the mark a chart tool that drags it; while a route is
     // drawn the press pans instead. Defined with the chart tools.
     bool OnPress(IOverlayView& view, const OverlayPointer& press) override;
-    // Chosen from a list: as a tap at the mark. Defined with the chart tools.
+    // Chosen from a list: the view becomes the one last worked in. Defined
+    // with the chart tools.
     bool OnSelect(IOverlayView& view) override;
     // Marks and waypoints offer their action sheet.
     bool OffersMenuAt(IOverlayView& view, const OverlayPointer& press) override;

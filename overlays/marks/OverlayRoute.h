@@ -73,6 +73,9 @@ public:
     bool OnPress(IOverlayView& view, const OverlayPointer& press) override;
     // The end of a freehand stroke: its waypoints thinned to 2 pixels.
     void OnRelease(IOverlayView& view) override;
+    // Chosen from a list: as its last waypoint; false without waypoints.
+    // Defined with the chart tools.
+    bool OnSelect(IOverlayView& view) override;
 
     bool Serialize(IOStream& stream) override;
     std::uint32_t GetTypeId() const override { return kTypeId; }

@@ -92,3 +92,8 @@ void COverlayRoute::OnRelease(IOverlayView& view)
     if (manager.InsertionPoint())
         manager.EndRouteDrawing();
 }
+
+bool COverlayRoute::OnSelect(IOverlayView& view)
+{
+    return !waypoints.empty() && waypoints.back()->OnSelect(view);
+}

@@ -131,4 +131,23 @@ TEST(MarkTool, TheItemsButtonOpensTheSheetOfTheObjectAtTheTool)
     }
 }
 
+TEST(ChosenFromAList, MarksAndRoutesRecordTheViewAndARouteWithoutWaypointsDeclines)
+{
+    ToolWorld world;
+    ToolView map;
+    COverlayRoute* empty = RouteThrough({}, "R2");
+    EXPECT_FALSE(empty->OnSelect(map.view));
+    EXPECT_EQ(COverlayTool::LastWorkedView(), nullptr);
+
+    COverlayRoute* route = RouteThrough({ { kFirstLat, kFirstLon }, { kSecondLat, kSecondLon } }, "R1");
+    EXPECT_TRUE(route->OnSelect(map.view));
+    EXPECT_EQ(COverlayTool::LastWorkedView(), &map.view);
+    {
+        ToolView other;
+        EXPECT_TRUE(MarkAt(kFirstLat, kFirstLon, "Harbour")->OnSelect(other.view));
+        EXPECT_EQ(COverlayTool::LastWorkedView(), &other.view);
+    }
+    EXPECT_EQ(COverlayTool::LastWorkedView(), nullptr) << "the view went";
+}
+
 } // namespace
