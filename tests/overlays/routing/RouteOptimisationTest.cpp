@@ -152,6 +152,17 @@ protected:
         }
     }
 
+    // Loads the files: the routes, the first "R1" as LemmerRoute made it.
+    static void ExpectOriginalLoaded(std::size_t routes)
+    {
+        ASSERT_TRUE(MarkManager().Load());
+        ASSERT_EQ(MarkManager().GetRoutes().size(), routes);
+        const COverlayRoute& loaded = *MarkManager().GetRoutes().front();
+        EXPECT_EQ(loaded.name, "R1");
+        EXPECT_TRUE(loaded.visible);
+        ExpectPositions(loaded, { { 52.000, 5.000 }, { 52.004, 5.003 } });
+    }
+
     CleanManagers clean;
     LoopbackHttpServer server;
     LoopbackHttpServer::Response reply { 200, OkReply(kLemmerSteps) };
@@ -354,12 +365,7 @@ TEST_F(RouteOptimisationTest, WhileTheReplyIsHeldTheRouteIsEmptyAndSavedAsItWas)
     AbandonRouteOptimisation();
     MarkManager().DeleteAll();
     WriteFile(CMarkManager::RoutesFilePath(), savedDuringRequest);
-    ASSERT_TRUE(MarkManager().Load());
-    ASSERT_EQ(MarkManager().GetRoutes().size(), 2u);
-    const COverlayRoute& loaded = *MarkManager().GetRoutes().front();
-    EXPECT_EQ(loaded.name, "R1");
-    EXPECT_TRUE(loaded.visible);
-    ExpectPositions(loaded, { { 52.000, 5.000 }, { 52.004, 5.003 } });
+    ExpectOriginalLoaded(2);
 }
 
 TEST_F(RouteOptimisationTest, DeletingTheRouteAbandonsItsRequest)
@@ -398,12 +404,7 @@ TEST_F(RouteOptimisationTest, AbandoningAtShutdownSavesTheOriginalRoute)
     MarkManager().SetRoutesDirty();
     ASSERT_TRUE(MarkManager().Save());
     MarkManager().DeleteAll();
-    ASSERT_TRUE(MarkManager().Load());
-    ASSERT_EQ(MarkManager().GetRoutes().size(), 1u);
-    const COverlayRoute& loaded = *MarkManager().GetRoutes().front();
-    EXPECT_EQ(loaded.name, "R1");
-    EXPECT_TRUE(loaded.visible);
-    ExpectPositions(loaded, { { 52.000, 5.000 }, { 52.004, 5.003 } });
+    ExpectOriginalLoaded(1);
 }
 
 } // namespace
