@@ -28,6 +28,7 @@
 #include "platform/Desktop.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
+#include "shell/Busy.h"
 #include "shell/DoneButton.h"
 #include "shell/MainWindowHooks.h"
 #include "shell/OpenChartsHooks.h"
@@ -91,6 +92,7 @@ CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
     if (auto* application = qobject_cast<SingleApplication*>(QCoreApplication::instance()))
         connect(application, &SingleApplication::receivedMessage, this, &CVeltropeAppModel::messageFromAnotherInstance);
     SetStatusTextHandler([](const std::string& text) { SetStatusText(text); });
+    SetBusyHandlers([](const std::string& text) { BeginBusy(text); }, [] { EndBusy(); });
     SetPointerInputHandler(LastPointerInput);
     SetControlKeyHandler([] { return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier); });
     SetStartPageHandler(ShowStartPage);
@@ -116,6 +118,7 @@ CVeltropeAppModel::~CVeltropeAppModel()
     SetStartPageHandler(nullptr);
     SetControlKeyHandler(nullptr);
     SetPointerInputHandler(nullptr);
+    SetBusyHandlers(nullptr, nullptr);
     SetStatusTextHandler(nullptr);
     if (!m_arrangements.Save())
         qWarning("The page layout could not be saved");
