@@ -3,10 +3,12 @@
 #include "core/sync/SyncData.h"
 #include "overlays/base/OverlayTool.h"
 #include "overlays/marks/MarkManager.h"
+#include "overlays/marks/MarkServices.h"
 #include "overlays/marks/OverlayMark.h"
 #include "overlays/tracks/TrackManager.h"
+#include "overlays/tracks/TrackServices.h"
 
-void DiscardAllOverlays()
+bool DiscardAllOverlays()
 {
     COverlayTool::EndActiveTool();
     CMarkManager& marks = MarkManager();
@@ -18,4 +20,6 @@ void DiscardAllOverlays()
     // A stand-in that no view knows: the views drop all they keep.
     COverlayMark().NotifyChanged(COverlayObject::kAllRemoved);
     DeleteSyncData();
+    const bool marksSaved = SaveMarksAndRoutes();
+    return SaveTracks() && marksSaved;
 }

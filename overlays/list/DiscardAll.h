@@ -4,5 +4,5 @@
 // tombstones: the active chart tool and route drawing end, the lists empty,
 // chart views drop every overlay shape they keep, and the local sync state
 // goes, so that a later sync may bring the objects back from the cloud.
-// The caller saves the user data.
-void DiscardAllOverlays();
+// The emptied files are written at once; false when a write failed.
+bool DiscardAllOverlays();

@@ -6,19 +6,24 @@
 #include "shell/TreeViewNode.h"
 
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
 constexpr char kSeparator = ':';
 
-void AddPickerPaths(const TreeViewNode& node, const TreeViewNode& row, std::vector<std::string>& paths)
+void AddPickerPaths(const TreeViewNode& node, const std::string& parentPath, const std::string& movedCategory,
+    std::vector<std::string>& paths)
 {
     for (const TreeViewNode* child : node.children) {
-        if (!IsCategoryRow(*child) || child == &row)
+        if (!IsCategoryRow(*child))
             continue;
-        if (!child->text.empty() && child != row.parent)
-            paths.push_back(child->GetPath());
-        AddPickerPaths(*child, row, paths);
+        const std::string path = child->GetPath();
+        if (!movedCategory.empty() && path == movedCategory)
+            continue;
+        if (!child->text.empty() && path != parentPath)
+            paths.push_back(path);
+        AddPickerPaths(*child, parentPath, movedCategory, paths);
     }
 }
 
@@ -104,14 +109,24 @@ bool IsCategoryRow(const TreeViewNode& row)
     return row.data == nullptr;
 }
 
-std::vector<std::string> CategoryPickerPaths(const TreeViewNode& root, const TreeViewNode& row)
+std::vector<std::string> CategoryPickerPaths(
+    const TreeViewNode& root, const std::string& parentPath, const std::string& movedCategory)
 {
     std::vector<std::string> paths;
-    AddPickerPaths(root, row, paths);
+    AddPickerPaths(root, parentPath, movedCategory, paths);
     return paths;
 }
 
-std::string PickerSubCategoryPath(const TreeViewNode& row, const std::string& name)
+std::vector<ListedObject> StillListed(const std::vector<CSyncable*>& objects)
 {
-    return JoinCategoryPath(row.parent ? row.parent->GetPath() : std::string(), name);
+    std::unordered_map<const CSyncable*, const char*> listed;
+    for (const ListedObject& object : ListedOverlayObjects())
+        listed.emplace(object.object, object.defaultRow);
+    std::vector<ListedObject> still;
+    for (CSyncable* object : objects) {
+        const auto found = listed.find(object);
+        if (found != listed.end())
+            still.push_back({ object, found->second });
+    }
+    return still;
 }

@@ -67,11 +67,13 @@ std::vector<CSyncable*> RemoveCategoryRow(const std::vector<ListedObject>& objec
 // Whether the row stands for a category rather than an object.
 bool IsCategoryRow(const TreeViewNode& row);
 
-// The categories a row can be moved into, as the category picker offers
-// them in the order of the tree below the root: every category row except
-// the row's current parent, the row itself and everything below it.
-std::vector<std::string> CategoryPickerPaths(const TreeViewNode& root, const TreeViewNode& row);
+// The categories the category picker offers for moving a row, in the order
+// of the tree below the root: every category row but the row's current
+// parent, and, for a category row (its path `movedCategory`; empty for an
+// object row), the row itself and what lies below it.
+std::vector<std::string> CategoryPickerPaths(
+    const TreeViewNode& root, const std::string& parentPath, const std::string& movedCategory);
 
-// The path of a new category the picker makes for the row: the name inside
-// the row's current parent.
-std::string PickerSubCategoryPath(const TreeViewNode& row, const std::string& name);
+// The objects of the list in the order given that are still listed, for an
+// action chosen earlier; compares addresses only.
+std::vector<ListedObject> StillListed(const std::vector<CSyncable*>& objects);

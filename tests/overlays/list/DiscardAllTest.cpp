@@ -28,7 +28,7 @@ TEST(DiscardAll, EmptiesTheListsTheFilesAndTheSyncState)
     WriteFile(SyncDataPath() + "/file.vtsync", "sync");
     ChangeLog log;
 
-    DiscardAllOverlays();
+    EXPECT_TRUE(DiscardAllOverlays());
 
     EXPECT_EQ(COverlayTool::Active(), nullptr);
     EXPECT_TRUE(marks.GetMarks().empty());
@@ -39,8 +39,6 @@ TEST(DiscardAll, EmptiesTheListsTheFilesAndTheSyncState)
         return entry.state == COverlayObject::kAllRemoved;
     })) << "chart views drop what they keep";
 
-    ASSERT_TRUE(marks.Save());
-    ASSERT_TRUE(tracks.Save());
     MakeOverlayListObjects();
     ASSERT_TRUE(marks.Load());
     ASSERT_TRUE(tracks.Load());

@@ -122,18 +122,17 @@ TEST_F(PickerTree, OffersNeitherTheParentNorTheRowNorWhatLiesBelow)
     Object(b, "In B");
     Category(a, "D");
     TreeViewNode* marks = Category(&root, "Marks");
-    TreeViewNode* mark = Object(marks, "Mark 9");
+    const TreeViewNode* mark = Object(marks, "Mark 9");
     Category(marks, "Sub");
     TreeViewNode* object = Object(Category(&root, "Holds"), "Category of an object row");
     Category(object, "never offered");
 
-    EXPECT_EQ(CategoryPickerPaths(root, *b), (std::vector<std::string> { "A:D", "Marks", "Marks:Sub", "Holds" }));
-    EXPECT_EQ(CategoryPickerPaths(root, *mark),
+    EXPECT_EQ(CategoryPickerPaths(root, "A", b->GetPath()),
+        (std::vector<std::string> { "A:D", "Marks", "Marks:Sub", "Holds" }));
+    EXPECT_EQ(CategoryPickerPaths(root, mark->parent->GetPath(), ""),
         (std::vector<std::string> { "A", "A:B", "A:B:X", "A:D", "Marks:Sub", "Holds" }));
-    EXPECT_EQ(CategoryPickerPaths(root, *a), (std::vector<std::string> { "Marks", "Marks:Sub", "Holds" }));
-
-    EXPECT_EQ(PickerSubCategoryPath(*b, "C"), "A:C");
-    EXPECT_EQ(PickerSubCategoryPath(*mark, "C"), "Marks:C");
+    EXPECT_EQ(
+        CategoryPickerPaths(root, "", a->GetPath()), (std::vector<std::string> { "Marks", "Marks:Sub", "Holds" }));
 }
 
 TEST_F(PickerTree, ANewSubCategoryOfThePickerTakesTheCategoryInside)
@@ -145,11 +144,28 @@ TEST_F(PickerTree, ANewSubCategoryOfThePickerTakesTheCategoryInside)
     TreeViewNode* b = Category(Category(&root, "A"), "B");
     ExtraCategories extras;
 
-    const std::string chosen = PickerSubCategoryPath(*b, "C");
+    const std::string chosen = JoinCategoryPath(b->parent->GetPath(), "C");
     MoveCategoryRow(ListedOverlayObjects(), extras, b->parent->GetPath(), b->text, chosen);
 
     EXPECT_EQ(made.mark9->category, "A:C:B");
     EXPECT_EQ(made.t2->category, "A:C:B:Deeper");
+}
+
+TEST(OverlayCategories, ActionsChosenEarlierSkipWhatWentSince)
+{
+    CleanManagers clean;
+    OverlayListObjects made = MakeOverlayListObjects();
+    const std::vector<CSyncable*> chosen { made.mark9, made.r1, made.t2, made.buoy };
+    MarkManager().DeleteMark(made.mark9);
+    TrackManager().DeleteTrack(*made.t2);
+
+    const std::vector<ListedObject> still = StillListed(chosen);
+
+    ASSERT_EQ(still.size(), 2u);
+    EXPECT_EQ(still[0].object, made.r1);
+    EXPECT_STREQ(still[0].defaultRow, OverlayRows::kRoutes);
+    EXPECT_EQ(still[1].object, made.buoy);
+    EXPECT_STREQ(still[1].defaultRow, OverlayRows::kMarks);
 }
 
 } // namespace
