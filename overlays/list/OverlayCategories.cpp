@@ -12,10 +12,11 @@ namespace {
 
 constexpr char kSeparator = ':';
 
-void AddPickerPaths(const TreeViewNode& node, const std::string& parentPath, const std::string& movedCategory,
+void AddPickerPaths(TreeViewNode& node, const std::string& parentPath, const std::string& movedCategory,
     std::vector<std::string>& paths)
 {
-    for (const TreeViewNode* child : node.children) {
+    for (int row = 0; row < node.ChildCount(); ++row) {
+        TreeViewNode* child = node.ChildAt(row);
         if (!IsCategoryRow(*child))
             continue;
         const std::string path = child->GetPath();
@@ -110,7 +111,7 @@ bool IsCategoryRow(const TreeViewNode& row)
 }
 
 std::vector<std::string> CategoryPickerPaths(
-    const TreeViewNode& root, const std::string& parentPath, const std::string& movedCategory)
+    TreeViewNode& root, const std::string& parentPath, const std::string& movedCategory)
 {
     std::vector<std::string> paths;
     AddPickerPaths(root, parentPath, movedCategory, paths);

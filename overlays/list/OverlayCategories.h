@@ -67,12 +67,12 @@ std::vector<CSyncable*> RemoveCategoryRow(const std::vector<ListedObject>& objec
 // Whether the row stands for a category rather than an object.
 bool IsCategoryRow(const TreeViewNode& row);
 
-// The categories the category picker offers for moving a row, in the order
-// of the tree below the root: every category row but the row's current
+// The categories the category picker offers for moving a row, in the
+// display order of the tree below the root: every category row but the row's current
 // parent, and, for a category row (its path `movedCategory`; empty for an
 // object row), the row itself and what lies below it.
 std::vector<std::string> CategoryPickerPaths(
-    const TreeViewNode& root, const std::string& parentPath, const std::string& movedCategory);
+    TreeViewNode& root, const std::string& parentPath, const std::string& movedCategory);
 
 // The objects of the list in the order given that are still listed, for an
 // action chosen earlier; compares addresses only.
