@@ -9,16 +9,21 @@
 #include "core/text/TextMatch.h"
 #include "core/text/Tokenizer.h"
 #include "overlays/base/OverlayObject.h"
+#include "overlays/gpx/GpxReader.h"
 #include "overlays/list/DiscardAll.h"
 #include "overlays/list/OverlaySort.h"
 #include "overlays/marks/MarkManager.h"
+#include "overlays/marks/MarkServices.h"
 #include "overlays/marks/OverlayMark.h"
 #include "overlays/marks/OverlayRoute.h"
 #include "overlays/tools/ChartTools.h"
+#include "overlays/tools/SheetActions.h"
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackManager.h"
+#include "overlays/tracks/TrackServices.h"
 #include "platform/Folders.h"
 #include "shell/ActionSheetMenu.h"
+#include "shell/FileChooser.h"
 #include "shell/MainWindowHooks.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PointerInput.h"
@@ -30,6 +35,7 @@
 namespace {
 
 constexpr const char* kOutlineFileName = "/overlay_cats.entf";
+constexpr const char* kGpxMimeType = "application/gpx+xml";
 
 int g_sortMode = 0;
 bool g_reverseSort = false;
@@ -347,6 +353,19 @@ void CDlg_overlay_list::AddRowEntries(CMenuTree& menu, const Scope& scope, VT_HW
             }
         });
     }
+    menu.AddFunc("Export", [objects, name = scope.text, at] {
+        OfferGpxSave(at, name, [objects] {
+            std::vector<const CSyncable*> still;
+            ForEachStillListed(objects, [&still](CSyncable& object) { still.push_back(&object); });
+            return still;
+        });
+    });
+    if (scope.category) {
+        menu.AddFunc("Import here", [self, path = scope.Path(), at] {
+            if (self)
+                self->Import(at, path);
+        });
+    }
     const ScopeCounts counts = CountScope(objects);
     const auto setVisible = [self, objects](bool visible) {
         if (self)
@@ -521,11 +540,31 @@ void CDlg_overlay_list::DeleteObjects(const std::vector<CSyncable*>& objects)
     rebuildTree();
 }
 
+void CDlg_overlay_list::Import(VT_HWND at, const std::optional<std::string>& category)
+{
+    const QPointer<CDlg_overlay_list> self(this);
+    ShowOpenFilesDialog(at, kGpxMimeType, "gpx", [self, category](const std::vector<std::string>& paths) {
+        bool read = false;
+        for (const std::string& path : paths)
+            read = (category ? ReadGpxFileIntoCategory(path, *category) : ReadGpxFile(path)) || read;
+        if (read) {
+            SaveMarksAndRoutes();
+            SaveTracks();
+        }
+        if (self)
+            self->rebuildTree();
+    });
+}
+
 void CDlg_overlay_list::menuButtonClicked(QQuickItem* btn)
 {
     const VT_HWND at { btn };
     const QPointer<CDlg_overlay_list> self(this);
     auto menu = std::make_unique<CMenuTree>(std::string(), this);
+    menu->AddFunc("Import", [self, at] {
+        if (self)
+            self->Import(at, std::nullopt);
+    });
     AddSortEntry(*menu, "Sort:Alpha-numeric", static_cast<int>(OverlaySortMode::kAlphaNumeric));
     AddSortEntry(*menu, "Sort:Size", static_cast<int>(OverlaySortMode::kSize));
     AddSortEntry(*menu, "Sort:Distance", static_cast<int>(OverlaySortMode::kDistance));

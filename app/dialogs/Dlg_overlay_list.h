@@ -12,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,9 @@ private:
     // path.
     void SelectCategory(VT_HWND at, const Scope& scope, const std::function<void(const std::string&)>& chosen);
     void DeleteObjects(const std::vector<CSyncable*>& objects);
+    // The GPX files the user chooses, each object into the category when
+    // one is given, else as the file says.
+    void Import(VT_HWND at, const std::optional<std::string>& category);
     void SetVisibility(const std::vector<CSyncable*>& objects, bool visible);
 
     CTreeModel* m_model = nullptr;

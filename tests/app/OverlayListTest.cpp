@@ -12,7 +12,9 @@
 #include "shell/TreeModel.h"
 #include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/overlays/gpx/GpxTools.h"
 #include "tests/overlays/list/OverlayListFixture.h"
+#include "tests/support/HeldFileChooser.h"
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
@@ -290,6 +292,88 @@ TEST_F(OverlayList, ExpandedCategoriesComeBackAtTheNextOpening)
     EXPECT_TRUE(Node("Trips")->expanded);
     EXPECT_TRUE(Node("Trips:2023")->expanded);
     EXPECT_FALSE(Node("Tracks")->expanded);
+}
+
+// A GPX file of a waypoint, a route and a track, their names begun with
+// the prefix; the track says its type.
+std::string WriteGpx(const std::string& prefix, const char* trackType)
+{
+    const std::string path = TestHome() + "/" + prefix + ".gpx";
+    WriteFile(path,
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+        "<wpt lat=\"52.1\" lon=\"5.1\"><name>"
+            + prefix + " mark</name></wpt>\n<rte><name>" + prefix
+            + " route</name><rtept lat=\"52.1\" lon=\"5.1\"/><rtept lat=\"52.2\" lon=\"5.2\"/></rte>\n"
+              "<trk><name>"
+            + prefix + " track</name><type>" + trackType
+            + "</type><trkseg><trkpt lat=\"52.1\" lon=\"5.1\"/><trkpt lat=\"52.2\" "
+              "lon=\"5.2\"/></trkseg></trk>\n</gpx>\n");
+    return path;
+}
+
+TEST_F(OverlayList, ImportHereFilesEverythingInTheRowsCategoryImportKeepsTheFilesType)
+{
+    HeldFileChooser chooser;
+    Click("Marks", Qt::RightButton);
+    Choose("Import here");
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    EXPECT_TRUE(chooser.requests[0].multiple);
+    EXPECT_EQ(chooser.requests[0].mimeType, "application/gpx+xml");
+    chooser.ChooseFiles({ WriteGpx("Here", "Harbours") });
+    EXPECT_EQ(Children("Marks"),
+        (std::vector<std::string> {
+            "Sub", "Here mark", "Here route", "Here track", "mark 2", "Mark 3", "Mark 9", "Mark 10" }));
+
+    MenuButton();
+    Choose("Import");
+    chooser.ChooseFiles({ WriteGpx("Typed", "Harbours") });
+    EXPECT_EQ(Children("Harbours"), (std::vector<std::string> { "Typed track" }));
+    EXPECT_EQ(Children("Routes"), (std::vector<std::string> { "R1", "Typed route" }));
+}
+
+TEST_F(OverlayList, ExportWritesTheRowsObjectsIntoOneValidFile)
+{
+    made.buoy->category = "Trips 2023!";
+    made.fishingRun->category = "Trips 2023!";
+    made.mark10->category = "?!";
+    dialog->rebuildTree();
+    HeldFileChooser chooser;
+    Click("Trips 2023!", Qt::RightButton);
+    Choose("Export");
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    EXPECT_TRUE(chooser.requests[0].save);
+    EXPECT_EQ(chooser.requests[0].fileName, "Trips2023.gpx");
+    const std::string path = TestHome() + "/trips.gpx";
+    chooser.Choose(path);
+    const std::string written = ReadFile(path);
+    EXPECT_NE(written.find("<name>Buoy FISH</name>"), std::string::npos) << written;
+    EXPECT_NE(written.find("<name>Fishing run</name>"), std::string::npos) << written;
+    const ToolRun check = ValidateGpx(path);
+    EXPECT_EQ(check.exitCode, 0) << check.errors;
+
+    Click("?!", Qt::RightButton);
+    Choose("Export");
+    ASSERT_EQ(chooser.requests.size(), 2u);
+    EXPECT_EQ(chooser.requests[1].fileName, "export.gpx");
+    chooser.Choose({});
+}
+
+TEST_F(OverlayList, AFailedExportKeepsTheOldFileAndSaysSo)
+{
+    const std::string path = TestHome() + "/old.gpx";
+    WriteFile(path, "old contents");
+    HeldFileChooser chooser;
+    Click("Routes", Qt::RightButton);
+    Choose("Export");
+    {
+        const FileSizeLimit limit(64);
+        chooser.Choose(path);
+    }
+    EXPECT_EQ(ReadFile(path), "old contents");
+    EXPECT_TRUE(WaitUntil([this] {
+        return window.model->statusText() == QStringLiteral("The file could not be saved");
+    })) << window.model->statusText().toStdString();
 }
 
 } // namespace
