@@ -294,6 +294,20 @@ TEST_F(OverlayList, ExpandedCategoriesComeBackAtTheNextOpening)
     EXPECT_FALSE(Node("Tracks")->expanded);
 }
 
+TEST_F(OverlayList, ACategoryOfManyIsRestoredOpenWithNothingOpenBelow)
+{
+    for (int i = 1; i <= 150; ++i)
+        MarkAt(52.0, 5.0, "Many " + std::to_string(i))->category = "Many:C" + std::to_string(i);
+    dialog->rebuildTree();
+    CTreeModel* model = dialog->Model();
+    model->onExpanded(model->indexOfNode(Node("Many")), true);
+    model->onExpanded(model->indexOfNode(Node("Many:C7")), true);
+    Close();
+    Open();
+    EXPECT_TRUE(Node("Many")->expanded);
+    EXPECT_FALSE(Node("Many:C7")->expanded);
+}
+
 // A GPX file of a waypoint, a route and a track, their names begun with
 // the prefix; the track says its type.
 std::string WriteGpx(const std::string& prefix, const char* trackType)
