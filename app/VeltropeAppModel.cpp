@@ -7,12 +7,15 @@
 #include "app/Startup.h"
 #include "app/UserEngagement.h"
 #include "app/adaptors/DisplayViewPage.h"
+#include "app/dialogs/CreateDialog.h"
+#include "app/dialogs/Dlg_overlay_list.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
 #include "charts/maplist/MapStoreFolder.h"
 #include "charts/view/ChartViewSettings.h"
 #include "charts/view/QuickChartView.h"
 #include "core/files/PathUtils.h"
+#include "core/geometry/Bounds.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/text/ColourText.h"
 #include "core/web/Endpoints.h"
@@ -36,6 +39,7 @@
 #include "shell/PointerInput.h"
 #include "shell/ScreenResolution.h"
 #include "shell/StatusText.h"
+#include "shell/TreeModel.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -654,6 +658,19 @@ void CVeltropeAppModel::onOverlaysButtonClicked(QQuickItem* button)
 {
     const VT_HWND at { button, 0.0, kMenuOffsetY };
     CMenuTree::ShowPopup(MakeOverlaysMenu(at), at);
+}
+
+void CVeltropeAppModel::showOverlaysList(QQuickItem* parent)
+{
+    if (!parent)
+        return;
+    CBounds view;
+    GetViewBounds(view, false);
+    const QPointF middle(parent->width() / 2, parent->height() / 2);
+    auto* dialog
+        = CreateDialog<CDlg_overlay_list>(parent, middle, [&view](CDlg_overlay_list& created) { created.init(view); });
+    if (dialog && dialog->Model())
+        dialog->Model()->rebuild();
 }
 
 void CVeltropeAppModel::onPressPlusButton()
