@@ -5,12 +5,14 @@
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkServices.h"
 #include "overlays/marks/OverlayMark.h"
+#include "overlays/routing/RouteOptimisation.h"
 #include "overlays/tracks/TrackManager.h"
 #include "overlays/tracks/TrackServices.h"
 
 bool DiscardAllOverlays()
 {
     COverlayTool::EndActiveTool();
+    AbandonRouteOptimisation();
     CMarkManager& marks = MarkManager();
     marks.EndRouteDrawing();
     marks.DeleteAll();
