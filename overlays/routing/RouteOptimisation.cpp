@@ -124,13 +124,16 @@ void StartRouteOptimisation(VT_HWND window, const std::string& mode, COverlayRou
         }
         if (route.waypoints.size() < 2)
             return;
+    }
+    // Hidden while it still holds its waypoints, so views drop them too.
+    route.SetVisible(false);
+    route.NotifyChanged(COverlayObject::kGeometryChanged);
+    if (!IsRouteOptimised(&route)) {
         Slot() = std::make_unique<OptimisationSlot>(route);
         Slot()->saved.swap(route.waypoints);
     }
     OptimisationSlot& slot = *Slot();
     route.waypoints.clear();
-    route.SetVisible(false);
-    route.NotifyChanged(COverlayObject::kGeometryChanged);
     MarkManager().SetWaypointsAside(&route, &slot.saved);
 
     const std::string path = DirectionsFilePath();

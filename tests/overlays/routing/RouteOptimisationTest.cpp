@@ -1,5 +1,6 @@
 #include "overlays/routing/RouteOptimisation.h"
 
+#include "core/channels/Listener.h"
 #include "core/web/Endpoints.h"
 #include "overlays/marks/MarkManager.h"
 #include "platform/Folders.h"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -405,6 +408,61 @@ TEST_F(RouteOptimisationTest, AbandoningAtShutdownSavesTheOriginalRoute)
     ASSERT_TRUE(MarkManager().Save());
     MarkManager().DeleteAll();
     ExpectOriginalLoaded(1);
+}
+
+// The objects a chart view shows, learnt from the overlay channel as views
+// learn them: a changed visible object is shown, a hidden or deleted one not.
+class ShownObjects final : public Listener<COverlayObject> {
+public:
+    std::size_t Count(const COverlayRoute::Waypoints& waypoints) const
+    {
+        return std::count_if(
+            waypoints.begin(), waypoints.end(), [this](const auto& waypoint) { return m_shown.count(waypoint.get()); });
+    }
+    std::size_t Size() const { return m_shown.size(); }
+
+private:
+    void OnUpdate(COverlayObject& object) override
+    {
+        const std::uint32_t state = object.ChangeState();
+        if (state == COverlayObject::kAllRemoved)
+            m_shown.clear();
+        else if (state == COverlayObject::kDeleted || !object.IsVisible())
+            m_shown.erase(&object);
+        else if (state == COverlayObject::kGeometryChanged)
+            m_shown.insert(&object);
+    }
+
+    std::set<const COverlayObject*> m_shown;
+};
+
+// Views show the waypoints the route has: never those set aside while a
+// request runs or while the optimised route is shown.
+TEST_F(RouteOptimisationTest, ViewsShowOnlyTheWaypointsTheRouteHas)
+{
+    ShownObjects shown;
+    COverlayRoute& route = LemmerRoute();
+    route.NotifyChanged(COverlayObject::kGeometryChanged);
+    ASSERT_EQ(shown.Size(), 3u);
+    const COverlayMark* first = route.waypoints.front().get();
+
+    server.SetFault(kPath, LoopbackHttpServer::Fault::Hold);
+    StartRouteOptimisation({}, kTravelWalking, route);
+    ASSERT_TRUE(WaitUntil([this] { return server.HeldCount() == 1; }));
+    EXPECT_EQ(shown.Size(), 0u) << "the hidden route and the waypoints set aside";
+
+    server.SetFault(kPath, LoopbackHttpServer::Fault::None);
+    server.ReleaseHeld();
+    ASSERT_TRUE(WaitUntil([] { return !IsRouteOptimisationRunning(); }));
+    ASSERT_EQ(route.waypoints.size(), 4u);
+    EXPECT_EQ(shown.Count(route.waypoints), 4u);
+    EXPECT_EQ(shown.Size(), 5u) << "the route and its new waypoints only";
+
+    RevertRouteOptimisation({}, route);
+    ASSERT_EQ(route.waypoints.size(), 2u);
+    EXPECT_EQ(route.waypoints.front().get(), first);
+    EXPECT_EQ(shown.Count(route.waypoints), 2u);
+    EXPECT_EQ(shown.Size(), 3u) << "the optimised waypoints are gone";
 }
 
 } // namespace
