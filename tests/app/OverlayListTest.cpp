@@ -2,23 +2,28 @@
 // mark and track managers holding the overlay list fixture; rows are
 // clicked in the tree view, menus and message boxes are recorded.
 
+#include "app/PointerDeviceTypeDetection.h"
 #include "app/dialogs/CreateDialog.h"
 #include "app/dialogs/Dlg_overlay_list.h"
 #include "app/dialogs/RenameDialog.h"
 #include "app/treeview/TreeViewTemplate.h"
 #include "core/geometry/Bounds.h"
+#include "core/serialization/TreeOutline.h"
 #include "core/settings/PersistantData.h"
 #include "shell/MessageBoxes.h"
 #include "shell/TreeModel.h"
 #include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/core/serialization/OutlineBytes.h"
 #include "tests/overlays/gpx/GpxTools.h"
 #include "tests/overlays/list/OverlayListFixture.h"
 #include "tests/support/HeldFileChooser.h"
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QStyleHints>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -91,20 +96,42 @@ protected:
         return texts;
     }
 
-    // Clicks the row of the node in the tree view, showing its branch first.
-    void Click(const std::string& path, Qt::MouseButton button = Qt::LeftButton)
+    // The centre of the node's row in the window, showing its branch first;
+    // (-1, -1) when it has no row.
+    QPoint RowCentre(const std::string& path)
     {
         CTreeModel* model = dialog->Model();
         TreeViewNode* node = Node(path);
-        ASSERT_NE(node, nullptr) << path;
+        EXPECT_NE(node, nullptr) << path;
+        if (!node)
+            return { -1, -1 };
         if (node->parent != &Root())
             view->expandModelIndex(model->indexOfNode(node->parent));
         view->forceLayout();
         QQuickItem* row = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (row = view->itemAtModelIndex(model->indexOfNode(node))) != nullptr; }))
+        EXPECT_TRUE(WaitUntil([&] { return (row = view->itemAtModelIndex(model->indexOfNode(node))) != nullptr; }))
             << path;
-        const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
-        QTest::mouseClick(window.window, button, {}, centre.toPoint());
+        if (!row)
+            return { -1, -1 };
+        return row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    }
+
+    // Clicks the row of the node in the tree view, showing its branch first.
+    void Click(const std::string& path, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers keys = {})
+    {
+        QTest::mouseClick(window.window, button, keys, RowCentre(path));
+    }
+
+    // The texts of the node's selected children in display order.
+    std::vector<std::string> Selected(const std::string& path)
+    {
+        TreeViewNode* node = Node(path);
+        std::vector<std::string> texts;
+        for (int i = 0; node && i < node->ChildCount(); ++i) {
+            if (node->ChildAt(i)->selected)
+                texts.push_back(node->ChildAt(i)->text);
+        }
+        return texts;
     }
 
     // Chooses the entry of the last recorded menu.
@@ -148,6 +175,84 @@ TEST_F(OverlayList, ListsCategoriesInNaturalOrderAndSearchesNamesAndCategories)
     EXPECT_EQ(Children(""), (std::vector<std::string> { "Trips" }));
     EXPECT_EQ(Children("Trips"), (std::vector<std::string> { "2023", "Buoy FISH" }));
     EXPECT_EQ(Children("Trips:2023"), (std::vector<std::string> { "Fishing run" })) << "the commented Mark 3 stays out";
+}
+
+// With the mouse, Shift extends the selection from the row clicked last and
+// Ctrl adds or removes one row.
+TEST_F(OverlayList, ShiftSelectsARangeAndCtrlTogglesARow)
+{
+    using Texts = std::vector<std::string>;
+    Click("Marks:mark 2");
+    Click("Marks:Mark 10", Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(Selected("Marks"), (Texts { "mark 2", "Mark 3", "Mark 9", "Mark 10" }));
+
+    Click("Marks:Mark 3");
+    EXPECT_EQ(Selected("Marks"), (Texts { "Mark 3" }));
+    // The only selected row, Ctrl-clicked: nothing is selected, nothing is
+    // current (a rebuild selects nothing again), and no range starts there.
+    Click("Marks:Mark 3", Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(Selected("Marks"), (Texts {}));
+    dialog->rebuildTree();
+    EXPECT_EQ(Selected("Marks"), (Texts {}));
+    Click("Marks:Mark 10", Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(Selected("Marks"), (Texts { "Mark 10" }));
+    Click("Marks:mark 2", Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(Selected("Marks"), (Texts { "mark 2", "Mark 10" }));
+
+    // The menu of a selected row acts on the whole selection.
+    Click("Marks:Mark 10", Qt::RightButton);
+    Choose("Settings:Hide all");
+    EXPECT_FALSE(made.mark2->visible);
+    EXPECT_FALSE(made.mark10->visible);
+    EXPECT_TRUE(made.mark3->visible);
+    EXPECT_TRUE(made.mark9->visible);
+}
+
+// On a touch screen a long press opens the row menu, whose "Multi-Select"
+// starts a selection at its row; then a long press on another row extends
+// the selection to it without a menu, a tap adds or removes one row, and a
+// long press on a selected row opens the menu of the whole selection.
+TEST_F(OverlayList, TouchLongPressesBuildAMultiSelection)
+{
+    using Texts = std::vector<std::string>;
+    PointerDeviceTypeDetection detection;
+    QCoreApplication::instance()->installEventFilter(&detection);
+    QPointingDevice* touchScreen = QTest::createTouchDevice();
+    const auto selection = [this] { return Selected("Marks"); };
+    // A press held until the row reacts: a menu comes or the selection
+    // changes.
+    const auto longPress = [&](const std::string& path) {
+        const QPoint at = RowCentre(path);
+        const std::size_t menusBefore = menus.menus.size();
+        const Texts before = selection();
+        QTest::touchEvent(window.window, touchScreen).press(0, at);
+        EXPECT_TRUE(WaitUntil([&] { return menus.menus.size() != menusBefore || selection() != before; },
+            2 * QGuiApplication::styleHints()->mousePressAndHoldInterval() + 1000))
+            << path;
+        QTest::touchEvent(window.window, touchScreen).release(0, at);
+        return menus.menus.size() != menusBefore;
+    };
+
+    EXPECT_TRUE(longPress("Marks:mark 2"));
+    EXPECT_EQ(Selected("Marks"), (Texts { "mark 2" }));
+    ASSERT_TRUE(CVeltropeAppModel::IsTouchInput());
+    Choose("Multi-Select");
+    EXPECT_EQ(Selected("Marks"), (Texts { "mark 2" }));
+
+    EXPECT_FALSE(longPress("Marks:Mark 9")) << "no menu while extending";
+    EXPECT_EQ(Selected("Marks"), (Texts { "mark 2", "Mark 3", "Mark 9" }));
+    const QPoint mark3 = RowCentre("Marks:Mark 3");
+    QTest::touchEvent(window.window, touchScreen).press(0, mark3);
+    QTest::touchEvent(window.window, touchScreen).release(0, mark3);
+    EXPECT_EQ(Selected("Marks"), (Texts { "mark 2", "Mark 9" }));
+
+    EXPECT_TRUE(longPress("Marks:Mark 9"));
+    EXPECT_NE(menus.Entry("Cancel selection"), nullptr);
+    Choose("Settings:Hide all");
+    EXPECT_FALSE(made.mark2->visible);
+    EXPECT_FALSE(made.mark9->visible);
+    EXPECT_TRUE(made.mark3->visible);
+    EXPECT_TRUE(made.mark10->visible);
 }
 
 TEST_F(OverlayList, DeletingACategoryKeepsItsLockedObjects)
@@ -306,6 +411,40 @@ TEST_F(OverlayList, ACategoryOfManyIsRestoredOpenWithNothingOpenBelow)
     Open();
     EXPECT_TRUE(Node("Many")->expanded);
     EXPECT_FALSE(Node("Many:C7")->expanded);
+}
+
+// The file of open categories, damaged after "Trips" (open, holding "2023"
+// open): a count over the limit, or nesting too deep for the stack. What
+// came before stays open, and the file is written whole again at close.
+TEST_F(OverlayList, ADamagedOutlineKeepsWhatCameBeforeAndIsWrittenWholeAtClose)
+{
+    struct Case {
+        const char* what;
+        Bytes damage;
+    };
+    const Case cases[] = {
+        { "a count over the limit", Bytes().Chunk(Outline("Marks", 10'000'001)) },
+        { "100,000 levels", NestedOutline(100'000) },
+    };
+    const Bytes trips = Bytes().Chunk(Outline("Trips", 1).Raw(Bytes().Chunk(Outline("2023", 0))));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Close();
+        WriteFile(CDlg_overlay_list::OutlinePath(), UntypedObjectFileBytes(Outline("", 2).Raw(trips).Raw(c.damage)));
+        Open();
+        EXPECT_TRUE(Node("Trips")->expanded);
+        EXPECT_TRUE(Node("Trips:2023")->expanded);
+        EXPECT_FALSE(Node("Marks")->expanded);
+
+        Close();
+        TreeOutlineNode written;
+        ASSERT_TRUE(written.LoadPath(CDlg_overlay_list::OutlinePath(), {}, 0));
+        ASSERT_EQ(written.children.size(), 1u);
+        EXPECT_EQ(written.children[0]->name, "Trips");
+        ASSERT_EQ(written.children[0]->children.size(), 1u);
+        EXPECT_EQ(written.children[0]->children[0]->name, "2023");
+        Open();
+    }
 }
 
 // A GPX file of a waypoint, a route and a track, their names begun with
