@@ -21,15 +21,20 @@
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QStyleHints>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -510,6 +515,87 @@ TEST_F(OverlayList, ExportWritesTheRowsObjectsIntoOneValidFile)
     ASSERT_EQ(chooser.requests.size(), 2u);
     EXPECT_EQ(chooser.requests[1].fileName, "export.gpx");
     chooser.Choose({});
+}
+
+// A GPX file listed as scripts/make-overlay-list-export-listing.py lists
+// gpsbabel's reading of it: waypoints, routes and tracks with their points
+// in file order, names as text, positions to 7 decimals, times in seconds.
+std::vector<std::string> GpxListing(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    QXmlStreamReader xml(&file);
+    std::vector<std::string> lines;
+    std::string kind; // of the element whose name comes next
+    std::size_t owner = 0; // the line of the route or track being read
+    int points = 0;
+    std::string point, name, time;
+    const auto fixed = [&xml](const char* attribute) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.7f", xml.attributes().value(QLatin1String(attribute)).toDouble());
+        return std::string(text);
+    };
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const QStringView element = xml.name();
+        const bool isPoint = element == u"wpt" || element == u"rtept" || element == u"trkpt";
+        const bool isPath = element == u"rte" || element == u"trk";
+        if (xml.isStartElement() && isPoint) {
+            kind = element == u"wpt" ? "waypoint" : element == u"rtept" ? "routepoint" : "trackpoint";
+            point = fixed("lat") + "\t" + fixed("lon");
+            name.clear();
+            time.clear();
+        } else if (xml.isStartElement() && isPath) {
+            kind = element == u"rte" ? "route" : "track";
+            owner = lines.size();
+            lines.push_back(kind);
+            points = 0;
+        } else if (xml.isStartElement() && element == u"name" && !kind.empty()) {
+            name = xml.readElementText().toStdString();
+            if (kind == "route" || kind == "track")
+                lines[owner] += "\t" + name;
+        } else if (xml.isStartElement() && element == u"time" && kind == "trackpoint") {
+            time = "\t"
+                + std::to_string(QDateTime::fromString(xml.readElementText(), Qt::ISODateWithMs).toSecsSinceEpoch());
+        } else if (xml.isStartElement() && (element == u"metadata" || element == u"extensions")) {
+            xml.skipCurrentElement();
+        } else if (xml.isEndElement() && isPoint) {
+            lines.push_back(kind + "\t" + name + "\t" + point + time);
+            ++points;
+        } else if (xml.isEndElement() && isPath) {
+            lines[owner] += "\t" + std::to_string(points);
+            kind.clear();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return lines;
+}
+
+// The export of "Trips" (two marks, one with characters XML escapes, a
+// route and a track) reads as gpsbabel read it when the listing was made.
+TEST_F(OverlayList, AnExportReadsAsGpsbabelReadsIt)
+{
+    made.anchorage->name = "Anchorage <north> & \"quay\"";
+    COverlayTrack* log = TrackThrough("Trip log",
+        { MakePoint(52.0512345, 5.0498765, 1'700'000'000.0), MakePoint(52.0601, 5.0702, 1'700'000'060.0),
+            MakePoint(52.07, 5.09, 1'700'000'125.0) });
+    log->category = "Trips";
+    dialog->rebuildTree();
+    HeldFileChooser chooser;
+    Click("Trips", Qt::RightButton);
+    Choose("Export");
+    const std::string path = TestHome() + "/trips.gpx";
+    chooser.Choose(path);
+    // How the listing is made: the script reads the export kept here.
+    if (const char* keep = std::getenv("OSTREL_KEEP_OVERLAY_LIST_EXPORT"))
+        WriteFile(keep, ReadFile(path));
+
+    std::vector<std::string> expected;
+    std::ifstream listing(OSTREL_TEST_DATA_DIR "/gpx/overlay-list-export.tsv");
+    ASSERT_TRUE(listing);
+    for (std::string line; std::getline(listing, line);)
+        expected.push_back(line);
+    EXPECT_EQ(GpxListing(path), expected);
 }
 
 TEST_F(OverlayList, AFailedExportKeepsTheOldFileAndSaysSo)
