@@ -45,6 +45,7 @@ using namespace ostrel::test;
 
 constexpr const char* kOnePage = "screen 800 600\npage\nitem 9001 0 0 10 10 5\n";
 constexpr int kYes = 0;
+using Texts = std::vector<std::string>;
 
 class OverlayList : public ::testing::Test {
 protected:
@@ -91,15 +92,19 @@ protected:
         return node;
     }
 
-    // The texts of the node's children in display order.
-    std::vector<std::string> Children(const std::string& path)
+    // The texts of the node's children, or of its selected children, in
+    // display order.
+    std::vector<std::string> Children(const std::string& path, bool selectedOnly = false)
     {
         TreeViewNode* node = Node(path);
         std::vector<std::string> texts;
-        for (int i = 0; node && i < node->ChildCount(); ++i)
-            texts.push_back(node->ChildAt(i)->text);
+        for (int i = 0; node && i < node->ChildCount(); ++i) {
+            if (!selectedOnly || node->ChildAt(i)->selected)
+                texts.push_back(node->ChildAt(i)->text);
+        }
         return texts;
     }
+    Texts Selected(const std::string& path) { return Children(path, true); }
 
     // The centre of the node's row in the window, showing its branch first;
     // (-1, -1) when it has no row.
@@ -127,18 +132,6 @@ protected:
         QTest::mouseClick(window.window, button, keys, RowCentre(path));
     }
 
-    // The texts of the node's selected children in display order.
-    std::vector<std::string> Selected(const std::string& path)
-    {
-        TreeViewNode* node = Node(path);
-        std::vector<std::string> texts;
-        for (int i = 0; node && i < node->ChildCount(); ++i) {
-            if (node->ChildAt(i)->selected)
-                texts.push_back(node->ChildAt(i)->text);
-        }
-        return texts;
-    }
-
     // Chooses the entry of the last recorded menu.
     void Choose(const std::string& entry)
     {
@@ -156,6 +149,17 @@ protected:
             texts.push_back(child->text);
         }
         return texts;
+    }
+
+    // The names of the hidden marks in list order.
+    static Texts HiddenMarks()
+    {
+        Texts names;
+        for (const auto& mark : MarkManager().GetMarks()) {
+            if (!mark->visible)
+                names.push_back(mark->name);
+        }
+        return names;
     }
 
     void MenuButton() { dialog->menuButtonClicked(window.window->contentItem()); }
@@ -186,7 +190,6 @@ TEST_F(OverlayList, ListsCategoriesInNaturalOrderAndSearchesNamesAndCategories)
 // Ctrl adds or removes one row.
 TEST_F(OverlayList, ShiftSelectsARangeAndCtrlTogglesARow)
 {
-    using Texts = std::vector<std::string>;
     Click("Marks:mark 2");
     Click("Marks:Mark 10", Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_EQ(Selected("Marks"), (Texts { "mark 2", "Mark 3", "Mark 9", "Mark 10" }));
@@ -207,10 +210,7 @@ TEST_F(OverlayList, ShiftSelectsARangeAndCtrlTogglesARow)
     // The menu of a selected row acts on the whole selection.
     Click("Marks:Mark 10", Qt::RightButton);
     Choose("Settings:Hide all");
-    EXPECT_FALSE(made.mark2->visible);
-    EXPECT_FALSE(made.mark10->visible);
-    EXPECT_TRUE(made.mark3->visible);
-    EXPECT_TRUE(made.mark9->visible);
+    EXPECT_EQ(HiddenMarks(), (Texts { "Mark 10", "mark 2" }));
 }
 
 // On a touch screen a long press opens the row menu, whose "Multi-Select"
@@ -219,7 +219,6 @@ TEST_F(OverlayList, ShiftSelectsARangeAndCtrlTogglesARow)
 // long press on a selected row opens the menu of the whole selection.
 TEST_F(OverlayList, TouchLongPressesBuildAMultiSelection)
 {
-    using Texts = std::vector<std::string>;
     PointerDeviceTypeDetection detection;
     QCoreApplication::instance()->installEventFilter(&detection);
     QPointingDevice* touchScreen = QTest::createTouchDevice();
@@ -254,10 +253,7 @@ TEST_F(OverlayList, TouchLongPressesBuildAMultiSelection)
     EXPECT_TRUE(longPress("Marks:Mark 9"));
     EXPECT_NE(menus.Entry("Cancel selection"), nullptr);
     Choose("Settings:Hide all");
-    EXPECT_FALSE(made.mark2->visible);
-    EXPECT_FALSE(made.mark9->visible);
-    EXPECT_TRUE(made.mark3->visible);
-    EXPECT_TRUE(made.mark10->visible);
+    EXPECT_EQ(HiddenMarks(), (Texts { "Mark 9", "mark 2" }));
 }
 
 TEST_F(OverlayList, DeletingACategoryKeepsItsLockedObjects)
