@@ -1,16 +1,15 @@
-// Arbitrary bytes as a file of open branches: reading must neither crash,
-// nor read outside its buffers, nor nest deeper than the stack allows, nor
-// allocate more than the file could hold. Whatever was read, even from a
-// file that failed part way, must save and read back the same, as a dialog
-// writes it back when it closes.
+// Arbitrary bytes after the object-file magic as a file of open branches:
+// reading must neither crash, nor read outside its buffers, nor nest deeper
+// than the stack allows, nor allocate more than the file could hold.
+// Whatever was read, even from a file that failed part way, must save and
+// read back the same, as a dialog writes it back when it closes.
 
 #include "core/serialization/TreeOutline.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -29,16 +28,8 @@ bool Same(const TreeOutlineNode& a, const TreeOutlineNode& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/ostrel-fuzz-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    const std::string input = folder + "/input.entf";
-    const std::string output = folder + "/output.entf";
-    if (std::FILE* file = std::fopen(input.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    }
+    const std::string input = WriteFuzzInputAfterMagic("input.entf", data, size);
+    const std::string output = FuzzFilePath("output.entf");
 
     TreeOutlineNode loaded;
     loaded.LoadPath(input, {}, 0);
