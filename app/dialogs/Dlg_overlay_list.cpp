@@ -394,9 +394,11 @@ void CDlg_overlay_list::AddRowEntries(CMenuTree& menu, const Scope& scope, VT_HW
             self->m_model->root.ClearSelection();
             const std::vector<ListedObject> still = StillListed(scope.objects);
             if (self->m_multiSelect && !scope.category && !still.empty()) {
-                // The rebuild selects the current object's row.
+                // The rebuild selects the current object's row, where a
+                // long press on another row extends the selection from.
                 self->m_current = still.front().object;
                 self->rebuildTree();
+                self->m_anchor = self->m_model->indexOfNode(CTreeModel::FindSelected(&self->m_model->root));
             }
         });
     }

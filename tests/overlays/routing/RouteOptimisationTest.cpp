@@ -3,6 +3,7 @@
 #include "core/channels/Listener.h"
 #include "core/web/Endpoints.h"
 #include "overlays/marks/MarkManager.h"
+#include "overlays/marks/MarkServices.h"
 #include "platform/Folders.h"
 #include "shell/Busy.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
@@ -73,16 +74,25 @@ struct Step {
     std::string maneuver;
 };
 
-QByteArray OkReply(const std::vector<Step>& steps)
+// The texts go into the document as they are, entities and all.
+struct ReplyTexts {
+    std::string summary = "Kade and Dijkweg";
+    std::string startAddress = "Kade 1, Lemmer";
+    std::string endAddress = "Dijkweg 40, Lemmer";
+    std::string duration = "6 mins";
+};
+
+QByteArray OkReply(const std::vector<Step>& steps, const ReplyTexts& texts = {})
 {
     std::string xml = "<?xml version=\"1.0\"?>\n<DirectionsResponse><status>OK</status><route>"
-                      "<summary>Kade and Dijkweg</summary><leg>";
+                      "<summary>"
+        + texts.summary + "</summary><leg>";
     for (const Step& step : steps)
         xml += "<step><maneuver>" + step.maneuver + "</maneuver><polyline><points>" + step.points
             + "</points></polyline></step>";
-    xml += "<duration><value>360</value><text>6 mins</text></duration>"
-           "<start_address>Kade 1, Lemmer</start_address><end_address>Dijkweg 40, Lemmer</end_address>"
-           "</leg></route></DirectionsResponse>\n";
+    xml += "<duration><value>360</value><text>" + texts.duration + "</text></duration><start_address>"
+        + texts.startAddress + "</start_address><end_address>" + texts.endAddress
+        + "</end_address></leg></route></DirectionsResponse>\n";
     return QByteArray::fromStdString(xml);
 }
 
@@ -225,6 +235,34 @@ TEST_F(RouteOptimisationTest, AnOkReplyReshapesTheRouteAndRevertRestoresIt)
     EXPECT_EQ(boxes.boxes[0].title, "Problem");
     EXPECT_EQ(boxes.boxes[0].text, "Cannot undo optimization on this route.");
     ExpectPositions(route, { { 52.000, 5.000 }, { 52.004, 5.003 } });
+}
+
+// The reply's texts are XML: entities and character references reach the
+// route's name, comment and waypoint names as the characters they stand for.
+TEST_F(RouteOptimisationTest, TheRepliesTextsAreDecoded)
+{
+    const std::vector<Step> steps = {
+        { kLemmerSteps[0].points, "Head north on Kade &amp; Zuid" },
+        { kLemmerSteps[1].points, "Turn &quot;right&quot; onto &lt;Dijkweg&gt;" },
+    };
+    ReplyTexts texts;
+    texts.summary = "Kade &amp; Dijkweg";
+    texts.startAddress = "Kade 1, Lemmer &#x26; Sneek";
+    texts.endAddress = "Dijk&apos;weg 40, Lemmer";
+    texts.duration = "6 &#109;ins";
+    reply = { 200, OkReply(steps, texts) };
+    COverlayRoute& route = LemmerRoute();
+    Optimise(route);
+
+    ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    EXPECT_EQ(route.name, "Kade & Dijkweg");
+    EXPECT_EQ(route.comment, "Duration 6 mins");
+    std::vector<std::string> names;
+    for (const auto& waypoint : route.waypoints)
+        names.push_back(waypoint->name);
+    EXPECT_EQ(names,
+        (std::vector<std::string> {
+            "Kade 1, Lemmer & Sneek", "Turn \"right\" onto <Dijkweg>", "", "Dijk'weg 40, Lemmer" }));
 }
 
 TEST_F(RouteOptimisationTest, AFailedRequestPutsTheWaypointsBackAndSaysWhy)
@@ -463,6 +501,33 @@ TEST_F(RouteOptimisationTest, ViewsShowOnlyTheWaypointsTheRouteHas)
     EXPECT_EQ(route.waypoints.front().get(), first);
     EXPECT_EQ(shown.Count(route.waypoints), 2u);
     EXPECT_EQ(shown.Size(), 3u) << "the optimised waypoints are gone";
+}
+
+// Only a request still under way is abandoned at shutdown: a route whose
+// reply came keeps its new shape through the save that follows.
+TEST_F(RouteOptimisationTest, AShutdownAfterTheReplyKeepsTheOptimisedRoute)
+{
+    COverlayRoute& route = LemmerRoute();
+    // The files hold the route as it was.
+    MarkManager().SetMarksDirty();
+    ASSERT_TRUE(SaveMarksAndRoutes());
+    Optimise(route);
+    ASSERT_EQ(route.name, "Kade and Dijkweg");
+
+    // As the end of the run does it.
+    AbandonRouteOptimisation();
+    ASSERT_TRUE(SaveMarksAndRoutes());
+    EXPECT_EQ(route.waypoints.size(), 4u);
+    EXPECT_FALSE(IsRouteOptimised(&route));
+
+    MarkManager().DeleteAll();
+    ASSERT_TRUE(MarkManager().Load());
+    ASSERT_EQ(MarkManager().GetRoutes().size(), 1u);
+    const COverlayRoute& loaded = *MarkManager().GetRoutes().front();
+    EXPECT_EQ(loaded.name, "Kade and Dijkweg");
+    EXPECT_TRUE(loaded.visible);
+    ExpectPositions(loaded, { { 52.000, 5.000 }, { 52.002, 5.000 }, { 52.002, 5.003 }, { 52.004, 5.003 } });
+    EXPECT_EQ(loaded.waypoints.back()->name, "Dijkweg 40, Lemmer");
 }
 
 } // namespace
