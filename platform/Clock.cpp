@@ -3,6 +3,8 @@
 #include <QDateTime>
 
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <limits>
 
 double NowSeconds()
@@ -12,8 +14,20 @@ double NowSeconds()
 
 std::string FormatDate(double seconds)
 {
-    const auto msecs = static_cast<qint64>(seconds * 1000.0);
-    const QDate date = QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).date();
+    // Beyond a million years either way no calendar of the C library or of
+    // Qt holds the date.
+    constexpr double kLimit = 3.2e13;
+    if (!(std::abs(seconds) < kLimit))
+        return {};
+    // The C library's local time, unlike Qt's, does not read the zone file
+    // again at every call: lists format thousands of dates.
+    const auto whole = static_cast<std::time_t>(std::floor(seconds));
+    std::tm local {};
+    QDate date;
+    if (localtime_r(&whole, &local))
+        date = QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    else
+        date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0), Qt::LocalTime).date();
     return date.toString(Qt::TextDate).toStdString();
 }
 
