@@ -130,6 +130,12 @@ void FillManagers()
     }
 }
 
+// Each case with the list's categories closed and open, in real time.
+void ClosedAndOpen(benchmark::internal::Benchmark* cases)
+{
+    cases->ArgName("open")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 // The main window with the overlay list as the overlays menu opens it.
 class OverlayListWindow : public benchwindow::MainWindow {
 public:
@@ -194,12 +200,7 @@ void BM_OverlayListOpenToFirstFrame(benchmark::State& state)
         });
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_OverlayListOpenToFirstFrame)
-    ->ArgName("open")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayListOpenToFirstFrame)->Apply(ClosedAndOpen);
 
 // Types the key into the window's focused item.
 void TypeKey(QQuickWindow& window, Qt::Key key, const QString& text)
@@ -245,18 +246,8 @@ void BM_OverlayListSearchKeystroke(benchmark::State& state, const QString& searc
     state.counters["rows"] = rows;
     main.CloseList();
 }
-BENCHMARK_CAPTURE(BM_OverlayListSearchKeystroke, first_letter, QStringLiteral("M"))
-    ->ArgName("open")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OverlayListSearchKeystroke, narrowing, QStringLiteral("Mark 123"))
-    ->ArgName("open")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OverlayListSearchKeystroke, first_letter, QStringLiteral("M"))->Apply(ClosedAndOpen);
+BENCHMARK_CAPTURE(BM_OverlayListSearchKeystroke, narrowing, QStringLiteral("Mark 123"))->Apply(ClosedAndOpen);
 
 // The floor: the list's rows as texts, each object under the levels of its
 // category, in a QStandardItemModel under QtQuick's TreeView.
@@ -331,7 +322,7 @@ void BM_FloorOpenToFirstFrame(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FloorOpenToFirstFrame)->ArgName("open")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorOpenToFirstFrame)->Apply(ClosedAndOpen);
 
 // The filter of the search's last text after the others, to the next
 // frame; the open variant opens every row left.
@@ -360,18 +351,8 @@ void BM_FloorFilterToNextFrame(benchmark::State& state, const QString& search)
         state.ResumeTiming();
     }
 }
-BENCHMARK_CAPTURE(BM_FloorFilterToNextFrame, first_letter, QStringLiteral("M"))
-    ->ArgName("open")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FloorFilterToNextFrame, narrowing, QStringLiteral("Mark 123"))
-    ->ArgName("open")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FloorFilterToNextFrame, first_letter, QStringLiteral("M"))->Apply(ClosedAndOpen);
+BENCHMARK_CAPTURE(BM_FloorFilterToNextFrame, narrowing, QStringLiteral("Mark 123"))->Apply(ClosedAndOpen);
 
 // The directions reply: a winding road east from 52 N 5 E, a point every
 // 5 m swinging 40 m either side of its line every 400 m, in steps of 1,000
