@@ -10,7 +10,7 @@
 //   TreeView of QtQuick, made from their texts to the first frame, and
 //   filtered by a QSortFilterProxyModel to the next frame.
 // And the half of a route optimisation after the request: a directions
-// reply of 100,000 points (0.5 MB of encoded polylines) held by a loopback
+// reply of 100,000 points (0.2 MB of encoded polylines) held by a loopback
 // server until released, from the release to the route holding its new
 // waypoints (target under 100 ms); the reading of the same file alone; and
 // as a reference `xmllint --noout` on the same points as a GPX track.
