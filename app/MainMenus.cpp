@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQuickItem>
 #include <QTimer>
 
 #include <functional>
@@ -92,6 +93,10 @@ std::unique_ptr<CMenuTree> MakeMainMenu(CVeltropeAppModel& model, VT_HWND button
 std::unique_ptr<CMenuTree> MakeOverlaysMenu(VT_HWND button)
 {
     auto menu = std::make_unique<CMenuTree>("Overlays", nullptr);
+    AddEntry(*menu, "List Overlays", "qrc:/Overlays.png", [button] {
+        if (CVeltropeAppModel* model = CVeltropeAppModel::Instance())
+            model->showOverlaysList(qobject_cast<QQuickItem*>(button.item));
+    });
     AddEntry(*menu, "Add New Mark", "qrc:/add_mark.svg", AddNewMark);
     AddEntry(*menu, "Add New Route", "qrc:/add_route.svg", AddNewRoute);
     if (TrackManager().IsRecording())

@@ -37,6 +37,7 @@
 #include "mapstore/packages/PackageServices.h"
 #include "overlays/autosave/UserObjectsAutosave.h"
 #include "overlays/marks/MarkServices.h"
+#include "overlays/routing/RouteOptimisation.h"
 #include "overlays/tracks/TrackManager.h"
 #include "overlays/tracks/TrackServices.h"
 #include "platform/Folders.h"
@@ -300,6 +301,8 @@ int RunMainWindow(const CommandLine& commandLine)
     }
     CDataConnection::CloseConnection();
     CloseOpenWindows(engine);
+    // A route sent for optimisation is saved as it was.
+    AbandonRouteOptimisation();
     SaveUserData();
     return result;
 }

@@ -7,12 +7,15 @@
 #include "app/Startup.h"
 #include "app/UserEngagement.h"
 #include "app/adaptors/DisplayViewPage.h"
+#include "app/dialogs/CreateDialog.h"
+#include "app/dialogs/Dlg_overlay_list.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
 #include "charts/maplist/MapStoreFolder.h"
 #include "charts/view/ChartViewSettings.h"
 #include "charts/view/QuickChartView.h"
 #include "core/files/PathUtils.h"
+#include "core/geometry/Bounds.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/text/ColourText.h"
 #include "core/web/Endpoints.h"
@@ -28,6 +31,7 @@
 #include "platform/Desktop.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
+#include "shell/Busy.h"
 #include "shell/DoneButton.h"
 #include "shell/MainWindowHooks.h"
 #include "shell/OpenChartsHooks.h"
@@ -35,6 +39,7 @@
 #include "shell/PointerInput.h"
 #include "shell/ScreenResolution.h"
 #include "shell/StatusText.h"
+#include "shell/TreeModel.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -91,6 +96,7 @@ CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
     if (auto* application = qobject_cast<SingleApplication*>(QCoreApplication::instance()))
         connect(application, &SingleApplication::receivedMessage, this, &CVeltropeAppModel::messageFromAnotherInstance);
     SetStatusTextHandler([](const std::string& text) { SetStatusText(text); });
+    SetBusyHandlers([](const std::string& text) { BeginBusy(text); }, [] { EndBusy(); });
     SetPointerInputHandler(LastPointerInput);
     SetControlKeyHandler([] { return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier); });
     SetStartPageHandler(ShowStartPage);
@@ -116,6 +122,7 @@ CVeltropeAppModel::~CVeltropeAppModel()
     SetStartPageHandler(nullptr);
     SetControlKeyHandler(nullptr);
     SetPointerInputHandler(nullptr);
+    SetBusyHandlers(nullptr, nullptr);
     SetStatusTextHandler(nullptr);
     if (!m_arrangements.Save())
         qWarning("The page layout could not be saved");
@@ -651,6 +658,19 @@ void CVeltropeAppModel::onOverlaysButtonClicked(QQuickItem* button)
 {
     const VT_HWND at { button, 0.0, kMenuOffsetY };
     CMenuTree::ShowPopup(MakeOverlaysMenu(at), at);
+}
+
+void CVeltropeAppModel::showOverlaysList(QQuickItem* parent)
+{
+    if (!parent)
+        return;
+    CBounds view;
+    GetViewBounds(view, false);
+    const QPointF middle(parent->width() / 2, parent->height() / 2);
+    auto* dialog
+        = CreateDialog<CDlg_overlay_list>(parent, middle, [&view](CDlg_overlay_list& created) { created.init(view); });
+    if (dialog && dialog->Model())
+        dialog->Model()->rebuild();
 }
 
 void CVeltropeAppModel::onPressPlusButton()

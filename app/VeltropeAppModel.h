@@ -220,6 +220,9 @@ public slots:
     // The main menu and the overlays menu, shown below the top of the button.
     void onMenuButtonClicked(QQuickItem* button);
     void onOverlaysButtonClicked(QQuickItem* button);
+    // Opens the overlay list over the middle of the item (key L: the
+    // overlays button).
+    void showOverlaysList(QQuickItem* parent);
     // The chart buttons act on the chart of the current page: zoom in and
     // out, a more or less detailed map, and a mark at the middle. The user
     // button locks the chart on the own ship, switching to a page with a

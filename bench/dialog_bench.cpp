@@ -11,6 +11,7 @@
 // Runs offscreen with the software renderer in a home folder of its own, in
 // a window of 1024 x 768. Times are real times.
 
+#include "MainWindowDialogs.h"
 #include "QuickBenchmarks.h"
 
 #include "app/MessageBoxDlg.h"
@@ -18,21 +19,14 @@
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/ItemCreators.h"
 #include "app/dialogs/Dlg_edit_mark.h"
-#include "displayviews/ArrangementSet.h"
-#include "displayviews/ItemArrangement.h"
-#include "displayviews/PageSet.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/OverlayMark.h"
 #include "platform/NumericLocale.h"
 #include "shell/ActionSheetMenu.h"
 #include "shell/MessageBoxes.h"
-#include "tests/displayviews/TestKinds.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -49,74 +43,14 @@ namespace {
 constexpr const char* kTitle = "Check for Updates";
 constexpr const char* kText = "3 Packages are up-to-date";
 
-// The main window over a page of one text item, with the message boxes.
-class MainWindow {
+// The main window with the message boxes.
+class MainWindow : public benchwindow::MainWindow {
 public:
-    MainWindow()
-    {
-        CDisplayViewArrangementSet layout;
-        CDisplayViewPageSet* pageSet = layout.GetCurrentPageSet();
-        pageSet->width = 1024;
-        pageSet->height = 768;
-        auto text = std::make_unique<ostrel::test::TextSettings>();
-        text->height = 9;
-        text->width = 20;
-        pageSet->AddPage()->Arrangement().AppendSettings(std::move(text));
-        layout.SaveToFile(CDisplayViewArrangementSet::LayoutPath());
-        engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
-        window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-        if (!window)
-            qFatal("no main window");
-        window->resize(1024, 768);
-        dialogParent = window->findChild<QQuickItem*>(QStringLiteral("dlgParent"));
-        RunEventsUntil([] {
-            CVeltropeAppModel* model = CVeltropeAppModel::Instance();
-            return model && model->CurrentPageItem() && model->CurrentPageItem()->Page();
-        });
-    }
-
-    // The dialog of the type shown and not closing; null for none.
-    template <class T> T* Shown() const
-    {
-        for (auto* dialog : dialogParent->findChildren<T*>()) {
-            if (!dialog->IsClosing())
-                return dialog;
-        }
-        return nullptr;
-    }
     CMessageBoxDlg* Box() const { return Shown<CMessageBoxDlg>(); }
-
-    // Closes the dialog of the type with the code and waits until it has
-    // gone.
-    template <class T> void Close(int code)
-    {
-        QPointer<T> dialog = Shown<T>();
-        if (!dialog)
-            qFatal("no dialog to close");
-        dialog->closeDialog(code);
-        RunEventsUntil([&dialog] { return dialog.isNull(); });
-    }
     void CloseBox() { Close<CMessageBoxDlg>(0); }
-
-    QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
-    QQuickItem* dialogParent = nullptr;
 };
 
-// Each iteration: `show` to the first frame after it; `close` is not
-// timed. The first showing, which makes the component, does not count.
-void TimeToFirstFrame(benchmark::State& state, QQuickWindow& window, const std::function<void()>& show,
-    const std::function<void()>& close)
-{
-    SecondsToNextFrame(window, show);
-    close();
-    for (auto _ : state) {
-        state.SetIterationTime(SecondsToNextFrame(window, show));
-        state.PauseTiming();
-        close();
-        state.ResumeTiming();
-    }
-}
+using benchwindow::TimeToFirstFrame;
 
 // A QtQuick.Controls popup of the document, from a component made once,
 // opened over the main window each iteration.

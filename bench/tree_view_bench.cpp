@@ -10,14 +10,12 @@
 // Runs offscreen with the software renderer in a window of 400 x 600, on
 // the basic render loop. Times are real times.
 
+#include "QmlWindow.h"
 #include "QuickBenchmarks.h"
 #include "app/treeview/TreeModelAdaptor.h"
 #include "tests/app/treeview/TreeTestModel.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -50,38 +48,6 @@ void FillCategories(TreeTestModel& model, int categories, int rowsEach)
         model.appendRow(category);
     }
 }
-
-// An item of QML in a window of its own.
-class QmlWindow {
-public:
-    explicit QmlWindow(const char* document)
-    {
-        QQmlComponent component(&engine);
-        component.setData(document, QUrl(QStringLiteral("qrc:/tree_view_bench.qml")));
-        item.reset(qobject_cast<QQuickItem*>(component.create()));
-        if (!item)
-            qFatal("%s", qPrintable(component.errorString()));
-        window.resize(400, 600);
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(400, 600));
-        window.show();
-        RunEventsUntil([this] { return window.isExposed(); });
-        SecondsToNextFrame(window, [this] { window.update(); });
-    }
-
-    ~QmlWindow() { item.reset(); }
-
-    QmlWindow(const QmlWindow&) = delete;
-    QmlWindow& operator=(const QmlWindow&) = delete;
-
-    double SecondsToFrameAfter(const std::function<void()>& request) { return SecondsToNextFrame(window, request); }
-
-    void SetModel(QObject* model) { item->setProperty("model", QVariant::fromValue(model)); }
-
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> item;
-};
 
 constexpr const char* kTree = "import QtQuick\nCustomTreeView {}\n";
 constexpr const char* kList = "import QtQuick\nimport QtQuick.Controls\n"

@@ -3,6 +3,9 @@
 #include <QDateTime>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <limits>
 
 double NowSeconds()
@@ -12,9 +15,29 @@ double NowSeconds()
 
 std::string FormatDate(double seconds)
 {
-    const auto msecs = static_cast<qint64>(seconds * 1000.0);
-    const QDate date = QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).date();
-    return date.toString(Qt::TextDate).toStdString();
+    // Beyond a million years either way no calendar of the C library or of
+    // Qt holds the date.
+    constexpr double kLimit = 3.2e13;
+    if (!(std::abs(seconds) < kLimit))
+        return {};
+    // The C library's local time, unlike Qt's, does not read the zone file
+    // again at every call: lists format thousands of dates.
+    const auto whole = static_cast<std::time_t>(std::floor(seconds));
+    std::tm local {};
+    const bool found = localtime_r(&whole, &local) != nullptr;
+    const int year = local.tm_year + 1900;
+    if (!found || year < 1 || year > 9999) {
+        // Qt's calendar has no year 0, and more digits make a longer year.
+        const QDate date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0), Qt::LocalTime).date();
+        return date.toString(Qt::TextDate).toStdString();
+    }
+    // Qt's text date, without its locale's strings.
+    static const char* const kDays[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
+    static const char* const kMonths[]
+        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    char text[24];
+    std::snprintf(text, sizeof text, "%s %s %d %04d", kDays[local.tm_wday], kMonths[local.tm_mon], local.tm_mday, year);
+    return text;
 }
 
 double DateToSeconds(int year, int month, int day)

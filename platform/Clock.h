@@ -6,7 +6,8 @@
 double NowSeconds();
 
 // The local calendar date of a moment (seconds since the epoch) as text,
-// for example "Sat Dec 12 2026".
+// for example "Sat Dec 12 2026"; empty for a moment that is no number or
+// lies more than a million years away.
 std::string FormatDate(double seconds);
 
 // Seconds since the epoch at 00:00 UTC of the given day; NaN when the

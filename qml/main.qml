@@ -183,6 +183,9 @@ ApplicationWindow {
             } else if (event.key === Qt.Key_Q && !theApp.showDoneButton) {
                 theApp.onMenuButtonClicked(menuButton)
                 event.accepted = true
+            } else if (event.key === Qt.Key_L && !theApp.showDoneButton) {
+                theApp.showOverlaysList(overlaysButton)
+                event.accepted = true
             }
         }
 

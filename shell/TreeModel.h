@@ -66,6 +66,9 @@ public:
 
     // Tells the views that the appearance of the node changed.
     void RefreshAppearance(TreeViewNode* node);
+    // The first selected node below the node, each child's subtree before
+    // the child; null when none is.
+    static TreeViewNode* FindSelected(TreeViewNode* node);
 
     // Orders the children of every node of the tree; empty keeps insertion
     // order.
@@ -108,9 +111,6 @@ private:
     // Asks the view to open every expanded node below the node, last row
     // first.
     void EmitExpandItems(TreeViewNode* node);
-    // The first selected node below the node, each child's subtree before
-    // the child.
-    static TreeViewNode* FindSelected(TreeViewNode* node);
 
     double m_extraPadding;
     // Between beginRefill and rebuild: a model reset is open.

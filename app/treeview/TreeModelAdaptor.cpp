@@ -264,11 +264,13 @@ void CTreeModelAdaptor::showModelChildItems(
     const int depth = rowIdx == 0 ? 0 : parentItem.depth + 1;
     if (doInsertRows)
         beginInsertRows(QModelIndex(), startIdx, startIdx + insertCount - 1);
-    m_items.reserve(m_items.size() + insertCount);
+    // The rows below move once for the whole block, not once per item.
+    m_items.insert(startIdx, insertCount, TreeItem {});
     for (int i = 0; i < insertCount; ++i) {
-        const QModelIndex child = m_model->index(start + i, 0, parent);
-        const TreeItem item { child, depth, m_expandedItems.contains(child) };
-        m_items.insert(startIdx + i, item);
+        TreeItem& item = m_items[startIdx + i];
+        item.index = m_model->index(start + i, 0, parent);
+        item.depth = depth;
+        item.expanded = m_expandedItems.contains(item.index);
         if (item.expanded)
             m_itemsToExpand.push_back(item);
     }

@@ -31,6 +31,20 @@ std::uint32_t DeviceNumber()
 
 } // namespace
 
+std::optional<std::string> RenamedCategoryPath(
+    const std::string& category, const std::string& newPath, const std::string& oldPath)
+{
+    if (oldPath.empty() || !category.starts_with(oldPath))
+        return std::nullopt;
+    if (category.size() > oldPath.size() && category[oldPath.size()] != kCategorySeparator)
+        return std::nullopt;
+    // The levels below the renamed one, with their leading separator.
+    std::string below = category.substr(oldPath.size());
+    if (newPath.empty() && !below.empty())
+        below.erase(0, 1);
+    return newPath + below;
+}
+
 CSyncable::CSyncable()
     : modified(HeartbeatNow())
     , created(modified)
@@ -122,15 +136,10 @@ void CSyncable::SetCategory(const std::string& path)
 
 bool CSyncable::RenameCategoryPrefix(const std::string& newPath, const std::string& oldPath)
 {
-    if (oldPath.empty() || !category.starts_with(oldPath))
+    std::optional<std::string> renamed = RenamedCategoryPath(category, newPath, oldPath);
+    if (!renamed)
         return false;
-    if (category.size() > oldPath.size() && category[oldPath.size()] != kCategorySeparator)
-        return false;
-    // The levels below the renamed one, with their leading separator.
-    std::string below = category.substr(oldPath.size());
-    if (newPath.empty() && !below.empty())
-        below.erase(0, 1);
-    category = newPath + below;
+    category = std::move(*renamed);
     Touch();
     return true;
 }

@@ -4,10 +4,18 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 class CLocalFrame;
 struct CBounds;
+
+// The category path `category` with the path `oldPath` renamed to
+// `newPath`, when the category is that path or lies below it (whole
+// ':'-separated levels only: "Sea" does not match "Seaside"); nothing
+// otherwise. An empty new path removes the level.
+std::optional<std::string> RenamedCategoryPath(
+    const std::string& category, const std::string& newPath, const std::string& oldPath);
 
 // What marks, routes and tracks share: the user's name, comment and
 // category, the visible, locked, do-not-sync and deleted flags, creation and
@@ -57,10 +65,8 @@ public:
 
     void SetCategory(const std::string& path);
 
-    // Renames the category path `oldPath` to `newPath` when the category is
-    // that path or lies below it (whole ':'-separated levels only: "Sea"
-    // does not match "Seaside"). An empty new path removes the level.
-    // Returns whether the category changed; only then is the object touched.
+    // Renames the category as RenamedCategoryPath does. Returns whether the
+    // path matched; only then is the object touched.
     bool RenameCategoryPrefix(const std::string& newPath, const std::string& oldPath);
 
     // These change nothing on a deleted object. Only locking and

@@ -110,6 +110,40 @@ private:
     bool m_purge;
 };
 
+namespace {
+
+// Puts a route's waypoints kept aside back in place, visible, for as long
+// as it lives.
+class WaypointsAside {
+public:
+    WaypointsAside(COverlayRoute* route, COverlayRoute::Waypoints* waypoints)
+        : m_route(route)
+        , m_waypoints(waypoints)
+    {
+        if (!m_route)
+            return;
+        m_visible = m_route->visible;
+        m_route->visible = true;
+        m_route->waypoints.swap(*m_waypoints);
+    }
+    ~WaypointsAside()
+    {
+        if (!m_route)
+            return;
+        m_route->waypoints.swap(*m_waypoints);
+        m_route->visible = m_visible;
+    }
+    WaypointsAside(const WaypointsAside&) = delete;
+    WaypointsAside& operator=(const WaypointsAside&) = delete;
+
+private:
+    COverlayRoute* m_route;
+    COverlayRoute::Waypoints* m_waypoints;
+    bool m_visible = true;
+};
+
+} // namespace
+
 class CMarkManager::CRoutesFile final : public CSerializable {
 public:
     CRoutesFile(CMarkManager& manager, bool purge)
@@ -120,6 +154,7 @@ public:
     bool Serialize(IOStream& stream) override
     {
         const double now = HeartbeatNow();
+        const WaypointsAside aside(stream.IsWriting() ? m_manager.m_routeAside : nullptr, m_manager.m_waypointsAside);
         if (stream.IsWriting() && m_purge)
             m_manager.PurgeRoutes();
         return SerializeList(
@@ -245,6 +280,12 @@ bool CMarkManager::SaveChanges()
         return true;
     ReportSaveFailure("The marks and routes");
     return false;
+}
+
+void CMarkManager::SetWaypointsAside(COverlayRoute* route, COverlayRoute::Waypoints* waypoints)
+{
+    m_routeAside = waypoints ? route : nullptr;
+    m_waypointsAside = route ? waypoints : nullptr;
 }
 
 bool CMarkManager::KeepsRoute(const COverlayRoute& route, double now) const

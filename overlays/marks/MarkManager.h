@@ -233,6 +233,11 @@ public:
     bool RoutesDirty() const { return m_routesDirty; }
     void SetMarksDirty() { m_marksDirty = true; }
     void SetRoutesDirty() { m_routesDirty = true; }
+    // A route whose waypoints are away for a while (sent for optimisation,
+    // the route emptied and hidden): until this is called again with null,
+    // the routes file writes it visible with the waypoints kept aside.
+    void SetWaypointsAside(COverlayRoute* route, COverlayRoute::Waypoints* waypoints);
+
     static std::string MarksFilePath();
     static std::string RoutesFilePath();
 
@@ -278,6 +283,9 @@ private:
     COverlayRoute* m_drawnRoute = nullptr;
     COverlayMark* m_insertBefore = nullptr;
     bool m_marksDirty = false;
+    // The route written with other waypoints, and those waypoints.
+    COverlayRoute* m_routeAside = nullptr;
+    COverlayRoute::Waypoints* m_waypointsAside = nullptr;
     bool m_routesDirty = false;
     // A file that could not be read is moved aside before it is written.
     CUnreadableFile m_unreadableMarks;

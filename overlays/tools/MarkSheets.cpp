@@ -4,18 +4,22 @@
 #include "charts/view/QuickChartView.h"
 #include "overlays/base/OverlayTool.h"
 #include "overlays/marks/MarkManager.h"
+#include "overlays/marks/MarkSettings.h"
 #include "overlays/marks/OverlayMark.h"
 #include "overlays/marks/OverlayRoute.h"
+#include "overlays/routing/RouteOptimisation.h"
 #include "overlays/tools/SheetActions.h"
 #include "overlays/tracks/RouteConversion.h"
 #include "platform/Desktop.h"
 #include "shell/ActionSheetMenu.h"
 #include "shell/DoneButton.h"
+#include "shell/MessageBoxes.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -141,6 +145,49 @@ void AddJoinRoute(CMenuTree& menu, COverlayRoute& route, COverlayMark& waypoint,
     });
 }
 
+const char* const kOptimiseHint = "Note: The routing algorithm has limited knowledge of walking and cycling "
+                                  "trails. Use \"Revert\" if it does not route along the desired path";
+
+// Optimises the route for the travel mode, or reverts it for none, after
+// ending a route drawing; the first time, the hint comes first.
+void OptimiseChosen(COverlayRoute& route, VT_HWND window, const char* mode)
+{
+    MarkManager().EndRouteDrawing();
+    CMarkSettings& settings = MarkSettings();
+    if (!settings.optimizeRouteTip) {
+        MessageBoxHint(window, kOptimiseHint);
+        settings.optimizeRouteTip = true;
+        SaveMarkSettings();
+    }
+    if (mode)
+        StartRouteOptimisation(window, mode, route);
+    else
+        RevertRouteOptimisation(window, route);
+}
+
+// The revert for the route optimised last, the travel modes for any other;
+// none while an optimisation runs.
+void AddOptimiseEntries(CMenuTree& menu, COverlayRoute* route, VT_HWND window)
+{
+    if (IsRouteOptimisationRunning())
+        return;
+    if (IsRouteOptimised(route)) {
+        menu.AddFunc("Route Operations:Optimize route:Revert to original",
+            OnRoute(route, [window](COverlayRoute& reverted) { OptimiseChosen(reverted, window, nullptr); }));
+        return;
+    }
+    const std::pair<const char*, const char*> modes[] = {
+        { "Route Operations:Optimize route:For Walking", kTravelWalking },
+        { "Route Operations:Optimize route:For Cycling", kTravelBicycling },
+        { "Route Operations:Optimize route:For Driving", kTravelDriving },
+    };
+    for (const auto& [entry, mode] : modes) {
+        menu.AddFunc(entry, OnRoute(route, [window, mode = mode](COverlayRoute& optimised) {
+            OptimiseChosen(optimised, window, mode);
+        }));
+    }
+}
+
 void ShowMarkSheet(COverlayMark& mark, VT_HWND window)
 {
     COverlayMark* subject = &mark;
@@ -192,6 +239,7 @@ void ShowWaypointSheet(COverlayRoute& route, COverlayMark& waypoint, VT_HWND win
     }));
     menu->AddFunc(
         "Route Operations:Reverse route", OnRoute(owner, [](COverlayRoute& reversed) { reversed.Reverse(); }));
+    AddOptimiseEntries(*menu, owner, window);
     menu->AddFunc("Route Operations:Convert to Track",
         OnRoute(owner, [](COverlayRoute& converted) { ConvertRouteToTrack(converted); }));
     if (!navigating)

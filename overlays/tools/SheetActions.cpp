@@ -70,17 +70,28 @@ bool IsWebLink(const std::string& link)
 
 void OfferGpxSave(const std::string& name, std::function<const CSyncable*()> object)
 {
+    OfferGpxSave(SheetWindow(), name, [object = std::move(object)] {
+        std::vector<const CSyncable*> chosen;
+        if (const CSyncable* still = object())
+            chosen.push_back(still);
+        return chosen;
+    });
+}
+
+void OfferGpxSave(VT_HWND window, const std::string& name, std::function<std::vector<const CSyncable*>()> objects)
+{
     std::string fileName = SafeFileName(name);
     if (fileName.empty())
         fileName = kFallbackFileName;
     ShowSaveFileDialog(
-        SheetWindow(), kGpxMimeType, fileName + kGpxSuffix, [object = std::move(object)](const std::string& path) {
+        window, kGpxMimeType, fileName + kGpxSuffix, [objects = std::move(objects)](const std::string& path) {
             if (path.empty())
                 return;
-            const CSyncable* chosen = object();
+            const std::vector<const CSyncable*> chosen = objects();
             CGpxWriter writer(path);
-            const bool opened = chosen && writer.Open();
-            const bool written = opened && writer.Write(*chosen);
+            bool written = !chosen.empty() && writer.Open();
+            for (const CSyncable* object : chosen)
+                written = written && writer.Write(*object);
             if (!(writer.Close() && written))
                 ReportSaveFailure("The file");
         });

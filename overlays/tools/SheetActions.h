@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CQuickChartView;
 class CSyncable;
@@ -38,6 +39,9 @@ bool IsWebLink(const std::string& link);
 // answers then, as one GPX element; when it answers null (the object went)
 // or a write fails, the status line says the file could not be saved.
 void OfferGpxSave(const std::string& name, std::function<const CSyncable*()> object);
+// The same at the window for the objects `objects` answers then, written in
+// order into one file; no object at all also counts as a failure.
+void OfferGpxSave(VT_HWND window, const std::string& name, std::function<std::vector<const CSyncable*>()> objects);
 
 // The chart view a mark or route was last worked in, and the one a track
 // was last tapped in; null when none is recorded or it shows no chart.

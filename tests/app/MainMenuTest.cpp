@@ -5,6 +5,7 @@
 #include "app/DlgFindPlace.h"
 #include "app/MainMenus.h"
 #include "app/VeltropeAppModel.h"
+#include "app/dialogs/Dlg_overlay_list.h"
 #include "charts/maplist/MapStoreFolder.h"
 #include "charts/view/QuickChartView.h"
 #include "core/files/PathUtils.h"
@@ -19,6 +20,7 @@
 #include "platform/FileSystem.h"
 #include "shell/FileChooser.h"
 #include "shell/TreeModel.h"
+#include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/app/OpenedLinks.h"
@@ -308,11 +310,11 @@ TEST(OverlaysMenu, RecordTrackTurnsIntoStopRecordingWhileATrackIsRecorded)
         main.model->onOverlaysButtonClicked(main.OverlaysButton());
         return Outline(menus.menus.back()->root, 1);
     };
-    const std::vector<std::string> stopped { "Overlays [3]", "Add New Mark <qrc:/add_mark.svg>",
-        "Add New Route <qrc:/add_route.svg>", "Record Track <qrc:/record.svg>", "Search <qrc:/find_place.svg>",
-        "Import <qrc:/import.svg>" };
+    const std::vector<std::string> stopped { "Overlays [3]", "List Overlays <qrc:/Overlays.png>",
+        "Add New Mark <qrc:/add_mark.svg>", "Add New Route <qrc:/add_route.svg>", "Record Track <qrc:/record.svg>",
+        "Search <qrc:/find_place.svg>", "Import <qrc:/import.svg>" };
     std::vector<std::string> recording = stopped;
-    recording[3] = "Stop recording <qrc:/stop_recording.svg>";
+    recording[4] = "Stop recording <qrc:/stop_recording.svg>";
 
     ASSERT_FALSE(TrackManager().IsRecording());
     EXPECT_EQ(entries(), stopped);
@@ -322,6 +324,23 @@ TEST(OverlaysMenu, RecordTrackTurnsIntoStopRecordingWhileATrackIsRecorded)
     Choose(menus, "Stop recording");
     EXPECT_FALSE(TrackManager().IsRecording());
     EXPECT_EQ(entries(), stopped);
+}
+
+TEST(OverlaysMenu, ListOverlaysAndKeyLOpenTheOverlayListAtTheOverlaysButton)
+{
+    MainWindow main(kNoChart);
+    RecordedMenus menus;
+    main.model->onOverlaysButtonClicked(main.OverlaysButton());
+    Choose(menus, "List Overlays");
+    auto* list = main.window->findChild<CDlg_overlay_list*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->Model(), nullptr);
+    ASSERT_TRUE(CloseThroughFrame(list, 1));
+
+    QTest::keyClick(main.window, Qt::Key_L);
+    list = main.window->findChild<CDlg_overlay_list*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(CloseThroughFrame(list, 1));
 }
 
 TEST(OverlaysMenu, SearchOpensTheFindPlaceDialogOverThePlaceNamesBesideTheChart)

@@ -3,15 +3,14 @@
 // object that loads must save and load back to the same values.
 
 #include "core/serialization/SerializableChunk.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <QColor>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -106,16 +105,8 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/ostrel-fuzz-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    const std::string input = folder + "/input.vttf";
-    const std::string output = folder + "/output.vttf";
-    if (std::FILE* file = std::fopen(input.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    }
+    const std::string input = WriteFuzzInput("input.vttf", data, size);
+    const std::string output = FuzzFilePath("output.vttf");
 
     CSerializable::ReadFileTypeId(input);
     Everything loaded;

@@ -7,13 +7,12 @@
 #include "displayviews/ArrangementSet.h"
 #include "displayviews/DisplayView.h"
 #include "tests/displayviews/TestKinds.h"
+#include "tests/fuzz/FuzzFiles.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -27,19 +26,9 @@ std::string Contents(const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/ostrel-fuzz-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    const std::string input = folder + "/input.pstf";
-    const std::string first = folder + "/first.pstf";
-    const std::string second = folder + "/second.pstf";
-    if (std::FILE* file = std::fopen(input.c_str(), "wb")) {
-        const std::uint32_t magic = CSerializable::kFileMagic;
-        std::fwrite(&magic, sizeof magic, 1, file);
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    }
+    const std::string input = WriteFuzzInputAfterMagic("input.pstf", data, size);
+    const std::string first = FuzzFilePath("first.pstf");
+    const std::string second = FuzzFilePath("second.pstf");
 
     CDisplayView page(nullptr);
     page.LoadPath(input, {}, CDisplayView::kPageFileTypeId);

@@ -4,26 +4,16 @@
 // stand, so a key that begins with '#' reads back as a comment).
 
 #include "core/settings/KeyValueFile.h"
+#include "tests/fuzz/FuzzFiles.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/ostrel-fuzz-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    const std::string input = folder + "/input.ini";
-    const std::string output = folder + "/output.ini";
-
-    if (std::FILE* file = std::fopen(input.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    }
+    const std::string input = WriteFuzzInput("input.ini", data, size);
+    const std::string output = FuzzFilePath("output.ini");
     KeyValueFile store;
     store.Load(input);
     store.Save(output);

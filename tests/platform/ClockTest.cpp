@@ -55,4 +55,29 @@ TEST(Clock, FormatDateGivesTheLocalDate)
     EXPECT_EQ(FormatDate(1797033600.0 + 11.5 * 3600), "Sat Dec 12 2026");
 }
 
+// The local date as Qt's local time gives it, at moments either side of
+// midnights, daylight-saving changes and the epoch, in zones either side of
+// UTC; no text for a moment that is no number.
+TEST(Clock, FormatDateAgreesWithQtsLocalTime)
+{
+    const char* const zones[] = { "Pacific/Auckland", "America/New_York", "Europe/Amsterdam", "UTC" };
+    const double moments[] = { 0.0, -0.5, -1.0, -86'400.5, 1797033600.0 + 11.5 * 3600 - 0.25, 1797033600.0 - 0.001,
+        1774746000.0 - 1, 1774746000.0, 1762650000.0 + 4.999 * 3600, -2208988800.0, 4102444800.0 + 0.75,
+        -62135596800.0 + 43200, -62135596800.0 - 86400 * 400, 253402300800.0 - 3600, 253402300800.0 + 86400 * 3 };
+    for (const char* zone : zones) {
+        setenv("TZ", zone, 1);
+        tzset();
+        for (double seconds : moments) {
+            const auto msecs = static_cast<qint64>(seconds * 1000.0);
+            const std::string expected
+                = QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).date().toString(Qt::TextDate).toStdString();
+            EXPECT_EQ(FormatDate(seconds), expected) << zone << " " << std::fixed << seconds;
+        }
+    }
+    for (double bad : { std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300 })
+        EXPECT_EQ(FormatDate(bad), "") << bad;
+    setenv("TZ", "UTC", 1);
+    tzset();
+}
+
 } // namespace

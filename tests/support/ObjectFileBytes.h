@@ -57,11 +57,20 @@ public:
     std::string data;
 };
 
+inline constexpr std::uint32_t kObjectFileMagic = 0x73ACF249;
+
 // A whole object file: the magic, the chunk of the file type id, then the
 // object's chunk around the content.
 inline std::string ObjectFileBytes(std::uint32_t fileTypeId, const Bytes& object)
 {
-    return Bytes().U32(0x73ACF249).Chunk(Bytes().U32(fileTypeId)).Chunk(object).data;
+    return Bytes().U32(kObjectFileMagic).Chunk(Bytes().U32(fileTypeId)).Chunk(object).data;
+}
+
+// A whole object file of no file type: the magic, then the object's chunk
+// around the content.
+inline std::string UntypedObjectFileBytes(const Bytes& object)
+{
+    return Bytes().U32(kObjectFileMagic).Chunk(object).data;
 }
 
 } // namespace ostrel::test

@@ -1,6 +1,7 @@
 #include "core/serialization/TreeOutline.h"
 
 #include "shell/TreeViewNode.h"
+#include "tests/core/serialization/OutlineBytes.h"
 #include "tests/support/ObjectFileBytes.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -12,7 +13,9 @@
 namespace {
 
 using ostrel::test::Bytes;
+using ostrel::test::NestedOutline;
 using ostrel::test::ObjectFileBytes;
+using ostrel::test::Outline;
 using ostrel::test::ReadFile;
 using ostrel::test::TestHome;
 using ostrel::test::WriteFile;
@@ -36,23 +39,10 @@ std::string Describe(const TreeOutlineNode& outline)
     return text;
 }
 
-// An outline chunk holding only a name and a child count.
-Bytes Outline(const std::string& name, std::uint32_t count)
-{
-    return Bytes().Text(name).U32(count);
-}
-
-// A file whose outline is nested `depth` levels deep, made without
-// recursion: every level holds the next one.
+// A file whose outline is nested `depth` levels deep.
 std::string NestedFile(int depth)
 {
-    constexpr std::uint32_t kLevelBytes = 5 + 4 + 4; // chunk head, empty name, count
-    Bytes outline;
-    for (int level = 0; level < depth; ++level) {
-        const auto below = static_cast<std::uint32_t>(depth - level);
-        outline.U8(190).U32(kLevelBytes * below).U32(0).U32(below > 1 ? 1 : 0);
-    }
-    return Bytes().U32(0x73ACF249).Chunk(Bytes().U32(kFileId)).Raw(outline).data;
+    return Bytes().U32(ostrel::test::kObjectFileMagic).Chunk(Bytes().U32(kFileId)).Raw(NestedOutline(depth)).data;
 }
 
 // Europe and Norway are open; Norway holds a leaf.

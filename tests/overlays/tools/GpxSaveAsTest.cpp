@@ -8,6 +8,7 @@
 #include "shell/StatusText.h"
 #include "tests/overlays/gpx/GpxTools.h"
 #include "tests/overlays/tools/SheetFixtures.h"
+#include "tests/support/HeldFileChooser.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -15,28 +16,6 @@
 namespace {
 
 using namespace ostrel::test;
-
-// The save chooser answering with a path (empty: cancelled), once the test
-// says so; the requests it got.
-class SaveChooser {
-public:
-    SaveChooser()
-    {
-        SetFileChooserHandler([this](const FileRequest& request, FileChosen one, FilesChosen) {
-            requests.push_back(request);
-            pending = std::move(one);
-            return true;
-        });
-    }
-    ~SaveChooser() { SetFileChooserHandler(nullptr); }
-    SaveChooser(const SaveChooser&) = delete;
-    SaveChooser& operator=(const SaveChooser&) = delete;
-
-    void Choose(const std::string& path) { std::exchange(pending, nullptr)(path); }
-
-    std::vector<FileRequest> requests;
-    FileChosen pending;
-};
 
 class SaveAs : public SheetTest {
 protected:
@@ -95,7 +74,7 @@ TEST_F(SaveAs, EachSheetSavesItsObjectAsAValidGpxFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SaveChooser chooser;
+        HeldFileChooser chooser;
         c.open();
         menus.Entry(c.entry)->activate();
         ASSERT_EQ(chooser.requests.size(), 1u);
@@ -114,7 +93,7 @@ TEST_F(SaveAs, EachSheetSavesItsObjectAsAValidGpxFile)
 
 TEST_F(SaveAs, ANameWithoutFileCharactersSuggestsExport)
 {
-    SaveChooser chooser;
+    HeldFileChooser chooser;
     COverlayMark* mark = MarkAt(kHere.lat, kHere.lon, "?/ *");
     mark->onMenuDown(VT_HWND { &m_item, 0, 0 });
     menus.Entry("Save Mark As")->activate();
@@ -132,7 +111,7 @@ TEST_F(SaveAs, AFailedSaveKeepsTheOldFileAndSaysSo)
     WriteFile(path, "old contents");
     COverlayRoute* route = RouteThrough({ kHere, EastOf(kHere, 500), EastOf(kHere, 900) }, "Bay to Cove");
     {
-        SaveChooser chooser;
+        HeldFileChooser chooser;
         route->onMenuDown(VT_HWND { &m_item, 0, 0 });
         menus.Entry("Save Route As")->activate();
         const FileSizeLimit limit(64);
@@ -143,7 +122,7 @@ TEST_F(SaveAs, AFailedSaveKeepsTheOldFileAndSaysSo)
     EXPECT_TRUE(Said("The file could not be saved"));
 
     status.clear();
-    SaveChooser chooser;
+    HeldFileChooser chooser;
     route->onMenuDown(VT_HWND { &m_item, 0, 0 });
     menus.Entry("Save Route As")->activate();
     MarkManager().DeleteRoute(route);

@@ -1,9 +1,17 @@
+#include "core/web/Endpoints.h"
 #include "overlays/marks/MarkManager.h"
+#include "overlays/marks/MarkSettings.h"
+#include "overlays/routing/RouteOptimisation.h"
 #include "overlays/tools/SheetActions.h"
 #include "shell/DoneButton.h"
 #include "tests/overlays/tools/SheetFixtures.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RecordedMessageBoxes.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,34 +95,45 @@ TEST_F(MarkSheets, AWaypointsSheetCarriesItsRoutesOperations)
     const Case cases[] = {
         { "the last of three", route->waypoints.back().get(),
             { "Follow Route", "Edit Route", "Edit Waypoint", "Route Operations:Reverse route",
-                "Route Operations:Convert to Track", "Waypoint Operations:Go-To", "Waypoint Operations:Add Waypoints",
-                "Waypoint Operations:Delete Waypoint", "Open Link", "Hide Route", "Lock Route", "Save Route As",
-                "Delete Route" } },
+                "Route Operations:Optimize route:For Walking", "Route Operations:Optimize route:For Cycling",
+                "Route Operations:Optimize route:For Driving", "Route Operations:Convert to Track",
+                "Waypoint Operations:Go-To", "Waypoint Operations:Add Waypoints", "Waypoint Operations:Delete Waypoint",
+                "Open Link", "Hide Route", "Lock Route", "Save Route As", "Delete Route" } },
         { "the middle one", (*std::next(route->waypoints.begin())).get(),
             { "Follow Route", "Edit Route", "Edit Waypoint", "Route Operations:Reverse route",
-                "Route Operations:Convert to Track", "Waypoint Operations:Go-To", "Waypoint Operations:Insert Waypoint",
-                "Waypoint Operations:Split Route", "Waypoint Operations:Delete Waypoint", "Hide Route", "Lock Route",
-                "Save Route As", "Delete Route" } },
+                "Route Operations:Optimize route:For Walking", "Route Operations:Optimize route:For Cycling",
+                "Route Operations:Optimize route:For Driving", "Route Operations:Convert to Track",
+                "Waypoint Operations:Go-To", "Waypoint Operations:Insert Waypoint", "Waypoint Operations:Split Route",
+                "Waypoint Operations:Delete Waypoint", "Hide Route", "Lock Route", "Save Route As", "Delete Route" } },
         { "the first one, its file link not offered", route->waypoints.front().get(),
             { "Follow Route", "Edit Route", "Edit Waypoint", "Route Operations:Reverse route",
-                "Route Operations:Convert to Track", "Waypoint Operations:Go-To", "Waypoint Operations:Insert Waypoint",
+                "Route Operations:Optimize route:For Walking", "Route Operations:Optimize route:For Cycling",
+                "Route Operations:Optimize route:For Driving", "Route Operations:Convert to Track",
+                "Waypoint Operations:Go-To", "Waypoint Operations:Insert Waypoint",
                 "Waypoint Operations:Delete Waypoint", "Hide Route", "Lock Route", "Save Route As", "Delete Route" } },
         { "the route itself: its last waypoint", route,
             { "Follow Route", "Edit Route", "Edit Waypoint", "Route Operations:Reverse route",
-                "Route Operations:Convert to Track", "Waypoint Operations:Go-To", "Waypoint Operations:Add Waypoints",
-                "Waypoint Operations:Delete Waypoint", "Open Link", "Hide Route", "Lock Route", "Save Route As",
-                "Delete Route" } },
+                "Route Operations:Optimize route:For Walking", "Route Operations:Optimize route:For Cycling",
+                "Route Operations:Optimize route:For Driving", "Route Operations:Convert to Track",
+                "Waypoint Operations:Go-To", "Waypoint Operations:Add Waypoints", "Waypoint Operations:Delete Waypoint",
+                "Open Link", "Hide Route", "Lock Route", "Save Route As", "Delete Route" } },
         { "a route of one waypoint", single->waypoints.front().get(),
             { "Follow Route", "Edit Route", "Edit Waypoint", "Route Operations:Reverse route",
-                "Route Operations:Convert to Track", "Waypoint Operations:Go-To", "Waypoint Operations:Add Waypoints",
-                "Waypoint Operations:Delete Waypoint", "Hide Route", "Lock Route", "Save Route As", "Delete Route" } },
+                "Route Operations:Optimize route:For Walking", "Route Operations:Optimize route:For Cycling",
+                "Route Operations:Optimize route:For Driving", "Route Operations:Convert to Track",
+                "Waypoint Operations:Go-To", "Waypoint Operations:Add Waypoints", "Waypoint Operations:Delete Waypoint",
+                "Hide Route", "Lock Route", "Save Route As", "Delete Route" } },
         { "a followed route", followed->waypoints.front().get(),
             { "Cancel Navigation", "Edit Route", "Edit Waypoint", "Route Operations:Reverse route",
-                "Route Operations:Convert to Track", "Waypoint Operations:Insert Waypoint",
-                "Waypoint Operations:Delete Waypoint", "Hide Route", "Lock Route", "Save Route As", "Delete Route" } },
+                "Route Operations:Optimize route:For Walking", "Route Operations:Optimize route:For Cycling",
+                "Route Operations:Optimize route:For Driving", "Route Operations:Convert to Track",
+                "Waypoint Operations:Insert Waypoint", "Waypoint Operations:Delete Waypoint", "Hide Route",
+                "Lock Route", "Save Route As", "Delete Route" } },
         { "a locked waypoint", locked->waypoints.front().get(),
             { "Follow Route", "Edit Route", "Edit Waypoint", "Route Operations:Reverse route",
-                "Route Operations:Convert to Track", "Waypoint Operations:Go-To", "Waypoint Operations:Insert Waypoint",
+                "Route Operations:Optimize route:For Walking", "Route Operations:Optimize route:For Cycling",
+                "Route Operations:Optimize route:For Driving", "Route Operations:Convert to Track",
+                "Waypoint Operations:Go-To", "Waypoint Operations:Insert Waypoint",
                 "Waypoint Operations:Delete Waypoint", "Hide Route", "Unlock Route", "Save Route As",
                 "Delete Route" } },
     };
@@ -131,6 +150,63 @@ TEST_F(MarkSheets, AWaypointsSheetCarriesItsRoutesOperations)
     const std::size_t shown = menus.menus.size();
     RouteThrough({}, "Empty")->onMenuDown(VT_HWND { &m_item, 0, 0 });
     EXPECT_EQ(menus.menus.size(), shown) << "a route without waypoints shows nothing";
+}
+
+// The sheet offers the travel modes, none while a request runs, then only
+// the revert; the hint comes before the first optimisation alone.
+TEST_F(MarkSheets, OptimiseEntriesFollowTheOptimisation)
+{
+    LoopbackHttpServer server;
+    SetEndpoint(WebService::RouteDirections, { false, LoopbackHttpServer::Host(), server.Port() });
+    server.AddPostHandler("/cgi-bin/directions.cgi", [](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response { 200,
+            "<DirectionsResponse><status>OK</status><route><leg><step><polyline><points>_gk|H_qo]gESgER</points>"
+            "</polyline></step></leg></route></DirectionsResponse>" };
+    });
+    server.SetFault("/cgi-bin/directions.cgi", LoopbackHttpServer::Fault::Hold);
+    RecordedMessageBoxes boxes;
+    MarkSettings().optimizeRouteTip = false;
+    COverlayRoute* route = RouteThrough({ kHere, EastOf(kHere, 500) }, "Passage");
+    const auto optimiseHints = [&boxes] {
+        const std::vector<std::string> hints = boxes.Hints();
+        return std::count_if(hints.begin(), hints.end(),
+            [](const std::string& hint) { return hint.starts_with("Note: The routing algorithm"); });
+    };
+    const auto optimiseEntries = [this] {
+        std::vector<std::string> found;
+        for (const std::string& entry : Entries(LastMenu())) {
+            if (entry.starts_with("Route Operations:Optimize route:"))
+                found.push_back(entry.substr(32));
+        }
+        return found;
+    };
+
+    route->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    EXPECT_EQ(optimiseEntries(), (std::vector<std::string> { "For Walking", "For Cycling", "For Driving" }));
+    menus.Entry("Route Operations:Optimize route:For Cycling")->activate();
+    EXPECT_EQ(optimiseHints(), 1);
+    EXPECT_TRUE(MarkSettings().optimizeRouteTip);
+    ASSERT_TRUE(WaitUntil([&server] { return server.HeldCount() == 1; }));
+    EXPECT_EQ(server.Requests().at(0).body.mid(4, 9), "bicycling");
+
+    COverlayRoute* other = RouteThrough({ EastOf(kHere, 2000), EastOf(kHere, 2500) }, "Other");
+    other->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    EXPECT_TRUE(optimiseEntries().empty());
+
+    server.SetFault("/cgi-bin/directions.cgi", LoopbackHttpServer::Fault::None);
+    server.ReleaseHeld();
+    ASSERT_TRUE(WaitUntil([] { return !IsRouteOptimisationRunning(); }));
+    ASSERT_EQ(route->waypoints.size(), 2u);
+    route->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    EXPECT_EQ(optimiseEntries(), std::vector<std::string> { "Revert to original" });
+    other->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    EXPECT_EQ(optimiseEntries().size(), 3u);
+
+    route->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    menus.Entry("Route Operations:Optimize route:Revert to original")->activate();
+    EXPECT_EQ(optimiseHints(), 1);
+    EXPECT_DOUBLE_EQ(route->waypoints.front()->latitude, kHere.lat);
+    EXPECT_FALSE(IsRouteOptimised(route));
 }
 
 // The first waypoint of one route and the last of another within 20 pixels

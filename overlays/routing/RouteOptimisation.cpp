@@ -1,0 +1,184 @@
+#include "overlays/routing/RouteOptimisation.h"
+
+#include "core/channels/Listener.h"
+#include "core/web/Endpoints.h"
+#include "core/web/WebBinaryCGI.h"
+#include "overlays/marks/MarkManager.h"
+#include "overlays/routing/Directions.h"
+#include "platform/Folders.h"
+#include "shell/Busy.h"
+#include "shell/MessageBoxes.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+constexpr double kMaximumLength = 500'000.0; // metres
+constexpr std::size_t kMaximumWaypoints = 10;
+const char* const kProblem = "Problem";
+const char* const kDirectionsPath = "/cgi-bin/directions.cgi";
+const char* const kBusyText = "Online route optimization";
+
+std::string DirectionsFilePath()
+{
+    return GetTempDir() + "/directions.xml";
+}
+
+// The undo slot: the route optimised last and its waypoints before. It
+// forgets the route when the route is deleted or everything is removed.
+class OptimisationSlot final : public Listener<COverlayObject> {
+public:
+    explicit OptimisationSlot(COverlayRoute& optimised)
+        : route(optimised)
+    { }
+
+    COverlayRoute& route;
+    COverlayRoute::Waypoints saved;
+    // The request under way, 0 when none; replies of others are ignored.
+    std::uint64_t request = 0;
+
+private:
+    void OnUpdate(COverlayObject& object) override;
+};
+
+std::unique_ptr<OptimisationSlot>& Slot()
+{
+    static std::unique_ptr<OptimisationSlot> slot;
+    return slot;
+}
+
+std::uint64_t g_lastRequest = 0;
+
+// Ends the request under way, if any, and empties the slot.
+void ClearSlot()
+{
+    if (Slot() && Slot()->request != 0) {
+        MarkManager().SetWaypointsAside(nullptr, nullptr);
+        EndBusy();
+    }
+    Slot().reset();
+}
+
+void OptimisationSlot::OnUpdate(COverlayObject& object)
+{
+    const std::uint32_t state = object.ChangeState();
+    const bool routeGone = &object == &route && (state == COverlayObject::kDeleted || route.deleted);
+    if (routeGone || state == COverlayObject::kAllRemoved)
+        ClearSlot();
+}
+
+// The route, with the waypoints it has now, is shown again.
+void ShowRoute(COverlayRoute& route)
+{
+    route.SetVisible(true);
+    route.NotifyChanged(COverlayObject::kGeometryChanged);
+}
+
+// The slot's waypoints go back into its route (what the route holds goes
+// with the slot).
+void PutWaypointsBack(OptimisationSlot& slot)
+{
+    slot.route.waypoints.swap(slot.saved);
+    slot.route.AdoptWaypoints();
+}
+
+void OnDirectionsReply(std::uint64_t request, bool success)
+{
+    OptimisationSlot* slot = Slot().get();
+    if (!slot || slot->request != request)
+        return;
+    slot->request = 0;
+    EndBusy();
+    MarkManager().SetWaypointsAside(nullptr, nullptr);
+
+    COverlayRoute& route = slot->route;
+    std::string error;
+    if (!success)
+        error = "Communication with the server failed";
+    else if (!ParseDirections(DirectionsFilePath(), route, error))
+        route.waypoints.clear();
+    if (!error.empty())
+        PutWaypointsBack(*slot);
+    ShowRoute(route);
+    if (!error.empty()) {
+        Slot().reset();
+        MessageBoxInfoStr({}, kProblem, error);
+    }
+}
+
+} // namespace
+
+void StartRouteOptimisation(VT_HWND window, const std::string& mode, COverlayRoute& route)
+{
+    if (IsRouteOptimisationRunning())
+        return;
+    if (!IsRouteOptimised(&route)) {
+        if (route.ComputeLength() > kMaximumLength) {
+            MessageBoxInfo(window, kProblem, "The route is too long (500km max).");
+            return;
+        }
+        if (route.waypoints.size() > kMaximumWaypoints) {
+            MessageBoxInfo(window, kProblem, "The route has more than 10 waypoints.");
+            return;
+        }
+        if (route.waypoints.size() < 2)
+            return;
+    }
+    // Hidden while it still holds its waypoints, so views drop them too.
+    route.SetVisible(false);
+    route.NotifyChanged(COverlayObject::kGeometryChanged);
+    if (!IsRouteOptimised(&route)) {
+        Slot() = std::make_unique<OptimisationSlot>(route);
+        Slot()->saved.swap(route.waypoints);
+    }
+    OptimisationSlot& slot = *Slot();
+    route.waypoints.clear();
+    MarkManager().SetWaypointsAside(&route, &slot.saved);
+
+    const std::string path = DirectionsFilePath();
+    slot.request = ++g_lastRequest;
+    BeginBusy(kBusyText);
+    const std::uint64_t request = slot.request;
+    if (!WriteDirectionsRequest(path, mode, slot.saved)) {
+        OnDirectionsReply(request, false);
+        return;
+    }
+    const WebEndpoint endpoint = GetEndpoint(WebService::RouteDirections);
+    auto* web = new CWebBinaryCGI_NB(endpoint.host, kDirectionsPath, endpoint.https, endpoint.port);
+    web->SendFile(path, [request](bool success) { OnDirectionsReply(request, success); });
+}
+
+void RevertRouteOptimisation(VT_HWND window, COverlayRoute& route)
+{
+    if (IsRouteOptimisationRunning())
+        return;
+    if (!IsRouteOptimised(&route)) {
+        MessageBoxInfo(window, kProblem, "Cannot undo optimization on this route.");
+        return;
+    }
+    PutWaypointsBack(*Slot());
+    route.NotifyChanged(COverlayObject::kGeometryChanged);
+    route.Touch();
+    Slot().reset();
+}
+
+bool IsRouteOptimised(const COverlayRoute* route)
+{
+    return Slot() && &Slot()->route == route;
+}
+
+bool IsRouteOptimisationRunning()
+{
+    return Slot() && Slot()->request != 0;
+}
+
+void AbandonRouteOptimisation()
+{
+    OptimisationSlot* slot = Slot().get();
+    if (slot && slot->request != 0) {
+        PutWaypointsBack(*slot);
+        ShowRoute(slot->route);
+    }
+    ClearSlot();
+}

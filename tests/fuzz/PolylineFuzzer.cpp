@@ -1,0 +1,21 @@
+// Arbitrary text as an encoded polyline: decoding must neither crash nor read
+// outside the text, and every point it gives lies within the latitude and
+// longitude limits.
+
+#include "overlays/routing/Polyline.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<PlanePoint> points;
+    DecodePolyline(std::string_view(reinterpret_cast<const char*>(data), size), points);
+    for (const PlanePoint& point : points) {
+        if (!(point.y >= -90.0 && point.y <= 90.0 && point.x >= -360.0 && point.x <= 360.0))
+            std::abort();
+    }
+    return 0;
+}
