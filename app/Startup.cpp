@@ -32,6 +32,7 @@
 #include "core/settings/PersistantData.h"
 #include "core/web/ActiveDownloads.h"
 #include "instruments/connections/DataConnection.h"
+#include "instruments/device/DeviceBattery.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
 #include "mapstore/packages/PackageServices.h"
@@ -297,6 +298,7 @@ int RunMainWindow(const CommandLine& commandLine)
     {
         const RunHeartbeatUntilShutdown heartbeat;
         const CUserObjectsAutosave autosave;
+        const CDeviceBatteryMonitor batteryMonitor;
         result = QCoreApplication::exec();
     }
     CDataConnection::CloseConnection();
@@ -328,6 +330,7 @@ int RunApplication(int argc, char** argv)
     InstallFileChooser();
     InstallFolderChooser();
     InstallOdometerDialog();
+    InstallStaticTextDialog();
     InstallAltitudeDialog();
     InstallMapSettingsDialog();
     InstallRouteSettingsDialog();
