@@ -218,17 +218,24 @@ CGotoTextItem::CGotoTextItem(CDisplayView::CItemSettings& settings, CDisplayView
     SetCaption(caption, detail);
 }
 
+bool CGotoTextItem::EmptyWithoutTarget(const CDataGotoMark& navigation, const char* caption)
+{
+    if (navigation.target)
+        return false;
+    if (caption)
+        SetCaption(caption, {});
+    SetValue({});
+    return true;
+}
+
 Distance::Distance(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
     : CGotoTextItem(settings, pageWindow, "Dist to WP")
 { }
 
 void Distance::OnUpdate(CDataGotoMark& navigation)
 {
-    if (!navigation.target) {
-        SetCaption("Dist to WP", {});
-        SetValue({});
+    if (EmptyWithoutTarget(navigation, "Dist to WP"))
         return;
-    }
     const FormattedDistance distance(navigation.distance);
     SetCaption("Dist: " + navigation.target->name, distance.unit);
     SetValue(distance.number);
@@ -240,11 +247,8 @@ Bearing::Bearing(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* p
 
 void Bearing::OnUpdate(CDataGotoMark& navigation)
 {
-    if (!navigation.target) {
-        SetCaption("Bearing to WP", {});
-        SetValue({});
+    if (EmptyWithoutTarget(navigation, "Bearing to WP"))
         return;
-    }
     SetCaption(navigation.target->name + " bears", g_units->GetBearingSuffix());
     std::string bearing;
     g_units->FormatBearing(navigation.bearing, bearing);
@@ -277,10 +281,8 @@ CrossTrack::CrossTrack(CDisplayView::CItemSettings& settings, CDisplayView::IWin
 
 void CrossTrack::OnUpdate(CDataGotoMark& navigation)
 {
-    if (!navigation.target) {
-        SetValue({});
+    if (EmptyWithoutTarget(navigation))
         return;
-    }
     const FormattedDistance distance(std::fabs(navigation.crossTrack));
     SetCaption("X-Track", distance.unit);
     SetValue(navigation.crossTrack < 0.0f ? "<" + distance.number : distance.number + ">");
@@ -292,11 +294,8 @@ EstTimeToGo::EstTimeToGo(CDisplayView::CItemSettings& settings, CDisplayView::IW
 
 void EstTimeToGo::OnUpdate(CDataGotoMark& navigation)
 {
-    if (!navigation.target) {
-        SetCaption("Time to WP", {});
-        SetValue({});
+    if (EmptyWithoutTarget(navigation, "Time to WP"))
         return;
-    }
     SetCaption("Time: " + navigation.target->name, {});
     SetValue(Duration(navigation.GetTimeToGoVMG()));
 }
@@ -307,11 +306,8 @@ EstTimeOfArrival::EstTimeOfArrival(CDisplayView::CItemSettings& settings, CDispl
 
 void EstTimeOfArrival::OnUpdate(CDataGotoMark& navigation)
 {
-    if (!navigation.target) {
-        SetCaption("ETA Next WP", {});
-        SetValue({});
+    if (EmptyWithoutTarget(navigation, "ETA Next WP"))
         return;
-    }
     SetCaption("ETA: " + navigation.target->name, {});
     SetValue(ArrivalTime(navigation.GetTimeToGoVMG()));
 }
@@ -322,11 +318,8 @@ DistanceToEnd::DistanceToEnd(CDisplayView::CItemSettings& settings, CDisplayView
 
 void DistanceToEnd::OnUpdate(CDataGotoMark& navigation)
 {
-    if (!navigation.target) {
-        SetCaption("Dist to End", {});
-        SetValue({});
+    if (EmptyWithoutTarget(navigation, "Dist to End"))
         return;
-    }
     const FormattedDistance distance(navigation.distance + navigation.distanceAfterTarget);
     SetCaption("Dist: " + EndMark(navigation)->name, distance.unit);
     SetValue(distance.number);
@@ -338,11 +331,8 @@ EstTimeToEnd::EstTimeToEnd(CDisplayView::CItemSettings& settings, CDisplayView::
 
 void EstTimeToEnd::OnUpdate(CDataGotoMark& navigation)
 {
-    if (!navigation.target) {
-        SetCaption("Time to ...", {});
-        SetValue({});
+    if (EmptyWithoutTarget(navigation, "Time to ..."))
         return;
-    }
     SetCaption("Time: " + EndMark(navigation)->name, {});
     SetValue(Duration(TimeToEnd(navigation)));
 }
@@ -353,11 +343,8 @@ ETAatEnd::ETAatEnd(CDisplayView::CItemSettings& settings, CDisplayView::IWindow*
 
 void ETAatEnd::OnUpdate(CDataGotoMark& navigation)
 {
-    if (!navigation.target) {
-        SetCaption("ETA at End", {});
-        SetValue({});
+    if (EmptyWithoutTarget(navigation, "ETA at End"))
         return;
-    }
     SetCaption("ETA: " + EndMark(navigation)->name, {});
     SetValue(ArrivalTime(TimeToEnd(navigation)));
 }

@@ -58,6 +58,11 @@ class CGotoTextItem : public CGotoTextItemWithMenu, public Listener<CDataGotoMar
 public:
     CGotoTextItem(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow, const std::string& caption,
         const std::string& detail = {});
+
+protected:
+    // Without a target: the caption, when given, and an empty value; true
+    // then.
+    bool EmptyWithoutTarget(const CDataGotoMark& navigation, const char* caption = nullptr);
 };
 
 // "Dist: <target>" / distance unit; the distance to the target.
