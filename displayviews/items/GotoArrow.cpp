@@ -1,6 +1,7 @@
 #include "displayviews/items/GotoArrow.h"
 
 #include "charts/drawing/DrawingHelpers.h"
+#include "core/geo/NoValue.h"
 
 #include <QPainter>
 #include <QPen>
@@ -14,8 +15,6 @@ namespace NDisplayGoto {
 
 namespace {
 
-// Bearings from this up are none.
-constexpr float kNoBearing = 900.0f;
 // The grey arrow is not repainted once this faint.
 constexpr int kNoDataAlpha = 16;
 // No arrow in an item smaller than this (half its shorter side, pixels).
@@ -57,7 +56,7 @@ void Arrow::addMenus(CActionSheetMenu& menu, VT_HWND window)
 
 void Arrow::OnUpdate(CDataGotoMark& navigation)
 {
-    m_targetValid = navigation.bearing < kNoBearing;
+    m_targetValid = IsValidAngle(navigation.bearing);
     if (m_targetValid) {
         m_targetEast = navigation.toTargetX;
         m_targetNorth = navigation.toTargetY;

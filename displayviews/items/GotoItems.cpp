@@ -1,5 +1,6 @@
 #include "displayviews/items/GotoItems.h"
 
+#include "core/geo/NoValue.h"
 #include "core/geo/TableTrig.h"
 #include "core/text/StringUtils.h"
 #include "core/units/Units.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr std::size_t kNearbyMarks = 8;
 constexpr std::size_t kNearbyRoutes = 6;
-// Bearings from this up are none.
-constexpr float kNoBearing = 900.0f;
 // A next waypoint this close to the own ship gives no direction.
 constexpr double kNextTurnMinimum = 5.0; // metres
 
@@ -268,7 +267,7 @@ void Angle::OnUpdate(CDataGotoMark& navigation)
 
 void Angle::OnUpdate(CDataSpeedDirection& motion)
 {
-    if (!(m_bearing < kNoBearing) || motion.source == CDataSpeedDirection::kNoSource) {
+    if (!IsValidAngle(m_bearing) || motion.source == CDataSpeedDirection::kNoSource) {
         SetValue({});
         return;
     }

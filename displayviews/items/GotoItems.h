@@ -94,7 +94,7 @@ public:
     void OnUpdate(CDataSpeedDirection& motion) override;
 
 private:
-    // Of the last navigation; kNoAngle (or anything from 900) for none.
+    // Of the last navigation; kNoAngle for none.
     float m_bearing = kNoAngle;
 };
 
