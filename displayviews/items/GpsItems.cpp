@@ -159,12 +159,12 @@ void Status::OnUpdate(CDataGPSPosition& fix)
     SetCaption(fix.fixType != CDataGPSPosition::kNoFix ? "GPS Accuracy" : "Est Pos Accuracy", {});
     const float accuracy = fix.horizontalDilution;
     std::string text;
-    if (!std::isfinite(accuracy) || accuracy == 0.0f)
-        text.clear();
-    else if (fix.dilutionInMetres)
-        g_units->FormatDistanceWithUnit(accuracy, text);
-    else
-        text = FormatString("HDOP %.1f", accuracy);
+    if (std::isfinite(accuracy) && accuracy != 0.0f) {
+        if (fix.dilutionInMetres)
+            g_units->FormatDistanceWithUnit(accuracy, text);
+        else
+            text = FormatString("HDOP %.1f", accuracy);
+    }
     SetValue(text);
 }
 
