@@ -31,6 +31,7 @@
 #include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/ActiveDownloads.h"
+#include "displayviews/items/GpsItems.h"
 #include "instruments/connections/DataConnection.h"
 #include "instruments/device/DeviceBattery.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
@@ -199,6 +200,15 @@ CDisplayViewPageSet* CurrentPageSet()
     return model ? model->Arrangements().GetCurrentPageSet() : nullptr;
 }
 
+// The overlays button of the pages opens the model's overlay list.
+void InstallOverlayListHandler()
+{
+    SetOverlayListHandler([](VT_HWND window) {
+        if (CVeltropeAppModel* model = CVeltropeAppModel::Instance())
+            model->showOverlaysList(qobject_cast<QQuickItem*>(window.item));
+    });
+}
+
 QStringList ArgumentsOf(int argc, char** argv)
 {
     QStringList arguments;
@@ -343,6 +353,7 @@ int RunApplication(int argc, char** argv)
     InstallStartTimerDialog(CurrentPageSet);
     InstallAxisDialog();
     InstallConnectionSetupDialogs();
+    InstallOverlayListHandler();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));
