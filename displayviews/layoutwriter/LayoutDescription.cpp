@@ -37,10 +37,9 @@ bool ReadNumbers(std::istringstream& words, std::vector<std::int64_t>& numbers, 
 
 class Reader {
 public:
-    Reader(CDisplayViewArrangementSet& arrangementSet, std::string& error, std::vector<std::string>* leftOut)
+    Reader(CDisplayViewArrangementSet& arrangementSet, std::string& error)
         : m_arrangementSet(arrangementSet)
         , m_error(error)
-        , m_leftOut(leftOut)
     { }
 
     bool Statement(const std::string& line, int lineNumber)
@@ -60,11 +59,9 @@ public:
     }
 
 private:
-    std::string Where() const { return "line " + std::to_string(m_lineNumber) + ": "; }
-
     bool Fail(const std::string& message)
     {
-        m_error = Where() + message;
+        m_error = "line " + std::to_string(m_lineNumber) + ": " + message;
         return false;
     }
 
@@ -104,23 +101,11 @@ private:
         std::vector<std::int64_t> numbers;
         if (!ReadNumbers(words, numbers, 6, 0, std::numeric_limits<std::int32_t>::max()))
             return Fail("an item needs six whole numbers: type id, row, column, height, width, layer");
-        const CDisplayView::CItemArrangement& grid = m_page->Arrangement();
-        if (numbers[3] < 1 || numbers[4] < 1 || numbers[1] + numbers[3] > grid.Rows()
-            || numbers[2] + numbers[4] > grid.Columns())
-            return Fail("the item does not fit the page's grid of " + std::to_string(grid.Rows()) + " rows and "
-                + std::to_string(grid.Columns()) + " columns");
-        if (numbers[5] < CDisplayView::CItemSettings::kMinLayer || numbers[5] > CDisplayView::CItemSettings::kMaxLayer)
-            return Fail("the layer must be 1 to 9");
         const auto typeId = static_cast<std::uint32_t>(numbers[0]);
         std::unique_ptr<CSerializable> object(CSerializable::Type::Create(typeId));
         auto* settings = dynamic_cast<CDisplayView::CItemSettings*>(object.get());
-        if (!settings) {
-            const std::string message = "no item kind has the type id " + std::to_string(typeId);
-            if (!m_leftOut)
-                return Fail(message);
-            m_leftOut->push_back(Where() + message);
-            return true;
-        }
+        if (!settings)
+            return Fail("no item kind has the type id " + std::to_string(typeId));
         object.release();
         std::unique_ptr<CDisplayView::CItemSettings> owned(settings);
         settings->row = static_cast<std::int32_t>(numbers[1]);
@@ -128,40 +113,34 @@ private:
         settings->height = static_cast<std::int32_t>(numbers[3]);
         settings->width = static_cast<std::int32_t>(numbers[4]);
         settings->layer = static_cast<std::int32_t>(numbers[5]);
+        const CDisplayView::CItemArrangement& grid = m_page->Arrangement();
+        if (settings->height < 1 || settings->width < 1 || numbers[1] + numbers[3] > grid.Rows()
+            || numbers[2] + numbers[4] > grid.Columns())
+            return Fail("the item does not fit the page's grid of " + std::to_string(grid.Rows()) + " rows and "
+                + std::to_string(grid.Columns()) + " columns");
+        if (settings->layer < CDisplayView::CItemSettings::kMinLayer
+            || settings->layer > CDisplayView::CItemSettings::kMaxLayer)
+            return Fail("the layer must be 1 to 9");
         m_page->Arrangement().AppendSettings(std::move(owned));
         return true;
     }
 
     CDisplayViewArrangementSet& m_arrangementSet;
     std::string& m_error;
-    // Null: an item of an unknown kind is a mistake.
-    std::vector<std::string>* m_leftOut;
     CDisplayViewPageSet* m_pageSet = nullptr;
     CDisplayView* m_page = nullptr;
     int m_lineNumber = 0;
 };
 
-bool ReadStatements(
-    std::istream& in, CDisplayViewArrangementSet& arrangementSet, std::string& error, std::vector<std::string>* leftOut)
+} // namespace
+
+bool ReadLayoutDescription(std::istream& in, CDisplayViewArrangementSet& arrangementSet, std::string& error)
 {
-    Reader reader(arrangementSet, error, leftOut);
+    Reader reader(arrangementSet, error);
     std::string line;
     for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
         if (!reader.Statement(line, lineNumber))
             return false;
     }
     return true;
-}
-
-} // namespace
-
-bool ReadLayoutDescription(std::istream& in, CDisplayViewArrangementSet& arrangementSet, std::string& error)
-{
-    return ReadStatements(in, arrangementSet, error, nullptr);
-}
-
-bool ReadLayoutDescription(
-    std::istream& in, CDisplayViewArrangementSet& arrangementSet, std::string& error, std::vector<std::string>& leftOut)
-{
-    return ReadStatements(in, arrangementSet, error, &leftOut);
 }

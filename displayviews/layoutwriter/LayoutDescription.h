@@ -2,7 +2,6 @@
 
 #include <iosfwd>
 #include <string>
-#include <vector>
 
 class CDisplayViewArrangementSet;
 
@@ -19,9 +18,3 @@ class CDisplayViewArrangementSet;
 // line, on a statement it does not know, a number it cannot read, a type id
 // no kind registered, or an item that does not fit its page's grid.
 bool ReadLayoutDescription(std::istream& in, CDisplayViewArrangementSet& arrangementSet, std::string& error);
-
-// The same, but an item of a type id no kind registered is left out, with a
-// note naming its line in `leftOut`, so that a layout written for more kinds
-// than a build has still reads.
-bool ReadLayoutDescription(std::istream& in, CDisplayViewArrangementSet& arrangementSet, std::string& error,
-    std::vector<std::string>& leftOut);

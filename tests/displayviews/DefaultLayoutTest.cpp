@@ -1,7 +1,6 @@
 // The built-in layout as a first start reads it: its page sets, pages and
 // items.
 
-#include "core/serialization/Serializable.h"
 #include "displayviews/ArrangementSet.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/ItemArrangement.h"
@@ -10,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,16 +59,6 @@ const ExpectedPageSet kPortrait { 600, 1000,
                 "24 50 0 10 24 5", "63 50 24 10 24 5", "57 60 0 10 24 5", "58 60 24 10 24 5", "59 70 0 10 24 5" } },
     } };
 
-std::uint32_t TypeIdOf(const std::string& item)
-{
-    return static_cast<std::uint32_t>(std::stoul(item));
-}
-
-bool IsRegistered(std::uint32_t typeId)
-{
-    return std::unique_ptr<CSerializable>(CSerializable::Type::Create(typeId)) != nullptr;
-}
-
 std::string Describe(const CDisplayView::CItemSettings& settings)
 {
     std::ostringstream text;
@@ -80,9 +67,7 @@ std::string Describe(const CDisplayView::CItemSettings& settings)
     return text.str();
 }
 
-// The layout writer leaves out items of kinds this build does not have, so
-// the expected items are those of registered kinds.
-TEST(DefaultLayout, ReadsBackWithItsPagesAndTheItemsOfEveryKindItHas)
+TEST(DefaultLayout, ReadsBackWithItsPagesAndItems)
 {
     CDisplayViewArrangementSet arrangementSet;
     arrangementSet.LoadAtStartup();
@@ -101,31 +86,9 @@ TEST(DefaultLayout, ReadsBackWithItsPagesAndTheItemsOfEveryKindItHas)
             std::vector<std::string> items;
             for (const auto& settings : page.Arrangement().Settings())
                 items.push_back(Describe(*settings));
-            std::vector<std::string> registered;
-            for (const std::string& item : wanted.pages[index].items) {
-                if (IsRegistered(TypeIdOf(item)))
-                    registered.push_back(item);
-            }
-            EXPECT_EQ(items, registered) << page.name;
+            EXPECT_EQ(items, wanted.pages[index].items) << page.name;
         }
     }
-}
-
-TEST(DefaultLayout, EveryKindItPlacesExists)
-{
-    std::set<std::uint32_t> missingIds;
-    for (const ExpectedPageSet* pageSet : { &kLandscape, &kPortrait }) {
-        for (const ExpectedPage& page : pageSet->pages) {
-            for (const std::string& item : page.items) {
-                if (!IsRegistered(TypeIdOf(item)))
-                    missingIds.insert(TypeIdOf(item));
-            }
-        }
-    }
-    std::string missing;
-    for (const std::uint32_t typeId : missingIds)
-        missing += " " + std::to_string(typeId);
-    EXPECT_EQ(missing, "") << "type ids without a kind";
 }
 
 } // namespace

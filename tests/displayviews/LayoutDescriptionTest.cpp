@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -75,33 +73,6 @@ TEST(LayoutDescription, MistakesAreReportedWithTheirLine)
         EXPECT_FALSE(ReadLayoutDescription(in, layout, error)) << c.description;
         EXPECT_EQ(error, c.error);
     }
-}
-
-TEST(LayoutDescription, ItemsOfUnknownKindsCanBeLeftOutWithANoteOfTheirLines)
-{
-    const char* const description = "screen 1000 600\n"
-                                    "page Chart\n"
-                                    "item 9099 0 0 1 1 5\n"
-                                    "item 9001 2 3 4 5 6\n"
-                                    "item 9098 0 0 1 1 5\n";
-    std::istringstream in(description);
-    CDisplayViewArrangementSet layout;
-    std::string error;
-    std::vector<std::string> leftOut;
-    ASSERT_TRUE(ReadLayoutDescription(in, layout, error, leftOut)) << error;
-    EXPECT_EQ(leftOut,
-        (std::vector<std::string> {
-            "line 3: no item kind has the type id 9099", "line 5: no item kind has the type id 9098" }));
-    const auto& items = layout.PageSets().at(0)->Pages().at(0)->Arrangement().Settings();
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0]->GetTypeId(), kTextKind);
-    EXPECT_EQ(items[0]->column, 3);
-
-    // Every other mistake still stops the reading.
-    std::istringstream unfit("screen 1000 600\npage\nitem 9099 40 0 9 1 5\n");
-    CDisplayViewArrangementSet other;
-    EXPECT_FALSE(ReadLayoutDescription(unfit, other, error, leftOut));
-    EXPECT_EQ(error, "line 3: the item does not fit the page's grid of 48 rows and 80 columns");
 }
 
 } // namespace

@@ -320,8 +320,9 @@ TEST(Save, WritesOnlyTheCurrentPageUntilSomethingIsModifiedThenAlways)
     page->MarkModified();
     EXPECT_TRUE(arrangementSet.Save());
     EXPECT_TRUE(FileExists(layout));
-    // The default layout's chart, then the new item.
-    EXPECT_EQ(ReadFile(currentPage), Bytes().U32(111).U32(kPlainKind).U32(0).U32(0).U32(0).data);
+    // The first five kinds of the default layout's chart page: the chart,
+    // speed, course, depth and the drop-mark button.
+    EXPECT_EQ(ReadFile(currentPage), Bytes().U32(111).U32(42).U32(41).U32(36).U32(103).data);
 
     ASSERT_EQ(std::remove(layout.c_str()), 0);
     EXPECT_TRUE(arrangementSet.Save());

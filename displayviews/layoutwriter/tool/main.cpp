@@ -3,8 +3,8 @@
 //   ostrel-layoutwriter DESCRIPTION OUTPUT.pstf
 //
 // The description format is that of ReadLayoutDescription. Every item kind
-// the program registers is known; an item of any other kind is left out
-// with a warning. The build makes the built-in default layout with it.
+// the program registers is known; the build makes the built-in default
+// layout with it.
 
 #include "displayviews/ArrangementSet.h"
 #include "displayviews/layoutwriter/LayoutDescription.h"
@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -27,13 +26,10 @@ int main(int argc, char** argv)
     }
     CDisplayViewArrangementSet layout;
     std::string error;
-    std::vector<std::string> leftOut;
-    if (!ReadLayoutDescription(in, layout, error, leftOut)) {
+    if (!ReadLayoutDescription(in, layout, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    for (const std::string& note : leftOut)
-        std::fprintf(stderr, "%s: warning: %s; the item is left out\n", argv[1], note.c_str());
     if (!layout.SaveToFile(argv[2])) {
         std::fprintf(stderr, "ostrel-layoutwriter: cannot write %s\n", argv[2]);
         return 1;
