@@ -3,6 +3,7 @@
 #include "core/channels/Listener.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/ItemCatalogue.h"
+#include "displayviews/items/ItemKinds.h"
 #include "instruments/ownship/OwnShipData.h"
 #include "overlays/marks/GotoMark.h"
 #include "shell/VtHwnd.h"
@@ -34,15 +35,6 @@ void FollowNearbyRoute(VT_HWND window);
 // "%d°" of the turn from `direction` to `bearing` (degrees), brought into
 // -180..180: "<" in front for a turn to the left, ">" after otherwise.
 std::string FormatTurn(float bearing, float direction);
-
-// Settings of a kind without fields of its own: its type id and its item.
-// Each kind derives a class registering it (a template's static member
-// would be registered only where it is used).
-template <class Item> class CKindSettings : public CDisplayView::CItemSettings {
-public:
-    std::uint32_t GetTypeId() const override { return Item::kTypeId; }
-    CDisplayView::CItem* CreateItem(CDisplayView::IWindow* pageWindow) override { return new Item(*this, pageWindow); }
-};
 
 // A text item that opens the navigation menu.
 class CGotoTextItemWithMenu : public CDisplayView::CItemText {

@@ -3,6 +3,7 @@
 #include "core/channels/Listener.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/ItemCatalogue.h"
+#include "displayviews/items/ItemKinds.h"
 #include "instruments/ownship/OwnShipData.h"
 #include "overlays/marks/OverlayMark.h"
 
@@ -28,23 +29,6 @@ void SetOverlayListHandler(OverlayListHandler handler);
 
 namespace NDisplayGPS {
 
-// Settings of a kind without fields of its own: the item is made from them.
-template <class Item> class CKindSettings : public CDisplayView::CItemSettings {
-public:
-    std::uint32_t GetTypeId() const override { return Item::kTypeId; }
-    CDisplayView::CItem* CreateItem(CDisplayView::IWindow* pageWindow) override { return new Item(*this, pageWindow); }
-};
-
-// A text item fed by the channel of Data.
-template <class Data> class CListeningText : public Listener<Data>, public CDisplayView::CItemText {
-public:
-    CListeningText(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow, bool isInteractive = false)
-        : Listener<Data>(0)
-        , CItemText(settings, pageWindow, isInteractive)
-    { }
-};
-
-// Course over ground of the selected direction source; empty without one.
 class COG final : public CListeningText<CDataGPSPosition> {
 public:
     class CSettings;
@@ -230,7 +214,7 @@ public:
     void OnClick() override;
 };
 
-class OverlaysButton::CSettings final : public NDisplayGPS::CKindSettings<OverlaysButton> {
+class OverlaysButton::CSettings final : public CKindSettings<OverlaysButton> {
 public:
     static inline const CItemKindType<CSettings> cType { kTypeId };
 };

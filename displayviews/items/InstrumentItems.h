@@ -3,6 +3,7 @@
 #include "core/channels/Listener.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/ItemCatalogue.h"
+#include "displayviews/items/ItemKinds.h"
 #include "instruments/ownship/OwnShipData.h"
 #include "instruments/sentences/InstrumentSentences.h"
 #include "instruments/wind/TrueWind.h"
@@ -18,24 +19,6 @@
 // No item has a menu of its own. User-interface thread only.
 
 namespace NDisplayInstruments {
-
-// The settings of a kind without fields of its own: the common ones.
-template <class Item> class CSettingsOf : public CDisplayView::CItemSettings {
-public:
-    std::uint32_t GetTypeId() const override { return Item::kTypeId; }
-    CDisplayView::CItem* CreateItem(CDisplayView::IWindow* pageWindow) override { return new Item(*this, pageWindow); }
-};
-
-// A text item that listens to one channel.
-template <class Data> class CListeningText : public Listener<Data>, public CDisplayView::CItemText {
-protected:
-    CListeningText(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow, const std::string& caption,
-        const std::string& detail)
-        : CItemText(settings, pageWindow, false)
-    {
-        SetCaption(caption, detail);
-    }
-};
 
 // Speed through the water (VHW), in the user's speed unit.
 class BoatSpeed final : public CListeningText<CNMEA_Instruments::VHW> {
@@ -163,51 +146,51 @@ public:
     void OnUpdate(CDataTrueWind& wind) override;
 };
 
-class BoatSpeed::CSettings final : public CSettingsOf<BoatSpeed> {
+class BoatSpeed::CSettings final : public CKindSettings<BoatSpeed> {
 public:
     static inline const CItemKindType<CSettings> cType { kTypeId };
 };
-class ApparentWindAngle::CSettings final : public CSettingsOf<ApparentWindAngle> {
+class ApparentWindAngle::CSettings final : public CKindSettings<ApparentWindAngle> {
 public:
     static inline const CItemKindType<CSettings> cType { kTypeId };
 };
-class ApparentWindSpeed::CSettings final : public CSettingsOf<ApparentWindSpeed> {
+class ApparentWindSpeed::CSettings final : public CKindSettings<ApparentWindSpeed> {
 public:
     static inline const CItemKindType<CSettings> cType { kTypeId };
 };
-class WaterDepth::CSettings final : public CSettingsOf<WaterDepth> {
+class WaterDepth::CSettings final : public CKindSettings<WaterDepth> {
 public:
     static inline const CItemKindType<CSettings> cType { kTypeId };
 };
-class WaterTemperature::CSettings final : public CSettingsOf<WaterTemperature> {
+class WaterTemperature::CSettings final : public CKindSettings<WaterTemperature> {
 public:
     static inline const CItemKindType<CSettings> cType { kTypeId };
 };
-class RudderAngle::CSettings final : public CSettingsOf<RudderAngle> {
+class RudderAngle::CSettings final : public CKindSettings<RudderAngle> {
 public:
     static inline const CItemKindType<CSettings> cType { kTypeId };
 };
-class AverageRudderAngle::CSettings final : public CSettingsOf<AverageRudderAngle> {
+class AverageRudderAngle::CSettings final : public CKindSettings<AverageRudderAngle> {
 public:
     static inline const CItemKindType<CSettings> cType { kTypeId };
 };
-class EngineRPM::CSettings final : public CSettingsOf<EngineRPM> {
+class EngineRPM::CSettings final : public CKindSettings<EngineRPM> {
 public:
     static inline const CItemKindType<CSettings> cType { kTypeId };
 };
-class TrueWindDirection::CSettings final : public CSettingsOf<TrueWindDirection> {
+class TrueWindDirection::CSettings final : public CKindSettings<TrueWindDirection> {
 public:
     static inline const CItemKindType<CSettings> cType { kTypeId };
 };
-class TrueWindSpeed::CSettings final : public CSettingsOf<TrueWindSpeed> {
+class TrueWindSpeed::CSettings final : public CKindSettings<TrueWindSpeed> {
 public:
     static inline const CItemKindType<CSettings> cType { kTypeId };
 };
-class TrueWindRange::CSettings final : public CSettingsOf<TrueWindRange> {
+class TrueWindRange::CSettings final : public CKindSettings<TrueWindRange> {
 public:
     static inline const CItemKindType<CSettings> cType { kTypeId };
 };
-class TrueWindGust::CSettings final : public CSettingsOf<TrueWindGust> {
+class TrueWindGust::CSettings final : public CKindSettings<TrueWindGust> {
 public:
     static inline const CItemKindType<CSettings> cType { kTypeId };
 };
@@ -226,7 +209,7 @@ public:
     void OnUpdate(CDataGPSPosition& fix) override;
 };
 
-class Pressure::CSettings final : public NDisplayInstruments::CSettingsOf<Pressure> {
+class Pressure::CSettings final : public CKindSettings<Pressure> {
 public:
     static inline const CItemKindType<CSettings> cType { kTypeId };
 };
