@@ -56,6 +56,10 @@ ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=address,undefined -DOSTREL_BUILD_BENCHMARKS=OFF
 
 echo "== build and test the threaded tests with ThreadSanitizer"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp \
+# Qt and glib are not instrumented: the memory calls they make themselves
+# (Qt's network thread frees what the user-interface thread made for it,
+# glib wakes its loop through a descriptor) are left out; every access of
+# the program's own code is still watched.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$PWD/tests/tsan.supp \
   run_suite build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=thread -DOSTREL_BUILD_BENCHMARKS=OFF \
   -L threads --target ostrel_thread_tests

@@ -31,7 +31,9 @@
 #include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/ActiveDownloads.h"
+#include "displayviews/items/GpsItems.h"
 #include "instruments/connections/DataConnection.h"
+#include "instruments/device/DeviceBattery.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
 #include "mapstore/packages/PackageServices.h"
@@ -198,6 +200,15 @@ CDisplayViewPageSet* CurrentPageSet()
     return model ? model->Arrangements().GetCurrentPageSet() : nullptr;
 }
 
+// The overlays button of the pages opens the model's overlay list.
+void InstallOverlayListHandler()
+{
+    SetOverlayListHandler([](VT_HWND window) {
+        if (CVeltropeAppModel* model = CVeltropeAppModel::Instance())
+            model->showOverlaysList(qobject_cast<QQuickItem*>(window.item));
+    });
+}
+
 QStringList ArgumentsOf(int argc, char** argv)
 {
     QStringList arguments;
@@ -297,6 +308,7 @@ int RunMainWindow(const CommandLine& commandLine)
     {
         const RunHeartbeatUntilShutdown heartbeat;
         const CUserObjectsAutosave autosave;
+        const CDeviceBatteryMonitor batteryMonitor;
         result = QCoreApplication::exec();
     }
     CDataConnection::CloseConnection();
@@ -328,6 +340,7 @@ int RunApplication(int argc, char** argv)
     InstallFileChooser();
     InstallFolderChooser();
     InstallOdometerDialog();
+    InstallStaticTextDialog();
     InstallAltitudeDialog();
     InstallMapSettingsDialog();
     InstallRouteSettingsDialog();
@@ -340,6 +353,7 @@ int RunApplication(int argc, char** argv)
     InstallStartTimerDialog(CurrentPageSet);
     InstallAxisDialog();
     InstallConnectionSetupDialogs();
+    InstallOverlayListHandler();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

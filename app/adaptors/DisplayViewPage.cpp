@@ -56,7 +56,9 @@ void CDisplayViewPage::setSafeAreaInsets()
     if (!shownIn || !shownIn->handle())
         return;
     const QMargins margins = QHighDpi::fromNativePixels(shownIn->handle()->safeAreaMargins(), shownIn);
-    const QRectF area = mapRectToScene(QRectF(0, 0, width(), height()));
+    // Where the page rests in its parent, not where a slide has it now.
+    const QQuickItem* resting = parentItem() ? parentItem() : this;
+    const QRectF area = resting->mapRectToScene(QRectF(0, 0, width(), height()));
     ScreenInsets reported;
     reported.left = std::max(0.0, margins.left() - area.left());
     reported.top = std::max(0.0, margins.top() - area.top());

@@ -1,6 +1,7 @@
 #include "app/dialogs/RenameDialog.h"
 
 #include "app/dialogs/CreateDialog.h"
+#include "displayviews/items/SimpleItems.h"
 #include "instruments/ownship/OwnShipDialogs.h"
 
 CDlg_Rename::CDlg_Rename(QQuickItem* parent)
@@ -20,6 +21,17 @@ void InstallOdometerDialog()
         CreateDialog<CDlg_Rename>(window, [&](CDlg_Rename& dialog) {
             dialog.message = QStringLiteral("Name of this odometer");
             dialog.name = QString::fromStdString(name);
+            dialog.onDone = std::move(done);
+        });
+    });
+}
+
+void InstallStaticTextDialog()
+{
+    SetStaticTextDialogHandler([](const std::string& text, VT_HWND window, StaticTextDone done) {
+        CreateDialog<CDlg_Rename>(window, [&](CDlg_Rename& dialog) {
+            dialog.title = QStringLiteral("Change text");
+            dialog.name = QString::fromStdString(text);
             dialog.onDone = std::move(done);
         });
     });

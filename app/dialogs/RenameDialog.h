@@ -38,3 +38,7 @@ protected:
 
 // Installs the rename dialog of the odometers (OwnShipDialogs.h).
 void InstallOdometerDialog();
+
+// Installs the rename dialog, titled "Change text", as the text dialog of
+// static-text items (SimpleItems.h).
+void InstallStaticTextDialog();

@@ -174,7 +174,7 @@ void CUnits::FormatHeightWithUnit(float metres, std::string& text) const
 void CUnits::FormatSpeed(float knots, std::string& text) const
 {
     const float value = knots * kSpeedUnits[speedUnit].factor;
-    text = FormatString(value < 1 ? "%.02f" : "%.01f", value);
+    text = FormatString(std::fabs(value) < 1 ? "%.02f" : "%.01f", value);
 }
 
 void CUnits::FormatSpeedWithUnit(float knots, std::string& text) const

@@ -157,6 +157,7 @@ void CLocationServiceConnection::OnPositionUpdated(const QGeoPositionInfo& updat
         if (!ReadAttribute(update, QGeoPositionInfo::HorizontalAccuracy, accuracy))
             accuracy = 0.0;
         ship.horizontalDilution = static_cast<float>(accuracy);
+        ship.dilutionInMetres = true;
         if (accuracy > kMaximumAccuracy)
             ship.fixType = CDataGPSPosition::kNoFix;
         if (ship.fixTime > lastFixTime + kPauseSeconds) {

@@ -92,6 +92,7 @@ private:
         const double time = PublishTime<CNMEA_GPS::GGA>();
         ship.Update(gga.altitude, BarometricPressure(), time);
         ship.horizontalDilution = gga.horizontalDilution;
+        ship.dilutionInMetres = false;
         ship.satellitesInUse = gga.satellitesUsed;
         if (gga.fixQuality >= 0 && gga.fixQuality < std::int32_t(std::size(kFixTypeOfQuality)))
             ship.fixType = kFixTypeOfQuality[gga.fixQuality];

@@ -4,6 +4,7 @@
 #include "core/geo/NoValue.h"
 #include "instruments/wind/MinMaxHistory.h"
 
+#include <cmath>
 #include <cstdint>
 
 // The records of the own vessel's motion, as the channels carry them: plain
@@ -133,12 +134,19 @@ public:
         kManual = 7,
     };
 
-    bool HasPosition() const { return IsValidCoordinate(latitude) && IsValidCoordinate(longitude); }
+    // The one test of a known position, for every reader of a fix: both
+    // coordinates finite and not the no-value 999, the latitude within +-90.
+    bool HasPosition() const
+    {
+        return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90.0
+            && IsValidCoordinate(longitude);
+    }
 
     double latitude = kNoCoordinate; // degrees
     double longitude = kNoCoordinate;
     double fixTime = 0.0; // seconds of the program clock
     float horizontalDilution = 0.0f; // HDOP, or the location accuracy; 0 until given
+    bool dilutionInMetres = false; // horizontalDilution is the location service's accuracy in metres
     std::int32_t fixType = kNoFix;
     CLocalFrame frame; // centred on the position
 };

@@ -49,6 +49,11 @@ void SetOdometerDialogHandler(OdometerDialogHandler handler)
     OdometerHandler() = std::move(handler);
 }
 
+bool HasOdometerDialog()
+{
+    return static_cast<bool>(OdometerHandler());
+}
+
 void COverlayGPSPosition::ShowOdometerDialog(const std::string& name, VT_HWND window, OdometerNameDone done)
 {
     if (OdometerHandler())
@@ -64,6 +69,11 @@ void ShowAltitudeDialog(VT_HWND window)
 {
     if (AltitudeHandler())
         AltitudeHandler()(window);
+}
+
+bool HasAltitudeDialog()
+{
+    return static_cast<bool>(AltitudeHandler());
 }
 
 void SetGPSSetupDialogHandler(GPSSetupDialogHandler handler)

@@ -14,11 +14,14 @@
 using OdometerNameDone = std::function<void(const std::string& name)>;
 using OdometerDialogHandler = std::function<void(const std::string& name, VT_HWND window, OdometerNameDone done)>;
 void SetOdometerDialogHandler(OdometerDialogHandler handler);
+// Whether the user interface installed it; menus offer it only then.
+bool HasOdometerDialog();
 
 // The altitude options dialog, opened at the window.
 using AltitudeDialogHandler = std::function<void(VT_HWND window)>;
 void SetAltitudeDialogHandler(AltitudeDialogHandler handler);
 void ShowAltitudeDialog(VT_HWND window);
+bool HasAltitudeDialog();
 
 // The "GPS Setup" dialog of the settings page of the same name
 // (COverlayGPSPosition::SettingsType), opened at the window.

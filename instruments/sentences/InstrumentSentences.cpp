@@ -117,7 +117,7 @@ bool MWD::Parse(char* text)
 {
     char* f[8];
     SplitNMEAFields(text, 8, f);
-    if (f[2][0] != 'T' || f[6][0] != 'N')
+    if (f[2][0] != 'T' || f[6][0] != 'N' || IsEmptyField(f[1]) || IsEmptyField(f[5]))
         return false;
     windDirection = NMEAFieldFloat(f[1]);
     windSpeed = NMEAFieldFloat(f[5]);
@@ -148,6 +148,8 @@ bool RPM::Parse(char* text)
 {
     char* f[6];
     SplitNMEAFields(text, 6, f);
+    if (IsEmptyField(f[3]))
+        return false;
     const std::int32_t engine = NMEAFieldInt(f[2]);
     const float value = NMEAFieldFloat(f[3]);
     if (engine < 2)
@@ -163,7 +165,7 @@ bool RSA::Parse(char* text)
 {
     char* f[3];
     SplitNMEAFields(text, 3, f);
-    if (f[2][0] != 'A')
+    if (f[2][0] != 'A' || IsEmptyField(f[1]))
         return false;
     rudderAngle = NMEAFieldFloat(f[1]);
     g_rudder.smoothed = (1.0f - g_rudder.weight) * rudderAngle + g_rudder.weight * g_rudder.smoothed;
@@ -188,8 +190,10 @@ bool XDR::Parse(char* text)
 {
     char* f[10];
     SplitNMEAFields(text, 10, f);
+    if (IsEmptyField(f[2]))
+        return false;
     ReadTransducer(first, f + 1);
-    if (!IsEmptyField(f[5])) {
+    if (!IsEmptyField(f[5]) && !IsEmptyField(f[6])) {
         ReadTransducer(second, f + 5);
     } else {
         second.type = '\0';

@@ -8,8 +8,8 @@
 // Sentences of depth sounders, compasses, wind instruments, speed logs,
 // temperature sensors, engines, rudder sensors and generic transducers.
 // Speeds are converted to knots. A sentence that fails its unit or status
-// checks is not published, nor is a depth, heading, temperature or wind
-// sentence whose value field is empty (the instrument has no reading).
+// checks is not published, nor is a sentence whose value field is empty
+// (the instrument has no reading).
 namespace CNMEA_Instruments {
 
 // $--DBT,depth feet,f,depth metres,M,depth fathoms,F*hh
@@ -78,6 +78,7 @@ public:
 // $--RPM,source,engine number,rpm,pitch,status*hh
 // The latest values of both engines: a sentence changes only the engine it
 // names. Engine numbers 0 and 1 are engine 1, numbers above 2 change nothing.
+// A sentence without revolutions changes nothing and is not published.
 class RPM final : public CNMEASentence {
 public:
     using CNMEASentence::CNMEASentence;
@@ -115,6 +116,7 @@ public:
 };
 
 // $--XDR,type,value,units,name,type,value,units,name*hh (the first two groups)
+// A second group without a value counts as absent.
 class XDR final : public CNMEASentence {
 public:
     struct Transducer {

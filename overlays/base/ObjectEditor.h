@@ -16,6 +16,7 @@ public:
     using Editor = std::function<void(T& object, VT_HWND where, const Done& done, bool isTemplate)>;
 
     static void Install(Editor editor) { Stored() = std::move(editor); }
+    static bool IsInstalled() { return static_cast<bool>(Stored()); }
 
     static void Open(T& object, VT_HWND where, const Done& done, bool isTemplate)
     {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -90,6 +91,29 @@ TEST(MainWindowPages, NextAndPreviousSlideThePagesRoundAndTheSlidOutItemLetsGoAf
         EXPECT_TRUE(WaitUntil([&] { return *slidIn == 1; }));
     }
     EXPECT_EQ(transitions->size(), std::size(steps));
+}
+
+// Every page shown is laid out over the whole window: its items take
+// their cells, the first page's and those of the pages slid in.
+TEST(MainWindowPages, ThePagesSlidInLayTheirItemsOutOverTheWindow)
+{
+    MainWindowFixture fixture("screen 800 480\n"
+                              "page\nitem 9001 0 0 10 10 5\n"
+                              "page\nitem 9001 0 0 10 10 5\n"
+                              "page\nitem 9001 0 0 10 10 5\n");
+    ASSERT_TRUE(fixture.Resize(800, 480));
+    for (int page = 0; page < 4; ++page) {
+        CDisplayViewPage* shown = fixture.model->CurrentPageItem();
+        const QList<QQuickItem*> items = shown->childItems();
+        const auto item = std::find_if(
+            items.begin(), items.end(), [](QQuickItem* child) { return child->inherits("CTextViewAdaptor"); });
+        ASSERT_NE(item, items.end()) << "page " << page;
+        // Ten of the 80 x 48 cells of an 800 x 480 window, less the gaps.
+        EXPECT_GT((*item)->width(), 80.0) << "page " << page;
+        EXPECT_GT((*item)->height(), 80.0) << "page " << page;
+        fixture.model->nextPage();
+        ASSERT_TRUE(WaitUntil([&] { return shown->Page() == nullptr; }));
+    }
 }
 
 TEST(MainWindowPages, TurningThePortraitSwitchesToThePortraitSetWhoseSinglePageHasNoArrows)

@@ -5,7 +5,9 @@
 #include "app/dialogs/RenameDialog.h"
 #include "core/settings/GlobalSettingsType.h"
 #include "core/units/Units.h"
+#include "displayviews/items/SimpleItems.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
+#include "shell/ActionSheetMenu.h"
 #include "tests/app/DialogWindowTest.h"
 
 #include <QPointer>
@@ -204,6 +206,48 @@ TEST_F(EditPickers, OdometerDialogAsksForTheNameOnceInstalled)
     Type(field, QStringLiteral("Trip 2"));
     Close(dialog, 0);
     EXPECT_EQ(reports, std::vector<std::string> { "Trip 2" });
+}
+
+TEST_F(EditPickers, StaticTextIsChangedInTheRenameDialogOnceInstalled)
+{
+    CDisplayViewStaticText::CSettings settings;
+    const std::unique_ptr<CDisplayView::CItem> item(settings.CreateItem(nullptr));
+    const auto changeText = [&item]() -> CActionSheetItem* {
+        CMenuTree menu(std::string(), nullptr);
+        item->addEditMenus(menu, {});
+        EXPECT_LE(menu.root.ChildCount(), 1);
+        if (menu.root.ChildCount() == 0)
+            return nullptr;
+        auto* entry = dynamic_cast<CActionSheetItem*>(menu.root.children.front());
+        EXPECT_EQ(entry->text, "Change Text");
+        entry->activate();
+        return entry;
+    };
+    EXPECT_EQ(changeText(), nullptr) << "no entry before installing";
+
+    InstallStaticTextDialog();
+    struct Step {
+        const char* typed;
+        const char* kept;
+    };
+    const Step steps[] = { { "Harbour office", "Harbour office" }, { "", "Harbour office" } };
+    std::string opening = "Custom Text";
+    for (const Step& step : steps) {
+        ASSERT_NE(changeText(), nullptr);
+        auto* dialog = fixture->window->findChild<CDlg_Rename*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(WaitOpen(dialog));
+        EXPECT_EQ(dialog->title, QStringLiteral("Change text"));
+        EXPECT_EQ(Part(dialog, "renameField")->property("text").toString(), QString::fromStdString(opening));
+        Part(dialog, "renameField")->setProperty("text", QString());
+        Type(Part(dialog, "renameField"), QString::fromUtf8(step.typed));
+        QPointer<QQuickItem> closing(dialog);
+        Close(dialog, 0);
+        EXPECT_TRUE(WaitGone(closing));
+        EXPECT_EQ(settings.text, step.kept) << step.typed;
+        opening = step.kept;
+    }
+    SetStaticTextDialogHandler(nullptr);
 }
 
 // The own ship's altitude state in feet, restored afterwards.

@@ -239,6 +239,7 @@ TEST(OverlaysMenu, AddNewMarkMarksTheChartsMiddleElseTheFixElseNothing)
         { "no chart, a fix", kNoChart, 50.0, 3.0, true, 50.0, 3.0, 0.0 },
         { "no chart, no fix", kNoChart, kNoCoordinate, kNoCoordinate, false, 0, 0, 0 },
         { "no chart, a latitude alone", kNoChart, 50.0, kNoCoordinate, false, 0, 0, 0 },
+        { "no chart, a latitude beyond the pole", kNoChart, 95.0, 3.0, false, 0, 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -283,7 +283,7 @@ TEST(LoadAtStartup, AFreshDataFolderGetsTheDefaultLayout)
     EXPECT_EQ(arrangementSet.PageSets()[1]->width, 600u);
     EXPECT_EQ(arrangementSet.PageSets()[1]->height, 1000u);
     for (const auto& pageSet : arrangementSet.PageSets()) {
-        ASSERT_EQ(pageSet->Pages().size(), 1u);
+        ASSERT_EQ(pageSet->Pages().size(), 4u);
         EXPECT_TRUE(pageSet->Pages()[0]->Arrangement().HasUsableGrid());
     }
     EXPECT_EQ(
@@ -320,8 +320,9 @@ TEST(Save, WritesOnlyTheCurrentPageUntilSomethingIsModifiedThenAlways)
     page->MarkModified();
     EXPECT_TRUE(arrangementSet.Save());
     EXPECT_TRUE(FileExists(layout));
-    // The default layout's chart, then the new item.
-    EXPECT_EQ(ReadFile(currentPage), Bytes().U32(111).U32(kPlainKind).U32(0).U32(0).U32(0).data);
+    // The first five kinds of the default layout's chart page: the chart,
+    // speed, course, depth and the drop-mark button.
+    EXPECT_EQ(ReadFile(currentPage), Bytes().U32(111).U32(42).U32(41).U32(36).U32(103).data);
 
     ASSERT_EQ(std::remove(layout.c_str()), 0);
     EXPECT_TRUE(arrangementSet.Save());
@@ -375,7 +376,7 @@ TEST(Backup, RevertingCopiesTheBackupBackAndRestoringReplacesAReadableLayout)
 
     ASSERT_TRUE(arrangementSet.RevertToSaved(1000, 600));
     EXPECT_EQ(arrangementSet.PageSets().size(), 2u);
-    EXPECT_EQ(arrangementSet.PageSets()[0]->Pages().size(), 1u);
+    EXPECT_EQ(arrangementSet.PageSets()[0]->Pages().size(), 4u) << "the default layout's pages";
 
     FillLayout(arrangementSet);
     arrangementSet.MarkModified();

@@ -206,6 +206,9 @@ TEST_F(UnitsFormatTest, Speeds)
         { CUnits::kMetresPerSecond, 1.0f, "0.51", "0.51m/s" },
         { CUnits::kMetresPerSecond, 10.0f, "5.1", "5.1m/s" },
         { CUnits::kKnots, 0.0f, "0.00", "0.00kts" },
+        // Negative speeds (a speed made good away from the mark) by size.
+        { CUnits::kKnots, -6.0f, "-6.0", "-6.0kts" },
+        { CUnits::kKnots, -0.5f, "-0.50", "-0.50kts" },
     };
     for (const Case& c : cases) {
         units.speedUnit = c.unit;

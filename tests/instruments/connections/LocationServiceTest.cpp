@@ -110,6 +110,7 @@ TEST_F(LocationService, AFixLessAccurateThan30MetresIsNotProcessedWithinFiveSeco
     ASSERT_EQ(published.fixes.size(), 1u) << "only the first, after the pause";
     EXPECT_EQ(published.fixes[0].fixType, CDataGPSPosition::kNoFix);
     EXPECT_NEAR(OwnShip().horizontalDilution, 30.6, 0.01);
+    EXPECT_TRUE(OwnShip().dilutionInMetres) << "an accuracy, not an HDOP";
 }
 
 TEST_F(LocationService, ValuesASourceCannotGiveAreAbsentAndAFixWithoutTimeTakesTheClock)

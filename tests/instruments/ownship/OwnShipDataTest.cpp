@@ -4,9 +4,43 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
+
+TEST(GPSPosition, IsKnownWithBothCoordinatesFiniteAndTheLatitudeWithinNinety)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        double latitude;
+        double longitude;
+        bool known;
+    };
+    const Case cases[] = {
+        { 52.85, 5.31, true },
+        { 90.0, 0.0, true },
+        { -90.0, 179.9, true },
+        { 0.0, 0.0, true },
+        { 90.000001, 5.0, false },
+        { -91.0, 5.0, false },
+        { kNoCoordinate, kNoCoordinate, false },
+        { 52.0, kNoCoordinate, false },
+        { kNaN, 5.0, false },
+        { 52.0, kNaN, false },
+        { kInfinity, 5.0, false },
+        { -kInfinity, 5.0, false },
+        { 52.0, kInfinity, false },
+        { 52.0, -kInfinity, false },
+    };
+    for (const Case& c : cases) {
+        CDataGPSPosition fix;
+        fix.latitude = c.latitude;
+        fix.longitude = c.longitude;
+        EXPECT_EQ(fix.HasPosition(), c.known) << c.latitude << ", " << c.longitude;
+    }
+}
 
 TEST(SpeedDirection, SourceChoice)
 {

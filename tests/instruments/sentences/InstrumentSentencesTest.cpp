@@ -112,6 +112,11 @@ TEST(InstrumentSentencesTest, EnginesAndRudder)
     EXPECT_FLOAT_EQ(rpm->engine1, 1800.0f);
     EXPECT_FLOAT_EQ(rpm->engine2, 1750.0f);
     EXPECT_FALSE(FeedBody("$ERRPM,E,0,1200.0,,V"));
+    // An engine without a reading keeps its last revolutions.
+    ASSERT_TRUE(FeedBody("$ERRPM,E,1,1500.0,,A"));
+    FeedBody("$ERRPM,E,1,,,A");
+    ASSERT_TRUE(FeedBody("$ERRPM,E,2,1700.0,,A"));
+    EXPECT_FLOAT_EQ(rpm->engine1, 1500.0f);
 
     // The smoothing carries over whichever pooled object takes the sentence.
     LastSentence<RSA> rsa;
@@ -121,6 +126,10 @@ TEST(InstrumentSentencesTest, EnginesAndRudder)
     EXPECT_FLOAT_EQ(rsa->rudderAngle, 0.0f);
     EXPECT_NEAR(rsa->smoothedRudderAngle, 9.885f, 1e-5);
     EXPECT_FALSE(FeedBody("$AGRSA,30,V,,"));
+    // Nor does a rudder sensor without a reading move the smoothed angle.
+    FeedBody("$AGRSA,,A,,");
+    ASSERT_TRUE(FeedBody("$AGRSA,0,A,,"));
+    EXPECT_NEAR(rsa->smoothedRudderAngle, 9.885f * 0.9885f, 1e-5);
 }
 
 TEST(InstrumentSentencesTest, SpeedThroughWater)
@@ -164,6 +173,10 @@ TEST(InstrumentSentencesTest, EmptyValueFieldsAreNotPublished)
     LastSentence<MTW> mtw;
     LastSentence<HDG> hdg;
     LastSentence<MWV> mwv;
+    LastSentence<MWD> mwd;
+    LastSentence<RSA> rsa;
+    LastSentence<RPM> rpm;
+    LastSentence<XDR> xdr;
     const struct {
         const char* body;
         const int& received;
@@ -177,6 +190,13 @@ TEST(InstrumentSentencesTest, EmptyValueFieldsAreNotPublished)
         { "$IIHDG,,2.0,W,3.5,E", hdg.received },
         { "$WIMWV,,R,10,M,A", mwv.received },
         { "$WIMWV,045,R,,M,A", mwv.received },
+        { "$WIMWD,,T,268.0,M,12.5,N,6.4,M", mwd.received },
+        { "$WIMWD,270.0,T,268.0,M,,N,6.4,M", mwd.received },
+        { "$AGRSA,,A,,", rsa.received },
+        { "$ERRPM,E,1,,,A", rpm.received },
+        { "$ERRPM,E,2,,,A", rpm.received },
+        { "$IIXDR,P,,B,BARO", xdr.received },
+        { "$IIXDR,C,,C,AIRTEMP,A,-1.0,D,HEEL", xdr.received },
     };
     CNoConnection connection;
     RawLines raw;
@@ -207,6 +227,11 @@ TEST(InstrumentSentencesTest, Transducers)
     EXPECT_EQ(xdr->second.type, '\0');
     EXPECT_FLOAT_EQ(xdr->second.value, 0.0f);
     EXPECT_EQ(xdr->second.name, "");
+    // A second group without a reading is no second transducer.
+    ASSERT_TRUE(FeedBody("$IIXDR,C,21.5,C,AIRTEMP,P,,B,BARO"));
+    EXPECT_EQ(xdr->first.name, "AIRTEMP");
+    EXPECT_EQ(xdr->second.type, '\0');
+    EXPECT_FLOAT_EQ(xdr->second.value, 0.0f);
 }
 
 } // namespace
