@@ -4,8 +4,10 @@
 // them, the floor: the same replay with no page shown. One iteration is one
 // line, so the time is the time of a line. After the lines of each second of
 // the recording (a second begins with its RMC) the window renders a frame,
-// not counted in the time of the lines; frame_mean_ms and frame_max_ms are
-// the mean and the slowest of those frames. Targets: under 10 us a line
+// not counted in the time of the lines; frame_mean_ms, frame_p99_ms and
+// frame_max_ms are the mean, the 99th percentile and the slowest of those
+// frames (the slowest is one of thousands: on a busy machine, the one the
+// scheduler delayed most). Targets: under 10 us a line
 // above the floor, frames under 16.7 ms (60 Hz).
 //
 // The wall clock is the recording's: it moves one second with each second
@@ -14,6 +16,7 @@
 // (QT_QPA_PLATFORM=xcb under xvfb-run renders with OpenGL); a frame counts
 // when the window has swapped it.
 
+#include "FrameTimes.h"
 #include "QuickBenchmarks.h"
 
 #include "app/adaptors/DisplayViewPage.h"
@@ -179,6 +182,7 @@ void BM_Recording(benchmark::State& state, const char* pageName)
     state.counters["frames"] = static_cast<double>(frames.size());
     state.counters["frame_mean_ms"]
         = 1e3 * std::accumulate(frames.begin(), frames.end(), 0.0) / static_cast<double>(frames.size());
+    state.counters["frame_p99_ms"] = 1e3 * benchframes::Percentile(frames, 0.99);
     state.counters["frame_max_ms"] = 1e3 * *std::max_element(frames.begin(), frames.end());
 }
 BENCHMARK_CAPTURE(BM_Recording, NoPage, nullptr)->Unit(benchmark::kMicrosecond);
