@@ -1,5 +1,7 @@
 #include "app/adaptors/TextViewAdaptor.h"
 
+#include <utility>
+
 CTextViewAdaptor::CTextViewAdaptor(QQuickItem* parent)
     : CViewAdaptor_q(parent)
 { }
@@ -17,7 +19,15 @@ void CTextViewAdaptor::setValue(const QString& value)
     if (value == m_value)
         return;
     m_value = value;
-    emit valueChanged();
+    m_valueChangePending = true;
+    polish();
+}
+
+void CTextViewAdaptor::updatePolish()
+{
+    CViewAdaptor_q::updatePolish();
+    if (std::exchange(m_valueChangePending, false))
+        emit valueChanged();
 }
 
 void CTextViewAdaptor::SetTitle(const std::string& caption, const std::string& detail)

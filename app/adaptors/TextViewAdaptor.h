@@ -5,7 +5,10 @@
 #include <QString>
 
 // The window of a text item: "DisplayViewTextItem.qml" and
-// "DisplayViewMultilineTextItem.qml" show its title and value.
+// "DisplayViewMultilineTextItem.qml" show its title and value. A value may
+// change many times between two frames, and each change of a text fitted to
+// its box costs a layout: `value` reads the newest at once, but QML hears
+// of it once, when the window polishes its items before the next frame.
 class CTextViewAdaptor : public CViewAdaptor_q, public CDisplayView::ITxtWindow {
     Q_OBJECT
     QML_ELEMENT
@@ -27,7 +30,11 @@ signals:
     void titleChanged();
     void valueChanged();
 
+protected:
+    void updatePolish() override;
+
 private:
     QString m_title;
     QString m_value;
+    bool m_valueChangePending = false;
 };

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,44 @@ TEST(TextViewAdaptor, TheTitleIsTheCaptionAndDetailAndChangesOnlyWhenItDiffers)
     item.SetValue("7.0");
     item.SetValue("7.0");
     EXPECT_EQ(window->value(), "7.0");
+    fixture.window->grabWindow();
     EXPECT_EQ(*values, 1);
+}
+
+// Values may come many times a second; the texts of text and multiline
+// items take only the last before each frame, laid out once, while the
+// window's value reads the newest at once.
+TEST(TextViewAdaptor, TheTextsTakeTheLastValueBeforeEachFrameOnce)
+{
+    QmlPageFixture fixture(640, 320, 510, 250);
+    CDisplayView::CItemSettings* kinds[] = {
+        &fixture.Add(Placed<TextSettings>(0, 0, 5, 10)),
+        &fixture.Add(Placed<MultilineSettings>(5, 0, 10, 20)),
+    };
+    fixture.Attach();
+    ASSERT_TRUE(fixture.ShowWindow());
+    fixture.window->grabWindow();
+    for (CDisplayView::CItemSettings* settings : kinds) {
+        auto& item = static_cast<CDisplayView::CItemText&>(fixture.Live(*settings));
+        CTextViewAdaptor* window = fixture.WindowOf<CTextViewAdaptor>(*settings);
+        ASSERT_NE(window, nullptr);
+        QQuickItem* shown = nullptr;
+        for (QQuickItem* text : window->findChildren<QQuickItem*>()) {
+            if (text->property("text").toString() == window->value() && !window->value().isEmpty())
+                shown = text;
+        }
+        ASSERT_NE(shown, nullptr) << "a text shows the value";
+        const QSignalSpy changes(shown, SIGNAL(textChanged(QString)));
+        for (int frame = 1; frame <= 2; ++frame) {
+            for (int i = 0; i < 50; ++i) {
+                item.SetValue(std::to_string(frame * 100 + i));
+                EXPECT_EQ(window->value().toStdString(), std::to_string(frame * 100 + i));
+            }
+            fixture.window->grabWindow();
+            EXPECT_EQ(shown->property("text").toString().toStdString(), std::to_string(frame * 100 + 49));
+            EXPECT_EQ(changes.count(), frame);
+        }
+    }
 }
 
 TEST(ButtonAdaptor, ShowsLabelColourAndIconAndRunsTheItemOnClick)
