@@ -75,15 +75,12 @@ struct RecordedMarkServices {
     {
         MarkServices services;
         services.addMark = [this](CQuickChartView& view, double, double) { marksAddedIn.push_back(&view); };
-        services.startRouteAtMark
-            = [this](double, double, const std::string&, CQuickChartView& view) { routesStartedIn.push_back(&view); };
         services.startRouteDrawing = [this](VT_HWND) { ++routesDrawn; };
         SetMarkServices(services);
     }
     ~RecordedMarkServices() { SetMarkServices({}); }
 
     std::vector<CQuickChartView*> marksAddedIn;
-    std::vector<CQuickChartView*> routesStartedIn;
     int routesDrawn = 0;
 };
 
@@ -196,7 +193,7 @@ TEST(ChartToolbar, EachButtonShowsItsLabelAndIconAndDoesItsAction)
     page.Click(addMark);
     EXPECT_EQ(marks.marksAddedIn, std::vector<CQuickChartView*> { &view });
     page.Click(addRoute);
-    EXPECT_EQ(marks.routesDrawn + static_cast<int>(marks.routesStartedIn.size()), 1);
+    EXPECT_EQ(marks.routesDrawn, 1) << "by mouse, tap by tap";
 
     const RecordedHandlers handlers;
     WriteFile(GetAppDataPath() + "/maps/harbour.vtq", "places");
