@@ -89,4 +89,9 @@ function(ostrel_add_program_resources target)
       ${dir}/dlg_display_settings.qml ${dir}/dlg_map_settings.qml ${dir}/dlg_settings_about.qml
       ${dir}/dlg_tcp_setup.qml ${dir}/dlg_udp_setup.qml ${dir}/dlg_serial_setup.qml
       ${dir}/dlg_gps_settings.qml ${dir}/dlg_route_settings.qml)
+  # The icons of the chart toolbar and of the track buttons, drawn by
+  # scripts/make-toolbar-icons.py.
+  qt_add_resources(${target} ostrel_toolbar_icons PREFIX / BASE ${dir}
+    FILES ${dir}/zoom_in.svg ${dir}/zoom_out.svg ${dir}/scale_in.svg ${dir}/scale_out.svg ${dir}/lock_brass.svg
+      ${dir}/pause.svg ${dir}/resume.svg)
 endfunction()
