@@ -74,6 +74,12 @@ std::string Bias(float angle, double metres, bool clampAngle)
     return FormatString("%c%s%c%.0f%s", side, distance.c_str(), side, angle, kDegree);
 }
 
+// Opens the start timer's dialog at the window.
+void AddTimerSettings(CActionSheetMenu& menu, VT_HWND window)
+{
+    menu.AddFunc("Timer Settings", [window] { CDataStartTimer::showSettingsDialog(window); });
+}
+
 std::string Duration(double seconds)
 {
     std::string text;
@@ -89,7 +95,7 @@ CTimerItem::CTimerItem(CDisplayView::CItemSettings& settings, CDisplayView::IWin
 
 void CTimerItem::addMenus(CActionSheetMenu& menu, VT_HWND window)
 {
-    menu.AddFunc("Timer Settings", [window] { CDataStartTimer::showSettingsDialog(window); });
+    AddTimerSettings(menu, window);
 }
 
 CTimerButton::CTimerButton(
@@ -101,7 +107,7 @@ CTimerButton::CTimerButton(
 
 void CTimerButton::addMenus(CActionSheetMenu& menu, VT_HWND window)
 {
-    menu.AddFunc("Timer Settings", [window] { CDataStartTimer::showSettingsDialog(window); });
+    AddTimerSettings(menu, window);
 }
 
 CAxisTextItem::CAxisTextItem(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow,
