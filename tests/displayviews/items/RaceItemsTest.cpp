@@ -4,13 +4,18 @@
 // their channels, the settings file written by the buttons.
 
 #include "displayviews/items/RaceItems.h"
+#include "app/adaptors/TextViewAdaptor.h"
+#include "app/dialogs/AxisDialog.h"
 #include "core/clock/ProgramClock.h"
 #include "core/geo/LocalFrame.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
 #include "core/text/StringUtils.h"
+#include "displayviews/ItemArrangement.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/race/RaceDialogs.h"
+#include "tests/app/DialogTestSupport.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/displayviews/items/GpsItemFixtures.h"
 #include "tests/instruments/connections/ConnectionTestSupport.h"
 #include "tests/instruments/ownship/OwnShipTestSupport.h"
@@ -21,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -390,17 +396,13 @@ TEST_F(RaceItems, APingWithoutAFixSetsNoEnd)
 }
 
 // The timer items and buttons open the start timer's dialog at themselves,
-// the axis items the axis dialog; an axis stored there recaptions every
-// axis item at once.
+// the axis items the axis dialog.
 TEST_F(RaceItems, MenusOpenTheTimerAndAxisDialogs)
 {
     std::vector<QObject*> timerDialogs;
     std::vector<QObject*> axisDialogs;
     SetStartTimerDialogHandler([&](VT_HWND window) { timerDialogs.push_back(window.item); });
-    SetAxisDialogHandler([&](VT_HWND window) {
-        axisDialogs.push_back(window.item);
-        PublishAxis(80.0f);
-    });
+    SetAxisDialogHandler([&](VT_HWND window) { axisDialogs.push_back(window.item); });
     RecordedMenus menus;
     const auto choose = [&](CDisplayView::CItemSettings* settings, const char* entry) {
         ASSERT_TRUE(page.Live(*settings).onRightClick(5, 5));
@@ -418,21 +420,63 @@ TEST_F(RaceItems, MenusOpenTheTimerAndAxisDialogs)
     EXPECT_EQ(timerDialogs.size(), 6u);
     EXPECT_TRUE(axisDialogs.empty());
 
-    choose(cogFromAxis, "Set Axis");
-    ASSERT_EQ(axisDialogs, std::vector<QObject*> { page.Live(*cogFromAxis).GetItemHwnd().item });
-    EXPECT_EQ(page.Title(*cogFromAxis), "COG vs 080\xC2\xB0T");
-    EXPECT_EQ(page.Title(*headingFromAxis), "Heading vs 080\xC2\xB0T");
-    EXPECT_EQ(page.Title(*windFromAxis), "True Wind vs 080\xC2\xB0T");
-    EXPECT_EQ(page.Title(*biasFromAxis), "Start Line vs 080\xC2\xB0T");
-    EXPECT_EQ(page.Title(*vmg), "VMG to 080\xC2\xB0T / kts");
-    EXPECT_EQ(page.Value(*axis), "080\xC2\xB0T");
-    for (CDisplayView::CItemSettings* settings : { windFromAxis, headingFromAxis, biasFromAxis, axis, vmg }) {
+    for (CDisplayView::CItemSettings* settings :
+        { cogFromAxis, windFromAxis, headingFromAxis, biasFromAxis, axis, vmg }) {
         choose(settings, "Set Axis");
         EXPECT_EQ(axisDialogs.back(), page.Live(*settings).GetItemHwnd().item);
     }
+    EXPECT_EQ(axisDialogs.size(), 6u);
     EXPECT_EQ(timerDialogs.size(), 6u);
 
     EXPECT_FALSE(page.Live(*biasFromWind).onRightClick(5, 5)) << "no menu";
+}
+
+// The axis items of a page in the main window, the axis dialog installed as
+// start-up installs it: an axis set there recaptions every one at once.
+TEST(RaceAxisItems, AnAxisSetInTheDialogRecaptionsEveryAxisItem)
+{
+    SetWallClockSource(TestWallClock);
+    g_testWallClock = NoonFirstOfJune2026();
+    *g_units = CUnits {};
+    g_units->speedUnit = CUnits::kKnots;
+    CDataStartLine::Current() = {};
+    MainWindowFixture fixture("screen 800 600\n"
+                              "page Race\n"
+                              "item 110 0 0 10 20 5\n"
+                              "item 106 0 20 10 20 5\n"
+                              "item 105 10 0 10 20 5\n"
+                              "item 107 10 20 10 20 5\n"
+                              "item 134 20 0 10 20 5\n"
+                              "item 109 20 20 10 20 5\n");
+    ASSERT_TRUE(fixture.Resize(800, 600));
+    InstallAxisDialog();
+    const CDisplayView::CItemArrangement& arrangement = fixture.CurrentPage()->Arrangement();
+    const auto live = [&](std::size_t index) -> CDisplayView::CItem& {
+        return *arrangement.FindItem(*arrangement.Settings().at(index));
+    };
+    const auto window
+        = [&](std::size_t index) { return qobject_cast<CTextViewAdaptor*>(live(index).GetItemHwnd().item); };
+    ASSERT_EQ(window(0)->title().toStdString(), "COG vs 000\xC2\xB0T");
+
+    RecordedMenus menus;
+    ASSERT_TRUE(live(0).onRightClick(5, 5));
+    ASSERT_NE(menus.Entry("Set Axis"), nullptr);
+    menus.Entry("Set Axis")->activate();
+    auto* dialog = fixture.window->findChild<CDlg_axis_settings*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitOpen(dialog));
+    dialog->setAxis(QStringLiteral("80"));
+    ASSERT_TRUE(CloseThroughFrame(dialog, CDlg_axis_settings::kSet));
+
+    const char* const titles[] = { "COG vs 080\xC2\xB0T", "Heading vs 080\xC2\xB0T", "True Wind vs 080\xC2\xB0T",
+        "Start Line vs 080\xC2\xB0T", "VMG to 080\xC2\xB0T / kts", "Course Axis" };
+    for (std::size_t i = 0; i < std::size(titles); ++i)
+        EXPECT_EQ(window(i)->title().toStdString(), titles[i]);
+    EXPECT_EQ(window(5)->value().toStdString(), "080\xC2\xB0T");
+
+    SetAxisDialogHandler(nullptr);
+    SetWallClockSource(nullptr);
+    *g_units = CUnits {};
 }
 
 } // namespace
