@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -439,6 +440,9 @@ TEST(RaceAxisItems, AnAxisSetInTheDialogRecaptionsEveryAxisItem)
     g_testWallClock = NoonFirstOfJune2026();
     *g_units = CUnits {};
     g_units->speedUnit = CUnits::kKnots;
+    // The window reads the settings file: none, so the axis starts at 0.
+    PersistantData::LoadAll("veltrope");
+    std::remove(PersistantData::SettingsFilePath().c_str());
     CDataStartLine::Current() = {};
     MainWindowFixture fixture("screen 800 600\n"
                               "page Race\n"
