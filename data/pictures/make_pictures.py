@@ -19,9 +19,9 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "icons"))
 from make_gps_icons import write_png  # noqa: E402
+from make_overlays_icon import draw  # noqa: E402
 
 TEXTURE_SIZE = 320
-SAMPLES = 4  # per pixel and axis, for the logo's edges
 
 
 class Grain:
@@ -105,24 +105,8 @@ def logo_colour_at(x, y):
 
 
 def logo():
-    rows = []
-    for py in range(128):
-        row = []
-        for px in range(256):
-            total = [0, 0, 0]
-            hits = 0
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    colour = logo_colour_at(px + (sx + 0.5) / SAMPLES, py + (sy + 0.5) / SAMPLES)
-                    if colour:
-                        hits += 1
-                        total = [t + c for t, c in zip(total, colour)]
-            if hits:
-                row.append(tuple(round(t / hits) for t in total) + (round(255 * hits / SAMPLES**2),))
-            else:
-                row.append((0, 0, 0, 0))
-        rows.append(row)
-    return rows
+    scale = 256 / 32.0  # the drawing's pixels per unit of draw()
+    return draw(256, lambda x, y: logo_colour_at(x * scale, y * scale), height=128)
 
 
 def main():
