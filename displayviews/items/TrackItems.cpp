@@ -14,21 +14,6 @@ namespace {
 constexpr double kMinimumAveragingSeconds = 10.0;
 constexpr int kIconWidth = 24;
 
-const char* DistanceUnitName()
-{
-    return CUnits::kDistanceUnits[g_units->distanceUnit].name;
-}
-
-const char* SpeedUnitName()
-{
-    return CUnits::kSpeedUnits[g_units->speedUnit].name;
-}
-
-const char* HeightUnitName()
-{
-    return CUnits::kHeightUnits[g_units->heightUnit].name;
-}
-
 std::string Duration(double seconds)
 {
     std::string text;
