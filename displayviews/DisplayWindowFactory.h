@@ -3,6 +3,7 @@
 #include "displayviews/DisplayItem.h"
 #include "displayviews/DisplayViewQuickChart.h"
 #include "displayviews/DisplayWindow.h"
+#include "displayviews/ImageWindow.h"
 
 // Makes the windows of display items under a page window. The application
 // installs its factory at start-up; until then, and whenever the factory
@@ -24,6 +25,8 @@ public:
     {
         return nullptr;
     }
+    // The window of a picture; none from a factory without picture windows.
+    virtual IImageWindow* CreateImageWindow(CDisplayView::CItem&, CDisplayView::IWindow&) { return nullptr; }
 };
 
 // Installs the factory (not owned; null removes it).

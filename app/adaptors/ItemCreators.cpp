@@ -2,6 +2,7 @@
 
 #include "app/adaptors/ButtonAdaptor.h"
 #include "app/adaptors/ComponentCache.h"
+#include "app/adaptors/ImageItem.h"
 #include "app/adaptors/PaintAdaptor.h"
 #include "app/adaptors/QuickChartWindow.h"
 #include "app/adaptors/TextViewAdaptor.h"
@@ -31,6 +32,7 @@ const char* const kTextItem = "qrc:/DisplayViewTextItem.qml";
 const char* const kMultilineTextItem = "qrc:/DisplayViewMultilineTextItem.qml";
 const char* const kButtonItem = "qrc:/DisplayViewButtonItem.qml";
 const char* const kChartItem = "qrc:/DVI_QuickChart.qml";
+const char* const kImageItem = "qrc:/DVImageItem.qml";
 
 class QmlDisplayWindowFactory : public IDisplayWindowFactory {
 public:
@@ -55,6 +57,10 @@ public:
         CDisplayViewQuickChart& item, CDisplayView::IWindow& page) override
     {
         return CreateQuickChartWindow(item, page);
+    }
+    IImageWindow* CreateImageWindow(CDisplayView::CItem& item, CDisplayView::IWindow& page) override
+    {
+        return CreateImageItem(item, page);
     }
 };
 
@@ -95,6 +101,11 @@ CDisplayViewQuickChart::IChartWindow* CreateQuickChartWindow(CDisplayViewQuickCh
 {
     return CreateFromQml<CDVI_QuickChart_Window>(
         kChartItem, page, [&](CDVI_QuickChart_Window& window) { window.AttachChartItem(&item); });
+}
+
+IImageWindow* CreateImageItem(CDisplayView::CItem& item, CDisplayView::IWindow& page)
+{
+    return CreateFromQml<CImageItem>(kImageItem, page, [&](CImageItem& adaptor) { adaptor.AttachDisplayItem(&item); });
 }
 
 void InstallDisplayWindowFactory()
