@@ -89,4 +89,5 @@ function(ostrel_add_program_resources target)
       ${dir}/dlg_display_settings.qml ${dir}/dlg_map_settings.qml ${dir}/dlg_settings_about.qml
       ${dir}/dlg_tcp_setup.qml ${dir}/dlg_udp_setup.qml ${dir}/dlg_serial_setup.qml
       ${dir}/dlg_gps_settings.qml ${dir}/dlg_route_settings.qml)
+  qt_add_resources(${target} ostrel_profile_qml PREFIX / BASE ${dir} FILES ${dir}/DVI_Profile.qml)
 endfunction()

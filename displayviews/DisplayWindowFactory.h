@@ -3,6 +3,9 @@
 #include "displayviews/DisplayItem.h"
 #include "displayviews/DisplayViewQuickChart.h"
 #include "displayviews/DisplayWindow.h"
+#include "displayviews/ProfileWindow.h"
+
+class CDisplayProfileItem;
 
 // Makes the windows of display items under a page window. The application
 // installs its factory at start-up; until then, and whenever the factory
@@ -24,6 +27,8 @@ public:
     {
         return nullptr;
     }
+    // The window of a profile item; none from a factory without them.
+    virtual IProfileWindow* CreateProfileWindow(CDisplayProfileItem&, CDisplayView::IWindow&) { return nullptr; }
 };
 
 // Installs the factory (not owned; null removes it).

@@ -3,6 +3,7 @@
 #include "app/adaptors/ButtonAdaptor.h"
 #include "app/adaptors/ComponentCache.h"
 #include "app/adaptors/PaintAdaptor.h"
+#include "app/adaptors/ProfileWindow.h"
 #include "app/adaptors/QuickChartWindow.h"
 #include "app/adaptors/TextViewAdaptor.h"
 #include "displayviews/DisplayWindowFactory.h"
@@ -31,6 +32,7 @@ const char* const kTextItem = "qrc:/DisplayViewTextItem.qml";
 const char* const kMultilineTextItem = "qrc:/DisplayViewMultilineTextItem.qml";
 const char* const kButtonItem = "qrc:/DisplayViewButtonItem.qml";
 const char* const kChartItem = "qrc:/DVI_QuickChart.qml";
+const char* const kProfileItem = "qrc:/DVI_Profile.qml";
 
 class QmlDisplayWindowFactory : public IDisplayWindowFactory {
 public:
@@ -55,6 +57,10 @@ public:
         CDisplayViewQuickChart& item, CDisplayView::IWindow& page) override
     {
         return CreateQuickChartWindow(item, page);
+    }
+    IProfileWindow* CreateProfileWindow(CDisplayProfileItem& item, CDisplayView::IWindow& page) override
+    {
+        return ::CreateProfileWindow(item, page);
     }
 };
 
@@ -95,6 +101,12 @@ CDisplayViewQuickChart::IChartWindow* CreateQuickChartWindow(CDisplayViewQuickCh
 {
     return CreateFromQml<CDVI_QuickChart_Window>(
         kChartItem, page, [&](CDVI_QuickChart_Window& window) { window.AttachChartItem(&item); });
+}
+
+IProfileWindow* CreateProfileWindow(CDisplayProfileItem& item, CDisplayView::IWindow& page)
+{
+    return CreateFromQml<CDVI_ProfileWindow>(
+        kProfileItem, page, [&](CDVI_ProfileWindow& window) { window.AttachProfileItem(&item); });
 }
 
 void InstallDisplayWindowFactory()

@@ -2,6 +2,9 @@
 
 #include "displayviews/DisplayItem.h"
 #include "displayviews/DisplayViewQuickChart.h"
+#include "displayviews/ProfileWindow.h"
+
+class CDisplayProfileItem;
 
 // The windows of display items, made under the page item that shows the
 // item's page and linked to the item. The text, button and chart windows
@@ -16,6 +19,8 @@ CDisplayView::CItemButton::IButtonWindow* CreateDisplayViewButtonItem(
 CDisplayView::IWindow* CreatePaintAdaptor(CDisplayView::CItemDraw& item, CDisplayView::IWindow& page);
 // From "qrc:/DVI_QuickChart.qml".
 CDisplayViewQuickChart::IChartWindow* CreateQuickChartWindow(CDisplayViewQuickChart& item, CDisplayView::IWindow& page);
+// From "qrc:/DVI_Profile.qml".
+IProfileWindow* CreateProfileWindow(CDisplayProfileItem& item, CDisplayView::IWindow& page);
 
 // Installs the creators above as the display views' window factory.
 void InstallDisplayWindowFactory();
