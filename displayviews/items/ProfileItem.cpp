@@ -78,22 +78,13 @@ CDisplayProfileItem* CDisplayProfileItem::Current()
     return g_current;
 }
 
-double CDisplayProfileItem::WindowWidth() const
+QSizeF CDisplayProfileItem::WindowSize() const
 {
     double width = 0.0;
     double height = 0.0;
     if (Window())
         Window()->GetSize(width, height);
-    return width;
-}
-
-double CDisplayProfileItem::WindowHeight() const
-{
-    double width = 0.0;
-    double height = 0.0;
-    if (Window())
-        Window()->GetSize(width, height);
-    return height;
+    return { width, height };
 }
 
 double CDisplayProfileItem::BandHeight() const
@@ -163,7 +154,7 @@ void CDisplayProfileItem::SetHighlight(const CSyncable& subject, double distance
         return;
     m_highlighted = &subject;
     m_pressedProfile = nullptr;
-    m_clickedX = (WindowWidth() - 2.0) * (distance / totalLength) + 1.0;
+    m_clickedX = (WindowSize().width() - 2.0) * (distance / totalLength) + 1.0;
     Invalidate();
 }
 
@@ -210,7 +201,7 @@ bool CDisplayProfileItem::OnPressed(int button, double x, double y)
 {
     if (button == Qt::LeftButton)
         COverlayTool::EndActiveTool();
-    const double height = WindowHeight();
+    const double height = WindowSize().height();
     if (!m_profileWindow || m_profiles.empty() || !(height > 0.0))
         return false;
     const int count = static_cast<int>(m_profiles.size());
@@ -226,12 +217,8 @@ bool CDisplayProfileItem::OnPressed(int button, double x, double y)
         SetShowMenu(true);
     else if (button == Qt::RightButton)
         return onRightClick(static_cast<int>(x), static_cast<int>(y));
-    if (button != Qt::LeftButton)
-        return true;
-    m_clickedX = x;
-    SnapCursor();
-    m_profileWindow->CursorMoved();
-    Invalidate();
+    if (button == Qt::LeftButton)
+        OnDragged(x);
     return true;
 }
 
@@ -396,7 +383,7 @@ void CDisplayProfileItem::OnUpdate(CDataGotoMark& navigation)
         return;
     }
     const double remaining = static_cast<double>(navigation.distance) + navigation.distanceAfterTarget;
-    const double x = (WindowWidth() - 2.0) * ((length - remaining) / length) + 1.0;
+    const double x = (WindowSize().width() - 2.0) * ((length - remaining) / length) + 1.0;
     if (m_followedRoute == route && std::fabs(x - m_routeMarkX) < 1.0)
         return;
     m_followedRoute = route;

@@ -9,6 +9,7 @@
 #include "overlays/base/OverlayObject.h"
 #include "overlays/marks/GotoMark.h"
 
+#include <QSizeF>
 #include <QTimer>
 
 #include <cstdint>
@@ -115,8 +116,8 @@ private:
     // track.
     COverlayProfile* HighlightedProfile() const;
     bool CarriesCursor(const COverlayProfile& profile) const;
-    double WindowWidth() const;
-    double WindowHeight() const;
+    // Of the window; empty without one.
+    QSizeF WindowSize() const;
 
     IProfileWindow* m_profileWindow = nullptr;
     Profiles m_profiles;
