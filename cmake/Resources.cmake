@@ -105,4 +105,5 @@ function(ostrel_add_program_resources target)
   qt_add_resources(${target} ostrel_toolbar_icons PREFIX / BASE ${dir}
     FILES ${dir}/zoom_in.svg ${dir}/zoom_out.svg ${dir}/scale_in.svg ${dir}/scale_out.svg ${dir}/lock_brass.svg
       ${dir}/pause.svg ${dir}/resume.svg)
+  qt_add_resources(${target} ostrel_profile_qml PREFIX / BASE ${dir} FILES ${dir}/DVI_Profile.qml)
 endfunction()

@@ -4,6 +4,9 @@
 #include "displayviews/DisplayViewQuickChart.h"
 #include "displayviews/DisplayWindow.h"
 #include "displayviews/ImageWindow.h"
+#include "displayviews/ProfileWindow.h"
+
+class CDisplayProfileItem;
 
 // Makes the windows of display items under a page window. The application
 // installs its factory at start-up; until then, and whenever the factory
@@ -27,6 +30,8 @@ public:
     }
     // The window of a picture; none from a factory without picture windows.
     virtual IImageWindow* CreateImageWindow(CDisplayView::CItem&, CDisplayView::IWindow&) { return nullptr; }
+    // The window of a profile item; none from a factory without them.
+    virtual IProfileWindow* CreateProfileWindow(CDisplayProfileItem&, CDisplayView::IWindow&) { return nullptr; }
 };
 
 // Installs the factory (not owned; null removes it).

@@ -4,6 +4,7 @@
 #include "app/adaptors/ComponentCache.h"
 #include "app/adaptors/ImageItem.h"
 #include "app/adaptors/PaintAdaptor.h"
+#include "app/adaptors/ProfileWindow.h"
 #include "app/adaptors/QuickChartWindow.h"
 #include "app/adaptors/TextViewAdaptor.h"
 #include "displayviews/DisplayWindowFactory.h"
@@ -33,6 +34,7 @@ const char* const kMultilineTextItem = "qrc:/DisplayViewMultilineTextItem.qml";
 const char* const kButtonItem = "qrc:/DisplayViewButtonItem.qml";
 const char* const kChartItem = "qrc:/DVI_QuickChart.qml";
 const char* const kImageItem = "qrc:/DVImageItem.qml";
+const char* const kProfileItem = "qrc:/DVI_Profile.qml";
 
 class QmlDisplayWindowFactory : public IDisplayWindowFactory {
 public:
@@ -61,6 +63,11 @@ public:
     IImageWindow* CreateImageWindow(CDisplayView::CItem& item, CDisplayView::IWindow& page) override
     {
         return CreateImageItem(item, page);
+    }
+
+    IProfileWindow* CreateProfileWindow(CDisplayProfileItem& item, CDisplayView::IWindow& page) override
+    {
+        return ::CreateProfileWindow(item, page);
     }
 };
 
@@ -106,6 +113,12 @@ CDisplayViewQuickChart::IChartWindow* CreateQuickChartWindow(CDisplayViewQuickCh
 IImageWindow* CreateImageItem(CDisplayView::CItem& item, CDisplayView::IWindow& page)
 {
     return CreateFromQml<CImageItem>(kImageItem, page, [&](CImageItem& adaptor) { adaptor.AttachDisplayItem(&item); });
+}
+
+IProfileWindow* CreateProfileWindow(CDisplayProfileItem& item, CDisplayView::IWindow& page)
+{
+    return CreateFromQml<CDVI_ProfileWindow>(
+        kProfileItem, page, [&](CDVI_ProfileWindow& window) { window.AttachProfileItem(&item); });
 }
 
 void InstallDisplayWindowFactory()

@@ -3,6 +3,9 @@
 #include "displayviews/DisplayItem.h"
 #include "displayviews/DisplayViewQuickChart.h"
 #include "displayviews/ImageWindow.h"
+#include "displayviews/ProfileWindow.h"
+
+class CDisplayProfileItem;
 
 // The windows of display items, made under the page item that shows the
 // item's page and linked to the item. The text, button and chart windows
@@ -18,6 +21,8 @@ CDisplayView::CItemButton::IButtonWindow* CreateDisplayViewButtonItem(
 CDisplayView::IWindow* CreatePaintAdaptor(CDisplayView::CItemDraw& item, CDisplayView::IWindow& page);
 // From "qrc:/DVI_QuickChart.qml".
 CDisplayViewQuickChart::IChartWindow* CreateQuickChartWindow(CDisplayViewQuickChart& item, CDisplayView::IWindow& page);
+// From "qrc:/DVI_Profile.qml".
+IProfileWindow* CreateProfileWindow(CDisplayProfileItem& item, CDisplayView::IWindow& page);
 
 // From "qrc:/DVImageItem.qml".
 IImageWindow* CreateImageItem(CDisplayView::CItem& item, CDisplayView::IWindow& page);
