@@ -89,4 +89,8 @@ function(ostrel_add_program_resources target)
       ${dir}/dlg_display_settings.qml ${dir}/dlg_map_settings.qml ${dir}/dlg_settings_about.qml
       ${dir}/dlg_tcp_setup.qml ${dir}/dlg_udp_setup.qml ${dir}/dlg_serial_setup.qml
       ${dir}/dlg_gps_settings.qml ${dir}/dlg_route_settings.qml)
+  # The dials and speedometers with their gauge.
+  qt_add_resources(${target} ostrel_dial_files PREFIX / BASE ${dir}
+    FILES ${dir}/CircularGauge.qml ${dir}/CircularTickmarkLabel.qml ${dir}/Utils.js ${dir}/WindDial.qml
+      ${dir}/Speedometer.qml)
 endfunction()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "displayviews/DialWindows.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/DisplayViewQuickChart.h"
 #include "displayviews/DisplayWindow.h"
@@ -21,6 +22,13 @@ public:
     virtual CDisplayView::IWindow* CreatePaintWindow(CDisplayView::CItemDraw& item, CDisplayView::IWindow& page) = 0;
     // The window of a chart; none from a factory without chart windows.
     virtual CDisplayViewQuickChart::IChartWindow* CreateChartWindow(CDisplayViewQuickChart&, CDisplayView::IWindow&)
+    {
+        return nullptr;
+    }
+    // The windows of wind dials and speedometers; none from a factory
+    // without them.
+    virtual IWindDialWindow* CreateWindDialWindow(CDisplayView::CItem&, CDisplayView::IWindow&) { return nullptr; }
+    virtual ISpeedometerWindow* CreateSpeedometerWindow(CDisplayView::CItem&, CDisplayView::IWindow&)
     {
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "displayviews/DialWindows.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/DisplayViewQuickChart.h"
 
@@ -16,6 +17,9 @@ CDisplayView::CItemButton::IButtonWindow* CreateDisplayViewButtonItem(
 CDisplayView::IWindow* CreatePaintAdaptor(CDisplayView::CItemDraw& item, CDisplayView::IWindow& page);
 // From "qrc:/DVI_QuickChart.qml".
 CDisplayViewQuickChart::IChartWindow* CreateQuickChartWindow(CDisplayViewQuickChart& item, CDisplayView::IWindow& page);
+// From "qrc:/WindDial.qml" and "qrc:/Speedometer.qml".
+IWindDialWindow* CreateWindDial(CDisplayView::CItem& item, CDisplayView::IWindow& page);
+ISpeedometerWindow* CreateSpeedometer(CDisplayView::CItem& item, CDisplayView::IWindow& page);
 
 // Installs the creators above as the display views' window factory.
 void InstallDisplayWindowFactory();
