@@ -18,9 +18,8 @@
 
 #include "FrameTimes.h"
 #include "QuickBenchmarks.h"
+#include "ShownPage.h"
 
-#include "app/adaptors/DisplayViewPage.h"
-#include "app/adaptors/ItemCreators.h"
 #include "core/clock/ProgramClock.h"
 #include "displayviews/ArrangementSet.h"
 #include "displayviews/ItemArrangement.h"
@@ -29,13 +28,6 @@
 #include "displayviews/items/GpsItems.h"
 #include "displayviews/items/InstrumentItems.h"
 #include "instruments/connections/DataConnection.h"
-#include "instruments/sentences/NMEASentence.h"
-
-#include <QFile>
-#include <QFontDatabase>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -60,26 +52,17 @@ double RecordingWallClock()
 }
 
 // The recording's sentences in seconds, each beginning with its RMC (the
-// lines before the first RMC are the first second); comments and empty
-// lines left out.
+// lines before the first RMC are the first second).
 const std::vector<std::vector<std::string>>& RecordingSeconds()
 {
     static const std::vector<std::vector<std::string>> seconds = [] {
-        std::vector<std::vector<std::string>> read(1);
-        QFile file(QStringLiteral(":/ijsselmeer-sailing.log"));
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("no recording");
-        while (!file.atEnd()) {
-            const QByteArray line = file.readLine().trimmed();
-            if (line.size() > static_cast<qsizetype>(kMaxNMEALineLength))
-                qFatal("a line longer than a sentence");
-            if (line.isEmpty() || line.startsWith('#'))
-                continue;
-            if (line.mid(3, 3) == "RMC" && !read.back().empty())
-                read.emplace_back();
-            read.back().push_back(line.toStdString());
+        std::vector<std::vector<std::string>> split(1);
+        for (const std::string& line : RecordingLines()) {
+            if (line.compare(3, 3, "RMC") == 0 && !split.back().empty())
+                split.emplace_back();
+            split.back().push_back(line);
         }
-        return read;
+        return split;
     }();
     return seconds;
 }
@@ -119,69 +102,34 @@ constexpr PageKinds kTexts { NDisplayInstruments::ApparentWindAngle::kTypeId,
     NDisplayInstruments::TrueWindDirection::kTypeId, NDisplayInstruments::BoatSpeed::kTypeId,
     NDisplayGPS::SOG::kTypeId };
 
-// A landscape page of the kinds shown by the program's page item in a window
-// of its own, rendered once.
-class ShownPage {
-public:
-    explicit ShownPage(const PageKinds& kinds)
-    {
-        CDisplayViewPageSet* pageSet = m_layout.GetCurrentPageSet();
-        pageSet->width = 1000;
-        pageSet->height = 600;
-        CDisplayView* page = pageSet->AddPage();
-        for (std::size_t i = 0; i < kinds.size(); ++i) {
-            std::unique_ptr<CSerializable> made(CSerializable::Type::Create(kinds[i]));
-            auto* settings = dynamic_cast<CDisplayView::CItemSettings*>(made.get());
-            if (!settings)
-                qFatal("no kind %u", kinds[i]);
-            made.release();
-            settings->row = static_cast<std::int32_t>(i / 2 * 24);
-            settings->column = static_cast<std::int32_t>(16 + i % 2 * 24);
-            settings->height = 24;
-            settings->width = 24;
-            page->Arrangement().AppendSettings(std::unique_ptr<CDisplayView::CItemSettings>(settings));
-        }
-
-        m_window.resize(kWidth, kHeight);
-        QQmlComponent component(&m_engine);
-        component.setData("import QtQuick\nDisplayViewPage {}\n", QUrl(QStringLiteral("qrc:/bench.qml")));
-        m_pageItem.reset(qobject_cast<CDisplayViewPage*>(component.create()));
-        if (!m_pageItem)
-            qFatal("%s", qPrintable(component.errorString()));
-        m_pageItem->setParentItem(m_window.contentItem());
-        m_pageItem->setSize(QSizeF(kWidth, kHeight));
-        m_pageItem->AttachPage(page);
-        m_window.show();
-        RunEventsUntil([this] { return m_window.isExposed(); });
-        SecondsToFrame();
+// A landscape page of the kinds, shown.
+std::unique_ptr<ShownPage> ShowPageOf(const PageKinds& kinds)
+{
+    auto shown = std::make_unique<ShownPage>();
+    CDisplayViewPageSet* pageSet = shown->layout.GetCurrentPageSet();
+    pageSet->width = 1000;
+    pageSet->height = 600;
+    CDisplayView* page = pageSet->AddPage();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        std::unique_ptr<CSerializable> made(CSerializable::Type::Create(kinds[i]));
+        auto* settings = dynamic_cast<CDisplayView::CItemSettings*>(made.get());
+        if (!settings)
+            qFatal("no kind %u", kinds[i]);
+        made.release();
+        settings->row = static_cast<std::int32_t>(i / 2 * 24);
+        settings->column = static_cast<std::int32_t>(16 + i % 2 * 24);
+        settings->height = 24;
+        settings->width = 24;
+        page->Arrangement().AppendSettings(std::unique_ptr<CDisplayView::CItemSettings>(settings));
     }
-
-    ~ShownPage()
-    {
-        m_pageItem.reset();
-        m_layout.Clear();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    ShownPage(const ShownPage&) = delete;
-    ShownPage& operator=(const ShownPage&) = delete;
-
-    double SecondsToFrame()
-    {
-        return SecondsToNextFrame(m_window, [this] { m_window.update(); });
-    }
-
-private:
-    QQmlEngine m_engine;
-    QQuickWindow m_window;
-    CDisplayViewArrangementSet m_layout;
-    std::unique_ptr<CDisplayViewPage> m_pageItem;
-};
+    shown->Show(*page, QSize(kWidth, kHeight));
+    return shown;
+}
 
 void BM_TenTimesThePace(benchmark::State& state, const PageKinds* kinds)
 {
     SetWallClockSource(RecordingWallClock);
-    auto page = std::make_unique<ShownPage>(*kinds);
+    auto page = ShowPageOf(*kinds);
     Replay replay;
     std::vector<double> frames;
     for (auto _ : state) {
@@ -202,10 +150,5 @@ BENCHMARK_CAPTURE(BM_TenTimesThePace, Dials, &kDials)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    std::string home;
-    return RunQuickBenchmarksInOwnHome(argc, argv, home, [] {
-        for (const char* font : { ":/Roboto-Regular.ttf", ":/Roboto-Bold.ttf" })
-            QFontDatabase::addApplicationFont(QString::fromLatin1(font));
-        InstallDisplayWindowFactory();
-    });
+    return RunPageBenchmarks(argc, argv);
 }
