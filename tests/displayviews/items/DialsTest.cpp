@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,7 +41,8 @@ void CollectNamed(QQuickItem& item, const char* name, std::vector<QQuickItem*>& 
 
 std::vector<QQuickItem*> Named(QQuickItem& root, const char* name)
 {
-    // Marks the gauge dropped wait for deletion, out of the tree.
+    // Marks and labels a gauge dropped are deleted first, so that only those
+    // shown count.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::vector<QQuickItem*> found;
     CollectNamed(root, name, found);
