@@ -106,4 +106,8 @@ function(ostrel_add_program_resources target)
     FILES ${dir}/zoom_in.svg ${dir}/zoom_out.svg ${dir}/scale_in.svg ${dir}/scale_out.svg ${dir}/lock_brass.svg
       ${dir}/pause.svg ${dir}/resume.svg)
   qt_add_resources(${target} ostrel_profile_qml PREFIX / BASE ${dir} FILES ${dir}/DVI_Profile.qml)
+  # The dials and speedometers with their gauge.
+  qt_add_resources(${target} ostrel_dial_files PREFIX / BASE ${dir}
+    FILES ${dir}/CircularGauge.qml ${dir}/CircularTickmarkLabel.qml ${dir}/Utils.js ${dir}/WindDial.qml
+      ${dir}/Speedometer.qml)
 endfunction()

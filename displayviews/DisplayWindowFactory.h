@@ -1,5 +1,6 @@
 #pragma once
 
+#include "displayviews/DialWindows.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/DisplayViewQuickChart.h"
 #include "displayviews/DisplayWindow.h"
@@ -32,6 +33,13 @@ public:
     virtual IImageWindow* CreateImageWindow(CDisplayView::CItem&, CDisplayView::IWindow&) { return nullptr; }
     // The window of a profile item; none from a factory without them.
     virtual IProfileWindow* CreateProfileWindow(CDisplayProfileItem&, CDisplayView::IWindow&) { return nullptr; }
+    // The windows of wind dials and speedometers; none from a factory
+    // without them.
+    virtual IWindDialWindow* CreateWindDialWindow(CDisplayView::CItem&, CDisplayView::IWindow&) { return nullptr; }
+    virtual ISpeedometerWindow* CreateSpeedometerWindow(CDisplayView::CItem&, CDisplayView::IWindow&)
+    {
+        return nullptr;
+    }
 };
 
 // Installs the factory (not owned; null removes it).

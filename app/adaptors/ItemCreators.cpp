@@ -6,7 +6,9 @@
 #include "app/adaptors/PaintAdaptor.h"
 #include "app/adaptors/ProfileWindow.h"
 #include "app/adaptors/QuickChartWindow.h"
+#include "app/adaptors/Speedometer.h"
 #include "app/adaptors/TextViewAdaptor.h"
+#include "app/adaptors/WindDial.h"
 #include "displayviews/DisplayWindowFactory.h"
 
 namespace {
@@ -35,6 +37,8 @@ const char* const kButtonItem = "qrc:/DisplayViewButtonItem.qml";
 const char* const kChartItem = "qrc:/DVI_QuickChart.qml";
 const char* const kImageItem = "qrc:/DVImageItem.qml";
 const char* const kProfileItem = "qrc:/DVI_Profile.qml";
+const char* const kWindDial = "qrc:/WindDial.qml";
+const char* const kSpeedometer = "qrc:/Speedometer.qml";
 
 class QmlDisplayWindowFactory : public IDisplayWindowFactory {
 public:
@@ -68,6 +72,15 @@ public:
     IProfileWindow* CreateProfileWindow(CDisplayProfileItem& item, CDisplayView::IWindow& page) override
     {
         return ::CreateProfileWindow(item, page);
+    }
+
+    IWindDialWindow* CreateWindDialWindow(CDisplayView::CItem& item, CDisplayView::IWindow& page) override
+    {
+        return CreateWindDial(item, page);
+    }
+    ISpeedometerWindow* CreateSpeedometerWindow(CDisplayView::CItem& item, CDisplayView::IWindow& page) override
+    {
+        return CreateSpeedometer(item, page);
     }
 };
 
@@ -119,6 +132,17 @@ IProfileWindow* CreateProfileWindow(CDisplayProfileItem& item, CDisplayView::IWi
 {
     return CreateFromQml<CDVI_ProfileWindow>(
         kProfileItem, page, [&](CDVI_ProfileWindow& window) { window.AttachProfileItem(&item); });
+}
+
+IWindDialWindow* CreateWindDial(CDisplayView::CItem& item, CDisplayView::IWindow& page)
+{
+    return CreateFromQml<CWindDial>(kWindDial, page, [&](CWindDial& dial) { dial.AttachDisplayItem(&item); });
+}
+
+ISpeedometerWindow* CreateSpeedometer(CDisplayView::CItem& item, CDisplayView::IWindow& page)
+{
+    return CreateFromQml<CSpeedometer>(
+        kSpeedometer, page, [&](CSpeedometer& speedometer) { speedometer.AttachDisplayItem(&item); });
 }
 
 void InstallDisplayWindowFactory()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "displayviews/DialWindows.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/DisplayViewQuickChart.h"
 #include "displayviews/ImageWindow.h"
@@ -26,6 +27,10 @@ IProfileWindow* CreateProfileWindow(CDisplayProfileItem& item, CDisplayView::IWi
 
 // From "qrc:/DVImageItem.qml".
 IImageWindow* CreateImageItem(CDisplayView::CItem& item, CDisplayView::IWindow& page);
+
+// From "qrc:/WindDial.qml" and "qrc:/Speedometer.qml".
+IWindDialWindow* CreateWindDial(CDisplayView::CItem& item, CDisplayView::IWindow& page);
+ISpeedometerWindow* CreateSpeedometer(CDisplayView::CItem& item, CDisplayView::IWindow& page);
 
 // Installs the creators above as the display views' window factory.
 void InstallDisplayWindowFactory();
