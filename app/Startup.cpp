@@ -31,7 +31,9 @@
 #include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/ActiveDownloads.h"
+#include "displayviews/PageSet.h"
 #include "displayviews/items/GpsItems.h"
+#include "displayviews/items/ProfileItem.h"
 #include "instruments/connections/DataConnection.h"
 #include "instruments/device/DeviceBattery.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
@@ -209,6 +211,19 @@ void InstallOverlayListHandler()
     });
 }
 
+// Profiles open in the profile item of the page shown, which gets one when
+// it has none.
+void InstallProfileItemPlacement()
+{
+    InstallProfileItem({
+        [] { return CVeltropeAppModel::FindDisplayItem(CDisplayProfileItem::kTypeId, false); },
+        []() -> CDisplayView* {
+            CDisplayViewPageSet* pageSet = CurrentPageSet();
+            return pageSet ? pageSet->GetCurrentPage() : nullptr;
+        },
+    });
+}
+
 QStringList ArgumentsOf(int argc, char** argv)
 {
     QStringList arguments;
@@ -354,6 +369,7 @@ int RunApplication(int argc, char** argv)
     InstallAxisDialog();
     InstallConnectionSetupDialogs();
     InstallOverlayListHandler();
+    InstallProfileItemPlacement();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

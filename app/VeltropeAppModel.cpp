@@ -23,6 +23,7 @@
 #include "displayviews/DisplayItem.h"
 #include "displayviews/ItemArrangement.h"
 #include "displayviews/PageSet.h"
+#include "displayviews/items/ChartToolbar.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/race/DistanceToStart.h"
 #include "overlays/base/OverlayTool.h"
@@ -103,6 +104,7 @@ CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
     SetOpenChartsHandlers([this] { closeAllMapsPendingDownload(); }, [this] { reopenAllMapsAfterDownload(); });
     SetDoneButtonChangedHandler([this] { UpdateShowDoneButton(); });
     SetDialogsOpenHandler([this](bool anyOpen) { OnDialogsOpen(anyOpen); });
+    SetScreenLockHandler([this] { emit screenLocked(); });
     StartRatingPromptTimer();
     SetMainWindowHooks({ [this] { return static_cast<QObject*>(parentItem()); },
         [this] { return static_cast<QObject*>(m_currentItem.data()); }, [this] { return m_landscape; },
@@ -116,6 +118,7 @@ CVeltropeAppModel::CVeltropeAppModel(QQuickItem* parent)
 CVeltropeAppModel::~CVeltropeAppModel()
 {
     SetMainWindowHooks({});
+    SetScreenLockHandler(nullptr);
     SetDialogsOpenHandler(nullptr);
     SetDoneButtonChangedHandler(nullptr);
     SetOpenChartsHandlers(nullptr, nullptr);

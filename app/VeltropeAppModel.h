@@ -191,6 +191,8 @@ signals:
     void screenDimmerChanged();
     void enableInactivityTimeout(bool enable_timeout);
     void setInteractive();
+    // From the main menu and the toolbar's lock button: the window takes no
+    // input until "Unlock" is held.
     void screenLocked();
     void pagesChanged();
     void statusTextChanged();

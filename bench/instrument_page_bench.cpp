@@ -18,21 +18,14 @@
 
 #include "FrameTimes.h"
 #include "QuickBenchmarks.h"
+#include "ShownPage.h"
 
-#include "app/adaptors/DisplayViewPage.h"
-#include "app/adaptors/ItemCreators.h"
 #include "core/clock/ProgramClock.h"
 #include "displayviews/ArrangementSet.h"
 #include "displayviews/PageSet.h"
 #include "instruments/connections/DataConnection.h"
 #include "instruments/sentences/NMEASentence.h"
 #include "platform/Folders.h"
-
-#include <QFile>
-#include <QFontDatabase>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -52,26 +45,6 @@ double g_wallClock = 1'000'000.0;
 double RecordingWallClock()
 {
     return g_wallClock;
-}
-
-// The recording's sentences, comments and empty lines left out.
-const std::vector<std::string>& RecordingLines()
-{
-    static const std::vector<std::string> lines = [] {
-        std::vector<std::string> read;
-        QFile file(QStringLiteral(":/ijsselmeer-sailing.log"));
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("no recording");
-        while (!file.atEnd()) {
-            const QByteArray line = file.readLine().trimmed();
-            if (line.size() > static_cast<qsizetype>(kMaxNMEALineLength))
-                qFatal("a line longer than a sentence");
-            if (!line.isEmpty() && !line.startsWith('#'))
-                read.push_back(line.toStdString());
-        }
-        return read;
-    }();
-    return lines;
 }
 
 // Feeds the recording line by line from a connection's receive buffer, over
@@ -102,58 +75,24 @@ private:
     CNoConnection m_connection;
 };
 
-// A page of the default layout shown by the program's page item in a window
-// of its own, as the landscape page set of the layout, and rendered once.
-class ShownPage {
-public:
-    explicit ShownPage(const char* pageName)
-    {
-        if (!m_layout.ReadFromFile(GetBuiltinPath("default_page_layout", "pstf")))
-            qFatal("no default layout");
-        m_layout.SelectArrangement(m_layout.ToScaledUnits(kWidth), m_layout.ToScaledUnits(kHeight));
-        CDisplayViewPageSet* pageSet = m_layout.GetCurrentPageSet();
-        const auto& pages = pageSet->Pages();
-        const auto named
-            = std::find_if(pages.begin(), pages.end(), [pageName](const auto& page) { return page->name == pageName; });
-        if (named == pages.end())
-            qFatal("no page \"%s\"", pageName);
-        pageSet->SetCurrentPage(named->get());
-
-        m_window.resize(kWidth, kHeight);
-        QQmlComponent component(&m_engine);
-        component.setData("import QtQuick\nDisplayViewPage {}\n", QUrl(QStringLiteral("qrc:/bench.qml")));
-        m_pageItem.reset(qobject_cast<CDisplayViewPage*>(component.create()));
-        if (!m_pageItem)
-            qFatal("%s", qPrintable(component.errorString()));
-        m_pageItem->setParentItem(m_window.contentItem());
-        m_pageItem->setSize(QSizeF(kWidth, kHeight));
-        m_pageItem->AttachPage(named->get());
-        m_window.show();
-        RunEventsUntil([this] { return m_window.isExposed(); });
-        SecondsToFrame();
-    }
-
-    ~ShownPage()
-    {
-        m_pageItem.reset();
-        m_layout.Clear();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    ShownPage(const ShownPage&) = delete;
-    ShownPage& operator=(const ShownPage&) = delete;
-
-    double SecondsToFrame()
-    {
-        return SecondsToNextFrame(m_window, [this] { m_window.update(); });
-    }
-
-private:
-    QQmlEngine m_engine;
-    QQuickWindow m_window;
-    CDisplayViewArrangementSet m_layout;
-    std::unique_ptr<CDisplayViewPage> m_pageItem;
-};
+// A page of the default layout, as its landscape page set, shown.
+std::unique_ptr<ShownPage> ShowDefaultLayoutPage(const char* pageName)
+{
+    auto shown = std::make_unique<ShownPage>();
+    CDisplayViewArrangementSet& layout = shown->layout;
+    if (!layout.ReadFromFile(GetBuiltinPath("default_page_layout", "pstf")))
+        qFatal("no default layout");
+    layout.SelectArrangement(layout.ToScaledUnits(kWidth), layout.ToScaledUnits(kHeight));
+    CDisplayViewPageSet* pageSet = layout.GetCurrentPageSet();
+    const auto& pages = pageSet->Pages();
+    const auto named
+        = std::find_if(pages.begin(), pages.end(), [pageName](const auto& page) { return page->name == pageName; });
+    if (named == pages.end())
+        qFatal("no page \"%s\"", pageName);
+    pageSet->SetCurrentPage(named->get());
+    shown->Show(**named, QSize(kWidth, kHeight));
+    return shown;
+}
 
 // The recording into the named page, or with none shown (null): after each
 // second of lines the page renders a frame; without one the events are run.
@@ -162,7 +101,7 @@ void BM_Recording(benchmark::State& state, const char* pageName)
     SetWallClockSource(RecordingWallClock);
     std::unique_ptr<ShownPage> page;
     if (pageName)
-        page = std::make_unique<ShownPage>(pageName);
+        page = ShowDefaultLayoutPage(pageName);
     Replay replay;
     std::vector<double> frames;
     for (auto _ : state) {
@@ -193,10 +132,5 @@ BENCHMARK_CAPTURE(BM_Recording, GPS, "GPS")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    std::string home;
-    return RunQuickBenchmarksInOwnHome(argc, argv, home, [] {
-        for (const char* font : { ":/Roboto-Regular.ttf", ":/Roboto-Bold.ttf" })
-            QFontDatabase::addApplicationFont(QString::fromLatin1(font));
-        InstallDisplayWindowFactory();
-    });
+    return RunPageBenchmarks(argc, argv);
 }

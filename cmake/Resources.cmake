@@ -36,6 +36,15 @@ function(ostrel_add_data_resources target)
   qt_add_resources(${target} ostrel_mark_icons PREFIX / BASE ${dir}/icons/marks FILES ${mark_icons})
 endfunction()
 
+# The pictures of data/pictures under their file names: the picture items'
+# textures ":/databackground_320.png" and ":/dark_brushed_metal.jpg" and the
+# logo ":/veltrope_logo.png" (made by data/pictures/make_pictures.py).
+function(ostrel_add_picture_resources target)
+  set(dir ${PROJECT_SOURCE_DIR}/data/pictures)
+  file(GLOB pictures CONFIGURE_DEPENDS ${dir}/*.png ${dir}/*.jpg)
+  qt_add_resources(${target} ostrel_pictures PREFIX / BASE ${dir} FILES ${pictures})
+endfunction()
+
 # ":/default_page_layout.pstf", written by ostrel-layoutwriter.
 function(ostrel_add_layout_resources target)
   set(layout ${OSTREL_GENERATED_DATA_DIR}/default_page_layout.pstf)
@@ -88,5 +97,17 @@ function(ostrel_add_program_resources target)
       ${dir}/dlg_find_place.qml ${dir}/Search_Magnifying_Glass_n.svg ${dir}/dlg_overlay_list.qml
       ${dir}/dlg_display_settings.qml ${dir}/dlg_map_settings.qml ${dir}/dlg_settings_about.qml
       ${dir}/dlg_tcp_setup.qml ${dir}/dlg_udp_setup.qml ${dir}/dlg_serial_setup.qml
-      ${dir}/dlg_gps_settings.qml ${dir}/dlg_route_settings.qml)
+      ${dir}/dlg_gps_settings.qml ${dir}/dlg_route_settings.qml
+      ${dir}/DVImageItem.qml)
+  ostrel_add_picture_resources(${target})
+  # The icons of the chart toolbar and of the track buttons, drawn by
+  # scripts/make-toolbar-icons.py.
+  qt_add_resources(${target} ostrel_toolbar_icons PREFIX / BASE ${dir}
+    FILES ${dir}/zoom_in.svg ${dir}/zoom_out.svg ${dir}/scale_in.svg ${dir}/scale_out.svg ${dir}/lock_brass.svg
+      ${dir}/pause.svg ${dir}/resume.svg)
+  qt_add_resources(${target} ostrel_profile_qml PREFIX / BASE ${dir} FILES ${dir}/DVI_Profile.qml)
+  # The dials and speedometers with their gauge.
+  qt_add_resources(${target} ostrel_dial_files PREFIX / BASE ${dir}
+    FILES ${dir}/CircularGauge.qml ${dir}/CircularTickmarkLabel.qml ${dir}/Utils.js ${dir}/WindDial.qml
+      ${dir}/Speedometer.qml)
 endfunction()

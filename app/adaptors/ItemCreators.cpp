@@ -2,9 +2,13 @@
 
 #include "app/adaptors/ButtonAdaptor.h"
 #include "app/adaptors/ComponentCache.h"
+#include "app/adaptors/ImageItem.h"
 #include "app/adaptors/PaintAdaptor.h"
+#include "app/adaptors/ProfileWindow.h"
 #include "app/adaptors/QuickChartWindow.h"
+#include "app/adaptors/Speedometer.h"
 #include "app/adaptors/TextViewAdaptor.h"
+#include "app/adaptors/WindDial.h"
 #include "displayviews/DisplayWindowFactory.h"
 
 namespace {
@@ -31,6 +35,10 @@ const char* const kTextItem = "qrc:/DisplayViewTextItem.qml";
 const char* const kMultilineTextItem = "qrc:/DisplayViewMultilineTextItem.qml";
 const char* const kButtonItem = "qrc:/DisplayViewButtonItem.qml";
 const char* const kChartItem = "qrc:/DVI_QuickChart.qml";
+const char* const kImageItem = "qrc:/DVImageItem.qml";
+const char* const kProfileItem = "qrc:/DVI_Profile.qml";
+const char* const kWindDial = "qrc:/WindDial.qml";
+const char* const kSpeedometer = "qrc:/Speedometer.qml";
 
 class QmlDisplayWindowFactory : public IDisplayWindowFactory {
 public:
@@ -55,6 +63,24 @@ public:
         CDisplayViewQuickChart& item, CDisplayView::IWindow& page) override
     {
         return CreateQuickChartWindow(item, page);
+    }
+    IImageWindow* CreateImageWindow(CDisplayView::CItem& item, CDisplayView::IWindow& page) override
+    {
+        return CreateImageItem(item, page);
+    }
+
+    IProfileWindow* CreateProfileWindow(CDisplayProfileItem& item, CDisplayView::IWindow& page) override
+    {
+        return ::CreateProfileWindow(item, page);
+    }
+
+    IWindDialWindow* CreateWindDialWindow(CDisplayView::CItem& item, CDisplayView::IWindow& page) override
+    {
+        return CreateWindDial(item, page);
+    }
+    ISpeedometerWindow* CreateSpeedometerWindow(CDisplayView::CItem& item, CDisplayView::IWindow& page) override
+    {
+        return CreateSpeedometer(item, page);
     }
 };
 
@@ -95,6 +121,28 @@ CDisplayViewQuickChart::IChartWindow* CreateQuickChartWindow(CDisplayViewQuickCh
 {
     return CreateFromQml<CDVI_QuickChart_Window>(
         kChartItem, page, [&](CDVI_QuickChart_Window& window) { window.AttachChartItem(&item); });
+}
+
+IImageWindow* CreateImageItem(CDisplayView::CItem& item, CDisplayView::IWindow& page)
+{
+    return CreateFromQml<CImageItem>(kImageItem, page, [&](CImageItem& adaptor) { adaptor.AttachDisplayItem(&item); });
+}
+
+IProfileWindow* CreateProfileWindow(CDisplayProfileItem& item, CDisplayView::IWindow& page)
+{
+    return CreateFromQml<CDVI_ProfileWindow>(
+        kProfileItem, page, [&](CDVI_ProfileWindow& window) { window.AttachProfileItem(&item); });
+}
+
+IWindDialWindow* CreateWindDial(CDisplayView::CItem& item, CDisplayView::IWindow& page)
+{
+    return CreateFromQml<CWindDial>(kWindDial, page, [&](CWindDial& dial) { dial.AttachDisplayItem(&item); });
+}
+
+ISpeedometerWindow* CreateSpeedometer(CDisplayView::CItem& item, CDisplayView::IWindow& page)
+{
+    return CreateFromQml<CSpeedometer>(
+        kSpeedometer, page, [&](CSpeedometer& speedometer) { speedometer.AttachDisplayItem(&item); });
 }
 
 void InstallDisplayWindowFactory()

@@ -24,12 +24,13 @@ def colour_at(x, y):
     return None
 
 
-def draw(size, colour_at=colour_at):
+def draw(size, colour_at=colour_at, height=None):
     """The image of `size` pixels of a drawing in 32-pixel units: the colour
-    at each point, or None where it is transparent."""
+    at each point, or None where it is transparent. With a height the image
+    is that many pixels high instead of square."""
     scale = size / 32.0
     rows = []
-    for py in range(size):
+    for py in range(height or size):
         row = []
         for px in range(size):
             total = [0, 0, 0]

@@ -25,16 +25,6 @@ OverlayListHandler& OverlayList()
     return handler;
 }
 
-const char* SpeedUnitName()
-{
-    return CUnits::kSpeedUnits[g_units->speedUnit].name;
-}
-
-const char* HeightUnitName()
-{
-    return CUnits::kHeightUnits[g_units->heightUnit].name;
-}
-
 std::string Bearing(float degreesTrue)
 {
     std::string text;

@@ -12,11 +12,6 @@ namespace {
 
 const char* const kDegree = "\xC2\xB0";
 
-const char* SpeedUnitName()
-{
-    return CUnits::kSpeedUnits[g_units->speedUnit].name;
-}
-
 std::string Speed(float knots)
 {
     std::string text;

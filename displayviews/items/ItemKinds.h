@@ -1,10 +1,25 @@
 #pragma once
 
 #include "core/channels/Listener.h"
+#include "core/units/Units.h"
 #include "displayviews/DisplayItem.h"
 
 #include <cstdint>
 #include <string>
+
+// The names of the user's units, for captions.
+inline const char* DistanceUnitName()
+{
+    return CUnits::kDistanceUnits[g_units->distanceUnit].name;
+}
+inline const char* SpeedUnitName()
+{
+    return CUnits::kSpeedUnits[g_units->speedUnit].name;
+}
+inline const char* HeightUnitName()
+{
+    return CUnits::kHeightUnits[g_units->heightUnit].name;
+}
 
 // Settings of a kind without fields of its own: its type id and its item.
 // Each kind derives a class registering it (a template's static member

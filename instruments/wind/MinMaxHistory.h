@@ -23,6 +23,11 @@ public:
     // The smallest and largest sample; true only when the largest exceeds
     // the smallest.
     bool GetRange(float& minimum, float& maximum) const;
+    // For samples that are directions in degrees: the smallest arc, clockwise
+    // from `from` (0 to 360) to `to` (from to from + 360), holding every
+    // bucket's smallest and largest sample, so that directions on both sides
+    // of north give an arc across it. True only for an arc wider than 0.
+    bool GetArc(float& from, float& to) const;
 
     // Empties every bucket.
     void Reset();

@@ -246,6 +246,53 @@ bool COverlayRoute::GetElevationStats(double& ascent, double& descent, double& h
     return true;
 }
 
+void COverlayRoute::SampleElevationProfile(std::vector<RouteProfileSample>& profile)
+{
+    MZElevationData* terrain = MZElevationData::Shared();
+    const double length = terrain && waypoints.size() >= 2 ? GetLength() : 0.0;
+    if (!(length > 0.0)) {
+        profile.clear();
+        return;
+    }
+    const std::size_t wanted = profile.size();
+    if (wanted < 2)
+        return;
+    const double step = length / static_cast<double>(wanted - 1);
+    const int zoom = MZElevationData::ZoomForResolution(waypoints.front()->latitude, step * 0.25);
+    if (zoom == 0) {
+        profile.clear();
+        return;
+    }
+    std::size_t written = 0;
+    double previous = 0.0;
+    const auto heightAt = [&](double latitude, double longitude) {
+        float height = 0.0f;
+        if (terrain->GetElevation(latitude, longitude, height, zoom) != 0)
+            previous = height;
+        return previous;
+    };
+    // From the start of the current leg to the next sample.
+    double offset = 0.0;
+    double legStart = 0.0;
+    for (const Leg& leg : m_legs) {
+        for (; written < wanted && offset < leg.length - 0.001; offset += step) {
+            double latitude = 0.0;
+            double longitude = 0.0;
+            m_frame.FromXY(
+                leg.start.x + leg.direction.x * offset, leg.start.y + leg.direction.y * offset, latitude, longitude);
+            profile[written++] = { longitude, latitude, legStart + offset, heightAt(latitude, longitude) };
+        }
+        offset -= leg.length;
+        legStart += leg.length;
+    }
+    if (written < wanted) {
+        const COverlayMark& last = *waypoints.back();
+        const double distance = static_cast<double>(written) * step;
+        profile[written++] = { last.longitude, last.latitude, distance, heightAt(last.latitude, last.longitude) };
+    }
+    profile.resize(written);
+}
+
 double COverlayRoute::DistanceFromStart(const COverlayMark* waypoint)
 {
     const double length = GetLength();

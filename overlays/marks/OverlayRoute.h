@@ -15,6 +15,14 @@
 #include <memory>
 #include <vector>
 
+// One sample of a route's terrain profile.
+struct RouteProfileSample {
+    double longitude = 0.0; // degrees
+    double latitude = 0.0; // degrees
+    double distance = 0.0; // metres along the route
+    double height = 0.0; // metres of terrain
+};
+
 // An ordered list of waypoints, each a mark the route owns, drawn as a line
 // through them. The route measures itself in legs: pairs of consecutive
 // waypoints more than 5 m apart, their lengths along the WGS84 geodesic and
@@ -120,6 +128,13 @@ public:
     // fewer than two waypoints, when the limit is the first waypoint or
     // when a height at a waypoint is missing.
     bool GetElevationStats(double& ascent, double& descent, double& highest, const COverlayMark* limit = nullptr);
+    // Fills the profile, sized by the caller to N samples, with the terrain
+    // height at N equal steps along the legs from the start, the last one
+    // at the last waypoint; cut to the samples written. A height the store
+    // does not have yet repeats the one before (0 at first). Emptied without
+    // the terrain store, with fewer than two waypoints or no length; left as
+    // it is below two samples.
+    void SampleElevationProfile(std::vector<RouteProfileSample>& profile);
     // Metres from the start to the waypoint along the legs; 0 for the first
     // waypoint and for a waypoint that ends no leg.
     double DistanceFromStart(const COverlayMark* waypoint);

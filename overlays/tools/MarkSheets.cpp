@@ -2,12 +2,14 @@
 // waypoint's with its route's operations.
 
 #include "charts/view/QuickChartView.h"
+#include "core/geo/ElevationData.h"
 #include "overlays/base/OverlayTool.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkSettings.h"
 #include "overlays/marks/OverlayMark.h"
 #include "overlays/marks/OverlayRoute.h"
 #include "overlays/routing/RouteOptimisation.h"
+#include "overlays/tools/ProfileRequests.h"
 #include "overlays/tools/SheetActions.h"
 #include "overlays/tracks/RouteConversion.h"
 #include "platform/Desktop.h"
@@ -237,6 +239,11 @@ void ShowWaypointSheet(COverlayRoute& route, COverlayMark& waypoint, VT_HWND win
     menu->AddFunc("Edit Waypoint", OnWaypoint(owner, subject, [window](COverlayRoute&, COverlayMark& edited) {
         edited.EditMarkProperties(window, {});
     }));
+    if (MZElevationData::Shared() && ProfileRequests().showElevation)
+        menu->AddFunc("Route Profile", OnRoute(owner, [](COverlayRoute& profiled) {
+            if (const auto& show = ProfileRequests().showElevation)
+                show(profiled);
+        }));
     menu->AddFunc(
         "Route Operations:Reverse route", OnRoute(owner, [](COverlayRoute& reversed) { reversed.Reverse(); }));
     AddOptimiseEntries(*menu, owner, window);

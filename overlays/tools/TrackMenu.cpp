@@ -2,9 +2,11 @@
 
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/view/QuickChartView.h"
+#include "core/geo/ElevationData.h"
 #include "core/text/StringUtils.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/base/OverlayTool.h"
+#include "overlays/tools/ProfileRequests.h"
 #include "overlays/tools/SheetActions.h"
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/RouteConversion.h"
@@ -108,6 +110,30 @@ void AddJoinOrSplit(CMenuTree& menu, COverlayTrack& track)
     }));
 }
 
+// A profile handler's entry, offered only while it is installed.
+void AddProfileEntry(CMenuTree& menu, const char* text, COverlayTrack* track,
+    std::function<void(COverlayTrack&)> ProfileRequestHandlers::*handler)
+{
+    if (!(ProfileRequests().*handler))
+        return;
+    menu.AddFunc(text, OnTrack(track, [handler](COverlayTrack& profiled) {
+        if (const auto& show = ProfileRequests().*handler)
+            show(profiled);
+    }));
+}
+
+// "Altitude Profile" with the terrain store for a track whose first or last
+// point has an altitude; "Speed Profile" for one whose first point has a time.
+void AddProfileEntries(CMenuTree& menu, COverlayTrack& track)
+{
+    const TrackPoint* first = track.GetFirstPoint();
+    const TrackPoint* last = track.GetLastPoint();
+    if (MZElevationData::Shared() && ((first && first->ShowsAltitude()) || (last && last->ShowsAltitude())))
+        AddProfileEntry(menu, "Altitude Profile", &track, &ProfileRequestHandlers::showAltitude);
+    if (first && first->time > 0.0)
+        AddProfileEntry(menu, "Speed Profile", &track, &ProfileRequestHandlers::showSpeed);
+}
+
 void DeleteTrackAsked(COverlayTrack& track)
 {
     if (DeletesWithoutAsking(track)) {
@@ -125,6 +151,7 @@ void ShowTrackMenu(COverlayTrack& track, VT_HWND window)
     auto menu = std::make_unique<CMenuTree>(track.name, subject);
     menu->AddFunc(
         "Edit Track", OnTrack(subject, [window](COverlayTrack& edited) { edited.EditProperties(window, {}); }));
+    AddProfileEntries(*menu, track);
     if (!track.locked) {
         AddJoinOrSplit(*menu, track);
         menu->AddFunc(

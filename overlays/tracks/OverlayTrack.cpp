@@ -306,7 +306,7 @@ std::string COverlayTrack::GetPointInfoText(const CTrackSection* section, int in
         walk.Append((*it)->Altitudes());
     }
     for (int i = 1; i <= index; ++i)
-        distanceFromStart += StepLength(section->Point(i - 1), section->Point(i));
+        distanceFromStart += section->StepBefore(i);
     std::string distance;
     g_units->FormatDistanceWithUnit(static_cast<float>(distanceFromStart), distance);
     if (sinceStart > 0.0) {
@@ -358,7 +358,7 @@ void COverlayTrack::BuildAltitudeProfile(std::vector<ProfileSample>& series) con
         double distance = start;
         for (int i = 0; i < section->Count() && written < wanted; ++i) {
             if (i > 0)
-                distance += StepLength(section->Point(i - 1), section->Point(i));
+                distance += section->StepBefore(i);
             const TrackPoint& point = section->Point(i);
             if (!point.ShowsAltitude())
                 continue;
@@ -398,7 +398,7 @@ void COverlayTrack::BuildSpeedProfile(std::vector<ProfileSample>& series) const
             continue;
         double distance = start;
         for (int i = 1; i < section->Count() && written < wanted; ++i) {
-            const double length = StepLength(section->Point(i - 1), section->Point(i));
+            const double length = section->StepBefore(i);
             distance += length;
             covered += length;
             const double time = section->Point(i).time;

@@ -124,6 +124,7 @@ void CTrackSection::ResetCache()
 {
     m_distance = -1.0;
     m_altitudes.reset();
+    m_steps.clear();
 }
 
 double CTrackSection::GetDistance() const
@@ -131,9 +132,19 @@ double CTrackSection::GetDistance() const
     if (m_distance < 0.0) {
         m_distance = 0.0;
         for (int i = 1; i < m_count; ++i)
-            m_distance += StepLength(Point(i - 1), Point(i));
+            m_distance += StepBefore(i);
     }
     return m_distance;
+}
+
+double CTrackSection::StepBefore(int index) const
+{
+    if (m_steps.empty() && m_count > 0) {
+        m_steps.resize(static_cast<std::size_t>(m_count), 0.0);
+        for (int i = 1; i < m_count; ++i)
+            m_steps[static_cast<std::size_t>(i)] = StepLength(Point(i - 1), Point(i));
+    }
+    return index > 0 && index < m_count ? m_steps[static_cast<std::size_t>(index)] : 0.0;
 }
 
 void AltitudeWalk::AddChange(double change)

@@ -82,6 +82,9 @@ public:
 
     // Metres along the points on the WGS84 ellipsoid; 0 below two points.
     double GetDistance() const;
+    // Metres from the point before `index` to it (0 for the first), kept
+    // until the points change; the profiles of long tracks walk them often.
+    double StepBefore(int index) const;
 
     // The walk over the points with an altitude, counting changes between
     // points more than 20 m apart and at the last of them.
@@ -106,6 +109,8 @@ private:
     COverlayTrack* m_owner;
     // -1: not computed.
     mutable double m_distance = -1.0;
+    // Empty: not computed.
+    mutable std::vector<double> m_steps;
     mutable std::optional<AltitudeWalk> m_altitudes;
     std::int32_t m_count = 0;
     std::array<TrackPoint, kMaxPoints> m_points;

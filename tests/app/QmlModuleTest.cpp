@@ -57,6 +57,7 @@ TEST(QmlModule, TheDisplayAdaptorsAreTypesOfTheModule)
         { "CDisplayViewPage", true },
         { "CViewAdaptor_q", false },
         { "CPaintAdaptor_q", false },
+        { "CDVI_ProfileWindow", true },
     };
     for (const Case& c : cases) {
         std::string errors;

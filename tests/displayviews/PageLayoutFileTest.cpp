@@ -283,7 +283,7 @@ TEST(LoadAtStartup, AFreshDataFolderGetsTheDefaultLayout)
     EXPECT_EQ(arrangementSet.PageSets()[1]->width, 600u);
     EXPECT_EQ(arrangementSet.PageSets()[1]->height, 1000u);
     for (const auto& pageSet : arrangementSet.PageSets()) {
-        ASSERT_EQ(pageSet->Pages().size(), 4u);
+        ASSERT_EQ(pageSet->Pages().size(), 7u);
         EXPECT_TRUE(pageSet->Pages()[0]->Arrangement().HasUsableGrid());
     }
     EXPECT_EQ(
@@ -376,7 +376,7 @@ TEST(Backup, RevertingCopiesTheBackupBackAndRestoringReplacesAReadableLayout)
 
     ASSERT_TRUE(arrangementSet.RevertToSaved(1000, 600));
     EXPECT_EQ(arrangementSet.PageSets().size(), 2u);
-    EXPECT_EQ(arrangementSet.PageSets()[0]->Pages().size(), 4u) << "the default layout's pages";
+    EXPECT_EQ(arrangementSet.PageSets()[0]->Pages().size(), 7u) << "the default layout's pages";
 
     FillLayout(arrangementSet);
     arrangementSet.MarkModified();

@@ -67,6 +67,46 @@ TEST(MinMaxHistory, KeepsTheWindowOfTenBuckets)
     EXPECT_EQ(history.GetMax(), -1e30f);
 }
 
+// Directions added one bucket (60 s) apart, each bucket's samples in turn;
+// the arc must hold every bucket's smallest and largest direction and pass
+// through north when that is shorter.
+TEST(MinMaxHistory, ArcOfDirectionsIsTheSmallestHoldingEveryBucket)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<float>> buckets;
+        bool arc;
+        float from, to;
+    };
+    const Case cases[] = {
+        { "empty", {}, false, 0.0f, 0.0f },
+        { "one direction", { { 40.0f, 40.0f } }, false, 0.0f, 0.0f },
+        { "one bucket", { { 40.0f, 70.0f } }, true, 40.0f, 70.0f },
+        { "two buckets", { { 40.0f, 50.0f }, { 60.0f, 70.0f } }, true, 40.0f, 70.0f },
+        { "across north", { { 350.0f, 355.0f }, { 2.0f, 10.0f } }, true, 350.0f, 370.0f },
+        { "north itself", { { 0.0f, 20.0f }, { 340.0f } }, true, 340.0f, 380.0f },
+        { "not across north when the other way is shorter", { { 100.0f, 120.0f }, { 250.0f } }, true, 100.0f, 250.0f },
+        { "a full circle of 360", { { 0.0f, 360.0f } }, false, 0.0f, 0.0f },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMinMaxHistory history(600.0);
+        double time = 1000.0;
+        for (const auto& bucket : c.buckets) {
+            for (float direction : bucket)
+                history.Add(direction, time);
+            time += 61.0;
+        }
+        float from = -1.0f;
+        float to = -1.0f;
+        ASSERT_EQ(history.GetArc(from, to), c.arc);
+        if (c.arc) {
+            EXPECT_FLOAT_EQ(from, c.from);
+            EXPECT_FLOAT_EQ(to, c.to);
+        }
+    }
+}
+
 TEST(TrueWind, SmoothsTheVectorThroughNorth)
 {
     CDataTrueWind wind;

@@ -1,7 +1,9 @@
+#include "core/geo/ElevationData.h"
 #include "core/web/Endpoints.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkSettings.h"
 #include "overlays/routing/RouteOptimisation.h"
+#include "overlays/tools/ProfileRequests.h"
 #include "overlays/tools/SheetActions.h"
 #include "shell/DoneButton.h"
 #include "tests/overlays/tools/SheetFixtures.h"
@@ -150,6 +152,39 @@ TEST_F(MarkSheets, AWaypointsSheetCarriesItsRoutesOperations)
     const std::size_t shown = menus.menus.size();
     RouteThrough({}, "Empty")->onMenuDown(VT_HWND { &m_item, 0, 0 });
     EXPECT_EQ(menus.menus.size(), shown) << "a route without waypoints shows nothing";
+}
+
+// "Route Profile" follows "Edit Waypoint" with the terrain store, while its
+// handler is installed, and shows the waypoint's route.
+TEST_F(MarkSheets, RouteProfileNeedsTheTerrainStoreAndItsHandler)
+{
+    COverlayRoute* route = RouteThrough({ kHere, EastOf(kHere, 500) }, "Passage");
+    std::vector<const COverlayRoute*> asked;
+    const ProfileRequestHandlers handlers {
+        [&asked](COverlayRoute& shown) { asked.push_back(&shown); },
+        {},
+        {},
+    };
+    struct Case {
+        bool handler;
+        bool terrain;
+    };
+    for (const Case c : { Case { true, true }, Case { true, false }, Case { false, true } }) {
+        SCOPED_TRACE(testing::Message() << c.handler << c.terrain);
+        SetProfileRequestHandlers(c.handler ? handlers : ProfileRequestHandlers {});
+        if (c.terrain)
+            MZElevationData::CreateShared();
+        route->waypoints.front()->onMenuDown(VT_HWND { &m_item, 0, 0 });
+        const std::vector<std::string> entries = Entries(LastMenu());
+        const bool offered = c.handler && c.terrain;
+        EXPECT_EQ(entries.at(3) == "Route Profile", offered);
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), "Route Profile"), offered);
+        if (offered)
+            menus.Entry("Route Profile")->activate();
+        MZElevationData::DestroyShared();
+    }
+    EXPECT_EQ(asked, std::vector<const COverlayRoute*> { route });
+    SetProfileRequestHandlers({});
 }
 
 // The sheet offers the travel modes, none while a request runs, then only

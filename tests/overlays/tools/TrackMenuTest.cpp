@@ -1,5 +1,7 @@
 #include "charts/drawing/DrawingHelpers.h"
+#include "core/geo/ElevationData.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
+#include "overlays/tools/ProfileRequests.h"
 #include "overlays/tracks/TrackManager.h"
 #include "tests/overlays/tools/SheetFixtures.h"
 #include "tests/support/RecordedMessageBoxes.h"
@@ -105,6 +107,62 @@ TEST_F(TrackMenu, TheMenuOffersWhatSuitsTheTrackAndTheChosenPoint)
     OpenMenu(track);
     EXPECT_EQ(menus.Entry("Stop Recording"), nullptr) << "only on the track being recorded";
     EXPECT_EQ(menus.Entry("Resume Recording"), nullptr);
+}
+
+// The profile entries follow "Edit Track" while their handlers are
+// installed: the altitude one with the terrain store for a track whose
+// first or last point has an altitude, the speed one for a track whose
+// first point has a time.
+TEST_F(TrackMenu, ProfileEntriesNeedTheirHandlerAndTheirData)
+{
+    std::vector<std::pair<std::string, const COverlayTrack*>> asked;
+    SetProfileRequestHandlers({
+        {},
+        [&asked](COverlayTrack& track) { asked.emplace_back("altitude", &track); },
+        [&asked](COverlayTrack& track) { asked.emplace_back("speed", &track); },
+    });
+    struct Case {
+        const char* what;
+        bool terrain;
+        float firstAltitude;
+        float lastAltitude;
+        double firstTime;
+        std::vector<std::string> profiles;
+    };
+    const Case cases[] = {
+        { "times without altitudes", true, 0.0f, 0.0f, 1e9, { "Speed Profile" } },
+        { "an altitude at the start", true, 12.0f, 0.0f, 1e9, { "Altitude Profile", "Speed Profile" } },
+        { "an altitude at the end", true, 0.0f, 12.0f, 1e9, { "Altitude Profile", "Speed Profile" } },
+        { "no terrain store", false, 12.0f, 12.0f, 1e9, { "Speed Profile" } },
+        { "no time at the start", true, 12.0f, 12.0f, 0.0, { "Altitude Profile" } },
+        { "altitudes unknown", true, TrackPoint::kNoAltitude, -9998.0f, 0.0, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.terrain)
+            MZElevationData::CreateShared();
+        COverlayTrack& track = TrackManager().AddTrack(TrackManager().NewTrack());
+        track.AddPoint(MakePoint(kHere.lat, kHere.lon, c.firstTime, c.firstAltitude), false);
+        const Place middle = EastOf(kHere, 10.0);
+        track.AddPoint(MakePoint(middle.lat, middle.lon, 1e9 + 10, 0.0f), false);
+        const Place end = EastOf(kHere, 20.0);
+        track.AddPoint(MakePoint(end.lat, end.lon, 1e9 + 20, c.lastAltitude), false);
+        OpenMenu(track);
+        std::vector<std::string> entries = Entries(LastMenu());
+        EXPECT_EQ(entries.front(), "Edit Track");
+        entries.erase(entries.begin());
+        entries.resize(c.profiles.size());
+        EXPECT_EQ(entries, c.profiles);
+        MZElevationData::DestroyShared();
+    }
+
+    COverlayTrack& track = TrackFrom("T5", kHere, 5, 10.0);
+    OpenMenu(track);
+    menus.Entry("Speed Profile")->activate();
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, const COverlayTrack*>> { { "speed", &track } }));
+    SetProfileRequestHandlers({});
+    OpenMenu(track);
+    EXPECT_EQ(menus.Entry("Speed Profile"), nullptr) << "without a handler";
 }
 
 // The join radius is 50 pixels times the screen's pixel ratio: a track
