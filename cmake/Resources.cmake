@@ -110,4 +110,5 @@ function(ostrel_add_program_resources target)
   qt_add_resources(${target} ostrel_dial_files PREFIX / BASE ${dir}
     FILES ${dir}/CircularGauge.qml ${dir}/CircularTickmarkLabel.qml ${dir}/Utils.js ${dir}/WindDial.qml
       ${dir}/Speedometer.qml)
+  qt_add_resources(${target} ostrel_screen_settings_qml PREFIX / BASE ${dir} FILES ${dir}/dlg_screensettings.qml)
 endfunction()

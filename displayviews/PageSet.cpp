@@ -162,8 +162,8 @@ std::string CDisplayViewPageSet::GetName() const
 {
     if (!name.empty())
         return name;
-    const bool metric = g_units->distanceUnit == CUnits::kKilometres || g_units->distanceUnit == CUnits::kMetres;
-    const double factor = metric ? 0.0254 : 0.01;
+    const bool metric = ScreenSizesInCentimetres();
+    const double factor = ShownUnitsPerScaledUnit(metric);
     const char* unit = metric ? "cm" : "\"";
     return FormatString("%.1f%s w x %.1f%s h", width * factor, unit, height * factor, unit);
 }
@@ -203,4 +203,14 @@ bool CDisplayViewPageSet::TakeModified()
     for (const auto& page : m_pages)
         modified = page->TakeModified() || modified;
     return modified;
+}
+
+bool ScreenSizesInCentimetres()
+{
+    return g_units->distanceUnit == CUnits::kKilometres || g_units->distanceUnit == CUnits::kMetres;
+}
+
+double ShownUnitsPerScaledUnit(bool centimetres)
+{
+    return centimetres ? 0.0254 : 0.01;
 }

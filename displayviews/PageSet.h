@@ -86,3 +86,9 @@ private:
     CDisplayView* m_current = nullptr;
     bool m_modified = false;
 };
+
+// Screen sizes are shown in centimetres when the user's distances are
+// metric, else in inches.
+bool ScreenSizesInCentimetres();
+// The shown unit per scaled unit (hundredth of an inch).
+double ShownUnitsPerScaledUnit(bool centimetres);
