@@ -98,6 +98,9 @@ public:
     bool Save();
     // Writes the whole layout to a file of this format.
     bool SaveToFile(const std::string& path);
+    // Writes a file of this format holding only the given page sets (an
+    // exported or copied screen); the page sets stay where they are.
+    static bool SavePageSetsToFile(const std::string& path, const std::vector<CDisplayViewPageSet*>& pageSets);
     // Replaces the page sets by those of a layout file, with or without its
     // type chunk; false when neither reading succeeds.
     bool ReadFromFile(const std::string& path);
