@@ -71,6 +71,9 @@ public:
     void DeletePageSet(CDisplayViewPageSet* pageSet);
     // Moves the page sets to the end of this set's, emptying the list.
     void AdoptPageSets(std::vector<std::unique_ptr<CDisplayViewPageSet>>& pageSets);
+    // Takes every page set out, leaving none current.
+    std::vector<std::unique_ptr<CDisplayViewPageSet>> TakePageSets();
+    bool HasPageSet(const CDisplayViewPageSet* pageSet) const;
     // Keeps the signature of the current page as the one to show again.
     void SaveCurrentSignature();
     // Deletes every page set.
