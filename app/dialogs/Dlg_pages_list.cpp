@@ -228,12 +228,14 @@ void CDlg_pages_list::AddScreenEntries(CMenuTree& menu, CDisplayViewPageSet& pag
     const QPointer<CDlg_pages_list> self(this);
     CDisplayViewPageSet* target = &pageSet;
     // Runs the action when the dialog and the screen are still there.
-    const auto onScreen = [self, target](std::function<void(CDlg_pages_list&, CDisplayViewPageSet&)> action) {
-        return [self, target, action = std::move(action)] {
-            if (self && self->Has(target))
-                action(*self, *target);
-        };
-    };
+    const int generation = m_layoutGeneration;
+    const auto onScreen
+        = [self, target, generation](std::function<void(CDlg_pages_list&, CDisplayViewPageSet&)> action) {
+              return [self, target, generation, action = std::move(action)] {
+                  if (self && self->m_layoutGeneration == generation && self->Has(target))
+                      action(*self, *target);
+              };
+          };
     menu.AddFunc("Add page to screen:Blank page", onScreen([at](CDlg_pages_list& dialog, CDisplayViewPageSet& set) {
         if (!RoomForPage(at, set))
             return;
@@ -286,9 +288,11 @@ void CDlg_pages_list::AddPageEntries(CMenuTree& menu, CDisplayView& page, VT_HWN
 {
     const QPointer<CDlg_pages_list> self(this);
     CDisplayView* target = &page;
-    const auto onPage = [self, target](std::function<void(CDlg_pages_list&, CDisplayView&)> action) {
-        return [self, target, action = std::move(action)] {
-            if (CDisplayView* still = self ? self->StillPage(target) : nullptr)
+    const int generation = m_layoutGeneration;
+    const auto onPage = [self, target, generation](std::function<void(CDlg_pages_list&, CDisplayView&)> action) {
+        return [self, target, generation, action = std::move(action)] {
+            const bool same = self && self->m_layoutGeneration == generation;
+            if (CDisplayView* still = same ? self->StillPage(target) : nullptr)
                 action(*self, *still);
         };
     };
@@ -327,13 +331,14 @@ void CDlg_pages_list::AddItemEntries(CMenuTree& menu, CDisplayView::CItemSetting
 {
     const QPointer<CDlg_pages_list> self(this);
     CDisplayView::CItemSettings* target = &settings;
-    const auto onItem
-        = [self, target](std::function<void(CDlg_pages_list&, CDisplayView&, CDisplayView::CItemSettings&)> action) {
-              return [self, target, action = std::move(action)] {
-                  if (CDisplayView* page = self ? self->PageOfSettings(target) : nullptr)
-                      action(*self, *page, *target);
-              };
-          };
+    const auto onItem = [self, target, generation = m_layoutGeneration](
+                            std::function<void(CDlg_pages_list&, CDisplayView&, CDisplayView::CItemSettings&)> action) {
+        return [self, target, generation, action = std::move(action)] {
+            const bool same = self && self->m_layoutGeneration == generation;
+            if (CDisplayView* page = same ? self->PageOfSettings(target) : nullptr)
+                action(*self, *page, *target);
+        };
+    };
     CDisplayView* page = PageOfSettings(&settings);
     if (CDisplayView::CItem* live = page->Arrangement().FindItem(settings))
         live->addEditMenus(menu, at);
@@ -418,9 +423,10 @@ void CDlg_pages_list::Reload(const std::function<bool(double width, double heigh
     double height = 0.0;
     ShownPageSize(width, height);
     reload(width, height);
+    ++m_layoutGeneration;
     if (CVeltropeAppModel* model = CVeltropeAppModel::Instance(); model && &model->Arrangements() == m_arrangementSet)
         model->ReloadPages();
-    RebuildLater();
+    rebuildRows();
 }
 
 // Pages.

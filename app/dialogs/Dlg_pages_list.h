@@ -89,8 +89,9 @@ private:
     void ExportScreen(VT_HWND at, CDisplayViewPageSet& pageSet);
     void ImportScreens(VT_HWND at, const std::string& path);
     void DuplicateScreen(VT_HWND at, CDisplayViewPageSet& pageSet);
-    // Reloads the layout with `reload` for the window's size and shows the
-    // current page again.
+    // Reloads the layout with `reload` for the window's size, shows the
+    // current page again and builds the rows at once, so that no row or
+    // menu of the old layout acts.
     void Reload(const std::function<bool(double width, double height)>& reload);
     // The pixel size the current page was last laid out for.
     void ShownPageSize(double& width, double& height) const;
@@ -99,4 +100,7 @@ private:
     CTreeModel* m_model = nullptr;
     std::function<void()> m_done;
     TreeOutlineNode m_outline;
+    // Counts the reloads of the layout, which replace every object in it
+    // (a new one may take the address of an old one).
+    int m_layoutGeneration = 0;
 };
