@@ -680,13 +680,19 @@ void CVeltropeAppModel::showOverlaysList(QQuickItem* parent)
 void CVeltropeAppModel::onPagesButton(QQuickItem* button)
 {
     const QPointer<CVeltropeAppModel> self(this);
-    CDlg_pages_list::showPagesDialog(VT_HWND { button }, m_arrangements, [self] {
+    CDlg_pages_list* dialog = CDlg_pages_list::showPagesDialog(VT_HWND { button }, m_arrangements, [self] {
         if (!self)
             return;
         self->ReloadPages();
         if (self->m_currentItem && self->m_currentItem->parentItem())
             self->m_currentItem->parentItem()->forceActiveFocus();
     });
+    if (dialog) {
+        dialog->onLayoutReloaded = [self] {
+            if (self)
+                self->ReloadPages();
+        };
+    }
 }
 
 void CVeltropeAppModel::onPressPlusButton()

@@ -1,6 +1,5 @@
 #include "app/dialogs/Dlg_pages_list.h"
 
-#include "app/VeltropeAppModel.h"
 #include "app/dialogs/CreateDialog.h"
 #include "app/dialogs/RenameDialog.h"
 #include "core/files/PathUtils.h"
@@ -424,8 +423,8 @@ void CDlg_pages_list::Reload(const std::function<bool(double width, double heigh
     ShownPageSize(width, height);
     reload(width, height);
     ++m_layoutGeneration;
-    if (CVeltropeAppModel* model = CVeltropeAppModel::Instance(); model && &model->Arrangements() == m_arrangementSet)
-        model->ReloadPages();
+    if (onLayoutReloaded)
+        onLayoutReloaded();
     rebuildRows();
 }
 

@@ -50,6 +50,10 @@ public:
 
     CTreeModel* Model() const { return m_model; }
 
+    // Run after the layout was loaded, reverted or restored: the opener
+    // shows the current page again.
+    std::function<void()> onLayoutReloaded;
+
     // Fills the tree afresh from the layout.
     void rebuildRows();
 

@@ -58,11 +58,11 @@ protected:
         Open();
     }
 
+    // Opens the list as the Pages button does.
     void Open()
     {
-        closed = false;
-        dialog = CDlg_pages_list::showPagesDialog(
-            VT_HWND { window.window->contentItem() }, window.model->Arrangements(), [this] { closed = true; });
+        window.model->onPagesButton(window.window->contentItem());
+        dialog = window.window->findChild<CDlg_pages_list*>();
         ASSERT_TRUE(dialog && dialog->Model());
         ASSERT_TRUE(WaitOpen(dialog));
     }
@@ -138,7 +138,6 @@ protected:
     MainWindowFixture window;
     RecordedMenus menus;
     QPointer<CDlg_pages_list> dialog;
-    bool closed = false;
 };
 
 TEST_F(PagesList, RowsShowScreensPagesLayersAndItems)
@@ -196,7 +195,6 @@ TEST_F(PagesList, ShowPageMakesItCurrentAndCloses)
     Menu("Tablet:Depth");
     Choose("Show page");
     ASSERT_TRUE(WaitGone(QPointer<QQuickItem>(dialog.data())));
-    EXPECT_TRUE(closed);
     EXPECT_EQ(window.CurrentPage()->name, "Depth");
 }
 
@@ -444,16 +442,10 @@ TEST_F(PagesList, RevertAndRestoreDefaultReloadThePages)
 
 TEST_F(PagesList, ThePagesButtonShowsTheCurrentPageAgainWhenTheListCloses)
 {
-    ASSERT_TRUE(CloseThroughFrame(dialog, 1));
     QSignalSpy pagesChanged(window.model, &CVeltropeAppModel::pagesChanged);
-    window.model->onPagesButton(window.window->contentItem());
-    auto* opened = window.window->findChild<CDlg_pages_list*>();
-    ASSERT_NE(opened, nullptr);
-    dialog = opened;
-    ASSERT_TRUE(WaitOpen(dialog));
     Menu("Tablet:Depth");
     Choose("Show page");
-    ASSERT_TRUE(WaitGone(QPointer<QQuickItem>(opened)));
+    ASSERT_TRUE(WaitGone(QPointer<QQuickItem>(dialog.data())));
     EXPECT_EQ(pagesChanged.count(), 1);
     EXPECT_EQ(window.model->CurrentPageItem()->Page()->name, "Depth");
 }
