@@ -120,6 +120,52 @@ CDisplayView* CDisplayViewPageSet::AppendPage(std::unique_ptr<CDisplayView> page
     return m_pages.emplace_back(std::move(page)).get();
 }
 
+std::vector<std::unique_ptr<CDisplayView>>::iterator CDisplayViewPageSet::FindPage(const CDisplayView* page)
+{
+    return std::find_if(m_pages.begin(), m_pages.end(), [page](const auto& owned) { return owned.get() == page; });
+}
+
+bool CDisplayViewPageSet::HasPage(const CDisplayView* page) const
+{
+    return std::any_of(m_pages.begin(), m_pages.end(), [page](const auto& owned) { return owned.get() == page; });
+}
+
+CDisplayView* CDisplayViewPageSet::InsertPageAfter(const CDisplayView* after, std::unique_ptr<CDisplayView> page)
+{
+    page->SetPageSet(this);
+    m_modified = true;
+    auto position = FindPage(after);
+    if (position != m_pages.end())
+        ++position;
+    return m_pages.insert(position, std::move(page))->get();
+}
+
+bool CDisplayViewPageSet::MovePage(const CDisplayView* page, int offset)
+{
+    const auto from = FindPage(page);
+    const auto index = from - m_pages.begin();
+    const auto to = index + offset;
+    if (from == m_pages.end() || to < 0 || to >= static_cast<std::ptrdiff_t>(m_pages.size()))
+        return false;
+    auto moved = std::move(*from);
+    m_pages.erase(from);
+    moved->MarkModified();
+    m_pages.insert(m_pages.begin() + to, std::move(moved));
+    return true;
+}
+
+void CDisplayViewPageSet::RemovePage(const CDisplayView* page)
+{
+    const auto it = FindPage(page);
+    if (it == m_pages.end())
+        return;
+    std::unique_ptr<CDisplayView> doomed = std::move(*it);
+    const auto next = m_pages.erase(it);
+    if (m_current == page)
+        m_current = next != m_pages.end() ? next->get() : m_pages.empty() ? nullptr : m_pages.back().get();
+    m_modified = true;
+}
+
 CDisplayView* CDisplayViewPageSet::FindPageBySignature(const CDisplayView::Signature& signature) const
 {
     CDisplayView* best = nullptr;

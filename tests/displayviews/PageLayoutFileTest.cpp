@@ -142,6 +142,34 @@ TEST(LayoutFile, APageOfEveryCatalogueKindReadsAndWritesTheSameBytes)
     EXPECT_EQ(ReadFile(second), ReadFile(first));
 }
 
+// A screen written alone is the layout file of a set holding just that
+// screen, and the layout it came from keeps it.
+TEST(LayoutFile, PageSetsWrittenAloneMakeALayoutOfJustThem)
+{
+    CDisplayViewArrangementSet layout;
+    FillLayout(layout);
+    CDisplayViewPageSet* phone = layout.PageSets()[1].get();
+    const std::string alone = TestPath("alone.pstf");
+    ASSERT_TRUE(CDisplayViewArrangementSet::SavePageSetsToFile(alone, { phone }));
+    EXPECT_EQ(layout.PageSets().size(), 2u);
+    EXPECT_EQ(phone->ArrangementSet(), &layout);
+
+    CDisplayViewArrangementSet read;
+    ASSERT_TRUE(read.ReadFromFile(alone));
+    ASSERT_EQ(read.PageSets().size(), 1u);
+    EXPECT_EQ(read.PageSets()[0]->name, "Phone");
+    const std::string again = TestPath("again.pstf");
+    ASSERT_TRUE(read.SaveToFile(again));
+    EXPECT_EQ(ReadFile(again), ReadFile(alone));
+
+    const std::string both = TestPath("both.pstf");
+    ASSERT_TRUE(CDisplayViewArrangementSet::SavePageSetsToFile(
+        both, { layout.PageSets()[0].get(), layout.PageSets()[1].get() }));
+    const std::string whole = TestPath("whole.pstf");
+    ASSERT_TRUE(layout.SaveToFile(whole));
+    EXPECT_EQ(ReadFile(both), ReadFile(whole));
+}
+
 TEST(LayoutFile, AFileWithoutItsTypeChunkIsReadToo)
 {
     CDisplayViewArrangementSet read;
