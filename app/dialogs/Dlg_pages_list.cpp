@@ -2,6 +2,7 @@
 
 #include "app/dialogs/CreateDialog.h"
 #include "app/dialogs/RenameDialog.h"
+#include "app/dialogs/ScreenSettingsDialog.h"
 #include "core/files/PathUtils.h"
 #include "core/text/StringUtils.h"
 #include "displayviews/ArrangementSet.h"
@@ -235,6 +236,15 @@ void CDlg_pages_list::AddScreenEntries(CMenuTree& menu, CDisplayViewPageSet& pag
                       action(*self, *target);
               };
           };
+    menu.AddFunc("Edit screen", onScreen([at](CDlg_pages_list& dialog, CDisplayViewPageSet& set) {
+        const QPointer<CDlg_pages_list> edited(&dialog);
+        ShowScreenSettings(*dialog.m_arrangementSet, set, at, [edited] {
+            if (!edited)
+                return;
+            edited->RefitCurrentPage();
+            edited->RebuildLater();
+        });
+    }));
     menu.AddFunc("Add page to screen:Blank page", onScreen([at](CDlg_pages_list& dialog, CDisplayViewPageSet& set) {
         if (!RoomForPage(at, set))
             return;
@@ -567,7 +577,12 @@ void CDlg_pages_list::DuplicateScreen(VT_HWND at, CDisplayViewPageSet& pageSet)
                 }
             });
     }
+    RefitCurrentPage();
+    RebuildLater();
+}
+
+void CDlg_pages_list::RefitCurrentPage()
+{
     if (CDisplayViewPageSet* current = m_arrangementSet->CurrentPageSet())
         current->GetCurrentPage()->OnWindowResized(true);
-    RebuildLater();
 }

@@ -71,6 +71,8 @@ private:
     void AddPageRows(TreeViewNode& screenRow, CDisplayViewPageSet& pageSet, CDisplayView& page, bool current);
     // The rows are built again once the running menu action has returned.
     void RebuildLater();
+    // The current page reacts to its window size again (a screen changed).
+    void RefitCurrentPage();
 
     void AddScreenEntries(CMenuTree& menu, CDisplayViewPageSet& pageSet, VT_HWND at);
     void AddPageEntries(CMenuTree& menu, CDisplayView& page, VT_HWND at);

@@ -4,6 +4,7 @@
 
 #include "app/dialogs/Dlg_pages_list.h"
 #include "app/dialogs/RenameDialog.h"
+#include "app/dialogs/ScreenSettingsDialog.h"
 #include "core/files/FileUtils.h"
 #include "displayviews/ItemArrangement.h"
 #include "shell/TreeModel.h"
@@ -173,12 +174,13 @@ TEST_F(PagesList, MenusOfferOnlyWhatTheRowAllows)
     }
 
     Menu("Tablet");
-    EXPECT_EQ(Entries(), (Texts { "Add page to screen", "New screen", "Save screen as...", "Delete screen" }));
+    EXPECT_EQ(
+        Entries(), (Texts { "Edit screen", "Add page to screen", "New screen", "Save screen as...", "Delete screen" }));
     Menu("4.8\" w x 8.0\" h");
     Choose("Delete screen");
     EXPECT_EQ(Screens(), (Texts { "Tablet" }));
     Menu("Tablet");
-    EXPECT_EQ(Entries(), (Texts { "Add page to screen", "New screen", "Save screen as..." }))
+    EXPECT_EQ(Entries(), (Texts { "Edit screen", "Add page to screen", "New screen", "Save screen as..." }))
         << "the last screen cannot go";
 
     Menu("Tablet:Depth");
@@ -448,6 +450,21 @@ TEST_F(PagesList, ThePagesButtonShowsTheCurrentPageAgainWhenTheListCloses)
     ASSERT_TRUE(WaitGone(QPointer<QQuickItem>(dialog.data())));
     EXPECT_EQ(pagesChanged.count(), 1);
     EXPECT_EQ(window.model->CurrentPageItem()->Page()->name, "Depth");
+}
+
+// "Edit screen" edits its row's screen; what the dialog stores shows in the
+// rows once it closes.
+TEST_F(PagesList, EditScreenRenamesItsRowsScreen)
+{
+    Menu("Tablet");
+    Choose("Edit screen");
+    const QPointer<CDlg_ScreenSettings> edit = window.window->findChild<CDlg_ScreenSettings*>();
+    ASSERT_TRUE(edit && WaitOpen(edit));
+    EXPECT_EQ(edit->name.toStdString(), "Tablet");
+    edit->findChild<QQuickItem*>(QStringLiteral("nameField"))->setProperty("text", QStringLiteral("Chart table"));
+    ASSERT_TRUE(CloseThroughFrame(edit, 0));
+    Settle();
+    EXPECT_EQ(Screens().front(), "Chart table");
 }
 
 } // namespace
