@@ -13,6 +13,7 @@
 #include "core/geo/placewriter/PlaceWriter.h"
 #include "core/settings/GlobalSettingsType.h"
 #include "core/web/Endpoints.h"
+#include "displayviews/ItemArrangement.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkServices.h"
@@ -144,7 +145,8 @@ TEST(MainMenu, ListsTheSettingsPagesInOrderThenLockHelpAndQuitAtTheButton)
     const std::vector<std::string> expected { "Main Menu [3]", "Settings <qrc:/settings.svg>", "Settings:Map Options",
         "Settings:GPS Setup", "Settings:Display Options", "Settings:Route Settings", "Settings:Altitude Options",
         "Settings:Test Page", "Settings:Units", "Settings:AIS Settings", "Settings:About",
-        "Lock Screen <qrc:/locked.svg>", "Help <qrc:/Help.svg>", "Quit App <qrc:/red_x.svg>" };
+        "Edit Layout <qrc:/movearrows.png>", "Lock Screen <qrc:/locked.svg>", "Help <qrc:/Help.svg>",
+        "Quit App <qrc:/red_x.svg>" };
     EXPECT_EQ(Outline(menus.menus[0]->root, 2), expected);
     const TreeViewNode* units = menus.Entry("Settings:Units:Statute");
     ASSERT_NE(units, nullptr);
@@ -175,6 +177,48 @@ TEST(MainMenu, ListsTheSettingsPagesInOrderThenLockHelpAndQuitAtTheButton)
     QDesktopServices::unsetUrlHandler(scheme);
     const std::string help = EndpointText(GetEndpoint(WebService::WebSite)) + "/ostrel-help/index.htm";
     EXPECT_EQ(opened.links, std::vector<QString> { QString::fromStdString(help) });
+}
+
+TEST(MainMenu, EditLayoutArrangesThePagesUntilDoneWhichSavesAndClearsTheSelection)
+{
+    MainWindow main(kNoChart);
+    RecordedMenus menus;
+    RecordedMessageBoxes boxes;
+    const std::string layout = CDisplayViewArrangementSet::LayoutPath();
+    const std::string backup = layout + ".backup";
+    std::remove(backup.c_str());
+    main.Click(main.MenuButton());
+    Choose(menus, "Edit Layout");
+    EXPECT_TRUE(main.model->Arrangements().arranging);
+    EXPECT_TRUE(main.page1->arranging()) << "the page's window was not told";
+    EXPECT_TRUE(CVeltropeAppModel::IsDialogOpen());
+    EXPECT_TRUE(main.model->showDoneButton());
+    EXPECT_TRUE(PathExists(backup));
+    ASSERT_EQ(boxes.boxes.size(), 1u) << "the hint";
+    EXPECT_EQ(boxes.boxes[0].owner.item, main.MenuButton());
+
+    // The item at the top left, selected below the Done button and moved
+    // right.
+    CDisplayView& page = *main.CurrentPage();
+    const CDisplayView::CItemArrangement::Rect box
+        = page.Arrangement().ItemRect(*page.Arrangement().LiveItemsByLayer().begin()->second);
+    const QPoint press = main.page1->mapToScene(QPointF(box.left + 5, box.bottom - 5)).toPoint();
+    QTest::mousePress(main.window, Qt::LeftButton, {}, press);
+    QTest::mouseRelease(main.window, Qt::LeftButton, {}, press);
+    ASSERT_NE(page.SelectedItem(), nullptr);
+    QTest::keyClick(main.window, Qt::Key_Right);
+    EXPECT_EQ(page.SelectedItem()->Settings().column, 1);
+
+    main.Click(main.Item("doneButton"));
+    EXPECT_FALSE(main.model->Arrangements().arranging);
+    EXPECT_FALSE(main.page1->arranging());
+    EXPECT_EQ(page.SelectedItem(), nullptr);
+    EXPECT_EQ(main.page1->selectionBox(), QRectF());
+    EXPECT_FALSE(CVeltropeAppModel::IsDialogOpen());
+    EXPECT_FALSE(main.model->showDoneButton());
+    CDisplayViewArrangementSet saved;
+    ASSERT_TRUE(saved.ReadFromFile(layout));
+    EXPECT_EQ(saved.PageSets().at(0)->Pages().at(0)->Arrangement().Settings().at(0)->column, 1);
 }
 
 TEST(MainMenu, QuitAppAsksFirstAndEndsTheEventLoop300MillisecondsAfterYes)
