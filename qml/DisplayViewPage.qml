@@ -74,6 +74,23 @@ CDisplayViewPage {
             styleColor: "white"
         }
 
+        // Where a press moves the item, and where it resizes it.
+        Image {
+            objectName: "moveArrows"
+            anchors.centerIn: parent
+            visible: !page.selectedItemLocked
+            source: "qrc:/movearrows.png"
+        }
+
+        Image {
+            objectName: "resizeCorner"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 3
+            visible: !page.selectedItemLocked
+            source: "qrc:/resizecorner.png"
+        }
+
         Image {
             id: menuButton
             readonly property bool small: selection.width < 100 || selection.height < 100

@@ -390,4 +390,34 @@ TEST(DisplayViewPageEditing, ThePointerAndArrowKeysReachThePageOnlyWhileArrangin
     EXPECT_EQ(fixture.pageItem->selectionBox(), QRectF(128, 103, 94, 119));
 }
 
+TEST(DisplayViewPageEditing, AnUnlockedSelectionShowsTheMoveArrowsInItsMiddleAndTheResizeCorner)
+{
+    QmlPageFixture fixture(250, 125, 500, 250);
+    CDisplayView::CItemSettings& item = fixture.Add(Placed(2, 2, 4, 4));
+    fixture.Attach();
+    fixture.arrangementSet.arranging = true;
+    fixture.page->SelectItem(&fixture.Live(item));
+    fixture.pageItem->Invalidate();
+    auto* box = fixture.pageItem->findChild<QQuickItem*>(QStringLiteral("selectionBox"));
+    auto* arrows = fixture.pageItem->findChild<QQuickItem*>(QStringLiteral("moveArrows"));
+    auto* corner = fixture.pageItem->findChild<QQuickItem*>(QStringLiteral("resizeCorner"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(arrows, nullptr);
+    ASSERT_NE(corner, nullptr);
+    for (QQuickItem* image : { arrows, corner }) {
+        EXPECT_EQ(image->property("status").toInt(), 1) << "the picture is not a resource";
+        EXPECT_GT(image->width(), 0.0);
+        EXPECT_TRUE(image->isVisible());
+    }
+    EXPECT_EQ(arrows->mapToItem(box, arrows->boundingRect().center()), box->boundingRect().center());
+    EXPECT_EQ(corner->mapToItem(box, corner->boundingRect().bottomRight()),
+        box->boundingRect().bottomRight() - QPointF(3, 3));
+
+    item.locked = true;
+    fixture.pageItem->Invalidate();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(arrows->isVisible());
+    EXPECT_FALSE(corner->isVisible());
+}
+
 } // namespace
