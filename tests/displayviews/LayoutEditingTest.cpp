@@ -1,5 +1,6 @@
 #include "displayviews/LayoutEditMenus.h"
 #include "shell/MainWindowHooks.h"
+#include "tests/displayviews/GridCells.h"
 #include "tests/displayviews/PageFixture.h"
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
@@ -24,32 +25,6 @@ constexpr int kKeyDown = 0x01000015;
 constexpr unsigned kShift = 0x02000000;
 
 using Settings = CDisplayView::CItemSettings;
-
-struct Cells {
-    std::int32_t row;
-    std::int32_t column;
-    std::int32_t height;
-    std::int32_t width;
-    bool operator==(const Cells&) const = default;
-};
-
-Cells CellsOf(const Settings& settings)
-{
-    return { settings.row, settings.column, settings.height, settings.width };
-}
-
-// Settings of a catalogue kind at the cells and layer.
-std::unique_ptr<Settings> Catalogued(
-    std::uint32_t typeId, std::int32_t row, std::int32_t column, std::int32_t height, std::int32_t width, int layer)
-{
-    std::unique_ptr<Settings> settings(dynamic_cast<Settings*>(CSerializable::Type::Create(typeId)));
-    settings->row = row;
-    settings->column = column;
-    settings->height = height;
-    settings->width = width;
-    settings->layer = layer;
-    return settings;
-}
 
 // A 20 x 10 grid of 25-pixel cells with a gap of 3, shown and arranged.
 class LayoutEditing : public ::testing::Test {
