@@ -287,25 +287,18 @@ bool CDisplayView::OnArrangeKey(int key, unsigned modifiers)
     CItemSettings& settings = m_selectedItem->Settings();
     const bool fitsRight = std::int64_t { settings.column } + settings.width < m_arrangement->Columns();
     const bool fitsBelow = std::int64_t { settings.row } + settings.height < m_arrangement->Rows();
-    if ((modifiers & ~kKeypadModifier) == 0) {
-        if (key == kKeyLeft && settings.column > 0)
-            --settings.column;
-        else if (key == kKeyUp && settings.row > 0)
-            --settings.row;
-        else if (key == kKeyRight && fitsRight)
-            ++settings.column;
-        else if (key == kKeyDown && fitsBelow)
-            ++settings.row;
-    } else {
-        if (key == kKeyLeft && settings.width > 0)
-            --settings.width;
-        else if (key == kKeyUp && settings.height > 0)
-            --settings.height;
-        else if (key == kKeyRight && fitsRight)
-            ++settings.width;
-        else if (key == kKeyDown && fitsBelow)
-            ++settings.height;
-    }
+    // With a modifier the keys move the right and bottom edges only.
+    const bool resize = (modifiers & ~kKeypadModifier) != 0;
+    std::int32_t& horizontal = resize ? settings.width : settings.column;
+    std::int32_t& vertical = resize ? settings.height : settings.row;
+    if (key == kKeyLeft && horizontal > 0)
+        --horizontal;
+    else if (key == kKeyUp && vertical > 0)
+        --vertical;
+    else if (key == kKeyRight && fitsRight)
+        ++horizontal;
+    else if (key == kKeyDown && fitsBelow)
+        ++vertical;
     ApplySelectedGeometry();
     return true;
 }
