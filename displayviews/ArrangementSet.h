@@ -89,6 +89,9 @@ public:
     CDisplayView::Signature savedSignature {};
     // Layout editing is on.
     bool arranging = false;
+    // Turns layout editing on; the first time ever a hint offers the help
+    // page about it, over the owner.
+    void EditLayout(VT_HWND owner);
 
     // Files.
 
