@@ -349,8 +349,26 @@ void CDlg_pages_list::AddItemEntries(CMenuTree& menu, CDisplayView::CItemSetting
         };
     };
     CDisplayView* page = PageOfSettings(&settings);
-    if (CDisplayView::CItem* live = page->Arrangement().FindItem(settings))
+    if (CDisplayView::CItem* live = page->Arrangement().FindItem(settings)) {
+        menu.AddFunc("Select item on page",
+            onItem([](CDlg_pages_list& dialog, CDisplayView& owner, CDisplayView::CItemSettings& chosen) {
+                if (CDisplayView::CItem* still = owner.Arrangement().FindItem(chosen)) {
+                    owner.SelectItem(still);
+                    dialog.closeDialog(0);
+                }
+            }));
         live->addEditMenus(menu, at);
+        menu.AddFunc("Change Data",
+            onItem([at](CDlg_pages_list& dialog, CDisplayView& owner, CDisplayView::CItemSettings& replaced) {
+                const QPointer<CDlg_pages_list> changed(&dialog);
+                if (CDisplayView::CItem* still = owner.Arrangement().FindItem(replaced)) {
+                    owner.ShowChangeDataMenu(*still, at, [changed] {
+                        if (changed)
+                            changed->RebuildLater();
+                    });
+                }
+            }));
+    }
     for (int layer = CDisplayView::CItemSettings::kMinLayer; layer <= CDisplayView::CItemSettings::kMaxLayer; ++layer) {
         menu.AddFunc(FormatString("Change layer:%d", layer),
             layer == settings.layer ? Appearance::kCurrent : Appearance::kPlain,

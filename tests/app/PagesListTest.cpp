@@ -467,4 +467,33 @@ TEST_F(PagesList, EditScreenRenamesItsRowsScreen)
     EXPECT_EQ(Screens().front(), "Chart table");
 }
 
+// Only an item of a shown page can be picked out on it or change its kind.
+TEST_F(PagesList, ALiveItemIsSelectedOnItsPageOrChangesItsKind)
+{
+    const auto itemMenu = [this](const std::string& layer) {
+        TreeViewNode* row = Row(layer);
+        ASSERT_TRUE(row && !row->children.empty()) << layer;
+        dialog->itemSelected(dialog->Model()->indexOfNode(row->children.front()), window.window->contentItem());
+    };
+    const auto has = [this](const char* text) {
+        const Texts entries = Entries();
+        return std::find(entries.begin(), entries.end(), text) != entries.end();
+    };
+    itemMenu("Tablet:Depth:Layer 5");
+    EXPECT_FALSE(has("Select item on page")) << "the page is not shown";
+    EXPECT_FALSE(has("Change Data"));
+
+    itemMenu("Tablet:Chart:Layer 1");
+    EXPECT_EQ(Entries().at(0), "Select item on page");
+    Choose("Change Data");
+    EXPECT_EQ(menus.menus.back()->title, "Change Data");
+
+    itemMenu("Tablet:Chart:Layer 1");
+    Choose("Select item on page");
+    ASSERT_TRUE(WaitGone(QPointer<QQuickItem>(dialog.data())));
+    CDisplayView::CItem* selected = window.CurrentPage()->SelectedItem();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->Settings().GetTypeId(), 9003u);
+}
+
 } // namespace
