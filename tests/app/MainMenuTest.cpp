@@ -7,6 +7,7 @@
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/QuickChartWindow.h"
 #include "app/dialogs/Dlg_overlay_list.h"
+#include "app/dialogs/Dlg_pages_list.h"
 #include "app/dialogs/MapSettingsDialog.h"
 #include "charts/maplist/MapStoreFolder.h"
 #include "charts/view/ChartViewSettings.h"
@@ -197,8 +198,12 @@ TEST(MainMenu, EditLayoutArrangesThePagesUntilDoneWhichSavesAndClearsTheSelectio
     const std::string layout = CDisplayViewArrangementSet::LayoutPath();
     const std::string backup = layout + ".backup";
     std::remove(backup.c_str());
+    QQuickItem* pagesButton = main.Item("pagesButton");
+    ASSERT_NE(pagesButton, nullptr);
+    EXPECT_FALSE(pagesButton->isVisible());
     main.Click(main.MenuButton());
     Choose(menus, "Edit Layout");
+    EXPECT_TRUE(pagesButton->isVisible());
     EXPECT_TRUE(main.model->Arrangements().arranging);
     EXPECT_TRUE(main.page1->arranging()) << "the page's window was not told";
     EXPECT_TRUE(CVeltropeAppModel::IsDialogOpen());
@@ -219,7 +224,14 @@ TEST(MainMenu, EditLayoutArrangesThePagesUntilDoneWhichSavesAndClearsTheSelectio
     QTest::keyClick(main.window, Qt::Key_Right);
     EXPECT_EQ(page.SelectedItem()->Settings().column, 1);
 
+    // The Pages button opens the pages list.
+    main.Click(pagesButton);
+    const QPointer<CDlg_pages_list> pagesList = main.window->findChild<CDlg_pages_list*>();
+    ASSERT_TRUE(pagesList && WaitOpen(pagesList));
+    ASSERT_TRUE(CloseThroughFrame(pagesList, 1));
+
     main.Click(main.Item("doneButton"));
+    EXPECT_FALSE(pagesButton->isVisible());
     EXPECT_FALSE(main.model->Arrangements().arranging);
     EXPECT_FALSE(main.page1->arranging());
     EXPECT_EQ(page.SelectedItem(), nullptr);
