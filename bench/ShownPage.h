@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFontDatabase>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,8 +68,15 @@ public:
     // Asks for a frame; the seconds until it was swapped.
     double SecondsToFrame()
     {
-        return m_window->SecondsToFrameAfter([this] { m_window->window.update(); });
+        return SecondsToFrameAfter([this] { m_window->window.update(); });
     }
+
+    // Calls `request`, which changes the page; the seconds from the call
+    // until the next frame was swapped.
+    double SecondsToFrameAfter(const std::function<void()>& request) { return m_window->SecondsToFrameAfter(request); }
+
+    // The page item; only while a page is shown.
+    CDisplayViewPage& Item() const { return *qobject_cast<CDisplayViewPage*>(m_window->item.get()); }
 
     CDisplayViewArrangementSet layout;
 
