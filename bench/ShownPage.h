@@ -8,12 +8,14 @@
 #include "app/adaptors/DisplayViewPage.h"
 #include "app/adaptors/ItemCreators.h"
 #include "displayviews/ArrangementSet.h"
+#include "displayviews/ItemArrangement.h"
 #include "instruments/sentences/NMEASentence.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +39,22 @@ inline const std::vector<std::string>& RecordingLines()
         return read;
     }();
     return lines;
+}
+
+// Places settings of the registered kind on the page, in cells of its grid.
+inline void PlaceKind(CDisplayView& page, std::uint32_t typeId, std::int32_t row, std::int32_t column,
+    std::int32_t height, std::int32_t width)
+{
+    std::unique_ptr<CSerializable> made(CSerializable::Type::Create(typeId));
+    auto* settings = dynamic_cast<CDisplayView::CItemSettings*>(made.get());
+    if (!settings)
+        qFatal("no kind %u", typeId);
+    made.release();
+    settings->row = row;
+    settings->column = column;
+    settings->height = height;
+    settings->width = width;
+    page.Arrangement().AppendSettings(std::unique_ptr<CDisplayView::CItemSettings>(settings));
 }
 
 // A layout of its own with one of its pages in the program's page item,

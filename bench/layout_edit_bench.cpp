@@ -5,10 +5,11 @@
 // is made once; each iteration hands the page item the next point of a drag
 // to the far corner of the page and back, 120 points each way, as the edit
 // area's onPositionChanged does, to the next frame swapped.
-// drag_median_ms and drag_p99_ms are the median and the 99th percentile of
-// those times, drag_max_ms the slowest. Target: median and p99 under
-// 16.7 ms, a frame at 60 Hz. Beside it, the floor: the same page, selected,
-// asked for a frame without a drag.
+// median_ms and p99_ms are the median and the 99th percentile of those
+// times, max_ms the slowest (on a busy machine, the frame the scheduler
+// delayed most). Target: median and p99 under 16.7 ms, a frame at 60 Hz.
+// Beside it, the floor: the same page, selected, asked for a frame without
+// a drag.
 //
 // Renders offscreen with the software renderer unless a display is given
 // (QT_QPA_PLATFORM=xcb under xvfb-run renders with OpenGL). Times are real
@@ -58,16 +59,8 @@ std::unique_ptr<ShownPage> ShowSelectedPage()
     const std::int32_t cellColumns = page->Arrangement().Columns() / kBlockColumns;
     const std::int32_t cellRows = page->Arrangement().Rows() / kBlockRows;
     for (std::size_t i = 0; i < kKinds.size(); ++i) {
-        std::unique_ptr<CSerializable> made(CSerializable::Type::Create(kKinds[i]));
-        auto* settings = dynamic_cast<CDisplayView::CItemSettings*>(made.get());
-        if (!settings)
-            qFatal("no kind %u", kKinds[i]);
-        made.release();
-        settings->row = static_cast<std::int32_t>(i / kBlockColumns) * cellRows;
-        settings->column = static_cast<std::int32_t>(i % kBlockColumns) * cellColumns;
-        settings->height = cellRows;
-        settings->width = cellColumns;
-        page->Arrangement().AppendSettings(std::unique_ptr<CDisplayView::CItemSettings>(settings));
+        PlaceKind(*page, kKinds[i], static_cast<std::int32_t>(i / kBlockColumns) * cellRows,
+            static_cast<std::int32_t>(i % kBlockColumns) * cellColumns, cellRows, cellColumns);
     }
     shown->Show(*page, QSize(kWidth, kHeight));
     const QRectF first(0, 0, static_cast<double>(kWidth) / kBlockColumns, static_cast<double>(kHeight) / kBlockRows);
@@ -82,9 +75,9 @@ std::unique_ptr<ShownPage> ShowSelectedPage()
 
 void ReportFrames(benchmark::State& state, const std::vector<double>& frames)
 {
-    state.counters["drag_median_ms"] = 1e3 * benchframes::Median(frames);
-    state.counters["drag_p99_ms"] = 1e3 * benchframes::Percentile(frames, 0.99);
-    state.counters["drag_max_ms"] = 1e3 * *std::max_element(frames.begin(), frames.end());
+    state.counters["median_ms"] = 1e3 * benchframes::Median(frames);
+    state.counters["p99_ms"] = 1e3 * benchframes::Percentile(frames, 0.99);
+    state.counters["max_ms"] = 1e3 * *std::max_element(frames.begin(), frames.end());
 }
 
 void BM_DragToNextFrame(benchmark::State& state)
