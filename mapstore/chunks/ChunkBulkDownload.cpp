@@ -155,6 +155,10 @@ int CQC3Downloader::CountChunks()
 
 void CQC3Downloader::Begin(const ChartDownloadLocation& location)
 {
+    if (m_progress.cancelled) { // while the server was looked for
+        FinishWhenIdle();
+        return;
+    }
     m_fetcher.remotePath = location.path;
     for (Job& job : m_jobs)
         job.client->SetServer(location.host, location.secure, location.port);

@@ -292,3 +292,19 @@ TEST_F(ChunkBulkDownload, CancelWhileRequestsStallEndsWithoutAnotherRequest)
         progress.cancelCallback();
     CQuickChart::Release(chart);
 }
+
+// Cancelled before it began (while the chunk server was looked for): no request.
+TEST_F(ChunkBulkDownload, CancelledBeforeTheStartAsksNothing)
+{
+    CQuickChart* chart = OpenServedChart("early");
+    ASSERT_TRUE(chart);
+    Locate(*chart);
+    const std::size_t before = Requests();
+    CProgressDialogData progress;
+    progress.cancelled = true;
+    DownloadActivatedChunks(*chart, progress);
+    WaitForTheEnd(progress);
+    EXPECT_EQ(Requests(), before);
+    EXPECT_TRUE(PresentChunks(*chart).empty());
+    CQuickChart::Release(chart);
+}
