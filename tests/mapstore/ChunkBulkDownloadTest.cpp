@@ -116,6 +116,16 @@ protected:
 
     std::size_t Requests() const { return server.RequestsFor(remote).size(); }
 
+    // Downloads the whole map until `chunks` chunks are on disk, then makes
+    // the server answer with `fault`.
+    void FaultAfter(
+        CQuickChart& chart, CProgressDialogData& progress, std::size_t chunks, LoopbackHttpServer::Fault fault)
+    {
+        DownloadActivatedChunks(chart, progress);
+        ASSERT_TRUE(WaitUntil([&] { return PresentChunks(chart).size() >= chunks; }));
+        server.SetFault(remote, fault);
+    }
+
     LoopbackHttpServer server;
     std::string remote;
 };
@@ -247,9 +257,7 @@ TEST_F(ChunkBulkDownload, AServerErrorEndsTheDownloadAndKeepsTheChunksFetched)
     CQuickChart* chart = OpenServedChart("failing");
     ASSERT_TRUE(chart);
     CProgressDialogData progress;
-    DownloadActivatedChunks(*chart, progress);
-    ASSERT_TRUE(WaitUntil([&] { return PresentChunks(*chart).size() >= 12; }));
-    server.SetFault(remote, LoopbackHttpServer::Fault::ServerError);
+    FaultAfter(*chart, progress, 12, LoopbackHttpServer::Fault::ServerError);
     const std::set<Chunk> before = PresentChunks(*chart);
     const std::size_t requests = Requests();
     WaitForTheEnd(progress);
@@ -273,9 +281,7 @@ TEST_F(ChunkBulkDownload, CancelWhileRequestsStallEndsWithoutAnotherRequest)
     CQuickChart* chart = OpenServedChart("stalled");
     ASSERT_TRUE(chart);
     CProgressDialogData progress;
-    DownloadActivatedChunks(*chart, progress);
-    ASSERT_TRUE(WaitUntil([&] { return PresentChunks(*chart).size() >= 6; }));
-    server.SetFault(remote, LoopbackHttpServer::Fault::Stall);
+    FaultAfter(*chart, progress, 6, LoopbackHttpServer::Fault::Stall);
     const std::size_t before = Requests();
     ASSERT_TRUE(WaitUntil([&] { return Requests() > before; }));
     WaitUntil([] { return false; }, 50);
