@@ -144,9 +144,12 @@ std::set<Chunk> Row(int row)
 TEST_F(ChunkBulkDownload, SelectsTheChunksAlongARouteInsideAnAreaOrTheWholeMap)
 {
     using Start = std::function<void(CQuickChart&, CProgressDialogData&)>;
-    const auto route = [](std::vector<PlanePoint> points) {
-        return Start(
-            [points](CQuickChart& chart, CProgressDialogData& progress) { DownloadRoute(chart, points, 0, progress); });
+    // The corridor's width in pixels at the chart's centre, given in metres.
+    const auto route = [](std::vector<PlanePoint> points, double widthPixels = 0) {
+        return Start([points, widthPixels](CQuickChart& chart, CProgressDialogData& progress) {
+            const double metresPerPixel = chart.ScaleAt(kColumns * kChunkSize / 2, kRows * kChunkSize / 2) * 1852;
+            DownloadRoute(chart, points, widthPixels * metresPerPixel, progress);
+        });
     };
     const auto area = [](std::vector<PlanePoint> corners) {
         return Start([corners](CQuickChart& chart, CProgressDialogData& progress) {
@@ -157,6 +160,9 @@ TEST_F(ChunkBulkDownload, SelectsTheChunksAlongARouteInsideAnAreaOrTheWholeMap)
         = [](CQuickChart& chart, CProgressDialogData& progress) { DownloadActivatedChunks(chart, progress); };
     std::set<Chunk> rows12 = Row(1);
     rows12.merge(Row(2));
+    std::set<Chunk> rows012 = Row(0);
+    rows012.merge(Row(1));
+    rows012.merge(Row(2));
     std::set<Chunk> all;
     for (int row = 0; row < kRows; ++row)
         all.merge(Row(row));
@@ -170,6 +176,8 @@ TEST_F(ChunkBulkDownload, SelectsTheChunksAlongARouteInsideAnAreaOrTheWholeMap)
         // Rows 1 and 2 have their centres within 724 pixels; the route's
         // box lies in row 1 alone.
         { "a route between rows 1 and 2", route({ At(100, 2000), At(8000, 2000) }), rows12 },
+        // Centres of rows 0 and 2 within 800 + 724 pixels, of row 3 not.
+        { "a route with a corridor of 800 pixels", route({ At(100, 1500), At(8000, 1500) }, 800), rows012 },
         { "a square inside chunk (1, 1)", area({ At(1100, 1100), At(1900, 1100), At(1900, 1900), At(1100, 1900) }),
             { { 1, 1 } } },
         // Past every corner and centre of row 1, its vertices in the end chunks only.
