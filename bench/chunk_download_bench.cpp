@@ -69,10 +69,15 @@ QByteArray ServerFile()
     return charttest::AsBytes(file);
 }
 
+double g_serverFileBytes = 0;
+
 LoopbackServerThread& Server()
 {
-    static LoopbackServerThread server(
-        [](LoopbackHttpServer& loopback) { charttest::ServeChunkFile(loopback, kTitle, ServerFile()); });
+    static LoopbackServerThread server([](LoopbackHttpServer& loopback) {
+        const QByteArray file = ServerFile();
+        g_serverFileBytes = static_cast<double>(file.size());
+        charttest::ServeChunkFile(loopback, kTitle, file);
+    });
     return server;
 }
 
@@ -168,6 +173,7 @@ void BM_WholeChartDownload(benchmark::State& state)
         curlSeconds += curl.seconds;
     }
     const double iterations = static_cast<double>(state.iterations());
+    state.counters["file_MB"] = g_serverFileBytes / 1e6;
     state.counters["curl_ms"] = curlSeconds / iterations * 1e3;
     state.counters["x_curl"] = curlSeconds > 0 ? downloadSeconds / curlSeconds : 0;
     state.counters["largest_gap_ms"] = largestGap;
