@@ -74,6 +74,7 @@ protected:
         chartwriter::ChartOptions options = ThousandPixelsPerDegree();
         options.flags = flags;
         const std::string path = HomePath(title + ".vqc");
+        EXPECT_TRUE(DeleteRecursive(ChunkFilePathForChart(path))); // from an earlier run
         WriteChunkedChart(path, Picture(), chunks, options);
         ServeChunkFile(server, title, ServerFile());
         remote = "/mapchunks/" + title + ".vc3";
