@@ -24,6 +24,8 @@ const char* ReasonPhrase(int status)
         return "OK";
     case 206:
         return "Partial Content";
+    case 400:
+        return "Bad Request";
     case 404:
         return "Not Found";
     case 416:
@@ -285,7 +287,6 @@ void LoopbackHttpServer::AnswerWith(QTcpSocket* socket, const Request& request, 
 {
     if (fault == Fault::Hold) {
         m_held.emplace_back(socket, request);
-        Log(request, 0);
         return;
     }
     if (fault == Fault::Stall) {

@@ -56,8 +56,8 @@ public:
     using PostHandler = std::function<Response(const Request&)>;
     // The file on disk that answers a GET or HEAD request; empty for none (404).
     using FileResolver = std::function<std::string(const Request&)>;
-    // Called once for each answer with its status (0 when the request is
-    // held, stalled or reset).
+    // Called once for each request with the status of its answer (0 when
+    // it is stalled or reset); a held request when it is released.
     using RequestLog = std::function<void(const Request&, int status)>;
 
     // Port 0 takes an ephemeral port; a fixed one (for a service whose port

@@ -137,7 +137,7 @@ LoopbackHttpServer::Response StandinMapStore::Answer(const QByteArray& body) con
 {
     MapStoreRequest request;
     if (!ReadMapStoreRequest(body, request))
-        return { 400, "Bad Request\n" };
+        return { 400, {} };
     MapStoreReply reply;
     if (request.code == kSearchRequest) {
         reply.entries = Matching(request.text);

@@ -175,7 +175,7 @@ struct Answer {
 Answer Exchange(const LoopbackHttpServer& server, const std::string& path, const QByteArray& post = {},
     const QByteArray& range = {})
 {
-    static QNetworkAccessManager manager;
+    QNetworkAccessManager manager;
     QNetworkRequest request(QUrl::fromEncoded(QByteArray::fromStdString(server.BaseUrl() + path)));
     if (!range.isEmpty())
         request.setRawHeader("Range", range);
@@ -187,9 +187,7 @@ Answer Exchange(const LoopbackHttpServer& server, const std::string& path, const
         reply = manager.post(request, post);
     }
     EXPECT_TRUE(WaitUntil([reply] { return reply->isFinished(); })) << path;
-    Answer answer { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll() };
-    reply->deleteLater();
-    return answer;
+    return { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll() };
 }
 
 Reply Ask(const LoopbackHttpServer& server, const QByteArray& request, bool catalogue = true)
