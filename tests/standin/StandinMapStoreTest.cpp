@@ -347,6 +347,7 @@ TEST_F(DemoStore, ServesTheStoreFilesTheChunkFilesAndTheirRedirectsElseNotFound)
     const QByteArray classic = FileBytes(kDemo + "/Nautical/ijsselmeer-store.vtc");
     const QByteArray chunks = FileBytes(kDemo + kChunkFile);
     ASSERT_GT(chunks.size(), 5000);
+    EXPECT_EQ(chunks.mid(12, 8).toHex(' '), "04 00 00 00 05 00 00 00") << "4 x 5 chunks";
     struct Case {
         std::string path;
         QByteArray range;
