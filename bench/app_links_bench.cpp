@@ -29,9 +29,9 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "shell/ProgressDialogData.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/charts/view/ChartViewFixtures.h"
-#include "tests/support/LoopbackHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

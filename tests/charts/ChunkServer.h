@@ -4,7 +4,7 @@
 // map server holds it.
 
 #include "core/web/Endpoints.h"
-#include "tests/support/LoopbackHttpServer.h"
+#include "standin/LoopbackHttpServer.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #include "core/web/WebBinaryCGI.h"
 #include "core/web/UserAgent.h"
 
-#include "tests/support/LoopbackHttpServer.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QPointer>

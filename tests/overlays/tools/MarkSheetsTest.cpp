@@ -6,8 +6,8 @@
 #include "overlays/tools/ProfileRequests.h"
 #include "overlays/tools/SheetActions.h"
 #include "shell/DoneButton.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/overlays/tools/SheetFixtures.h"
-#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
 
