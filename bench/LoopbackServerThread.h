@@ -4,7 +4,7 @@
 // benchmark waits on a program of the system, and so that its work is not
 // taken for the work of the event loop it serves.
 
-#include "tests/support/LoopbackHttpServer.h"
+#include "standin/LoopbackHttpServer.h"
 
 #include <QObject>
 #include <QThread>

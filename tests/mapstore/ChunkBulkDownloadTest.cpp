@@ -5,7 +5,7 @@
 #include "shell/ProgressDialogData.h"
 #include "tests/charts/ChartFixtures.h"
 #include "tests/charts/ChunkServer.h"
-#include "tests/support/LoopbackHttpServer.h"
+#include "standin/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
