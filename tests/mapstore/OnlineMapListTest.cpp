@@ -8,6 +8,7 @@
 #include "core/web/Endpoints.h"
 #include "mapstore/catalogue/CatalogueServices.h"
 #include "shell/TreeViewNode.h"
+#include "tests/mapstore/StoreReplies.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -24,67 +25,9 @@
 using ostrel::test::LoopbackHttpServer;
 using ostrel::test::TestHome;
 using ostrel::test::WaitUntil;
+using namespace storetest;
 
 namespace {
-
-// Little-endian words and 16-bit strings, written by hand for the server's
-// side of the exchange.
-class Wire {
-public:
-    Wire& Int(std::int32_t value) { return Raw(&value, sizeof value); }
-    Wire& Float(float value) { return Raw(&value, sizeof value); }
-    Wire& Double(double value) { return Raw(&value, sizeof value); }
-    Wire& Text(const std::string& text)
-    {
-        Int(static_cast<std::int32_t>(text.size()));
-        for (char c : text) {
-            const auto unit = static_cast<std::int16_t>(static_cast<signed char>(c));
-            Raw(&unit, sizeof unit);
-        }
-        return *this;
-    }
-    Wire& Bytes(const QByteArray& bytes)
-    {
-        data += bytes;
-        return *this;
-    }
-
-    QByteArray data;
-
-private:
-    Wire& Raw(const void* value, std::size_t size)
-    {
-        data.append(static_cast<const char*>(value), static_cast<qsizetype>(size));
-        return *this;
-    }
-};
-
-struct StoreMap {
-    std::string name;
-    float scale = 0.02f;
-    std::string category = "Topo|Holland";
-    std::string file = "/Tolvane/Topo/map.vtc";
-    std::int32_t product = 0;
-};
-
-QByteArray EntryBytes(const StoreMap& map)
-{
-    return Wire().Text(map.name).Float(map.scale).Text(map.category).Text(map.file).Int(map.product).data;
-}
-
-QByteArray EntriesBytes(const std::vector<StoreMap>& maps)
-{
-    Wire wire;
-    wire.Int(static_cast<std::int32_t>(maps.size()));
-    for (const StoreMap& map : maps)
-        wire.Bytes(EntryBytes(map));
-    return wire.data;
-}
-
-QByteArray CatalogueReply(const std::vector<StoreMap>& maps, std::int32_t trailer = 0)
-{
-    return Wire().Int(0).Int(0).Bytes(EntriesBytes(maps)).Int(trailer).data;
-}
 
 std::vector<std::string> Names(const COnlineMapList& list)
 {
