@@ -57,6 +57,15 @@ void InstallSomePackages()
         WriteTextFile(GetMapStoreFolder() + "/maps/map" + std::to_string(i * 10) + ".vtpkg", "index");
 }
 
+// The server answers every catalogue request with the reply.
+void Serve(LoopbackHttpServer& server, const QByteArray& reply)
+{
+    server.AddPostHandler(kMapStorePath, [&reply](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response { 200, reply };
+    });
+    SetEndpoint(WebService::MapStore, { false, LoopbackHttpServer::Host(), server.Port() });
+}
+
 int CountFolders(const TreeViewNode& node)
 {
     int folders = node.data ? 0 : 1;
@@ -70,11 +79,8 @@ void BM_CatalogueReplyToTree(benchmark::State& state)
 {
     LoopbackHttpServer server;
     const QByteArray reply = Catalogue();
-    server.AddPostHandler(kMapStorePath, [&reply](const LoopbackHttpServer::Request&) {
-        return LoopbackHttpServer::Response { 200, reply };
-    });
+    Serve(server, reply);
     server.SetFault(kMapStorePath, LoopbackHttpServer::Fault::Hold);
-    SetEndpoint(WebService::MapStore, { false, LoopbackHttpServer::Host(), server.Port() });
     const std::set<std::string> shown { "Topo|Country 3|Region 2", "Nautical|Country 7" };
     std::size_t entries = 0;
     int folders = 0;
@@ -113,10 +119,7 @@ void BM_AddToTree(benchmark::State& state)
 {
     LoopbackHttpServer server;
     const QByteArray reply = Catalogue();
-    server.AddPostHandler(kMapStorePath, [&reply](const LoopbackHttpServer::Request&) {
-        return LoopbackHttpServer::Response { 200, reply };
-    });
-    SetEndpoint(WebService::MapStore, { false, LoopbackHttpServer::Host(), server.Port() });
+    Serve(server, reply);
     bool answered = false;
     COnlineMapList list(std::vector<MapStorePosition> { { 52.5, 5.5 } }, std::string(),
         [&answered](COnlineMapList*) { answered = true; });

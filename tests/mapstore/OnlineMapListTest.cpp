@@ -351,17 +351,23 @@ std::string PathOf(const TreeViewNode* node)
     return path;
 }
 
-std::vector<std::string> LeafPaths(TreeViewNode& root)
+// The paths of the nodes below the root for which the test holds, parents
+// before their children, in list order.
+std::vector<std::string> PathsWhere(const TreeViewNode& root, const std::function<bool(const TreeViewNode&)>& test)
 {
     std::vector<std::string> paths;
-    std::function<void(TreeViewNode&)> visit = [&](TreeViewNode& node) {
-        if (node.data)
-            paths.push_back(PathOf(&node));
-        for (TreeViewNode* child : node.children)
-            visit(*child);
-    };
-    visit(root);
+    for (const TreeViewNode* child : root.children) {
+        if (test(*child))
+            paths.push_back(PathOf(child));
+        const std::vector<std::string> below = PathsWhere(*child, test);
+        paths.insert(paths.end(), below.begin(), below.end());
+    }
     return paths;
+}
+
+std::vector<std::string> LeafPaths(const TreeViewNode& root)
+{
+    return PathsWhere(root, [](const TreeViewNode& node) { return node.data != nullptr; });
 }
 
 TEST_F(OnlineMapListTest, TreeFoldersFollowCategoriesEditionsAndPackages)
@@ -424,15 +430,8 @@ TEST_F(OnlineMapListTest, ShownCategoriesFollowExpandedFoldersAndTheOpenMapIsSel
     EXPECT_EQ(shown, (std::set<std::string> { "Topo|Holland", "Somewhere|Else" }));
 
     SelectCurrentMapNodes(root, GetMapStoreFolder() + "/Topo/ijssel.vtc");
-    std::vector<std::string> selected;
-    std::function<void(TreeViewNode&)> visit = [&](TreeViewNode& node) {
-        if (node.selected)
-            selected.push_back(PathOf(&node));
-        for (TreeViewNode* child : node.children)
-            visit(*child);
-    };
-    visit(root);
-    EXPECT_EQ(selected, (std::vector<std::string> { "Topo:Holland:Ijssel", "Old Editions:Old:Holland:Ijssel copy" }));
+    EXPECT_EQ(PathsWhere(root, [](const TreeViewNode& node) { return node.selected; }),
+        (std::vector<std::string> { "Topo:Holland:Ijssel", "Old Editions:Old:Holland:Ijssel copy" }));
     EXPECT_TRUE(root.FindByPath("Old Editions:Old:Holland", ':')->expanded);
     EXPECT_FALSE(root.FindByPath("Nautical", ':')->expanded);
 }
