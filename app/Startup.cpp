@@ -38,6 +38,7 @@
 #include "instruments/device/DeviceBattery.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
+#include "mapstore/flow/MapDownloadFlow.h"
 #include "mapstore/packages/PackageServices.h"
 #include "overlays/autosave/UserObjectsAutosave.h"
 #include "overlays/marks/MarkServices.h"
@@ -156,6 +157,7 @@ public:
 void LoadInstalledMaps()
 {
     InstallMapPackageServices();
+    InstallMapDownloadFlow();
     GetBuiltinPath(kSampleChartName, "LICENSE");
     GetBuiltinPath(kSampleChartName, "vtc");
     GetBuiltinPath(kSampleChartName, "vtq");

@@ -304,9 +304,14 @@ void DownloadPolygon(CQuickChart& chart, std::span<const PlanePoint> area, CProg
     DownloadPixelPolygon(chart, ToChartPixels(chart, area), progress);
 }
 
+bool CanDownloadWhole(const CQuickChart& chart)
+{
+    return (chart.Header().Word(kWordFlags) & kNotWholeFlag) == 0;
+}
+
 void DownloadActivatedChunks(CQuickChart& chart, CProgressDialogData& progress)
 {
-    if (chart.Header().Word(kWordFlags) & kNotWholeFlag) {
+    if (!CanDownloadWhole(chart)) {
         EndWithNothingSelected(progress);
         return;
     }
