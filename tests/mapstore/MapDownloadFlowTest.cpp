@@ -2,6 +2,7 @@
 
 #include "charts/chunks/ChunkFile.h"
 #include "charts/chunks/ChunkFormat.h"
+#include "charts/maplist/ChartList.h"
 #include "charts/quickchart/QuickChart.h"
 #include "charts/writer/ChartGeorefFit.h"
 #include "core/files/PathUtils.h"
@@ -74,9 +75,11 @@ protected:
 
     // Writes chunked chart "<title>.vqc" without its chunk file and serves
     // that file, padded to `served` bytes when given; returns the chart's path.
-    std::string ServedChart(const std::string& title, std::uint32_t flags = 0, std::int64_t served = 0)
+    std::string ServedChart(
+        const std::string& title, std::uint32_t flags = 0, std::int64_t served = 0, const std::string& key = {})
     {
         chartwriter::ChartOptions options = FixtureOptions();
+        options.extensionString = key;
         options.polynomials = chartwriter::MakeChartPolynomials(
             { 52.0, 52.1, 4.0, 4.1 }, kSide, kSide, chartwriter::Projection::Linear);
         options.flags = flags;
@@ -203,18 +206,20 @@ TEST_F(MapDownloadFlowTest, DownloadsRunToTheEndUnderTheirMessage)
         std::int64_t served; // bytes the server holds; 0: the chunk file alone
         std::string message;
         int chunks;
+        std::string key = {}; // of the map's associated files; none without
     };
     const Case cases[] = {
         { "a route through row 0", false, false, 0, "Downloading map data...", 2 },
-        { "an area in chunk (1, 1)", false, true, 0, "Downloading map data...", 1 },
+        { "an area in chunk (1, 1)", false, true, 0, "Downloading map data...", 1, "K9" },
         { "the whole map, 3 GiB on the server", true, false, kThreeGiB,
             "Downloading map data... (Total size 3.00GB. Space available 1024.00GB)", 4 },
     };
+    CChartList::CreateInstance();
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string title = "run" + std::to_string(index++);
-        const std::string path = ServedChart(title, 0, c.served);
+        const std::string path = ServedChart(title, 0, c.served, c.key);
         std::vector<PlanePoint> points;
         if (c.isPolygon)
             points = { At(path, 1100, 1100), At(path, 1900, 1100), At(path, 1900, 1900), At(path, 1100, 1900) };
@@ -232,15 +237,24 @@ TEST_F(MapDownloadFlowTest, DownloadsRunToTheEndUnderTheirMessage)
             flow.DownloadMapForPolyline({}, path, points, c.isPolygon, 0, done);
         ASSERT_TRUE(WaitUntil([&] { return dialog.open != nullptr || !outcomes.results.empty(); }));
         EXPECT_FALSE(IsBusy()) << "the dialog shows instead";
-        EXPECT_EQ(ActiveDownloadNames(), std::vector<std::string> { c.message });
-        WaitForTheEnd(outcomes);
         EXPECT_EQ(dialog.title, c.message);
+        EXPECT_EQ(ActiveDownloadNames(), std::vector<std::string> { c.message });
+        const std::size_t requestsBefore = server.Requests().size();
+        WaitForTheEnd(outcomes);
         EXPECT_EQ(outcomes.results, std::vector<bool> { true });
         EXPECT_TRUE(runningWhileShown.empty()) << "the title went before the completion";
         EXPECT_EQ(dialog.errorText, "");
         EXPECT_EQ(PresentChunks(path), c.chunks);
         EXPECT_EQ(freeSpaceAsked, c.served ? std::vector<std::string> { path } : std::vector<std::string> {});
         freeSpaceAsked.clear();
+        // Then the map's associated "vtq" file is looked up, by its key.
+        std::vector<std::string> redirects;
+        for (std::size_t i = requestsBefore; i < server.Requests().size(); ++i) {
+            if (server.Requests()[i].path.starts_with("/redir/"))
+                redirects.push_back(server.Requests()[i].path);
+        }
+        EXPECT_EQ(
+            redirects, c.key.empty() ? std::vector<std::string> {} : std::vector<std::string> { "/redir/K9_vtq.txt" });
     }
 }
 
