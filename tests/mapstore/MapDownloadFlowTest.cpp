@@ -7,6 +7,7 @@
 #include "charts/writer/ChartGeorefFit.h"
 #include "core/files/PathUtils.h"
 #include "core/web/ActiveDownloads.h"
+#include "overlays/tools/MapDownloadRequests.h"
 #include "platform/FileSystem.h"
 #include "shell/Busy.h"
 #include "tests/charts/ChartFixtures.h"
@@ -330,4 +331,22 @@ TEST_F(MapDownloadFlowTest, CancelReportsFalseAndOneFlowRunsAtATime)
     WaitUntil([] { return false; }, 200);
     EXPECT_EQ(server.RequestsFor("/mapchunks/cancelled.vc3").size(), requests) << "nothing asked after Cancel";
     EXPECT_TRUE(server.RequestsFor("/mapchunks/other.vc3").empty());
+}
+
+// Start-up hands the route sheets the program's flow.
+TEST_F(MapDownloadFlowTest, TheInstalledHookRunsTheProgramsFlow)
+{
+    const std::string classic = HomePath("hooked.vqc");
+    WriteClassicChart(classic, Picture());
+    InstallMapDownloadFlow();
+    ASSERT_TRUE(DownloadMapForPolylineHook());
+    RecordedMessageBoxes boxes;
+    Outcomes outcomes;
+    DownloadMapForPolylineHook()({}, classic, { { 4.05, 52.05 } }, true, 0, outcomes.Record());
+    SetDownloadMapForPolylineHandler({});
+    WaitForTheEnd(outcomes);
+    EXPECT_EQ(outcomes.results, std::vector<bool> { false });
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Map storage is not writable!");
+    EXPECT_FALSE(MapDownloadFlow().IsRunning());
 }
