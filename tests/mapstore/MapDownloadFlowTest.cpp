@@ -7,6 +7,7 @@
 #include "charts/writer/ChartGeorefFit.h"
 #include "core/files/PathUtils.h"
 #include "core/web/ActiveDownloads.h"
+#include "core/web/NetworkManager.h"
 #include "overlays/tools/MapDownloadRequests.h"
 #include "platform/FileSystem.h"
 #include "shell/Busy.h"
@@ -303,11 +304,17 @@ TEST_F(MapDownloadFlowTest, AMapThatLeavesTooLittleSpaceAsksFirst)
     }
 }
 
-// Cancel while the server holds every request reports false once and asks
-// nothing more; a second request while one runs is refused at once without
-// disturbing it.
+// Cancel while the server holds every request, the first being the look
+// for the chunk server, reports false once, without waiting for the held
+// request, and asks nothing more; a second request while one runs is
+// refused at once without disturbing it.
 TEST_F(MapDownloadFlowTest, CancelReportsFalseAndOneFlowRunsAtATime)
 {
+    // Longer than the test waits for the end.
+    struct LongTransfers {
+        LongTransfers() { SetNetworkTransferTimeout(120000); }
+        ~LongTransfers() { SetNetworkTransferTimeout(kDefaultTransferTimeoutMs); }
+    } longTransfers;
     const std::string path = ServedChart("cancelled");
     const std::string other = ServedChart("other");
     server.SetFault("/mapchunks/cancelled.vc3", LoopbackHttpServer::Fault::Hold);
