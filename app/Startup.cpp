@@ -39,6 +39,7 @@
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
 #include "mapstore/catalogue/CatalogueServices.h"
+#include "mapstore/flow/MapDownloadFlow.h"
 #include "mapstore/packages/PackageServices.h"
 #include "overlays/autosave/UserObjectsAutosave.h"
 #include "overlays/marks/MarkServices.h"
@@ -158,6 +159,7 @@ void LoadInstalledMaps()
 {
     InstallMapPackageServices();
     InstallFreeMapSearch();
+    InstallMapDownloadFlow();
     GetBuiltinPath(kSampleChartName, "LICENSE");
     GetBuiltinPath(kSampleChartName, "vtc");
     GetBuiltinPath(kSampleChartName, "vtq");

@@ -108,6 +108,15 @@ void CQC3Downloader::Start(std::unique_ptr<CQC3Downloader> downloader, CQuickCha
     }
     // Dropped, with the downloader, when the chart goes before it answers.
     auto pending = std::make_shared<std::unique_ptr<CQC3Downloader>>(std::move(downloader));
+    // Cancel while the server is looked for ends the download without
+    // waiting for the answer, which then finds nothing to start; from the
+    // event loop, since the callback must not replace itself while it runs.
+    progress.cancelCallback = [pending] {
+        QTimer::singleShot(0, [pending] {
+            if (*pending)
+                pending->release()->FinishWhenIdle();
+        });
+    };
     chart.GetRedirectedDownloadPath([pending](const ChartDownloadLocation& location) {
         if (!*pending)
             return;
@@ -304,9 +313,14 @@ void DownloadPolygon(CQuickChart& chart, std::span<const PlanePoint> area, CProg
     DownloadPixelPolygon(chart, ToChartPixels(chart, area), progress);
 }
 
+bool CanDownloadWhole(const CQuickChart& chart)
+{
+    return (chart.Header().Word(kWordFlags) & kNotWholeFlag) == 0;
+}
+
 void DownloadActivatedChunks(CQuickChart& chart, CProgressDialogData& progress)
 {
-    if (chart.Header().Word(kWordFlags) & kNotWholeFlag) {
+    if (!CanDownloadWhole(chart)) {
         EndWithNothingSelected(progress);
         return;
     }

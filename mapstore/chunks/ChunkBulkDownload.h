@@ -26,6 +26,9 @@ void DownloadRoute(CQuickChart& chart, std::span<const PlanePoint> route, double
 void DownloadPolygon(CQuickChart& chart, std::span<const PlanePoint> area, CProgressDialogData& progress);
 void DownloadActivatedChunks(CQuickChart& chart, CProgressDialogData& progress);
 
+// Whether the chart may be downloaded whole: its header's flag 0x40 is clear.
+bool CanDownloadWhole(const CQuickChart& chart);
+
 inline constexpr const char* kNothingSelected = "No part of this map lies along the route or inside the area.";
 
 // Chunk rows and columns, inclusive; empty when a first exceeds its last.
