@@ -11,8 +11,8 @@
 #include "core/web/Endpoints.h"
 #include "mapstore/catalogue/OnlineMapList.h"
 #include "shell/TreeViewNode.h"
-#include "tests/mapstore/StoreReplies.h"
 #include "standin/LoopbackHttpServer.h"
+#include "tests/mapstore/StoreReplies.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 #include "charts/chunks/ChunkFile.h"
 #include "charts/quickchart/QuickChart.h"
 #include "shell/ProgressDialogData.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/charts/ChartFixtures.h"
 #include "tests/charts/ChunkServer.h"
-#include "standin/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 

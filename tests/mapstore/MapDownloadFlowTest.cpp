@@ -11,10 +11,10 @@
 #include "overlays/tools/MapDownloadRequests.h"
 #include "platform/FileSystem.h"
 #include "shell/Busy.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/charts/ChartFixtures.h"
 #include "tests/charts/ChartTestImages.h"
 #include "tests/charts/ChunkServer.h"
-#include "standin/LoopbackHttpServer.h"
 #include "tests/support/PollingProgressDialog.h"
 #include "tests/support/RecordedMessageBoxes.h"
 

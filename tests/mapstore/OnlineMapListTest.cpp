@@ -8,8 +8,8 @@
 #include "core/web/Endpoints.h"
 #include "mapstore/catalogue/CatalogueServices.h"
 #include "shell/TreeViewNode.h"
-#include "tests/mapstore/StoreReplies.h"
 #include "standin/LoopbackHttpServer.h"
+#include "tests/mapstore/StoreReplies.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
