@@ -95,22 +95,11 @@ int CountRows(const TreeViewNode& node)
     return count;
 }
 
-void OneChartItem(CDisplayViewArrangementSet& layout)
-{
-    CDisplayViewPageSet* pageSet = layout.GetCurrentPageSet();
-    pageSet->width = 1024;
-    pageSet->height = 768;
-    auto settings = std::make_unique<CDisplayViewQuickChart::CSettings>();
-    settings->height = 48;
-    settings->width = 64;
-    pageSet->AddPage()->Arrangement().AppendSettings(std::move(settings));
-}
-
 // The press of the scope button to the next frame, `everywhere` or the view.
 void BM_DeviceMapsToShownTree(benchmark::State& state, bool everywhere)
 {
     const std::string& first = FirstMap();
-    benchwindow::MainWindow window(OneChartItem);
+    benchwindow::MainWindow window(benchwindow::MainWindow::OneChartItem);
     CDisplayViewQuickChart* item = CVeltropeAppModel::FindChartView(false);
     if (!item)
         qFatal("no chart item");
