@@ -445,10 +445,11 @@ TEST_F(MapDetails, ChunkOutlinesStayUntilDoneWhichSparesAUserTrackOfASimilarName
 
 TEST_F(MapDetails, TheWholeMapCanBeOfferedUnlessTheMapForbidsItAndItsStartClosesTheDialogs)
 {
-    CChartOutline* coast = CChartList::Instance()->AddMap(viewtest::MapPath(viewtest::kCoast), 0);
-    ASSERT_NE(coast, nullptr);
     CDlg_map_list* list = Open();
     ASSERT_NE(list, nullptr);
+    // Taken after the opening, which may rescan.
+    CChartOutline* coast = CChartList::Instance()->AddMap(viewtest::MapPath(viewtest::kCoast), 0);
+    ASSERT_NE(coast, nullptr);
     CDlg_map_details* details = Details({ coast->path }, list);
     ASSERT_NE(details, nullptr);
     for (std::uint32_t flags : { 0x40u, 0u }) {
