@@ -281,6 +281,30 @@ TEST_F(MapList, AStoreFileNotFoundAsksToTryLaterAndTheListStays)
     EXPECT_TRUE(CloseThroughFrame(list, 1));
 }
 
+TEST_F(MapList, AFailedQuestionOffersToTryAgainAndAnOneLetterSearchAsksNothing)
+{
+    server.SetFault(StandinMapStore::kCataloguePath, LoopbackHttpServer::Fault::ServerError);
+    RecordedMessageBoxes boxes({ 0, 1 }); // "Try again", then "Cancel"
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    list->clickedTolvane();
+    ASSERT_TRUE(WaitUntil([&] { return boxes.boxes.size() == 2 && !IsBusy(); }));
+    for (const RecordedMessageBox& box : boxes.boxes) {
+        EXPECT_EQ(box.title, "Connection Error");
+        EXPECT_EQ(box.text, "Communication with the Map Store server failed");
+        EXPECT_EQ(box.button0, "Try again");
+    }
+    EXPECT_EQ(server.RequestsFor(StandinMapStore::kCataloguePath).size(), 2u);
+
+    list->clickedMapsEverywhere();
+    list->clickedSearch(QStringLiteral("  k  "));
+    EXPECT_FALSE(IsBusy()) << "no question for one letter";
+    EXPECT_EQ(server.RequestsFor(StandinMapStore::kCataloguePath).size(), 2u);
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_TRUE(list->Model()->root.children.empty());
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
 TEST_F(MapList, ClosingWhileTheStoreIsSilentEndsTheBusyPeriodAndTheAnswerGoesNowhere)
 {
     server.SetFault(StandinMapStore::kCataloguePath, LoopbackHttpServer::Fault::Stall);
