@@ -459,6 +459,12 @@ TEST_F(MapDetails, ChunkOutlinesStayUntilDoneWhichSparesAUserTrackOfASimilarName
     // The chart of 512 pixels has one chunk.
     EXPECT_EQ(outlines, 1);
     EXPECT_TRUE(HasDoneButtonAction());
+    ASSERT_TRUE(tracks.Save());
+    const std::string saved = ReadFile(CTrackManager::FilePath());
+    std::size_t titles = 0;
+    for (std::size_t at = saved.find("Chunk info"); at != std::string::npos; at = saved.find("Chunk info", at + 1))
+        ++titles;
+    EXPECT_EQ(titles, 1u) << "only the user's track is saved";
 
     RunDoneButtonAction();
     EXPECT_TRUE(std::none_of(tracks.Tracks().begin(), tracks.Tracks().end(),
