@@ -3,6 +3,9 @@
 #include "app/dialogs/Dlg_map_details.h"
 #include "app/dialogs/Dlg_map_list.h"
 #include "charts/maplist/ChartOutline.h"
+#include "mapstore/flow/MapDownloadFlow.h"
+
+#include <QPointer>
 
 CDlg_bulk_download::CDlg_bulk_download(QQuickItem* parent)
     : CVTDialog(parent)
@@ -20,7 +23,7 @@ bool CDlg_bulk_download::downloadWholeMapVisible() const
     return map && map->chunked != 0 && (map->flags & kNoWholeDownload) == 0;
 }
 
-void CDlg_bulk_download::WholeMapDownloadStarted(bool ok)
+void CDlg_bulk_download::OnWholeMapDownloaded(bool ok)
 {
     if (!ok)
         return;
@@ -36,7 +39,8 @@ void CDlg_bulk_download::WholeMapDownloadStarted(bool ok)
 
 void CDlg_bulk_download::downloadWholeMap(QQuickItem* item)
 {
-    // The download flow of the chunked chart starts here and runs
-    // WholeMapDownloadStarted when it has started.
-    static_cast<void>(item);
+    DownloadWholeActivatedMap(VT_HWND { item }, m_mapPath, [self = QPointer(this)](bool ok) {
+        if (self)
+            self->OnWholeMapDownloaded(ok);
+    });
 }

@@ -28,10 +28,10 @@ public:
 
     bool downloadWholeMapVisible() const;
 
-    // After the whole-map download of the map has started: marks its entry,
-    // and closes this dialog, the details and the map list; on failure all
-    // stay (the download reported it).
-    void WholeMapDownloadStarted(bool ok);
+    // After the whole-map download of the map: when it ran to its end, marks
+    // the map's entry and closes this dialog, the details and the map list;
+    // otherwise all stay (the download reported why).
+    void OnWholeMapDownloaded(bool ok);
 
 public slots:
     void downloadWholeMap(QQuickItem* item);

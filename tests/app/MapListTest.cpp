@@ -473,7 +473,7 @@ TEST_F(MapDetails, ChunkOutlinesStayUntilDoneWhichSparesAUserTrackOfASimilarName
     tracks.DeleteTrack(user);
 }
 
-TEST_F(MapDetails, TheWholeMapCanBeOfferedUnlessTheMapForbidsItAndItsStartClosesTheDialogs)
+TEST_F(MapDetails, TheWholeMapCanBeOfferedUnlessTheMapForbidsItAndItsDownloadClosesTheDialogs)
 {
     CDlg_map_list* list = Open();
     ASSERT_NE(list, nullptr);
@@ -492,11 +492,17 @@ TEST_F(MapDetails, TheWholeMapCanBeOfferedUnlessTheMapForbidsItAndItsStartCloses
             ASSERT_TRUE(CloseThroughFrame(bulk, 1));
             continue;
         }
-        bulk->WholeMapDownloadStarted(false);
+        // A classic chart is never downloaded whole: the flow refuses it once
+        // the chart is open, and the dialogs stay.
+        bulk->downloadWholeMap(bulk);
+        EXPECT_TRUE(IsBusy()) << "the flow opens the chart";
+        ASSERT_TRUE(WaitUntil([] { return !IsBusy(); }));
+        EXPECT_FALSE(bulk->IsClosing()) << "a refusal leaves the dialogs";
+        bulk->OnWholeMapDownloaded(false);
         EXPECT_FALSE(bulk->IsClosing()) << "a failure leaves the dialogs";
         EXPECT_EQ(coast->wholeDownload, 0);
         const QPointer<QQuickItem> listClosing(list);
-        bulk->WholeMapDownloadStarted(true);
+        bulk->OnWholeMapDownloaded(true);
         EXPECT_EQ(coast->wholeDownload, 1);
         EXPECT_TRUE(bulk->IsClosing());
         EXPECT_TRUE(details->IsClosing());
