@@ -99,6 +99,12 @@ std::optional<std::string> RememberedCredential()
     return credential;
 }
 
+bool HasRememberedCredential()
+{
+    struct stat info { };
+    return lstat(RememberedCredentialPath().c_str(), &info) == 0;
+}
+
 void ForgetRememberedCredential()
 {
     if (unlink(RememberedCredentialPath().c_str()) != 0 && errno != ENOENT)

@@ -19,5 +19,8 @@ bool RememberCredential(const std::string& credential);
 // log says why.
 std::optional<std::string> RememberedCredential();
 
+// True while anything stands at the file's path, usable or not.
+bool HasRememberedCredential();
+
 // Deletes the file; a link in its place goes, never what it points to.
 void ForgetRememberedCredential();
