@@ -15,6 +15,7 @@
 #include "app/dialogs/AxisDialog.h"
 #include "app/dialogs/ChooseFolderDialog.h"
 #include "app/dialogs/ConnectionSetupDialogs.h"
+#include "app/dialogs/Dlg_cloud_sign_in.h"
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/Dlg_edit_track.h"
@@ -376,6 +377,7 @@ int RunApplication(int argc, char** argv)
     InstallConnectionSetupDialogs();
     InstallOverlayListHandler();
     InstallProfileItemPlacement();
+    InstallCloudSignInDialog();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

@@ -1,6 +1,7 @@
 #include "mapstore/account/CloudAccount.h"
 
 #include "core/settings/PersistantData.h"
+#include "mapstore/account/RememberedCredential.h"
 #include "shell/CloudSignIn.h"
 
 #include <QTimer>
@@ -28,13 +29,20 @@ CCloudAccount& CloudAccount()
 
 void CCloudAccount::SignIn(VT_HWND owner, std::function<void(bool signedIn)> done)
 {
+    if (!IsSignedIn() && !m_identity.empty())
+        m_credential = RememberedCredential().value_or(std::string());
     if (IsSignedIn()) {
         QTimer::singleShot(0, [done = std::move(done)] { done(true); });
         return;
     }
     AskCloudSignIn(owner, m_identity, [this, done = std::move(done)](bool signedIn, const CloudSignInAnswer& answer) {
-        if (signedIn && !answer.identity.empty() && !answer.credential.empty())
+        if (signedIn && !answer.identity.empty() && !answer.credential.empty()) {
             Accept(answer.identity, answer.credential);
+            if (answer.remember)
+                RememberCredential(m_credential);
+            else
+                ForgetRememberedCredential();
+        }
         done(IsSignedIn());
     });
 }
@@ -52,4 +60,5 @@ void CCloudAccount::Accept(const std::string& identity, const std::string& crede
 void CCloudAccount::ForgetCredential()
 {
     m_credential.clear();
+    ForgetRememberedCredential();
 }
