@@ -70,6 +70,18 @@ protected:
 
 } // namespace
 
+TEST_F(StandinSync, TheEmptyRequestOfTheTablesGetsTheEmptyReply)
+{
+    const QByteArray request = SyncRequest(kSkipper);
+    ASSERT_EQ(request.size(), 94);
+    EXPECT_EQ(Hex(request.left(12)), "49 f2 ac 73 be 49 00 00 00 28 be 97");
+    const LoopbackHttpServer::Response response = Post(request);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(Hex(response.body),
+        "49 f2 ac 73 be 11 00 00 00 29 be 97 20 01 00 00 00 00 00 00 00 "
+        "be 11 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+}
+
 TEST_F(StandinSync, TheFirstCredentialRegistersAnAccountAndAnotherIsRefused)
 {
     const SyncListsBytes reef { { { 11, ObjectForm("Reef") } } };
