@@ -97,7 +97,7 @@ TEST(StandinProgram, PrintsTheSettingsLogsEachRequestAndEndsOnABusyPort)
     standin.waitForFinished();
 }
 
-TEST(StandinScript, PointsEveryServiceOfAProfileAtTheStandinPreparingAMissingOne)
+TEST(StandinScript, PointsEveryServiceOfEachProfileAtTheStandinPreparingAMissingOne)
 {
     const std::string profiles = TestHome() + "/.local/share/Veltrope";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(profiles + "/mine")));
@@ -119,13 +119,16 @@ TEST(StandinScript, PointsEveryServiceOfAProfileAtTheStandinPreparingAMissingOne
         { "mine", "CDefaultUnits:units=2", false },
         { "harbour", "CDataConnection:gps_connection_type=74", true },
     };
-    for (const Case& c : cases) {
-        const Finished run = RunToEnd("bash",
-            { OSTREL_SOURCE_DIR "/scripts/standin-server.sh", "--demo", "--port", "8123", "--profile", c.profile,
-                "--prepare-only" },
-            environment);
-        ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Both in one run, as two profiles that sync through the stand-in are.
+    QStringList arguments { OSTREL_SOURCE_DIR "/scripts/standin-server.sh", "--demo", "--port", "8123" };
+    for (const Case& c : cases)
+        arguments << "--profile" << c.profile;
+    const Finished run = RunToEnd("bash", arguments << "--prepare-only", environment);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
 
+    for (const Case& c : cases) {
+        EXPECT_NE(run.out.find(std::string("The profile \"") + c.profile + "\" uses the stand-in"), std::string::npos)
+            << run.out;
         const std::string folder = profiles + "/" + c.profile;
         const std::string text = ostrel::test::ReadFile(folder + "/veltrope.ini");
         EXPECT_NE(text.find(std::string(c.keptLine) + "\n"), std::string::npos) << text;
