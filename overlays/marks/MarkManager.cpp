@@ -448,6 +448,53 @@ void CMarkManager::DeleteAll()
     m_routes.clear();
 }
 
+void CMarkManager::LetGoOf(COverlayMark& mark)
+{
+    if (m_navigation.target == &mark || m_navigation.next == &mark)
+        CancelNavigation();
+    ClearAlarm(mark);
+    if (COverlayTool::IsEditingMark(mark))
+        COverlayTool::EndActiveTool();
+}
+
+std::size_t CMarkManager::EraseMarksIf(const std::function<bool(const COverlayMark&)>& erase)
+{
+    std::vector<COverlayMark*> going;
+    for (const auto& mark : m_marks) {
+        if (erase(*mark))
+            going.push_back(mark.get());
+    }
+    for (COverlayMark* mark : going)
+        LetGoOf(*mark);
+    const std::size_t erased = std::erase_if(
+        m_marks, [&going](const auto& mark) { return std::ranges::find(going, mark.get()) != going.end(); });
+    if (erased > 0)
+        m_marksDirty = true;
+    return erased;
+}
+
+std::size_t CMarkManager::EraseRoutesIf(const std::function<bool(const COverlayRoute&)>& erase)
+{
+    std::vector<COverlayRoute*> going;
+    for (const auto& route : m_routes) {
+        const bool inUse
+            = route.get() == m_drawnRoute || route.get() == m_navigation.route || route.get() == m_routeAside;
+        if (!inUse && erase(*route))
+            going.push_back(route.get());
+    }
+    for (COverlayRoute* route : going) {
+        if (COverlayTool::IsDrawingRoute(*route))
+            COverlayTool::EndActiveTool();
+        for (const auto& waypoint : route->waypoints)
+            LetGoOf(*waypoint);
+    }
+    const std::size_t erased = std::erase_if(
+        m_routes, [&going](const auto& route) { return std::ranges::find(going, route.get()) != going.end(); });
+    if (erased > 0)
+        m_routesDirty = true;
+    return erased;
+}
+
 bool CMarkManager::Contains(const COverlayMark* mark) const
 {
     if (!mark)
