@@ -42,6 +42,7 @@
 #include "mapstore/catalogue/CatalogueServices.h"
 #include "mapstore/flow/MapDownloadFlow.h"
 #include "mapstore/packages/PackageServices.h"
+#include "mapstore/sync/CloudSync.h"
 #include "overlays/autosave/UserObjectsAutosave.h"
 #include "overlays/marks/MarkServices.h"
 #include "overlays/routing/RouteOptimisation.h"
@@ -51,6 +52,7 @@
 #include "platform/KeepAwake.h"
 #include "platform/NumericLocale.h"
 #include "shell/StatusText.h"
+#include "shell/UserData.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -305,6 +307,9 @@ int RunMainWindow(const CommandLine& commandLine)
     InstallMarkServices();
     InstallTrackServices();
     LoadUserData();
+    // A request that a crash left holds the account's credential.
+    DeleteLeftoverSyncFile();
+    SetSaveUserDataHandler(SaveUserData);
     SetKeepAwakeInputSource(CurrentKeepAwakeInputs);
     const RecordingKeepAwake recordingKeepAwake;
     SetPaintedItemRepaintHandler(RepaintPaintedItem);

@@ -299,37 +299,18 @@ void CCloudSync::SendChanges(VT_HWND owner)
     on_signed_in(owner, marks, routes, tracks);
 }
 
+void CCloudSync::BeginMerge(double syncTime)
+{
+    m_counts = {};
+    m_syncTime = syncTime;
+}
+
 void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& marks,
     const std::vector<CSyncable*>& routes, const std::vector<CSyncable*>& tracks)
 {
     m_running = true;
-    m_counts = {};
-    m_syncTime = HeartbeatNow();
-    m_identity = CloudAccount().Identity();
-    m_syncFilePath = SyncFilePath();
-    const double previousSyncTime = ReadLastSyncTime(m_identity);
-
-    bool written = MakePrivateSyncFolder() && CreatePrivateFile(m_syncFilePath + kTemporarySuffix);
-    IOStream stream(owner);
-    written = written && stream.OpenWrite(m_syncFilePath);
-    if (written) {
-        Chunk header(stream);
-        std::uint32_t check = kRequestCheck;
-        std::uint32_t fixedValue = 1;
-        std::string identity = m_identity;
-        std::string credential = CloudAccount().Credential();
-        double previous = previousSyncTime;
-        double sync = m_syncTime;
-        std::uint32_t mode = m_mode;
-        written = header.Transfer(check) && header.Transfer(fixedValue) && header.TransferString(identity)
-            && header.TransferString(credential) && header.Transfer(previous) && header.Transfer(sync)
-            && header.Transfer(mode);
-    }
-    if (written) {
-        Chunk objects(stream);
-        written = WriteSyncList(objects, marks) && WriteSyncList(objects, routes) && WriteSyncList(objects, tracks);
-    }
-    if (!written || !stream.Close()) {
+    BeginMerge(HeartbeatNow());
+    if (!WriteRequest(marks, routes, tracks)) {
         Fail(owner, kSyncError, kUnableToWrite);
         return;
     }
@@ -346,6 +327,38 @@ void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& mark
     auto* request = new CWebBinaryCGI_NB(endpoint.host, kServicePath, endpoint.https, endpoint.port);
     request->SendFile(
         m_syncFilePath, [this, owner](bool posted, int httpStatus) { OnPosted(owner, posted, httpStatus); });
+}
+
+bool CCloudSync::WriteRequest(
+    const std::vector<CSyncable*>& marks, const std::vector<CSyncable*>& routes, const std::vector<CSyncable*>& tracks)
+{
+    m_identity = CloudAccount().Identity();
+    m_syncFilePath = SyncFilePath();
+    if (!MakePrivateSyncFolder() || !CreatePrivateFile(m_syncFilePath + kTemporarySuffix))
+        return false;
+    IOStream stream;
+    if (!stream.OpenWrite(m_syncFilePath))
+        return false;
+    {
+        Chunk header(stream);
+        std::uint32_t check = kRequestCheck;
+        std::uint32_t fixedValue = 1;
+        std::string identity = m_identity;
+        std::string credential = CloudAccount().Credential();
+        double previous = ReadLastSyncTime(m_identity);
+        double sync = m_syncTime;
+        std::uint32_t mode = m_mode;
+        if (!header.Transfer(check) || !header.Transfer(fixedValue) || !header.TransferString(identity)
+            || !header.TransferString(credential) || !header.Transfer(previous) || !header.Transfer(sync)
+            || !header.Transfer(mode))
+            return false;
+    }
+    {
+        Chunk objects(stream);
+        if (!WriteSyncList(objects, marks) || !WriteSyncList(objects, routes) || !WriteSyncList(objects, tracks))
+            return false;
+    }
+    return stream.Close();
 }
 
 bool CCloudSync::WriteSyncList(CSerializable::Chunk& objects, const std::vector<CSyncable*>& list)

@@ -68,6 +68,9 @@ public:
 
     bool IsRunning() const { return m_running; }
     const Counts& LastCounts() const { return m_counts; }
+    // Sets the sync time and zeroes the counts, as a request does, for a
+    // merge of a reply read elsewhere.
+    void BeginMerge(double syncTime);
 
     // Builds the request for the objects chosen and posts it.
     void on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& marks, const std::vector<CSyncable*>& routes,
@@ -81,6 +84,12 @@ public:
     bool MergeSyncedMarks(CSerializable::Chunk& objects, CMarkManager& manager);
     bool MergeSyncedRoutes(CSerializable::Chunk& objects, CMarkManager& manager);
     bool MergeSyncedTracks(CSerializable::Chunk& objects, CTrackManager& manager);
+
+    // Writes the request for the objects into the sync file: the account's
+    // identity and credential, its time stamp, the sync time and the mode
+    // set. False when it could not be written whole.
+    bool WriteRequest(const std::vector<CSyncable*>& marks, const std::vector<CSyncable*>& routes,
+        const std::vector<CSyncable*>& tracks);
 
     // Writes one list of the request: the count, then each object's sync id
     // (made when it has none) and its record, dated just before the sync
@@ -97,7 +106,6 @@ private:
     void Start(VT_HWND owner, std::function<void()> done, std::uint32_t mode);
     // After the sign-in: chooses the objects changed since the stamp.
     void SendChanges(VT_HWND owner);
-    bool WriteRequest(const std::string& credential, double previousSyncTime);
     void OnPosted(VT_HWND owner, bool posted, int httpStatus);
     // Ends the sync with a box; nothing stamped, `done` not called.
     void Fail(VT_HWND owner, const char* title, const char* text);
