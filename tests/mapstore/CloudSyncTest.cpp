@@ -573,6 +573,31 @@ TEST_F(CloudSyncTest, TheCleanUpSparesTheRouteBeingDrawnAndTheRouteFollowed)
     manager.EndRouteDrawing();
 }
 
+// Empty and deleted tracks go once the reply holds tracks; the track being
+// recorded stays, and so does a track the reply holds.
+TEST_F(CloudSyncTest, TheCleanUpRemovesEmptyAndDeletedTracksButTheOneRecording)
+{
+    CTrackManager& manager = TrackManager();
+    COverlayTrack& empty = manager.AddTrack(manager.NewTrack());
+    empty.name = "Empty";
+    COverlayTrack& buried = manager.AddTrack(MakeTrack("Buried", 0x131));
+    manager.DeleteTrack(buried);
+    COverlayTrack& recording = manager.StartNewTrack();
+    for (COverlayTrack* track : { &empty, &buried, &recording })
+        track->modified = kStart - 500;
+    CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+    ReplyLists lists;
+    lists.tracks = { { 0x132, RecordOf(*MakeTrack("From the cloud", 0x132)) } };
+    reply = ReplyBytes(lists);
+    Sync();
+    std::vector<std::string> names;
+    for (const auto& track : manager.Tracks())
+        names.push_back(track->name);
+    EXPECT_EQ(names, (std::vector<std::string> { "From the cloud", recording.name }));
+    EXPECT_EQ(manager.RecordingTrack(), &recording);
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object received");
+}
+
 TEST_F(CloudSyncTest, ASecondSyncWhileOneRunsSendsNothingAndKeepsTheFirstDone)
 {
     server.SetFault(kServicePath, LoopbackHttpServer::Fault::Hold);
