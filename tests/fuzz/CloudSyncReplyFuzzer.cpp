@@ -13,6 +13,7 @@
 #include "mapstore/sync/CloudSync.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/tracks/TrackManager.h"
+#include "overlays/tracks/TrackSection.h"
 #include "platform/FileSystem.h"
 
 #include <cstdint>
@@ -44,20 +45,46 @@ void Require(bool condition, const char* what)
     std::abort();
 }
 
-// The object as its sync record holds it.
-std::string Picture(CSyncable& object)
+// The bytes of values, so that NaN compares equal to itself.
+template <typename... T> std::string Bits(const T&... values)
 {
-    const std::string path = FuzzFilePath("picture");
-    CSerializable::IOStream stream;
-    Require(stream.OpenWrite(path) && object.SerializeForSync(stream) && stream.Close(), "a picture is written");
     std::string bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        for (std::size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            bytes.append(buffer, read);
-        std::fclose(file);
-    }
+    (bytes.append(reinterpret_cast<const char*>(&values), sizeof values), ...);
     return bytes;
+}
+
+std::string Picture(const CSyncable& object)
+{
+    return object.name + '|' + object.comment + '|' + object.category + '|'
+        + Bits(object.modified, object.created, object.visible, object.locked, object.doNotSync, object.syncId,
+            object.deleted);
+}
+
+std::string Picture(const COverlayMark& mark)
+{
+    return Picture(static_cast<const CSyncable&>(mark)) + mark.link + '|' + mark.iconName + '|'
+        + Bits(mark.latitude, mark.longitude, mark.colour.rgba(), mark.anchorRadius, mark.proximityRadius,
+            mark.gotoActive);
+}
+
+std::string Picture(const COverlayRoute& route)
+{
+    std::string text = Picture(static_cast<const CSyncable&>(route))
+        + Bits(route.colour.rgba(), route.lineWidth, route.linePattern, route.following);
+    for (const auto& waypoint : route.waypoints)
+        text += '\n' + Picture(*waypoint);
+    return text;
+}
+
+std::string Picture(const COverlayTrack& track)
+{
+    std::string text
+        = Picture(static_cast<const CSyncable&>(track)) + Bits(track.colour.rgba(), track.width, track.pattern);
+    for (const auto& section : track.Sections()) {
+        for (const TrackPoint& point : section->Points())
+            text += Bits(point.latitude, point.longitude, point.time, point.altitude);
+    }
+    return text;
 }
 
 void MakeFixture()
