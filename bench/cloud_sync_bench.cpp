@@ -12,6 +12,7 @@
 //   stall_ms, the longest the event loop went without a turn of its 1 ms
 //   timer meanwhile (target under 1,000 ms).
 
+#include "bench/EventLoopGaps.h"
 #include "bench/LoopbackServerThread.h"
 #include "bench/TemporaryHome.h"
 #include "bench/ToolRun.h"
@@ -167,28 +168,6 @@ bool MergeReply(const std::string& path)
     CSerializable::Chunk objects(stream);
     return sync.MergeSyncedMarks(objects, MarkManager()) && sync.MergeSyncedRoutes(objects, MarkManager())
         && sync.MergeSyncedTracks(objects, TrackManager());
-}
-
-// Runs the event loop until `done`, turning at least every millisecond;
-// the longest time between two turns.
-double RunUntil(const std::function<bool()>& done)
-{
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QElapsedTimer sinceTurn;
-    double largest = 0;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        largest = std::max(largest, static_cast<double>(sinceTurn.nsecsElapsed()) / 1e6);
-        sinceTurn.restart();
-        if (done())
-            loop.quit();
-    });
-    sinceTurn.start();
-    tick.start();
-    loop.exec();
-    return largest;
 }
 
 void CloudSyncOfManyObjects(benchmark::State& state)

@@ -22,8 +22,26 @@
 #include <cmath>
 #include <cstddef>
 #include <string_view>
+#include <unordered_set>
 
 namespace {
+
+// Erases the objects of the list that `goes` picks, `letGo` called for each
+// of them first; how many went. All are picked before any is let go of, as
+// letting go may change them.
+template <typename List, typename Goes, typename LetGo> std::size_t EraseChosen(List& list, Goes goes, LetGo letGo)
+{
+    std::unordered_set<const typename List::value_type::element_type*> going;
+    for (const auto& object : list) {
+        if (goes(*object))
+            going.insert(object.get());
+    }
+    for (const auto& object : list) {
+        if (going.contains(object.get()))
+            letGo(*object);
+    }
+    return std::erase_if(list, [&going](const auto& object) { return going.contains(object.get()); });
+}
 
 constexpr const char* kDefaultMarkName = "P#";
 constexpr const char* kDefaultRouteName = "R#";
@@ -459,15 +477,7 @@ void CMarkManager::LetGoOf(COverlayMark& mark)
 
 std::size_t CMarkManager::EraseMarksIf(const std::function<bool(const COverlayMark&)>& erase)
 {
-    std::vector<COverlayMark*> going;
-    for (const auto& mark : m_marks) {
-        if (erase(*mark))
-            going.push_back(mark.get());
-    }
-    for (COverlayMark* mark : going)
-        LetGoOf(*mark);
-    const std::size_t erased = std::erase_if(
-        m_marks, [&going](const auto& mark) { return std::ranges::find(going, mark.get()) != going.end(); });
+    const std::size_t erased = EraseChosen(m_marks, erase, [this](COverlayMark& mark) { LetGoOf(mark); });
     if (erased > 0)
         m_marksDirty = true;
     return erased;
@@ -475,21 +485,16 @@ std::size_t CMarkManager::EraseMarksIf(const std::function<bool(const COverlayMa
 
 std::size_t CMarkManager::EraseRoutesIf(const std::function<bool(const COverlayRoute&)>& erase)
 {
-    std::vector<COverlayRoute*> going;
-    for (const auto& route : m_routes) {
-        const bool inUse
-            = route.get() == m_drawnRoute || route.get() == m_navigation.route || route.get() == m_routeAside;
-        if (!inUse && erase(*route))
-            going.push_back(route.get());
-    }
-    for (COverlayRoute* route : going) {
-        if (COverlayTool::IsDrawingRoute(*route))
+    const auto goes = [this, &erase](const COverlayRoute& route) {
+        const bool inUse = &route == m_drawnRoute || &route == m_navigation.route || &route == m_routeAside;
+        return !inUse && erase(route);
+    };
+    const std::size_t erased = EraseChosen(m_routes, goes, [this](COverlayRoute& route) {
+        if (COverlayTool::IsDrawingRoute(route))
             COverlayTool::EndActiveTool();
-        for (const auto& waypoint : route->waypoints)
+        for (const auto& waypoint : route.waypoints)
             LetGoOf(*waypoint);
-    }
-    const std::size_t erased = std::erase_if(
-        m_routes, [&going](const auto& route) { return std::ranges::find(going, route.get()) != going.end(); });
+    });
     if (erased > 0)
         m_routesDirty = true;
     return erased;
