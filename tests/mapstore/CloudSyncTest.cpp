@@ -105,9 +105,10 @@ std::string RecordOf(CSyncable& object)
     return ReadFile(path).substr(sizeof kObjectFileMagic);
 }
 
-// A mark record as another device would send it.
+// A mark record as another device would send it; `navigating` when that
+// device steers for it.
 std::string MarkRecord(
-    const std::string& name, std::uint64_t syncId, double modified, bool deleted = false, bool doNotSync = false)
+    const std::string& name, std::uint64_t syncId, double modified, bool deleted = false, bool navigating = false)
 {
     COverlayMark mark(COverlayMark::NoTemplate {});
     mark.name = name;
@@ -117,7 +118,7 @@ std::string MarkRecord(
     mark.created = modified;
     mark.modified = modified;
     mark.deleted = deleted;
-    mark.doNotSync = doNotSync;
+    mark.gotoActive = navigating;
     return RecordOf(mark);
 }
 
@@ -498,6 +499,27 @@ TEST_F(CloudSyncTest, AMarkNotToSyncIsNeitherSentNorOverwritten)
     EXPECT_EQ(mark.name, "Secret spot");
     EXPECT_FALSE(mark.deleted);
     EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\nNo Changes");
+}
+
+// Navigation is each device's own: a record neither starts nor ends it.
+TEST_F(CloudSyncTest, ARecordLeavesTheNavigationAsItWas)
+{
+    COverlayMark& target = AddMark("Buoy 7", 0x141);
+    MarkManager().GotoMark(&target);
+    target.modified = kStart - 500;
+    CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+    ReplyLists lists;
+    lists.marks = { { 0x141, MarkRecord("Buoy 7 (moved)", 0x141, kStart - 10) },
+        { 0x142, MarkRecord("Their target", 0x142, kStart - 10, false, true) } };
+    reply = ReplyBytes(lists);
+    Sync();
+    EXPECT_EQ(target.name, "Buoy 7 (moved)");
+    EXPECT_TRUE(target.gotoActive);
+    EXPECT_EQ(MarkManager().Navigation().target, &target);
+    const COverlayMark* theirs = MarkManager().FindMarkByName("Their target");
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_FALSE(theirs->gotoActive);
+    MarkManager().CancelNavigation();
 }
 
 // A tombstone goes once the reply holds marks, unless the reply dated it
