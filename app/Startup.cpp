@@ -43,6 +43,7 @@
 #include "mapstore/catalogue/CatalogueServices.h"
 #include "mapstore/flow/MapDownloadFlow.h"
 #include "mapstore/packages/PackageServices.h"
+#include "mapstore/sync/CloudSync.h"
 #include "overlays/autosave/UserObjectsAutosave.h"
 #include "overlays/marks/MarkServices.h"
 #include "overlays/routing/RouteOptimisation.h"
@@ -52,6 +53,7 @@
 #include "platform/KeepAwake.h"
 #include "platform/NumericLocale.h"
 #include "shell/StatusText.h"
+#include "shell/UserData.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -306,6 +308,9 @@ int RunMainWindow(const CommandLine& commandLine)
     InstallMarkServices();
     InstallTrackServices();
     LoadUserData();
+    // A request that a crash left holds the account's credential.
+    DeleteLeftoverSyncFile();
+    SetSaveUserDataHandler(SaveUserData);
     SetKeepAwakeInputSource(CurrentKeepAwakeInputs);
     const RecordingKeepAwake recordingKeepAwake;
     SetPaintedItemRepaintHandler(RepaintPaintedItem);

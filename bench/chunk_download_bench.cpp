@@ -7,6 +7,7 @@
 // of its 1 ms timer while the download ran; target 16 ms at most). Real
 // times, in a home folder of its own.
 
+#include "bench/EventLoopGaps.h"
 #include "bench/LoopbackServerThread.h"
 #include "bench/TemporaryHome.h"
 #include "bench/ToolRun.h"
@@ -91,28 +92,6 @@ std::string WriteChart()
     DeleteRecursive(ChunkFilePathForChart(path));
     chartwriter::WriteFileBytes(path, chartwriter::ChunkedChartBytes(image, {}));
     return path;
-}
-
-// Runs the event loop until `done`, turning at least every millisecond;
-// the longest time between two turns.
-double RunUntil(const std::function<bool()>& done)
-{
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QElapsedTimer sinceTurn;
-    double largest = 0;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        largest = std::max(largest, static_cast<double>(sinceTurn.nsecsElapsed()) / 1e6);
-        sinceTurn.restart();
-        if (done())
-            loop.quit();
-    });
-    sinceTurn.start();
-    tick.start();
-    loop.exec();
-    return largest;
 }
 
 // The byte ranges the download asked for, as a curl configuration.
