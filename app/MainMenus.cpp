@@ -52,6 +52,36 @@ void AskToQuit(ModelPointer model, VT_HWND button)
     });
 }
 
+// Done ends layout editing: the selection goes and the layout is saved.
+void EndLayoutEditing(ModelPointer model)
+{
+    if (model) {
+        model->Arrangements().arranging = false;
+        if (CDisplayViewPage* pageItem = model->CurrentPageItem()) {
+            if (CDisplayView* page = pageItem->Page())
+                page->ClearSelection();
+            pageItem->Invalidate();
+        }
+        if (!model->Arrangements().Save())
+            qWarning("The page layout could not be saved");
+    }
+    CVeltropeAppModel::DialogClosed();
+}
+
+// Layout editing counts as a dialog, from a backup of the layout to Done.
+void EditLayout(ModelPointer model, VT_HWND button)
+{
+    if (!model)
+        return;
+    model->Arrangements().EditLayout(button);
+    CVeltropeAppModel::DialogOpened();
+    if (!model->Arrangements().SaveBackup())
+        qWarning("The page layout could not be backed up");
+    CVeltropeAppModel::SetDoneButtonFunction([model] { EndLayoutEditing(model); });
+    if (CDisplayViewPage* pageItem = model->CurrentPageItem())
+        pageItem->Invalidate();
+}
+
 // At the middle of the chart, else at the own ship's position when it has
 // one.
 void AddNewMark()
@@ -81,6 +111,7 @@ std::unique_ptr<CMenuTree> MakeMainMenu(CVeltropeAppModel& model, VT_HWND button
     auto menu = std::make_unique<CMenuTree>("Main Menu", &model);
     AddSettingsPages(*menu, button);
     const ModelPointer pointer(&model);
+    AddEntry(*menu, "Edit Layout", "qrc:/movearrows.png", [pointer, button] { EditLayout(pointer, button); });
     AddEntry(*menu, "Lock Screen", "qrc:/locked.svg", [pointer] {
         if (pointer)
             emit pointer->screenLocked();

@@ -13,8 +13,8 @@ class CVeltropeAppModel;
 // opens at the button, the window handle given.
 
 // "Main Menu": the settings pages in their order under "Settings", then
-// "Lock Screen", "Help" and "Quit App" (after a yes, the model ends the event
-// loop 300 ms later).
+// "Edit Layout" (until Done, which saves the layout), "Lock Screen", "Help" and "Quit App" (after a yes, the model ends
+// the event loop 300 ms later).
 std::unique_ptr<CMenuTree> MakeMainMenu(CVeltropeAppModel& model, VT_HWND button);
 
 // "Overlays": "Add New Mark", "Add New Route", "Record Track" or, while

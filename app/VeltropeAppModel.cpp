@@ -9,6 +9,7 @@
 #include "app/adaptors/DisplayViewPage.h"
 #include "app/dialogs/CreateDialog.h"
 #include "app/dialogs/Dlg_overlay_list.h"
+#include "app/dialogs/Dlg_pages_list.h"
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
 #include "charts/maplist/MapStoreFolder.h"
@@ -674,6 +675,24 @@ void CVeltropeAppModel::showOverlaysList(QQuickItem* parent)
         = CreateDialog<CDlg_overlay_list>(parent, middle, [&view](CDlg_overlay_list& created) { created.init(view); });
     if (dialog && dialog->Model())
         dialog->Model()->rebuild();
+}
+
+void CVeltropeAppModel::onPagesButton(QQuickItem* button)
+{
+    const QPointer<CVeltropeAppModel> self(this);
+    CDlg_pages_list* dialog = CDlg_pages_list::showPagesDialog(VT_HWND { button }, m_arrangements, [self] {
+        if (!self)
+            return;
+        self->ReloadPages();
+        if (self->m_currentItem && self->m_currentItem->parentItem())
+            self->m_currentItem->parentItem()->forceActiveFocus();
+    });
+    if (dialog) {
+        dialog->onLayoutReloaded = [self] {
+            if (self)
+                self->ReloadPages();
+        };
+    }
 }
 
 void CVeltropeAppModel::onPressPlusButton()

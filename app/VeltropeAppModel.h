@@ -225,6 +225,9 @@ public slots:
     // Opens the overlay list over the middle of the item (key L: the
     // overlays button).
     void showOverlaysList(QQuickItem* parent);
+    // Opens the pages list over the button; when it closes, the current
+    // page shows again and the pages take the focus.
+    void onPagesButton(QQuickItem* button);
     // The chart buttons act on the chart of the current page: zoom in and
     // out, a more or less detailed map, and a mark at the middle. The user
     // button locks the chart on the own ship, switching to a page with a

@@ -1,9 +1,10 @@
 #pragma once
 
 // The main window of the dialog benchmarks, "qrc:/main.qml" over a page of
-// one text item in a window of 1024 x 768, with its dialogs found, closed
-// and timed to their first frame. Needs the application object, the
-// display window factory and a home folder of its own.
+// one text item, or a layout of the benchmark's, in a window of 1024 x 768,
+// with its dialogs found, closed and timed to their first frame. Needs the
+// application object, the display window factory and a home folder of its
+// own.
 
 #include "QuickBenchmarks.h"
 
@@ -28,16 +29,12 @@ namespace benchwindow {
 
 class MainWindow {
 public:
-    MainWindow()
+    // `fillLayout` fills the layout the window starts with; without it the
+    // layout is the page of one text item.
+    explicit MainWindow(const std::function<void(CDisplayViewArrangementSet&)>& fillLayout = OneTextItem)
     {
         CDisplayViewArrangementSet layout;
-        CDisplayViewPageSet* pageSet = layout.GetCurrentPageSet();
-        pageSet->width = 1024;
-        pageSet->height = 768;
-        auto text = std::make_unique<ostrel::test::TextSettings>();
-        text->height = 9;
-        text->width = 20;
-        pageSet->AddPage()->Arrangement().AppendSettings(std::move(text));
+        fillLayout(layout);
         layout.SaveToFile(CDisplayViewArrangementSet::LayoutPath());
         engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
@@ -70,6 +67,17 @@ public:
             qFatal("no dialog to close");
         dialog->closeDialog(code);
         RunEventsUntil([&dialog] { return dialog.isNull(); });
+    }
+
+    static void OneTextItem(CDisplayViewArrangementSet& layout)
+    {
+        CDisplayViewPageSet* pageSet = layout.GetCurrentPageSet();
+        pageSet->width = 1024;
+        pageSet->height = 768;
+        auto text = std::make_unique<ostrel::test::TextSettings>();
+        text->height = 9;
+        text->width = 20;
+        pageSet->AddPage()->Arrangement().AppendSettings(std::move(text));
     }
 
     QQmlApplicationEngine engine;

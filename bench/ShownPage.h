@@ -8,12 +8,15 @@
 #include "app/adaptors/DisplayViewPage.h"
 #include "app/adaptors/ItemCreators.h"
 #include "displayviews/ArrangementSet.h"
+#include "displayviews/ItemArrangement.h"
 #include "instruments/sentences/NMEASentence.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +39,22 @@ inline const std::vector<std::string>& RecordingLines()
         return read;
     }();
     return lines;
+}
+
+// Places settings of the registered kind on the page, in cells of its grid.
+inline void PlaceKind(CDisplayView& page, std::uint32_t typeId, std::int32_t row, std::int32_t column,
+    std::int32_t height, std::int32_t width)
+{
+    std::unique_ptr<CSerializable> made(CSerializable::Type::Create(typeId));
+    auto* settings = dynamic_cast<CDisplayView::CItemSettings*>(made.get());
+    if (!settings)
+        qFatal("no kind %u", typeId);
+    made.release();
+    settings->row = row;
+    settings->column = column;
+    settings->height = height;
+    settings->width = width;
+    page.Arrangement().AppendSettings(std::unique_ptr<CDisplayView::CItemSettings>(settings));
 }
 
 // A layout of its own with one of its pages in the program's page item,
@@ -67,8 +86,15 @@ public:
     // Asks for a frame; the seconds until it was swapped.
     double SecondsToFrame()
     {
-        return m_window->SecondsToFrameAfter([this] { m_window->window.update(); });
+        return SecondsToFrameAfter([this] { m_window->window.update(); });
     }
+
+    // Calls `request`, which changes the page; the seconds from the call
+    // until the next frame was swapped.
+    double SecondsToFrameAfter(const std::function<void()>& request) { return m_window->SecondsToFrameAfter(request); }
+
+    // The page item; only while a page is shown.
+    CDisplayViewPage& Item() const { return *qobject_cast<CDisplayViewPage*>(m_window->item.get()); }
 
     CDisplayViewArrangementSet layout;
 

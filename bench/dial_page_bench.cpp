@@ -111,16 +111,8 @@ std::unique_ptr<ShownPage> ShowPageOf(const PageKinds& kinds)
     pageSet->height = 600;
     CDisplayView* page = pageSet->AddPage();
     for (std::size_t i = 0; i < kinds.size(); ++i) {
-        std::unique_ptr<CSerializable> made(CSerializable::Type::Create(kinds[i]));
-        auto* settings = dynamic_cast<CDisplayView::CItemSettings*>(made.get());
-        if (!settings)
-            qFatal("no kind %u", kinds[i]);
-        made.release();
-        settings->row = static_cast<std::int32_t>(i / 2 * 24);
-        settings->column = static_cast<std::int32_t>(16 + i % 2 * 24);
-        settings->height = 24;
-        settings->width = 24;
-        page->Arrangement().AppendSettings(std::unique_ptr<CDisplayView::CItemSettings>(settings));
+        PlaceKind(
+            *page, kinds[i], static_cast<std::int32_t>(i / 2 * 24), static_cast<std::int32_t>(16 + i % 2 * 24), 24, 24);
     }
     shown->Show(*page, QSize(kWidth, kHeight));
     return shown;

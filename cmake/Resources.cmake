@@ -95,6 +95,7 @@ function(ostrel_add_program_resources target)
       ${dir}/TextFieldWithClearButton.qml ${dir}/dlg_rename.qml ${dir}/dlg_altitude.qml
       ${dir}/Dlg_start_settings.qml ${dir}/Dlg_axis.qml
       ${dir}/dlg_find_place.qml ${dir}/Search_Magnifying_Glass_n.svg ${dir}/dlg_overlay_list.qml
+      ${dir}/dlg_pages_list.qml
       ${dir}/dlg_display_settings.qml ${dir}/dlg_map_settings.qml ${dir}/dlg_settings_about.qml
       ${dir}/dlg_tcp_setup.qml ${dir}/dlg_udp_setup.qml ${dir}/dlg_serial_setup.qml
       ${dir}/dlg_gps_settings.qml ${dir}/dlg_route_settings.qml
@@ -110,4 +111,5 @@ function(ostrel_add_program_resources target)
   qt_add_resources(${target} ostrel_dial_files PREFIX / BASE ${dir}
     FILES ${dir}/CircularGauge.qml ${dir}/CircularTickmarkLabel.qml ${dir}/Utils.js ${dir}/WindDial.qml
       ${dir}/Speedometer.qml)
+  qt_add_resources(${target} ostrel_screen_settings_qml PREFIX / BASE ${dir} FILES ${dir}/dlg_screensettings.qml)
 endfunction()

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -158,6 +159,18 @@ void CDisplayViewArrangementSet::AdoptPageSets(std::vector<std::unique_ptr<CDisp
         m_pageSets.push_back(std::move(pageSet));
     }
     pageSets.clear();
+}
+
+std::vector<std::unique_ptr<CDisplayViewPageSet>> CDisplayViewArrangementSet::TakePageSets()
+{
+    m_current = nullptr;
+    return std::exchange(m_pageSets, {});
+}
+
+bool CDisplayViewArrangementSet::HasPageSet(const CDisplayViewPageSet* pageSet) const
+{
+    return std::any_of(
+        m_pageSets.begin(), m_pageSets.end(), [pageSet](const auto& owned) { return owned.get() == pageSet; });
 }
 
 void CDisplayViewArrangementSet::SaveCurrentSignature()

@@ -71,6 +71,9 @@ public:
     void DeletePageSet(CDisplayViewPageSet* pageSet);
     // Moves the page sets to the end of this set's, emptying the list.
     void AdoptPageSets(std::vector<std::unique_ptr<CDisplayViewPageSet>>& pageSets);
+    // Takes every page set out, leaving none current.
+    std::vector<std::unique_ptr<CDisplayViewPageSet>> TakePageSets();
+    bool HasPageSet(const CDisplayViewPageSet* pageSet) const;
     // Keeps the signature of the current page as the one to show again.
     void SaveCurrentSignature();
     // Deletes every page set.
@@ -86,6 +89,9 @@ public:
     CDisplayView::Signature savedSignature {};
     // Layout editing is on.
     bool arranging = false;
+    // Turns layout editing on; the first time ever a hint offers the help
+    // page about it, over the owner.
+    void EditLayout(VT_HWND owner);
 
     // Files.
 
@@ -98,6 +104,9 @@ public:
     bool Save();
     // Writes the whole layout to a file of this format.
     bool SaveToFile(const std::string& path);
+    // Writes a file of this format holding only the given page sets (an
+    // exported or copied screen); the page sets stay where they are.
+    static bool SavePageSetsToFile(const std::string& path, const std::vector<CDisplayViewPageSet*>& pageSets);
     // Replaces the page sets by those of a layout file, with or without its
     // type chunk; false when neither reading succeeds.
     bool ReadFromFile(const std::string& path);

@@ -2,13 +2,17 @@
 
 #include "core/serialization/Serializable.h"
 
+#include "shell/VtHwnd.h"
+
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class CDisplayViewPageSet;
+struct CItemMenuRecord;
 
 // A page: one screenful of display items placed on a grid (its
 // CItemArrangement). A page is shown while it is attached to a page window,
@@ -115,6 +119,44 @@ public:
     // then go above the item they are dropped on.
     bool addMode = false;
 
+    // Layout editing: pointer positions are page pixels. Everything is
+    // ignored unless the arrangement set is arranging; a locked item can be
+    // selected and given menus but is not moved or resized.
+
+    // A press selects the frontmost item under the pointer, or starts moving
+    // the selected one, or resizing it near its bottom-right corner. True
+    // when handled.
+    bool OnMouseDown(double x, double y);
+    // Moves or resizes the selection box with the pointer.
+    bool OnMouseDragged(double x, double y);
+    // Ends a drag (or a long press) by snapping the box to the grid; a short
+    // click on the selected item selects the next one below it.
+    bool OnMouseUp();
+    // A press held long enough opens the cell menu when a mouse made it.
+    bool OnMouseHold(double x, double y);
+    // Opens the cell menu at the pointer; the following release is ignored.
+    bool rightMouseDown(double x, double y);
+    // The menu of the item at the cell (selecting it first), or the kind menu
+    // over an empty cell; anchored at the handle. True when a menu was shown.
+    bool rightMouseDownOnRowCol(std::int32_t row, std::int32_t column, VT_HWND handle);
+    // Arrow keys move the selected item by one cell, or with any modifier
+    // resize it. True when the key was used.
+    bool OnArrangeKey(int key, unsigned modifiers);
+    // Makes the live item the selected one and tells the page window.
+    void SelectItem(CItem* item);
+    // The menu of every catalogue kind, the current item's marked; a choice
+    // replaces the selected item or, in add mode, adds one at the clicked
+    // cell (ChooseKind).
+    void ShowKindMenu(const CItem* current, VT_HWND handle);
+    // Selects the item and shows the kind menu to replace it; the callback
+    // runs after a kind other than the item's own was chosen.
+    void ShowChangeDataMenu(CItem& item, VT_HWND handle, std::function<void()> callback);
+    // Applies the selected item's cells after a change: an item less than a
+    // cell wide or high is removed, any other is placed and separated.
+    void ApplySelectedGeometry();
+    // What choosing a kind in the kind menu does.
+    void ChooseKind(const CItemMenuRecord& record);
+
     std::string name;
 
     // Set by every change that must reach the layout file; the save takes it.
@@ -122,11 +164,30 @@ public:
     bool TakeModified();
 
 private:
+    // The cell under a point, clamped to the grid.
+    std::int32_t RowAt(double y) const;
+    std::int32_t ColumnAt(double x) const;
+    // Sets the selection box to the selected item's rectangle (or zeroes it).
+    void UpdateSelectionBox();
+    void InvalidateWindow();
+    void ShowCellMenu(VT_HWND handle);
+
     CDisplayViewPageSet* m_pageSet;
     std::unique_ptr<CItemArrangement> m_arrangement;
     IWindow* m_window = nullptr;
     CItem* m_selectedItem = nullptr;
     std::array<double, 4> m_selectionBox {};
+    // The gesture under way.
+    double m_pressX = 0.0;
+    double m_pressY = 0.0;
+    std::chrono::steady_clock::time_point m_pressTime;
+    std::int32_t m_clickedRow = 0;
+    std::int32_t m_clickedColumn = 0;
+    bool m_moving = false;
+    bool m_resizing = false;
+    bool m_dragged = false;
+    bool m_justSelected = false;
+    bool m_hold = false;
     bool m_modified = false;
     Signature m_signature {};
 };

@@ -5,9 +5,13 @@
 #include "charts/view/QuickChartView.h"
 #include "core/text/StringUtils.h"
 #include "core/units/Units.h"
+#include "displayviews/ArrangementSet.h"
 #include "displayviews/DisplayWindowFactory.h"
+#include "displayviews/ItemArrangement.h"
+#include "displayviews/PageSet.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "platform/Folders.h"
+#include "shell/ActionSheetMenu.h"
 
 #include <QPointer>
 
@@ -32,11 +36,37 @@ FindPlaceHandler& FindPlace()
     return handler;
 }
 
+ChartMapSettingsHandler& MapSettings()
+{
+    static ChartMapSettingsHandler handler;
+    return handler;
+}
+
+// The chart items of the arrangement set's current page take the new map
+// settings, which are then saved.
+void ApplyMapSettingsToCurrentPage(CDisplayViewArrangementSet& arrangementSet)
+{
+    CDisplayViewPageSet* pageSet = arrangementSet.GetCurrentPageSet();
+    if (CDisplayView* page = pageSet ? pageSet->GetCurrentPage() : nullptr) {
+        for (const auto& [layer, item] : page->Arrangement().LiveItemsByLayer()) {
+            if (item->Settings().GetTypeId() == CDisplayViewQuickChart::kTypeId)
+                static_cast<CDisplayViewQuickChart&>(*item).ApplyMapSettings();
+        }
+    }
+    if (!SaveQuickChartViewSettings())
+        qWarning("The map settings could not be saved");
+}
+
 } // namespace
 
 void SetFindPlaceHandler(FindPlaceHandler handler)
 {
     FindPlace() = std::move(handler);
+}
+
+void SetChartMapSettingsHandler(ChartMapSettingsHandler handler)
+{
+    MapSettings() = std::move(handler);
 }
 
 CDisplayView::CItem* CDisplayViewQuickChart::CSettings::CreateItem(CDisplayView::IWindow* pageWindow)
@@ -115,6 +145,32 @@ void CDisplayViewQuickChart::ReopenAndLoadState()
     m_view->LoadPath(StatePath(), {}, 0);
     CDataGPSPosition lastFix = OwnShip();
     m_view->OnUpdate(lastFix);
+}
+
+void CDisplayViewQuickChart::addEditMenus(CActionSheetMenu& menu, VT_HWND window)
+{
+    const CDisplayViewPageSet* pageSet = page ? page->PageSet() : nullptr;
+    CDisplayViewArrangementSet* arrangementSet = pageSet ? pageSet->ArrangementSet() : nullptr;
+    if (!arrangementSet)
+        return;
+    // The arrangement set lives as long as the window the dialog opens in.
+    menu.AddFunc("Map Settings", [arrangementSet, window] {
+        if (MapSettings())
+            MapSettings()(window, [arrangementSet] { ApplyMapSettingsToCurrentPage(*arrangementSet); });
+    });
+}
+
+void CDisplayViewQuickChart::ApplyMapSettings()
+{
+    if (!m_view || !m_chartWindow)
+        return;
+    m_view->FlushTiles();
+    // A bar of the same scale is drawn again, as are its label's units.
+    m_lastScale = 0.0;
+    if (QuickChartViewSettings().showScaleBar)
+        UpdateScaleBar();
+    else
+        m_chartWindow->SetScaleBar(0.0, {});
 }
 
 void CDisplayViewQuickChart::OnHeartbeat()

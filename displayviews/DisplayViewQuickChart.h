@@ -19,6 +19,11 @@ class CQuickChartView;
 using FindPlaceHandler = std::function<void(VT_HWND window, const std::string& placeFilePath)>;
 void SetFindPlaceHandler(FindPlaceHandler handler);
 
+// Opens the map settings dialog at the window and runs `accepted` after the
+// user accepted it; installed by the application at start-up.
+using ChartMapSettingsHandler = std::function<void(VT_HWND window, std::function<void()> accepted)>;
+void SetChartMapSettingsHandler(ChartMapSettingsHandler handler);
+
 // The chart on a page: an item that owns one chart view and shows it in its
 // window, which passes it the user's pointer, touch, wheel and key input in
 // device pixels. Every heartbeat tick (100 ms) it runs the view's easing
@@ -62,6 +67,13 @@ public:
     // the item has none) and reopens its map, and hands it the own ship's
     // last fix, so that a view locked on the GPS centres at once.
     void ReopenAndLoadState();
+
+    // "Map Settings": accepted, every chart item of the current page shows
+    // the new settings and they are saved.
+    void addEditMenus(CActionSheetMenu& menu, VT_HWND window) override;
+    // After the map settings changed: drops the cached tiles and draws the
+    // scale bar anew.
+    void ApplyMapSettings();
 
     // The easing step, then the scale bar, while there are a view and a
     // window.

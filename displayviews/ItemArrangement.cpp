@@ -351,7 +351,7 @@ CDisplayView::CItem* CDisplayView::CItemArrangement::AddItemAt(const CItemMenuRe
     settings->layer = layer != 0 ? layer : record.layer;
     if (m_page.addMode) {
         if (const CItem* below = ItemAtCell(row, column); below && settings->layer <= below->Settings().layer)
-            settings->layer = below->Settings().layer + 1;
+            settings->layer = std::min(below->Settings().layer + 1, CItemSettings::kMaxLayer);
     }
     CItemSettings& added = AppendSettings(std::move(settings));
     if (!m_page.IsShown())

@@ -62,6 +62,33 @@ bool SetAsideUnreadableLayout(const std::string& path)
     return true;
 }
 
+// Writes the arrangement-set chunk and the page sets given, which it does
+// not own; reads nothing.
+class PageSetsWriter final : public CSerializable {
+public:
+    explicit PageSetsWriter(const std::vector<CDisplayViewPageSet*>& pageSets)
+        : m_pageSets(pageSets)
+    { }
+
+    bool Serialize(IOStream& stream) override
+    {
+        if (!stream.IsWriting())
+            return false;
+        std::uint32_t tag = CDisplayViewArrangementSet::kTag;
+        auto count = static_cast<std::uint32_t>(m_pageSets.size());
+        {
+            Chunk chunk(stream);
+            if (!chunk.Transfer(tag) || !chunk.Transfer(count))
+                return false;
+        }
+        return std::all_of(m_pageSets.begin(), m_pageSets.end(),
+            [&stream](CDisplayViewPageSet* pageSet) { return pageSet->Serialize(stream); });
+    }
+
+private:
+    const std::vector<CDisplayViewPageSet*>& m_pageSets;
+};
+
 } // namespace
 
 std::string CDisplayViewArrangementSet::LayoutPath()
@@ -130,6 +157,13 @@ bool CDisplayViewArrangementSet::Save()
 bool CDisplayViewArrangementSet::SaveToFile(const std::string& path)
 {
     return SavePath(path, {}, kPageLayoutFileTypeId);
+}
+
+bool CDisplayViewArrangementSet::SavePageSetsToFile(
+    const std::string& path, const std::vector<CDisplayViewPageSet*>& pageSets)
+{
+    PageSetsWriter writer(pageSets);
+    return writer.SavePath(path, {}, kPageLayoutFileTypeId);
 }
 
 bool CDisplayViewArrangementSet::ReadFromFile(const std::string& path)

@@ -120,6 +120,52 @@ CDisplayView* CDisplayViewPageSet::AppendPage(std::unique_ptr<CDisplayView> page
     return m_pages.emplace_back(std::move(page)).get();
 }
 
+std::vector<std::unique_ptr<CDisplayView>>::iterator CDisplayViewPageSet::FindPage(const CDisplayView* page)
+{
+    return std::find_if(m_pages.begin(), m_pages.end(), [page](const auto& owned) { return owned.get() == page; });
+}
+
+bool CDisplayViewPageSet::HasPage(const CDisplayView* page) const
+{
+    return std::any_of(m_pages.begin(), m_pages.end(), [page](const auto& owned) { return owned.get() == page; });
+}
+
+CDisplayView* CDisplayViewPageSet::InsertPageAfter(const CDisplayView* after, std::unique_ptr<CDisplayView> page)
+{
+    page->SetPageSet(this);
+    m_modified = true;
+    auto position = FindPage(after);
+    if (position != m_pages.end())
+        ++position;
+    return m_pages.insert(position, std::move(page))->get();
+}
+
+bool CDisplayViewPageSet::MovePage(const CDisplayView* page, int offset)
+{
+    const auto from = FindPage(page);
+    const auto index = from - m_pages.begin();
+    const auto to = index + offset;
+    if (from == m_pages.end() || to < 0 || to >= static_cast<std::ptrdiff_t>(m_pages.size()))
+        return false;
+    auto moved = std::move(*from);
+    m_pages.erase(from);
+    moved->MarkModified();
+    m_pages.insert(m_pages.begin() + to, std::move(moved));
+    return true;
+}
+
+void CDisplayViewPageSet::RemovePage(const CDisplayView* page)
+{
+    const auto it = FindPage(page);
+    if (it == m_pages.end())
+        return;
+    std::unique_ptr<CDisplayView> doomed = std::move(*it);
+    const auto next = m_pages.erase(it);
+    if (m_current == page)
+        m_current = next != m_pages.end() ? next->get() : m_pages.empty() ? nullptr : m_pages.back().get();
+    m_modified = true;
+}
+
 CDisplayView* CDisplayViewPageSet::FindPageBySignature(const CDisplayView::Signature& signature) const
 {
     CDisplayView* best = nullptr;
@@ -162,8 +208,8 @@ std::string CDisplayViewPageSet::GetName() const
 {
     if (!name.empty())
         return name;
-    const bool metric = g_units->distanceUnit == CUnits::kKilometres || g_units->distanceUnit == CUnits::kMetres;
-    const double factor = metric ? 0.0254 : 0.01;
+    const bool metric = ScreenSizesInCentimetres();
+    const double factor = ShownUnitsPerScaledUnit(metric);
     const char* unit = metric ? "cm" : "\"";
     return FormatString("%.1f%s w x %.1f%s h", width * factor, unit, height * factor, unit);
 }
@@ -203,4 +249,14 @@ bool CDisplayViewPageSet::TakeModified()
     for (const auto& page : m_pages)
         modified = page->TakeModified() || modified;
     return modified;
+}
+
+bool ScreenSizesInCentimetres()
+{
+    return g_units->distanceUnit == CUnits::kKilometres || g_units->distanceUnit == CUnits::kMetres;
+}
+
+double ShownUnitsPerScaledUnit(bool centimetres)
+{
+    return centimetres ? 0.0254 : 0.01;
 }

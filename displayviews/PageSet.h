@@ -48,6 +48,17 @@ public:
     // Appends a page made for this set (an imported one) and marks the set
     // modified.
     CDisplayView* AppendPage(std::unique_ptr<CDisplayView> page);
+    // Inserts a page made for this set right after `after` (at the end when
+    // that is not a page of this set) and marks the set modified.
+    CDisplayView* InsertPageAfter(const CDisplayView* after, std::unique_ptr<CDisplayView> page);
+    // Moves a page of this set `offset` places towards the back (negative:
+    // the front) and marks it modified; false, nothing moved, when that
+    // leaves the set or the page is not of this set.
+    bool MovePage(const CDisplayView* page, int offset);
+    // Deletes a page of this set and marks the set modified; when it was
+    // current, the page after it (else the one before) becomes current.
+    void RemovePage(const CDisplayView* page);
+    bool HasPage(const CDisplayView* page) const;
 
     // The page whose signature best matches `signature`: one point for every
     // non-zero id it holds, five more when the first ids are equal; the
@@ -80,9 +91,16 @@ public:
 
 private:
     int CurrentIndex();
+    std::vector<std::unique_ptr<CDisplayView>>::iterator FindPage(const CDisplayView* page);
 
     CDisplayViewArrangementSet* m_arrangementSet;
     std::vector<std::unique_ptr<CDisplayView>> m_pages;
     CDisplayView* m_current = nullptr;
     bool m_modified = false;
 };
+
+// Screen sizes are shown in centimetres when the user's distances are
+// metric, else in inches.
+bool ScreenSizesInCentimetres();
+// The shown unit per scaled unit (hundredth of an inch).
+double ShownUnitsPerScaledUnit(bool centimetres);

@@ -282,6 +282,18 @@ ApplicationWindow {
     }
 
     Button {
+        id: pagesButton
+        objectName: "pagesButton"
+        text: "Pages"
+        visible: mainWindow.currentPage.arranging
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 10
+        opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.8)
+        onClicked: theApp.onPagesButton(pagesButton)
+    }
+
+    Button {
         id: doneButton
         objectName: "doneButton"
         text: "Done"

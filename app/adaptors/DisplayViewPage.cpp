@@ -1,8 +1,11 @@
 #include "app/adaptors/DisplayViewPage.h"
 
 #include "displayviews/ArrangementSet.h"
+#include "displayviews/DisplayItem.h"
 #include "displayviews/DisplayView.h"
+#include "displayviews/ItemCatalogue.h"
 #include "displayviews/PageSet.h"
+#include "shell/PointerInput.h"
 
 #include <QQuickWindow>
 #include <QScreen>
@@ -80,9 +83,75 @@ void CDisplayViewPage::OnUpdate(CUnits&)
 
 void CDisplayViewPage::Invalidate()
 {
+    emit selectionBoxChanged();
     const bool editing = m_page && m_page->IsArranging();
     if (editing == m_arranging)
         return;
     m_arranging = editing;
     emit arrangingChanged();
+}
+
+QRectF CDisplayViewPage::selectionBox() const
+{
+    if (!m_page || !m_page->SelectedItem())
+        return {};
+    const auto& [left, top, right, bottom] = m_page->SelectionBox();
+    return QRectF(left, top, right - left, bottom - top);
+}
+
+bool CDisplayViewPage::selectedItemLocked() const
+{
+    return m_page && m_page->SelectedItem() && m_page->SelectedItem()->Settings().locked;
+}
+
+QString CDisplayViewPage::selectionName() const
+{
+    if (!m_page || !m_page->SelectedItem())
+        return {};
+    return QString::fromStdString(FindItemMenuRecordName(m_page->SelectedItem()->Settings()));
+}
+
+bool CDisplayViewPage::touchInterface() const
+{
+    return !IsMouseInput();
+}
+
+void CDisplayViewPage::onMouseDown(double x, double y)
+{
+    if (m_page && m_page->OnMouseDown(x, y))
+        emit selectionBoxChanged();
+}
+
+void CDisplayViewPage::onMouseUp(double, double)
+{
+    if (m_page && m_page->OnMouseUp())
+        emit selectionBoxChanged();
+}
+
+void CDisplayViewPage::onMouseDragged(double x, double y)
+{
+    if (m_page && m_page->OnMouseDragged(x, y))
+        emit selectionBoxChanged();
+}
+
+void CDisplayViewPage::rightMouseDown(double x, double y)
+{
+    if (!m_page)
+        return;
+    m_page->rightMouseDown(x, y);
+    emit selectionBoxChanged();
+}
+
+void CDisplayViewPage::onMouseHold(double x, double y)
+{
+    if (m_page && m_page->OnMouseHold(x, y))
+        emit selectionBoxChanged();
+}
+
+bool CDisplayViewPage::onKeyPressed(int key, int modifiers)
+{
+    if (!m_page || !m_page->OnArrangeKey(key, static_cast<unsigned>(modifiers)))
+        return false;
+    emit selectionBoxChanged();
+    return true;
 }

@@ -4,6 +4,9 @@
 #include "core/channels/Listener.h"
 #include "core/units/Units.h"
 
+#include <QRectF>
+#include <QString>
+
 // The page item: the window of a page (CDisplayView) while it shows it.
 // "DisplayViewPage.qml" wraps it. The main window holds two and moves pages
 // between them; a page attached to one lets the other go. On a change of
@@ -13,6 +16,13 @@ class CDisplayViewPage : public CViewAdaptor_q, public Listener<CUnits> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool arranging READ arranging NOTIFY arrangingChanged)
+    // Layout editing: the selected item's box (x, y, width, height; no
+    // width without a selection), its lock and its kind's catalogue path.
+    Q_PROPERTY(QRectF selection_box READ selectionBox NOTIFY selectionBoxChanged)
+    Q_PROPERTY(bool selectedItemLocked READ selectedItemLocked NOTIFY selectionBoxChanged)
+    Q_PROPERTY(QString selection_name READ selectionName NOTIFY selectionBoxChanged)
+    // True unless the last pointer input was a mouse.
+    Q_PROPERTY(bool touchInterface READ touchInterface NOTIFY selectionBoxChanged)
 
 public:
     explicit CDisplayViewPage(QQuickItem* parent = nullptr);
@@ -35,6 +45,20 @@ public:
     // True while the layout is being edited.
     bool arranging() const { return m_arranging; }
 
+    QRectF selectionBox() const;
+    bool selectedItemLocked() const;
+    QString selectionName() const;
+    bool touchInterface() const;
+
+    // Pointer and keys while the layout is edited, in item pixels.
+    Q_INVOKABLE void onMouseDown(double x, double y);
+    Q_INVOKABLE void onMouseUp(double x, double y);
+    Q_INVOKABLE void onMouseDragged(double x, double y);
+    Q_INVOKABLE void rightMouseDown(double x, double y);
+    Q_INVOKABLE void onMouseHold(double x, double y);
+    // True when the page used the key.
+    Q_INVOKABLE bool onKeyPressed(int key, int modifiers);
+
     // Called by the main window when the item has slid in.
     Q_INVOKABLE void animationFinished();
 
@@ -46,6 +70,7 @@ public:
 
 signals:
     void arrangingChanged();
+    void selectionBoxChanged();
     // The item has slid in: its items may start what waits for the page to
     // stand still.
     void pageAnimationFinished();

@@ -3,6 +3,7 @@
 #include "app/dialogs/CreateDialog.h"
 #include "charts/view/ChartViewSettings.h"
 #include "core/web/AutomaticDownload.h"
+#include "displayviews/DisplayViewQuickChart.h"
 
 CDlg_map_settings::CDlg_map_settings(QQuickItem* parent)
     : CVTDialog(parent)
@@ -55,4 +56,12 @@ void CDlg_map_settings::OnClose(int code)
 void InstallMapSettingsDialog()
 {
     SetMapSettingsDialogHandler([](VT_HWND window) { CreateDialog<CDlg_map_settings>(window, {}); });
+    SetChartMapSettingsHandler([](VT_HWND window, std::function<void()> accepted) {
+        CreateDialog<CDlg_map_settings>(window, [&accepted](CDlg_map_settings& dialog) {
+            dialog.onDismiss = [accepted = std::move(accepted)](int code) {
+                if (code == 0)
+                    accepted();
+            };
+        });
+    });
 }

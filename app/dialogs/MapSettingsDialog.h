@@ -48,5 +48,6 @@ protected:
 };
 
 // Installs the opener of the map settings for the settings page "Map
-// Options" (charts/view/ChartViewSettings.h).
+// Options" (charts/view/ChartViewSettings.h) and for the chart items' edit
+// menu (displayviews/DisplayViewQuickChart.h).
 void InstallMapSettingsDialog();

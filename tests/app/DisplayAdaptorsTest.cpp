@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +354,70 @@ TEST(DisplayViewPage, OnTheDesktopTheScreenLeavesNoUnsafeBorder)
     ASSERT_TRUE(fixture.ShowWindow());
     fixture.pageItem->setSafeAreaInsets();
     EXPECT_EQ(fixture.pageItem->insets, ScreenInsets {});
+}
+
+TEST(DisplayViewPageEditing, ThePointerAndArrowKeysReachThePageOnlyWhileArranging)
+{
+    // A 20 x 10 grid of 25-pixel cells.
+    QmlPageFixture fixture(250, 125, 500, 250);
+    CDisplayView::CItemSettings& item = fixture.Add(Placed(2, 2, 4, 4));
+    fixture.Attach();
+    fixture.window->show();
+    QSignalSpy changes(fixture.pageItem.get(), &CDisplayViewPage::selectionBoxChanged);
+
+    QTest::mouseClick(fixture.window.get(), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(fixture.page->SelectedItem(), nullptr);
+
+    fixture.arrangementSet.arranging = true;
+    fixture.pageItem->Invalidate();
+    ASSERT_TRUE(fixture.pageItem->arranging());
+    QTest::mouseClick(fixture.window.get(), Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_EQ(fixture.page->SelectedItem(), &fixture.Live(item));
+    EXPECT_EQ(fixture.pageItem->selectionBox(), QRectF(53, 53, 94, 94));
+    EXPECT_GT(changes.count(), 0);
+
+    QTest::mousePress(fixture.window.get(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(fixture.window.get(), QPoint(125, 125));
+    QTest::mouseMove(fixture.window.get(), QPoint(150, 150));
+    QTest::mouseRelease(fixture.window.get(), Qt::LeftButton, {}, QPoint(150, 150));
+    EXPECT_EQ(item.row, 4);
+    EXPECT_EQ(item.column, 4);
+
+    QTest::keyClick(fixture.window.get(), Qt::Key_Right);
+    EXPECT_EQ(item.column, 5);
+    QTest::keyClick(fixture.window.get(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(item.height, 5);
+    EXPECT_EQ(fixture.pageItem->selectionBox(), QRectF(128, 103, 94, 119));
+}
+
+TEST(DisplayViewPageEditing, AnUnlockedSelectionShowsTheMoveArrowsInItsMiddleAndTheResizeCorner)
+{
+    QmlPageFixture fixture(250, 125, 500, 250);
+    CDisplayView::CItemSettings& item = fixture.Add(Placed(2, 2, 4, 4));
+    fixture.Attach();
+    fixture.arrangementSet.arranging = true;
+    fixture.page->SelectItem(&fixture.Live(item));
+    fixture.pageItem->Invalidate();
+    auto* box = fixture.pageItem->findChild<QQuickItem*>(QStringLiteral("selectionBox"));
+    auto* arrows = fixture.pageItem->findChild<QQuickItem*>(QStringLiteral("moveArrows"));
+    auto* corner = fixture.pageItem->findChild<QQuickItem*>(QStringLiteral("resizeCorner"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(arrows, nullptr);
+    ASSERT_NE(corner, nullptr);
+    for (QQuickItem* image : { arrows, corner }) {
+        EXPECT_EQ(image->property("status").toInt(), 1) << "the picture is not a resource";
+        EXPECT_GT(image->width(), 0.0);
+        EXPECT_TRUE(image->isVisible());
+    }
+    EXPECT_EQ(arrows->mapToItem(box, arrows->boundingRect().center()), box->boundingRect().center());
+    EXPECT_EQ(corner->mapToItem(box, corner->boundingRect().bottomRight()),
+        box->boundingRect().bottomRight() - QPointF(3, 3));
+
+    item.locked = true;
+    fixture.pageItem->Invalidate();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(arrows->isVisible());
+    EXPECT_FALSE(corner->isVisible());
 }
 
 } // namespace

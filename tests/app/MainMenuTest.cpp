@@ -5,14 +5,22 @@
 #include "app/DlgFindPlace.h"
 #include "app/MainMenus.h"
 #include "app/VeltropeAppModel.h"
+#include "app/adaptors/QuickChartWindow.h"
 #include "app/dialogs/Dlg_overlay_list.h"
+#include "app/dialogs/Dlg_pages_list.h"
+#include "app/dialogs/MapSettingsDialog.h"
 #include "charts/maplist/MapStoreFolder.h"
+#include "charts/view/ChartViewSettings.h"
 #include "charts/view/QuickChartView.h"
 #include "core/files/PathUtils.h"
 #include "core/geo/NoValue.h"
 #include "core/geo/placewriter/PlaceWriter.h"
+#include "core/heartbeat/Heartbeat.h"
 #include "core/settings/GlobalSettingsType.h"
+#include "core/settings/KeyValueFile.h"
+#include "core/settings/PersistantData.h"
 #include "core/web/Endpoints.h"
+#include "displayviews/ItemArrangement.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkServices.h"
@@ -31,10 +39,12 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -56,6 +66,8 @@ using viewtest::MapPath;
 // one, and a page without one before a page with one.
 constexpr const char* kOneChart = "screen 800 480\npage\nitem 111 0 0 38 64 2\n";
 constexpr const char* kNoChart = "screen 800 480\npage\nitem 9001 0 0 10 10 5\n";
+// Two charts side by side.
+constexpr const char* kTwoCharts = "screen 800 480\npage\nitem 111 0 0 38 32 2\nitem 111 0 32 38 32 2\n";
 constexpr const char* kChartOnPageTwo = "screen 800 480\n"
                                         "page\nitem 9001 0 0 10 10 5\n"
                                         "page\nitem 111 0 0 38 64 2\n";
@@ -144,7 +156,8 @@ TEST(MainMenu, ListsTheSettingsPagesInOrderThenLockHelpAndQuitAtTheButton)
     const std::vector<std::string> expected { "Main Menu [3]", "Settings <qrc:/settings.svg>", "Settings:Map Options",
         "Settings:GPS Setup", "Settings:Display Options", "Settings:Route Settings", "Settings:Altitude Options",
         "Settings:Test Page", "Settings:Units", "Settings:AIS Settings", "Settings:About",
-        "Lock Screen <qrc:/locked.svg>", "Help <qrc:/Help.svg>", "Quit App <qrc:/red_x.svg>" };
+        "Edit Layout <qrc:/movearrows.png>", "Lock Screen <qrc:/locked.svg>", "Help <qrc:/Help.svg>",
+        "Quit App <qrc:/red_x.svg>" };
     EXPECT_EQ(Outline(menus.menus[0]->root, 2), expected);
     const TreeViewNode* units = menus.Entry("Settings:Units:Statute");
     ASSERT_NE(units, nullptr);
@@ -175,6 +188,59 @@ TEST(MainMenu, ListsTheSettingsPagesInOrderThenLockHelpAndQuitAtTheButton)
     QDesktopServices::unsetUrlHandler(scheme);
     const std::string help = EndpointText(GetEndpoint(WebService::WebSite)) + "/ostrel-help/index.htm";
     EXPECT_EQ(opened.links, std::vector<QString> { QString::fromStdString(help) });
+}
+
+TEST(MainMenu, EditLayoutArrangesThePagesUntilDoneWhichSavesAndClearsTheSelection)
+{
+    MainWindow main(kNoChart);
+    RecordedMenus menus;
+    RecordedMessageBoxes boxes;
+    const std::string layout = CDisplayViewArrangementSet::LayoutPath();
+    const std::string backup = layout + ".backup";
+    std::remove(backup.c_str());
+    QQuickItem* pagesButton = main.Item("pagesButton");
+    ASSERT_NE(pagesButton, nullptr);
+    EXPECT_FALSE(pagesButton->isVisible());
+    main.Click(main.MenuButton());
+    Choose(menus, "Edit Layout");
+    EXPECT_TRUE(pagesButton->isVisible());
+    EXPECT_TRUE(main.model->Arrangements().arranging);
+    EXPECT_TRUE(main.page1->arranging()) << "the page's window was not told";
+    EXPECT_TRUE(CVeltropeAppModel::IsDialogOpen());
+    EXPECT_TRUE(main.model->showDoneButton());
+    EXPECT_TRUE(PathExists(backup));
+    ASSERT_EQ(boxes.boxes.size(), 1u) << "the hint";
+    EXPECT_EQ(boxes.boxes[0].owner.item, main.MenuButton());
+
+    // The item at the top left, selected below the Done button and moved
+    // right.
+    CDisplayView& page = *main.CurrentPage();
+    const CDisplayView::CItemArrangement::Rect box
+        = page.Arrangement().ItemRect(*page.Arrangement().LiveItemsByLayer().begin()->second);
+    const QPoint press = main.page1->mapToScene(QPointF(box.left + 5, box.bottom - 5)).toPoint();
+    QTest::mousePress(main.window, Qt::LeftButton, {}, press);
+    QTest::mouseRelease(main.window, Qt::LeftButton, {}, press);
+    ASSERT_NE(page.SelectedItem(), nullptr);
+    QTest::keyClick(main.window, Qt::Key_Right);
+    EXPECT_EQ(page.SelectedItem()->Settings().column, 1);
+
+    // The Pages button opens the pages list.
+    main.Click(pagesButton);
+    const QPointer<CDlg_pages_list> pagesList = main.window->findChild<CDlg_pages_list*>();
+    ASSERT_TRUE(pagesList && WaitOpen(pagesList));
+    ASSERT_TRUE(CloseThroughFrame(pagesList, 1));
+
+    main.Click(main.Item("doneButton"));
+    EXPECT_FALSE(pagesButton->isVisible());
+    EXPECT_FALSE(main.model->Arrangements().arranging);
+    EXPECT_FALSE(main.page1->arranging());
+    EXPECT_EQ(page.SelectedItem(), nullptr);
+    EXPECT_EQ(main.page1->selectionBox(), QRectF());
+    EXPECT_FALSE(CVeltropeAppModel::IsDialogOpen());
+    EXPECT_FALSE(main.model->showDoneButton());
+    CDisplayViewArrangementSet saved;
+    ASSERT_TRUE(saved.ReadFromFile(layout));
+    EXPECT_EQ(saved.PageSets().at(0)->Pages().at(0)->Arrangement().Settings().at(0)->column, 1);
 }
 
 TEST(MainMenu, QuitAppAsksFirstAndEndsTheEventLoop300MillisecondsAfterYes)
@@ -219,6 +285,71 @@ TEST(MainMenu, QuitAppAsksFirstAndEndsTheEventLoop300MillisecondsAfterYes)
     // the sanitizers' builds, where it ran 433 ms.
     EXPECT_GE(tookMs, 300);
     EXPECT_LT(tookMs, 1000);
+}
+
+TEST(LayoutEditMenu, MapSettingsAcceptedFlushesEveryChartOfThePageRedrawsItsScaleBarAndSaves)
+{
+    InstallMaps({ kHarbour });
+    InstallMapSettingsDialog();
+    MainWindow main(kTwoCharts);
+    struct Chart {
+        CQuickChartView* view;
+        int* scaleBars;
+    };
+    std::vector<Chart> charts;
+    for (const auto& [layer, item] : main.CurrentPage()->Arrangement().LiveItemsByLayer()) {
+        auto& chart = dynamic_cast<CDisplayViewQuickChart&>(*item);
+        chart.openMapFile(MapPath(kHarbour));
+        chart.View()->GotoLocation({}, kLat, kLon, true);
+        auto* window = dynamic_cast<CDVI_QuickChart_Window*>(chart.ChartWindow());
+        ASSERT_NE(window, nullptr);
+        charts.push_back({ chart.View(), CountEmissions(window, &CDVI_QuickChart_Window::scaleBarChanged) });
+    }
+    ASSERT_EQ(charts.size(), 2u);
+    ASSERT_TRUE(WaitUntil([&] {
+        CHeartbeat::Tick();
+        main.window->grabWindow();
+        return std::all_of(
+            charts.begin(), charts.end(), [](const Chart& c) { return c.view->Cache().CachedTileCount() > 0; });
+    }));
+    main.model->Arrangements().arranging = true;
+    ChartViewSettings& settings = QuickChartViewSettings();
+    const bool zooming = settings.changeScaleByZooming;
+    const auto savedZooming = [] {
+        KeyValueFile saved;
+        saved.Load(PersistantData::SettingsFilePath());
+        return saved.GetString("CQuickChartView:change_scale_by_zooming");
+    };
+    const std::string before = savedZooming();
+
+    for (const int code : { 1, 0 }) {
+        SCOPED_TRACE(code);
+        RecordedMenus menus;
+        main.model->CurrentPageItem()->rightMouseDown(100, 100);
+        Choose(menus, "Map Settings");
+        auto* dialog = main.window->findChild<CDlg_map_settings*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(WaitOpen(dialog));
+        // Changed and not yet saved, so that a save shows in the file.
+        settings.changeScaleByZooming = !zooming;
+        std::vector<std::size_t> tiles;
+        std::vector<int> scaleBars;
+        for (const Chart& chart : charts) {
+            tiles.push_back(chart.view->Cache().CachedTileCount());
+            scaleBars.push_back(*chart.scaleBars);
+        }
+        const QPointer<QQuickItem> closing(dialog);
+        dialog->closeDialog(code);
+        for (std::size_t i = 0; i < charts.size(); ++i) {
+            EXPECT_EQ(charts[i].view->Cache().CachedTileCount(), code == 0 ? 0u : tiles[i]) << i;
+            EXPECT_EQ(*charts[i].scaleBars, scaleBars[i] + (code == 0 ? 1 : 0)) << i;
+        }
+        EXPECT_EQ(savedZooming(), code == 0 ? (zooming ? "0" : "1") : before);
+        ASSERT_TRUE(WaitGone(closing));
+    }
+    settings.changeScaleByZooming = zooming;
+    ASSERT_TRUE(SaveQuickChartViewSettings());
+    SetMapSettingsDialogHandler(nullptr);
 }
 
 TEST(OverlaysMenu, AddNewMarkMarksTheChartsMiddleElseTheFixElseNothing)

@@ -1,6 +1,7 @@
 #include "displayviews/ItemArrangement.h"
 
 #include "displayviews/ItemCatalogue.h"
+#include "tests/displayviews/GridCells.h"
 #include "tests/displayviews/PageFixture.h"
 
 #include <gtest/gtest.h>
@@ -11,25 +12,6 @@ namespace {
 
 using namespace ostrel::test;
 using Settings = CDisplayView::CItemSettings;
-
-struct Cells {
-    std::int32_t row;
-    std::int32_t column;
-    std::int32_t height;
-    std::int32_t width;
-    bool operator==(const Cells&) const = default;
-};
-
-Cells CellsOf(const Settings& settings)
-{
-    return { settings.row, settings.column, settings.height, settings.width };
-}
-
-std::ostream& operator<<(std::ostream& out, const Cells& cells)
-{
-    return out << "(row " << cells.row << ", column " << cells.column << ", height " << cells.height << ", width "
-               << cells.width << ")";
-}
 
 // A record of the plain test kind, as the kind menus pass them.
 const CItemMenuRecord kPlainRecord { "Test:Plain", kPlainKind, 5, 200, 100, 0 };

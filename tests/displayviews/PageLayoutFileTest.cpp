@@ -1,7 +1,9 @@
 #include "displayviews/ArrangementSet.h"
 
 #include "core/files/FileUtils.h"
+#include "displayviews/DisplayItem.h"
 #include "displayviews/ItemArrangement.h"
+#include "displayviews/ItemCatalogue.h"
 #include "displayviews/PageSet.h"
 #include "platform/Folders.h"
 #include "tests/displayviews/LayoutBytes.h"
@@ -93,6 +95,79 @@ TEST(LayoutFile, WritingWhatWasReadGivesTheSameBytes)
     const std::string second = TestPath("second.pstf");
     ASSERT_TRUE(read.SaveToFile(second));
     EXPECT_EQ(ReadFile(second), ReadFile(first));
+}
+
+// Every kind of the catalogue as "Add Item" makes it: the default settings
+// of its type id, placed on a cell block of its own at its default layer.
+TEST(LayoutFile, APageOfEveryCatalogueKindReadsAndWritesTheSameBytes)
+{
+    CDisplayViewArrangementSet written;
+    CDisplayViewPageSet* pageSet = written.GetCurrentPageSet();
+    pageSet->width = 1000;
+    pageSet->height = 600;
+    CDisplayView::CItemArrangement& page = pageSet->AddPage()->Arrangement();
+    std::vector<std::uint32_t> typeIds;
+    for (const CItemMenuRecord* record = FirstItemMenuRecord(); record; record = record->Next()) {
+        SCOPED_TRACE(record->path);
+        std::unique_ptr<CSerializable> made(CSerializable::Type::Create(record->typeId));
+        auto* settings = dynamic_cast<Settings*>(made.get());
+        ASSERT_NE(settings, nullptr);
+        ASSERT_EQ(settings->GetTypeId(), record->typeId);
+        made.release();
+        const auto index = static_cast<std::int32_t>(typeIds.size());
+        settings->row = index / 10 * 5;
+        settings->column = index % 10 * 8;
+        settings->height = 5;
+        settings->width = 8;
+        settings->layer = record->layer;
+        page.AppendSettings(std::unique_ptr<Settings>(settings));
+        typeIds.push_back(record->typeId);
+    }
+    ASSERT_EQ(typeIds.size(), std::size_t { kItemMenuRecordCount });
+    // Numbered kinds keep their numbers in the file.
+    pageSet->NumberFlaggedItems();
+    const std::string first = TestPath("every-kind.pstf");
+    ASSERT_TRUE(written.SaveToFile(first));
+
+    CDisplayViewArrangementSet read;
+    ASSERT_TRUE(read.ReadFromFile(first));
+    ASSERT_EQ(read.PageSets().size(), 1u);
+    ASSERT_EQ(read.PageSets()[0]->Pages().size(), 1u);
+    std::vector<std::uint32_t> readTypeIds;
+    for (const auto& settings : read.PageSets()[0]->Pages()[0]->Arrangement().Settings())
+        readTypeIds.push_back(settings->GetTypeId());
+    EXPECT_EQ(readTypeIds, typeIds);
+    const std::string second = TestPath("every-kind-again.pstf");
+    ASSERT_TRUE(read.SaveToFile(second));
+    EXPECT_EQ(ReadFile(second), ReadFile(first));
+}
+
+// A screen written alone is the layout file of a set holding just that
+// screen, and the layout it came from keeps it.
+TEST(LayoutFile, PageSetsWrittenAloneMakeALayoutOfJustThem)
+{
+    CDisplayViewArrangementSet layout;
+    FillLayout(layout);
+    CDisplayViewPageSet* phone = layout.PageSets()[1].get();
+    const std::string alone = TestPath("alone.pstf");
+    ASSERT_TRUE(CDisplayViewArrangementSet::SavePageSetsToFile(alone, { phone }));
+    EXPECT_EQ(layout.PageSets().size(), 2u);
+    EXPECT_EQ(phone->ArrangementSet(), &layout);
+
+    CDisplayViewArrangementSet read;
+    ASSERT_TRUE(read.ReadFromFile(alone));
+    ASSERT_EQ(read.PageSets().size(), 1u);
+    EXPECT_EQ(read.PageSets()[0]->name, "Phone");
+    const std::string again = TestPath("again.pstf");
+    ASSERT_TRUE(read.SaveToFile(again));
+    EXPECT_EQ(ReadFile(again), ReadFile(alone));
+
+    const std::string both = TestPath("both.pstf");
+    ASSERT_TRUE(CDisplayViewArrangementSet::SavePageSetsToFile(
+        both, { layout.PageSets()[0].get(), layout.PageSets()[1].get() }));
+    const std::string whole = TestPath("whole.pstf");
+    ASSERT_TRUE(layout.SaveToFile(whole));
+    EXPECT_EQ(ReadFile(both), ReadFile(whole));
 }
 
 TEST(LayoutFile, AFileWithoutItsTypeChunkIsReadToo)

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -238,6 +240,54 @@ TEST(PageSet, NextAndPreviousWrapAroundAndNewPagesFollowTheCurrentOne)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(empty.NextPage(), made);
     EXPECT_EQ(empty.PreviousPage(), made);
+}
+
+// Inserting after a page, moving within the set and removing, with the
+// current page handed on when it goes.
+TEST(PageSet, InsertsAfterAPageMovesWithinTheSetAndRemoves)
+{
+    PageFixture fixture(640, 320);
+    CDisplayViewPageSet& set = *fixture.pageSet;
+    CDisplayView* a = fixture.page;
+    CDisplayView* c = set.InsertPageAfter(a, std::make_unique<CDisplayView>(nullptr));
+    CDisplayView* b = set.InsertPageAfter(a, std::make_unique<CDisplayView>(nullptr));
+    CDisplayView* d = set.InsertPageAfter(nullptr, std::make_unique<CDisplayView>(nullptr));
+    const auto order = [&set] {
+        std::vector<const CDisplayView*> pages;
+        for (const auto& page : set.Pages())
+            pages.push_back(page.get());
+        return pages;
+    };
+    using Order = std::vector<const CDisplayView*>;
+    EXPECT_EQ(order(), (Order { a, b, c, d }));
+    EXPECT_EQ(b->PageSet(), &set);
+    EXPECT_TRUE(set.TakeModified());
+
+    struct Move {
+        const CDisplayView* page;
+        int offset;
+        bool moved;
+        Order after;
+    };
+    CDisplayView stranger(nullptr);
+    for (const Move& m : { Move { a, -1, false, { a, b, c, d } }, Move { d, 1, false, { a, b, c, d } },
+             Move { &stranger, 0, false, { a, b, c, d } }, Move { a, 1, true, { b, a, c, d } },
+             Move { d, -3, true, { d, b, a, c } }, Move { d, 3, true, { b, a, c, d } } }) {
+        EXPECT_EQ(set.MovePage(m.page, m.offset), m.moved);
+        EXPECT_EQ(order(), m.after);
+    }
+    EXPECT_TRUE(set.TakeModified()) << "a moved page is marked";
+
+    set.SetCurrentPage(c);
+    set.RemovePage(c);
+    EXPECT_EQ(order(), (Order { b, a, d }));
+    EXPECT_EQ(set.GetCurrentPage(), d);
+    set.RemovePage(d);
+    EXPECT_EQ(set.GetCurrentPage(), a) << "the last page hands on to the one before";
+    set.RemovePage(&stranger);
+    EXPECT_EQ(order(), (Order { b, a }));
+    EXPECT_TRUE(set.HasPage(a));
+    EXPECT_FALSE(set.HasPage(d));
 }
 
 TEST(PageSet, AnUnnamedSetIsNamedByItsSizeInTheUsersUnits)

@@ -16,6 +16,8 @@
 #include <QThread>
 
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace ostrel::test {
@@ -157,18 +159,37 @@ private:
     std::uint32_t m_typeId;
 };
 
-// Settings at the cells and layer.
-template <class Settings = PlainTextSettings>
-std::unique_ptr<Settings> Placed(std::int32_t row, std::int32_t column, std::int32_t height, std::int32_t width,
-    std::int32_t layer = CDisplayView::CItemSettings::kDefaultLayer)
+// The settings put at the cells and layer.
+template <class Settings>
+std::unique_ptr<Settings> PlacedAt(std::unique_ptr<Settings> settings, std::int32_t row, std::int32_t column,
+    std::int32_t height, std::int32_t width, std::int32_t layer)
 {
-    auto settings = std::make_unique<Settings>();
+    if (!settings)
+        throw std::invalid_argument("no settings to place");
     settings->row = row;
     settings->column = column;
     settings->height = height;
     settings->width = width;
     settings->layer = layer;
     return settings;
+}
+
+// Settings at the cells and layer.
+template <class Settings = PlainTextSettings>
+std::unique_ptr<Settings> Placed(std::int32_t row, std::int32_t column, std::int32_t height, std::int32_t width,
+    std::int32_t layer = CDisplayView::CItemSettings::kDefaultLayer)
+{
+    return PlacedAt(std::make_unique<Settings>(), row, column, height, width, layer);
+}
+
+// Settings of a registered kind (a catalogue kind) at the cells and layer.
+inline std::unique_ptr<CDisplayView::CItemSettings> Catalogued(std::uint32_t typeId, std::int32_t row,
+    std::int32_t column, std::int32_t height, std::int32_t width,
+    std::int32_t layer = CDisplayView::CItemSettings::kDefaultLayer)
+{
+    return PlacedAt(std::unique_ptr<CDisplayView::CItemSettings>(
+                        dynamic_cast<CDisplayView::CItemSettings*>(CSerializable::Type::Create(typeId))),
+        row, column, height, width, layer);
 }
 
 } // namespace ostrel::test
