@@ -38,6 +38,8 @@
 #include "instruments/device/DeviceBattery.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
+#include "mapstore/catalogue/CatalogueServices.h"
+#include "mapstore/flow/MapDownloadFlow.h"
 #include "mapstore/packages/PackageServices.h"
 #include "overlays/autosave/UserObjectsAutosave.h"
 #include "overlays/marks/MarkServices.h"
@@ -156,6 +158,8 @@ public:
 void LoadInstalledMaps()
 {
     InstallMapPackageServices();
+    InstallFreeMapSearch();
+    InstallMapDownloadFlow();
     GetBuiltinPath(kSampleChartName, "LICENSE");
     GetBuiltinPath(kSampleChartName, "vtc");
     GetBuiltinPath(kSampleChartName, "vtq");

@@ -19,6 +19,7 @@
 #include "QuickBenchmarks.h"
 
 #include "bench/LargeGpx.h"
+#include "bench/LoopbackServerThread.h"
 #include "bench/ProcessMemory.h"
 #include "bench/ToolRun.h"
 
@@ -28,9 +29,9 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "shell/ProgressDialogData.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/charts/view/ChartViewFixtures.h"
-#include "tests/support/LoopbackHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -73,41 +74,10 @@ const std::string& LargeGpx()
     return path;
 }
 
-// The tests' HTTP server serving the folder, on a thread of its own, so that
-// it answers while the benchmark waits on a program of the system.
-class ServerThread {
-public:
-    ServerThread()
-    {
-        m_thread.start();
-        m_context.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this] {
-                m_server = new LoopbackHttpServer;
-                m_server->ServeFolder(ServedFolder());
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread()
-    {
-        QMetaObject::invokeMethod(
-            &m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    std::string Url(const std::string& path) const { return m_server->BaseUrl() + path; }
-
-private:
-    QThread m_thread;
-    QObject m_context;
-    LoopbackHttpServer* m_server = nullptr;
-};
-
-ServerThread& Server()
+// The tests' HTTP server serving the folder, on a thread of its own.
+LoopbackServerThread& Server()
 {
-    static ServerThread server;
+    static LoopbackServerThread server([](LoopbackHttpServer& loopback) { loopback.ServeFolder(ServedFolder()); });
     return server;
 }
 

@@ -39,7 +39,7 @@
 #include "overlays/tracks/TrackManager.h"
 #include "platform/NumericLocale.h"
 #include "shell/TreeModel.h"
-#include "tests/support/LoopbackHttpServer.h"
+#include "standin/LoopbackHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -7,6 +7,8 @@ struct BusyHandlers {
     EndBusyHandler end;
 };
 
+int g_periods = 0; // busy periods begun and not ended
+
 BusyHandlers& Handlers()
 {
     static BusyHandlers handlers;
@@ -22,12 +24,20 @@ void SetBusyHandlers(BeginBusyHandler begin, EndBusyHandler end)
 
 void BeginBusy(const std::string& text)
 {
+    ++g_periods;
     if (Handlers().begin)
         Handlers().begin(text);
 }
 
 void EndBusy()
 {
+    if (g_periods > 0)
+        --g_periods;
     if (Handlers().end)
         Handlers().end();
+}
+
+bool IsBusy()
+{
+    return g_periods > 0;
 }

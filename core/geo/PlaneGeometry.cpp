@@ -1,6 +1,7 @@
 #include "core/geo/PlaneGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -46,6 +47,33 @@ bool AnyVertexInside(std::span<const PlanePoint> vertices, std::span<const Plane
 {
     return std::any_of(
         vertices.begin(), vertices.end(), [&](const PlanePoint& v) { return PointInPolygon(polygon, v.x, v.y); });
+}
+
+// Liang-Barsky clipping: whether some part of a-b lies in the closed
+// rectangle.
+bool SegmentMeetsRect(const PlanePoint& a, const PlanePoint& b, const PlaneRect& rect)
+{
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return false;
+    const double p[4] = { -dx, dx, -dy, dy };
+    const double q[4] = { a.x - rect.left, rect.right - a.x, a.y - rect.top, rect.bottom - a.y };
+    double enter = 0;
+    double leave = 1;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+    }
+    return enter <= leave;
 }
 
 } // namespace
@@ -140,4 +168,14 @@ bool SquareOverlapsPolygon(std::span<const PlanePoint> polygon, double x, double
         return true;
     return std::any_of(polygon.begin(), polygon.end(),
         [&](const PlanePoint& v) { return x <= v.x && v.x <= x + size && y <= v.y && v.y <= y + size; });
+}
+
+bool PolygonEdgeCrossesSquare(std::span<const PlanePoint> polygon, double x, double y, double size)
+{
+    const PlaneRect square { x, y, x + size, y + size };
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        if (SegmentMeetsRect(polygon[i], polygon[(i + 1) % polygon.size()], square))
+            return true;
+    }
+    return false;
 }

@@ -57,3 +57,7 @@ bool PolygonsOverlap(std::span<const PlanePoint> a, std::span<const PlanePoint> 
 // polygon: a corner or the centre of the square inside it, or a vertex of
 // the polygon inside the closed square.
 bool SquareOverlapsPolygon(std::span<const PlanePoint> polygon, double x, double y, double size);
+
+// True when an edge of the polygon (the closing edge included) meets the
+// closed square with corner (x, y) and side `size`.
+bool PolygonEdgeCrossesSquare(std::span<const PlanePoint> polygon, double x, double y, double size);

@@ -90,3 +90,11 @@ bool ParseEndpointText(const std::string& text, WebEndpoint& endpoint)
     endpoint.port = url.port(0);
     return true;
 }
+
+std::vector<std::string> EndpointKeys()
+{
+    std::vector<std::string> keys;
+    for (const ServiceEntry& entry : kServices)
+        keys.emplace_back(entry.key);
+    return keys;
+}

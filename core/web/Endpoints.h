@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The remote services the program talks to. Each has its scheme, host and
 // port in the settings file (section "CWebEndpoints"), so that a site or a
@@ -34,3 +35,6 @@ void SetEndpoint(WebService service, const WebEndpoint& endpoint);
 std::string EndpointText(const WebEndpoint& endpoint);
 // Reads that form back; false (endpoint unchanged) for anything else.
 bool ParseEndpointText(const std::string& text, WebEndpoint& endpoint);
+
+// The key of every service in the settings file's section, in a fixed order.
+std::vector<std::string> EndpointKeys();

@@ -97,6 +97,9 @@ bool CWebBinaryCGI_NB::read(void* data, std::size_t size)
 {
     if (static_cast<std::size_t>(m_body.size() - m_readPos) < size)
         return false;
+    // An empty string's characters come with no buffer at all.
+    if (size == 0)
+        return true;
     std::memcpy(data, m_body.constData() + m_readPos, size);
     m_readPos += static_cast<qsizetype>(size);
     return true;

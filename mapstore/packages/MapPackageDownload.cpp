@@ -2,9 +2,9 @@
 
 #include "core/files/FileUtils.h"
 #include "core/files/PathUtils.h"
-#include "core/text/ByteSizeText.h"
 #include "core/web/ActiveDownloads.h"
 #include "core/web/Endpoints.h"
+#include "mapstore/packages/StorageSpace.h"
 #include "platform/FileSystem.h"
 #include "platform/KeepAwake.h"
 #include "shell/MessageBoxes.h"
@@ -19,8 +19,6 @@
 namespace {
 
 constexpr int kRetryDelayMs = 1000;
-// Space the package must leave free on the device.
-constexpr std::int64_t kSpareBytes = 1'000'000;
 
 void ShowErrorText(VT_HWND owner, const std::string& errorText)
 {
@@ -285,12 +283,9 @@ void DownloadMapPackage(VT_HWND owner, const std::string& indexPath, std::functi
         return;
     }
     const std::int64_t free = GetFreeDiskSpace(indexPath);
-    if (free >= 1 && needed > free - kSpareBytes) {
-        const std::string text = "The package \"" + GetMapPackageTitle(indexPath) + "\" will take up "
-            + FormatByteSize(needed) + ", but the device has only " + FormatByteSize(free)
-            + " available.\n\nWould you like to continue?";
-        MessageBoxYesNo(
-            owner, "Not enough space", text,
+    if (IsSpaceShort(needed, free)) {
+        AskToContinueWithoutSpace(
+            owner, "The package \"" + GetMapPackageTitle(indexPath) + "\"", needed, free,
             [owner, indexPath, done] { DownloadMapPackage_after_size_check(owner, indexPath, done); },
             [done] { done(false); });
         return;

@@ -1,14 +1,17 @@
 // The action sheets of marks and routes: a standalone mark's, and a
 // waypoint's with its route's operations.
 
+#include "charts/maplist/ChartList.h"
 #include "charts/view/QuickChartView.h"
 #include "core/geo/ElevationData.h"
+#include "core/geo/GeoTables.h"
 #include "overlays/base/OverlayTool.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkSettings.h"
 #include "overlays/marks/OverlayMark.h"
 #include "overlays/marks/OverlayRoute.h"
 #include "overlays/routing/RouteOptimisation.h"
+#include "overlays/tools/MapDownloadRequests.h"
 #include "overlays/tools/ProfileRequests.h"
 #include "overlays/tools/SheetActions.h"
 #include "overlays/tracks/RouteConversion.h"
@@ -27,6 +30,8 @@ namespace {
 
 // Another route's end this near a route's end offers to join them.
 constexpr double kJoinRadiusPixels = 20.0;
+// The corridor a map is downloaded along a route, in chart pixels.
+constexpr double kDownloadCorridorPixels = 3000.0;
 
 // An action on a standalone mark, run only while the mark lasts.
 std::function<void()> OnMark(COverlayMark* mark, std::function<void(COverlayMark&)> action)
@@ -190,6 +195,54 @@ void AddOptimiseEntries(CMenuTree& menu, COverlayRoute* route, VT_HWND window)
     }
 }
 
+// The installed map's entry of the chart open in the chart view last
+// worked in, when that chart is a chunked one; else null.
+const CChartOutline* ChunkedMapWorkedIn()
+{
+    const CQuickChartView* view = LastWorkedChartView();
+    CChartList* list = CChartList::Instance();
+    if (!view || !list)
+        return nullptr;
+    const std::string path = view->GetCurrentMapPath();
+    const CChartOutline* map = path.empty() ? nullptr : list->AddMap(path, 0);
+    return map && map->chunked ? map : nullptr;
+}
+
+// Hands the route to the map store's download: along a corridor of 3000
+// pixels of the map worked in, or the area the route encloses.
+void DownloadMapOfRoute(VT_HWND window, const COverlayRoute& route, bool enclosed)
+{
+    const DownloadMapForPolylineHandler& download = DownloadMapForPolylineHook();
+    const CQuickChartView* view = LastWorkedChartView();
+    const CChartOutline* map = ChunkedMapWorkedIn();
+    if (!download || !view || !map)
+        return;
+    std::vector<PlanePoint> points;
+    route.WaypointPositions(points);
+    const double width = enclosed ? 0.0 : map->scaleKey * kDownloadCorridorPixels * kMetresPerNauticalMile;
+    download(window, view->GetCurrentMapPath(), points, enclosed, width, [](bool) {});
+}
+
+void onDownloadAlongRoute(VT_HWND window, COverlayRoute& route)
+{
+    DownloadMapOfRoute(window, route, false);
+}
+
+void onDownloadEnclosed(VT_HWND window, COverlayRoute& route)
+{
+    DownloadMapOfRoute(window, route, true);
+}
+
+void AddDownloadEntries(CMenuTree& menu, COverlayRoute* route, VT_HWND window)
+{
+    if (!DownloadMapForPolylineHook() || !ChunkedMapWorkedIn())
+        return;
+    menu.AddFunc("Route Operations:Download map along route",
+        OnRoute(route, [window](COverlayRoute& along) { onDownloadAlongRoute(window, along); }));
+    menu.AddFunc("Route Operations:Download enclosed map",
+        OnRoute(route, [window](COverlayRoute& around) { onDownloadEnclosed(window, around); }));
+}
+
 void ShowMarkSheet(COverlayMark& mark, VT_HWND window)
 {
     COverlayMark* subject = &mark;
@@ -249,6 +302,7 @@ void ShowWaypointSheet(COverlayRoute& route, COverlayMark& waypoint, VT_HWND win
     AddOptimiseEntries(*menu, owner, window);
     menu->AddFunc("Route Operations:Convert to Track",
         OnRoute(owner, [](COverlayRoute& converted) { ConvertRouteToTrack(converted); }));
+    AddDownloadEntries(*menu, owner, window);
     if (!navigating)
         menu->AddFunc("Waypoint Operations:Go-To",
             OnWaypoint(owner, subject, [](COverlayRoute&, COverlayMark& target) { MarkManager().GotoMark(&target); }));

@@ -381,9 +381,14 @@ TEST(AppLinksAtStart, ALinkHandedOverBeforeThePageShowsIsCarriedOutOnceItDoes)
 {
     CommandLine commandLine;
     commandLine.keptArguments = { "/usr/bin/ostrel", "veltrope://mark?lat=52.5&lon=4.5&name=Early" };
+    // No installed map covers the chart's first place, so start-up's search
+    // for a free map asks the map store, which has none here.
+    LoopbackHttpServer store;
+    SetEndpoint(WebService::MapStore, { false, LoopbackHttpServer::Host(), store.Port() });
     int marksOfTheName = -1;
     RunMainWindowWith(
         [&](QQuickWindow* shown) {
+            EXPECT_TRUE(WaitUntil([&store] { return !store.RequestsFor("/cgi-bin/mapstore3.cgi").empty(); }));
             EXPECT_TRUE(WaitUntil([] { return MarkManager().FindMarkByName("Early") != nullptr; }));
             marksOfTheName = static_cast<int>(std::ranges::count_if(
                 MarkManager().GetMarks(), [](const auto& mark) { return mark->name == "Early"; }));

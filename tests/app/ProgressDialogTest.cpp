@@ -5,9 +5,9 @@
 #include "core/web/WebProgressDownload.h"
 #include "shell/FolderChooser.h"
 #include "shell/MessageBoxes.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/app/ProgressDialogTestSupport.h"
-#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QPointer>

@@ -7,9 +7,9 @@
 #include "overlays/tracks/TrackManager.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/OpenedLinks.h"
-#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
 #include <QDesktopServices>

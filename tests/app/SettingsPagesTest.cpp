@@ -12,10 +12,10 @@
 #include "overlays/marks/MarkSettings.h"
 #include "overlays/marks/RouteSettings.h"
 #include "platform/KeepAwake.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/OpenedLinks.h"
-#include "tests/support/LoopbackHttpServer.h"
 
 #include <QDesktopServices>
 #include <QTest>

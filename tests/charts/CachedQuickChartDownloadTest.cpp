@@ -4,7 +4,7 @@
 #include "charts/chunks/ChunkDownloader.h"
 #include "charts/quickchart/QuickChart.h"
 #include "platform/FileSystem.h"
-#include "tests/support/LoopbackHttpServer.h"
+#include "standin/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 

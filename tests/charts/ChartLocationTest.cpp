@@ -3,7 +3,7 @@
 #include "charts/chunks/ChunkFile.h"
 #include "charts/quickchart/QuickChart.h"
 #include "core/web/Endpoints.h"
-#include "tests/support/LoopbackHttpServer.h"
+#include "standin/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 

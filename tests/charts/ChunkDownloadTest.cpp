@@ -4,7 +4,7 @@
 #include "charts/chunks/ChunkFile.h"
 #include "core/web/NetworkManager.h"
 #include "core/web/WebServerSliced.h"
-#include "tests/support/LoopbackHttpServer.h"
+#include "standin/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "core/files/PathUtils.h"
 #include "shell/FolderChooser.h"
 #include "shell/MessageBoxes.h"
+#include "tests/support/PollingProgressDialog.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 using ostrel::test::FileExists;
+using ostrel::test::PollingProgressDialog;
 using ostrel::test::ReadFile;
 using ostrel::test::TestHome;
 using ostrel::test::WaitUntil;
@@ -24,40 +26,6 @@ void Put(const std::string& path, const std::string& contents)
 {
     ASSERT_TRUE(WriteTextFile(path, contents)) << path;
 }
-
-// Stands in for the shell's progress dialog: polls the record every 10 ms
-// and closes once the job has finished, keeping what the record said.
-class PollingProgressDialog {
-public:
-    PollingProgressDialog()
-    {
-        SetShowProgressDialogHandler([this](const ProgressDialogRequest& request) {
-            title = request.title;
-            auto* poll = new QTimer;
-            QObject::connect(poll, &QTimer::timeout, poll, [this, poll, request] {
-                const CProgressDialogData& record = *request.data;
-                if (cancelAt > 0 && record.done >= cancelAt)
-                    request.data->cancelled = true;
-                if (!record.finished)
-                    return;
-                poll->deleteLater();
-                total = record.total;
-                done = record.done;
-                errorText = record.errorText;
-                request.onClosed();
-            });
-            poll->start(10);
-            return true;
-        });
-    }
-    ~PollingProgressDialog() { SetShowProgressDialogHandler({}); }
-
-    std::string title;
-    std::int64_t cancelAt = 0; // bytes after which Cancel is pressed; 0 never
-    std::int64_t total = -1;
-    std::int64_t done = -1;
-    std::string errorText;
-};
 
 std::optional<bool> Copy(const std::string& source, const std::string& destination)
 {

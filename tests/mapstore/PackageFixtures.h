@@ -6,7 +6,7 @@
 #include "mapstore/packages/MapPackageIndex.h"
 #include "platform/FileSystem.h"
 #include "shell/MessageBoxes.h"
-#include "tests/support/LoopbackHttpServer.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
 

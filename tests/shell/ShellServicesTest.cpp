@@ -1,4 +1,5 @@
 #include "shell/ActionSheetMenu.h"
+#include "shell/Busy.h"
 #include "shell/MessageBoxes.h"
 #include "shell/OpenDialogs.h"
 #include "shell/PointerInput.h"
@@ -145,6 +146,35 @@ TEST(MessageBoxes, ABoxNobodyCanShowAnswersOnceAsEscape)
         EXPECT_EQ(ran, (std::vector<std::string> { "ok", "no", "1" }));
         EXPECT_EQ(tries, withFailingHandler ? 4 : 0);
         SetMessageBox3Handler(nullptr);
+    }
+}
+
+TEST(Busy, NestsWithAndWithoutHandlersAndIgnoresASurplusEnd)
+{
+    for (const bool withHandlers : { false, true }) {
+        SCOPED_TRACE(withHandlers ? "handlers installed" : "no handlers");
+        std::vector<std::string> calls;
+        if (withHandlers)
+            SetBusyHandlers([&calls](const std::string& text) { calls.push_back("begin " + text); },
+                [&calls] { calls.push_back("end"); });
+        EXPECT_FALSE(IsBusy());
+        BeginBusy("a");
+        BeginBusy("b");
+        EndBusy();
+        EXPECT_TRUE(IsBusy()) << "one busy period is still open";
+        EndBusy();
+        EXPECT_FALSE(IsBusy());
+        EndBusy();
+        EXPECT_FALSE(IsBusy());
+        BeginBusy("c");
+        EXPECT_TRUE(IsBusy()) << "the surplus end left nothing to pay back";
+        EndBusy();
+        EXPECT_FALSE(IsBusy());
+        if (withHandlers) {
+            EXPECT_EQ(
+                calls, (std::vector<std::string> { "begin a", "begin b", "end", "end", "end", "begin c", "end" }));
+        }
+        SetBusyHandlers(nullptr, nullptr);
     }
 }
 

@@ -6,7 +6,7 @@
 #include "charts/maplist/MapStoreFolder.h"
 #include "charts/view/ChartViewServices.h"
 #include "core/web/Endpoints.h"
-#include "tests/support/LoopbackHttpServer.h"
+#include "standin/LoopbackHttpServer.h"
 
 using namespace viewtest;
 using ostrel::test::LoopbackHttpServer;

@@ -11,8 +11,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 
+#include "standin/LoopbackHttpServer.h"
 #include "tests/core/geo/TerrainTileImages.h"
-#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>

@@ -145,4 +145,32 @@ TEST(PlaneGeometryTest, SquareOverlapsPolygon)
         EXPECT_EQ(SquareOverlapsPolygon(triangle, c.x, c.y, c.size), c.overlaps) << c.x << "," << c.y;
 }
 
+// Edges only: a strip crossing a square leaves its corners, its centre and
+// its own vertices outside, yet meets it.
+TEST(PlaneGeometryTest, PolygonEdgeCrossesSquare)
+{
+    const std::vector<PlanePoint> strip { { 0, 1100 }, { 8192, 1100 }, { 8192, 1200 }, { 0, 1200 } };
+    const std::vector<PlanePoint> diagonal { { -10, 5 }, { 5, -10 }, { -10, -10 } }; // closing edge is vertical
+    struct Case {
+        const std::vector<PlanePoint>* polygon;
+        double x, y, size;
+        bool crosses;
+    };
+    const Case cases[] = {
+        { &strip, 1024, 1024, 1024, true }, // the strip runs through the square
+        { &strip, 1024, 0, 1024, false }, // above the strip
+        { &strip, 1024, 1200, 1024, true }, // an edge on the square's side (closed square)
+        { &strip, 8193, 1024, 1024, false }, // past the strip's end
+        { &diagonal, -3, -3, 1, true }, // the slanted edge x + y = -5 passes the square
+        { &diagonal, 0, 0, 1, false }, // beyond it
+        { &diagonal, -11, -5, 2, true }, // the closing edge x = -10
+        { &kUnitSquare, 0.25, 0.25, 0.5, false }, // wholly inside: no edge meets it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PolygonEdgeCrossesSquare(*c.polygon, c.x, c.y, c.size), c.crosses) << c.x << "," << c.y;
+    EXPECT_FALSE(PolygonEdgeCrossesSquare({}, 0, 0, 1));
+    const std::vector<PlanePoint> dot { { 0.5, 0.5 } };
+    EXPECT_TRUE(PolygonEdgeCrossesSquare(dot, 0, 0, 1)); // a single point is its own edge
+}
+
 } // namespace

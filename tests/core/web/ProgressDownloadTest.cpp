@@ -1,7 +1,7 @@
 #include "core/web/ActiveDownloads.h"
 #include "core/web/WebProgressDownload.h"
 
-#include "tests/support/LoopbackHttpServer.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core/web/WebBinaryCGI.h"
 #include "core/web/UserAgent.h"
 
-#include "tests/support/LoopbackHttpServer.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QPointer>
@@ -74,6 +74,24 @@ TEST(WebBinaryCGI, PostsTheBodyAndReadsTheAnswerThroughTheSerializer)
     EXPECT_EQ(sent.body, Int32s({ 65559, 1 }) + wideText);
 
     EXPECT_TRUE(WaitUntil([&] { return watch.isNull(); })) << "the request deletes itself after its completion";
+}
+
+// An empty string reads no characters, and nothing is copied for it.
+TEST(WebBinaryCGI, AnEmptyStringInTheAnswerReadsAsEmpty)
+{
+    LoopbackHttpServer server;
+    server.AddPostHandler("/cgi-bin/licapp.cgi", [](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response { 200, Int32s({ 0, 5 }) };
+    });
+    auto* request = NewRequest(server, "/cgi-bin/licapp.cgi");
+    std::string text = "before";
+    std::int32_t after = 0;
+    std::optional<bool> read;
+    request->Send([&](CWebBinaryCGI_NB* reply, bool) { read = reply->ReadString(text) && reply->Transfer(after); });
+    ASSERT_TRUE(WaitUntil([&] { return read.has_value(); }));
+    EXPECT_TRUE(*read);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(after, 5);
 }
 
 TEST(WebBinaryCGI, UserAgentNamesProgramVersionAndSystem)

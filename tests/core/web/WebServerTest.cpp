@@ -2,7 +2,7 @@
 #include "core/web/NetworkManager.h"
 #include "core/web/WebServerSliced.h"
 
-#include "tests/support/LoopbackHttpServer.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

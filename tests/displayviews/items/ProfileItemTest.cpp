@@ -15,12 +15,12 @@
 #include "overlays/tracks/TrackManager.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/core/geo/TerrainTileImages.h"
 #include "tests/displayviews/PageFixture.h"
 #include "tests/displayviews/items/GpsItemFixtures.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
-#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordedMenus.h"
 
 #include <QImage>

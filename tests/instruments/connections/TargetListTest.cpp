@@ -7,8 +7,8 @@
 #include "instruments/connections/TCPIPConnection.h"
 #include "instruments/targets/AISTargetManager.h"
 #include "platform/Folders.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/instruments/connections/ConnectionTestSupport.h"
-#include "tests/support/LoopbackHttpServer.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

@@ -7,9 +7,9 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "shell/Busy.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/overlays/list/OverlayListFixture.h"
 #include "tests/overlays/tools/ToolTestSupport.h"
-#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -6,9 +6,9 @@
 #include "overlays/marks/MarkManager.h"
 #include "overlays/routing/RouteOptimisation.h"
 #include "platform/FileSystem.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/KilledChild.h"
-#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "overlays/marks/MarkServices.h"
 #include "platform/Folders.h"
 #include "shell/Busy.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
-#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -3,11 +3,12 @@
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkSettings.h"
 #include "overlays/routing/RouteOptimisation.h"
+#include "overlays/tools/MapDownloadRequests.h"
 #include "overlays/tools/ProfileRequests.h"
 #include "overlays/tools/SheetActions.h"
 #include "shell/DoneButton.h"
+#include "standin/LoopbackHttpServer.h"
 #include "tests/overlays/tools/SheetFixtures.h"
-#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -185,6 +186,78 @@ TEST_F(MarkSheets, RouteProfileNeedsTheTerrainStoreAndItsHandler)
     }
     EXPECT_EQ(asked, std::vector<const COverlayRoute*> { route });
     SetProfileRequestHandlers({});
+}
+
+// The map downloads follow "Convert to Track" only on a chunked chart and
+// only while the map store's handler is installed; they hand it the
+// chart's path and the waypoints, along a corridor of 3000 chart pixels or
+// inside the route.
+TEST_F(MarkSheets, DownloadEntriesNeedAChunkedChartAndTheirHandler)
+{
+    viewtest::WriteViewMap(viewtest::kCoast);
+    COverlayRoute* route = RouteThrough({ kHere, EastOf(kHere, 500), EastOf(kHere, 900) }, "Passage");
+    struct Asked {
+        std::string path;
+        std::vector<PlanePoint> points;
+        bool isPolygon;
+        double width;
+    };
+    std::vector<Asked> asked;
+    const DownloadMapForPolylineHandler handler
+        = [&asked](VT_HWND, const std::string& path, const std::vector<PlanePoint>& points, bool isPolygon,
+              double width, const std::function<void(bool)>&) {
+              asked.push_back({ path, points, isPolygon, width });
+          };
+    const char* const along = "Route Operations:Download map along route";
+    const char* const enclosed = "Route Operations:Download enclosed map";
+    struct Case {
+        const char* what;
+        const viewtest::MapSpec& map;
+        bool handler;
+        bool offered;
+    };
+    const Case cases[] = {
+        { "a chunked chart", viewtest::kCoast, true, true },
+        { "a classic chart", viewtest::kHarbour, true, false },
+        { "no handler installed", viewtest::kCoast, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewtest::ShowMapAtPlace(*m_view, c.map);
+        SetDownloadMapForPolylineHandler(c.handler ? handler : DownloadMapForPolylineHandler {});
+        route->onMenuDown(VT_HWND { &m_item, 0, 0 });
+        const std::vector<std::string> entries = Entries(LastMenu());
+        const auto converted = std::find(entries.begin(), entries.end(), "Route Operations:Convert to Track");
+        ASSERT_NE(converted, entries.end());
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), along), c.offered);
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), enclosed), c.offered);
+        if (!c.offered)
+            continue;
+        ASSERT_GE(entries.end() - converted, 3);
+        EXPECT_EQ(converted[1], along);
+        EXPECT_EQ(converted[2], enclosed);
+        menus.Entry(along)->activate();
+        menus.Entry(enclosed)->activate();
+    }
+    SetDownloadMapForPolylineHandler({});
+
+    ASSERT_EQ(asked.size(), 2u);
+    std::vector<PlanePoint> positions;
+    for (const auto& waypoint : route->waypoints)
+        positions.push_back({ waypoint->longitude, waypoint->latitude });
+    for (const Asked& a : asked) {
+        EXPECT_EQ(a.path, viewtest::MapPath(viewtest::kCoast));
+        ASSERT_EQ(a.points.size(), positions.size());
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            EXPECT_DOUBLE_EQ(a.points[i].x, positions[i].x) << "longitude first";
+            EXPECT_DOUBLE_EQ(a.points[i].y, positions[i].y);
+        }
+    }
+    EXPECT_FALSE(asked[0].isPolygon);
+    // 3000 pixels of the chart's scale key.
+    EXPECT_NEAR(asked[0].width, viewtest::kCoast.key * 3000 * 1852, viewtest::kCoast.key * 3000 * 1852 * 0.01);
+    EXPECT_TRUE(asked[1].isPolygon);
+    EXPECT_EQ(asked[1].width, 0.0);
 }
 
 // The sheet offers the travel modes, none while a request runs, then only

@@ -1,4 +1,4 @@
-#include "tests/support/LoopbackHttpServer.h"
+#include "standin/LoopbackHttpServer.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -9,8 +9,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
-namespace ostrel::test {
+namespace ostrel::standin {
 
 namespace {
 
@@ -23,6 +24,8 @@ const char* ReasonPhrase(int status)
         return "OK";
     case 206:
         return "Partial Content";
+    case 400:
+        return "Bad Request";
     case 404:
         return "Not Found";
     case 416:
@@ -68,8 +71,15 @@ LoopbackHttpServer::LoopbackHttpServer(quint16 port)
     : m_server(new QTcpServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::OnNewConnection);
-    if (!m_server->listen(QHostAddress::LocalHost, port))
-        qFatal("Loopback server cannot listen: %s", qPrintable(m_server->errorString()));
+    if (!m_server->listen(QHostAddress::LocalHost, port)) {
+        m_listenError
+            = "cannot listen on 127.0.0.1 port " + std::to_string(port) + ": " + m_server->errorString().toStdString();
+    }
+}
+
+bool LoopbackHttpServer::IsListening() const
+{
+    return m_server->isListening();
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
@@ -83,6 +93,11 @@ LoopbackHttpServer::~LoopbackHttpServer()
 void LoopbackHttpServer::ServeFolder(const std::string& folder)
 {
     m_folder = folder;
+}
+
+void LoopbackHttpServer::ServeFiles(const std::string& prefix, FileResolver resolver)
+{
+    m_resolvers.emplace_back(prefix, std::move(resolver));
 }
 
 void LoopbackHttpServer::AddFile(const std::string& path, QByteArray contents)
@@ -204,8 +219,22 @@ LoopbackHttpServer::Content LoopbackHttpServer::BytesContent(QByteArray bytes)
     return content;
 }
 
-bool LoopbackHttpServer::FindContent(const std::string& path, Content& content) const
+bool LoopbackHttpServer::DiskContent(const std::string& fileName, Content& content)
 {
+    auto file = std::make_shared<QFile>(QString::fromStdString(fileName));
+    if (!file->open(QIODevice::ReadOnly))
+        return false;
+    content.size = file->size();
+    content.read = [file](std::int64_t offset, std::int64_t count) {
+        file->seek(offset);
+        return file->read(count);
+    };
+    return true;
+}
+
+bool LoopbackHttpServer::FindContent(const Request& request, Content& content) const
+{
+    const std::string& path = request.path;
     if (const auto file = m_files.find(path); file != m_files.end()) {
         content = BytesContent(file->second);
         return true;
@@ -221,13 +250,15 @@ bool LoopbackHttpServer::FindContent(const std::string& path, Content& content) 
         };
         return true;
     }
+    for (const auto& [prefix, resolver] : m_resolvers) {
+        if (path.compare(0, prefix.size(), prefix) == 0) {
+            const std::string fileName = resolver(request);
+            return !fileName.empty() && DiskContent(fileName, content);
+        }
+    }
     if (m_folder.empty() || path.find("..") != std::string::npos)
         return false;
-    QFile file(QString::fromStdString(m_folder + path));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    content = BytesContent(file.readAll());
-    return true;
+    return DiskContent(m_folder + path, content);
 }
 
 int LoopbackHttpServer::Resolve(const Request& request, Fault fault, Content& content) const
@@ -237,7 +268,7 @@ int LoopbackHttpServer::Resolve(const Request& request, Fault fault, Content& co
     if (fault == Fault::ServerError)
         return 500;
     if (request.method != "POST")
-        return FindContent(request.path, content) ? 200 : 404;
+        return FindContent(request, content) ? 200 : 404;
     const auto handler = m_postHandlers.find(request.path);
     if (handler == m_postHandlers.end())
         return 404;
@@ -258,9 +289,12 @@ void LoopbackHttpServer::AnswerWith(QTcpSocket* socket, const Request& request, 
         m_held.emplace_back(socket, request);
         return;
     }
-    if (fault == Fault::Stall)
+    if (fault == Fault::Stall) {
+        Log(request, 0);
         return;
+    }
     if (fault == Fault::Reset) {
+        Log(request, 0);
         const linger resetOnClose { 1, 0 };
         setsockopt(
             static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof resetOnClose);
@@ -274,6 +308,7 @@ void LoopbackHttpServer::AnswerWith(QTcpSocket* socket, const Request& request, 
         SendContent(socket, request, content, fault);
         return;
     }
+    Log(request, status);
     if (!content.read)
         content = BytesContent(QByteArray(ReasonPhrase(status)) + "\n");
     Connection& connection = *m_connections.at(socket);
@@ -294,6 +329,7 @@ void LoopbackHttpServer::SendContent(QTcpSocket* socket, const Request& request,
     QByteArray headers;
     if (!request.range.empty() && fault != Fault::IgnoreRange) {
         if (!ParseRange(request.range, content.size, first, last)) {
+            Log(request, 416);
             socket->write("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             socket->disconnectFromHost();
             return;
@@ -302,6 +338,7 @@ void LoopbackHttpServer::SendContent(QTcpSocket* socket, const Request& request,
         headers += "Content-Range: bytes " + QByteArray::number(first) + "-" + QByteArray::number(last) + "/"
             + QByteArray::number(content.size) + "\r\n";
     }
+    Log(request, status);
     const std::int64_t length = last - first + 1;
     if (fault != Fault::NoContentLength)
         headers += "Content-Length: " + QByteArray::number(length) + "\r\n";
@@ -314,6 +351,12 @@ void LoopbackHttpServer::SendContent(QTcpSocket* socket, const Request& request,
     if (fault == Fault::CutShort)
         connection.end = first + length / 2;
     StreamBody(socket);
+}
+
+void LoopbackHttpServer::Log(const Request& request, int status) const
+{
+    if (m_log)
+        m_log(request, status);
 }
 
 void LoopbackHttpServer::StreamBody(QTcpSocket* socket)
@@ -334,4 +377,4 @@ void LoopbackHttpServer::StreamBody(QTcpSocket* socket)
     connection.next += count;
 }
 
-} // namespace ostrel::test
+} // namespace ostrel::standin

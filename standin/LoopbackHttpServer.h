@@ -14,14 +14,15 @@
 class QTcpServer;
 class QTcpSocket;
 
-namespace ostrel::test {
+namespace ostrel::standin {
 
 // An HTTP/1.1 server on 127.0.0.1, on an ephemeral port unless told one, in the
-// test's own event loop. It stands in for every remote service: it serves
-// files from a folder, "virtual" files whose bytes are computed from their
-// offset (so a file can be larger than 2 GiB without using disk), POST
-// handlers registered by the test, and faults injected per path. Every
-// request is logged.
+// caller's event loop. It stands in for every remote service in the tests and
+// in the stand-in map store: it serves files from a folder or as a resolver
+// names them, "virtual" files whose bytes are computed from their offset (so
+// a file can be larger than 2 GiB without using disk), POST handlers, and
+// faults injected per path. Every request is recorded, and handed to the
+// request log when one is set.
 class LoopbackHttpServer : public QObject {
     Q_OBJECT
 public:
@@ -53,18 +54,32 @@ public:
 
     using ByteAt = std::function<char(std::int64_t offset)>;
     using PostHandler = std::function<Response(const Request&)>;
+    // The file on disk that answers a GET or HEAD request; empty for none (404).
+    using FileResolver = std::function<std::string(const Request&)>;
+    // Called once for each request with the status of its answer (0 when
+    // it is stalled or reset); a held request when it is released.
+    using RequestLog = std::function<void(const Request&, int status)>;
 
     // Port 0 takes an ephemeral port; a fixed one (for a service whose port
-    // the program derives) needs a test that runs alone (RUN_SERIAL).
+    // the program derives) needs a test that runs alone (RUN_SERIAL). A port
+    // that cannot be taken leaves the server without one: see ListenError.
     explicit LoopbackHttpServer(quint16 port = 0);
     ~LoopbackHttpServer() override;
 
+    bool IsListening() const;
+    // Why the server does not listen; empty while it does.
+    const std::string& ListenError() const { return m_listenError; }
+
     // Files under this folder are served by their path relative to it.
     void ServeFolder(const std::string& folder);
+    // GET and HEAD requests whose path begins with the prefix are answered
+    // with the file that the resolver names.
+    void ServeFiles(const std::string& prefix, FileResolver resolver);
     void AddFile(const std::string& path, QByteArray contents);
     void AddVirtualFile(const std::string& path, std::int64_t size, ByteAt byteAt);
     void AddPostHandler(const std::string& path, PostHandler handler);
     void SetFault(const std::string& path, Fault fault);
+    void SetRequestLog(RequestLog log) { m_log = std::move(log); }
 
     // Answers the held requests for a path (every held request when the path
     // is empty) in the order they came, as the path's fault then says (no
@@ -91,13 +106,17 @@ private:
     void Answer(QTcpSocket* socket, const Request& request);
     void AnswerWith(QTcpSocket* socket, const Request& request, Fault fault);
     static Content BytesContent(QByteArray bytes);
-    bool FindContent(const std::string& path, Content& content) const;
+    static bool DiskContent(const std::string& fileName, Content& content);
+    bool FindContent(const Request& request, Content& content) const;
     int Resolve(const Request& request, Fault fault, Content& content) const;
     void SendContent(QTcpSocket* socket, const Request& request, const Content& content, Fault fault);
     void StreamBody(QTcpSocket* socket);
+    void Log(const Request& request, int status) const;
 
     QTcpServer* m_server;
+    std::string m_listenError;
     std::string m_folder;
+    std::vector<std::pair<std::string, FileResolver>> m_resolvers;
     std::map<std::string, QByteArray> m_files;
     std::map<std::string, std::pair<std::int64_t, ByteAt>> m_virtualFiles;
     std::map<std::string, PostHandler> m_postHandlers;
@@ -105,6 +124,12 @@ private:
     std::map<QTcpSocket*, std::unique_ptr<Connection>> m_connections;
     std::vector<std::pair<QPointer<QTcpSocket>, Request>> m_held;
     std::vector<Request> m_requests;
+    RequestLog m_log;
 };
 
+} // namespace ostrel::standin
+
+namespace ostrel::test {
+// The tests' name for it.
+using standin::LoopbackHttpServer;
 } // namespace ostrel::test

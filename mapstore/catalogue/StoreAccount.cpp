@@ -1,0 +1,11 @@
+#include "mapstore/catalogue/StoreAccount.h"
+
+std::string StoreAccountIdentity()
+{
+    return {};
+}
+
+ProductIds HeldStoreProducts()
+{
+    return {};
+}

@@ -1,0 +1,415 @@
+#include "standin/StandinMapStore.h"
+#include "charts/quickchart/QuickChart.h"
+#include "charts/writer/ChartGeorefFit.h"
+#include "charts/writer/ChartWriter.h"
+#include "core/web/Endpoints.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+using ostrel::standin::LoopbackHttpServer;
+using ostrel::standin::StandinMapStore;
+using ostrel::test::TestHome;
+using ostrel::test::WaitUntil;
+
+namespace {
+
+const std::string kDemo = OSTREL_DEMO_STORE;
+const std::string kChunkedChart = "/Tolvane/Nautical/ijsselmeer-chunked.vtc";
+const std::string kClassicChart = "/Tolvane/Nautical/ijsselmeer-store.vtc";
+const std::string kChunkFile = "/mapchunks/ijsselmeer-chunked.vc3";
+
+// ---- The client's side of the exchange, written here from the tables -----
+
+class RequestBytes {
+public:
+    RequestBytes& Int32(std::int32_t value) { return Put(value); }
+    RequestBytes& Double(double value) { return Put(value); }
+    RequestBytes& String(const std::string& text)
+    {
+        Int32(static_cast<std::int32_t>(text.size()));
+        for (const char c : text)
+            Put(static_cast<std::int16_t>(static_cast<signed char>(c)));
+        return *this;
+    }
+    QByteArray bytes;
+
+private:
+    template <typename T> RequestBytes& Put(T value)
+    {
+        char raw[sizeof value];
+        qToLittleEndian(value, raw);
+        bytes.append(raw, sizeof raw);
+        return *this;
+    }
+};
+
+QByteArray CatalogueRequest(const std::vector<std::pair<double, double>>& positions)
+{
+    RequestBytes request;
+    request.Int32(101).Int32(5).Int32(static_cast<std::int32_t>(positions.size()));
+    for (const auto& [latitude, longitude] : positions)
+        request.Double(latitude).Double(longitude);
+    return request.String("").bytes;
+}
+
+QByteArray ProductsRequest(const std::vector<std::int32_t>& ids)
+{
+    RequestBytes request;
+    request.Int32(101).Int32(5).Int32(0).Int32(static_cast<std::int32_t>(ids.size()));
+    for (const std::int32_t id : ids)
+        request.Int32(id);
+    return request.String("").bytes;
+}
+
+QByteArray SearchRequest(const std::string& text)
+{
+    return RequestBytes().Int32(102).Int32(5).String(text).Double(0).Double(0).bytes;
+}
+
+struct Entry {
+    std::string name;
+    float scale = 0;
+    std::string category;
+    std::string file;
+    std::int32_t productId = 0;
+};
+
+struct Reply {
+    bool ok = false; // result 0, every field read, nothing left over
+    std::vector<std::int32_t> productIds;
+    std::vector<Entry> entries;
+};
+
+class ReplyReader {
+public:
+    explicit ReplyReader(const QByteArray& bytes)
+        : m_bytes(bytes)
+    { }
+    std::int32_t Int32() { return Take<std::int32_t>(); }
+    float Float()
+    {
+        const auto bits = Take<std::uint32_t>();
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    std::string String()
+    {
+        const std::int32_t count = Int32();
+        std::string text;
+        for (std::int32_t i = 0; i < count && m_ok; ++i)
+            text.push_back(static_cast<char>(Take<std::uint16_t>() & 0xFF));
+        return text;
+    }
+    bool Ok() const { return m_ok && m_offset == m_bytes.size(); }
+
+private:
+    template <typename T> T Take()
+    {
+        if (m_bytes.size() - m_offset < static_cast<qsizetype>(sizeof(T))) {
+            m_ok = false;
+            return {};
+        }
+        const T value = qFromLittleEndian<T>(m_bytes.constData() + m_offset);
+        m_offset += sizeof(T);
+        return value;
+    }
+    const QByteArray& m_bytes;
+    qsizetype m_offset = 0;
+    bool m_ok = true;
+};
+
+// Replies of these tests hold a few items; a count beyond is a fault.
+constexpr std::int32_t kMostItems = 100;
+
+Reply ReadReply(const QByteArray& bytes, bool catalogue)
+{
+    ReplyReader reader(bytes);
+    Reply reply;
+    const std::int32_t result = reader.Int32();
+    if (catalogue) {
+        const std::int32_t ids = reader.Int32();
+        for (std::int32_t i = 0; i < std::min(ids, kMostItems); ++i)
+            reply.productIds.push_back(reader.Int32());
+    }
+    const std::int32_t count = reader.Int32();
+    for (std::int32_t i = 0; i < std::min(count, kMostItems); ++i) {
+        Entry entry;
+        entry.name = reader.String();
+        entry.scale = reader.Float();
+        entry.category = reader.String();
+        entry.file = reader.String();
+        entry.productId = reader.Int32();
+        reply.entries.push_back(entry);
+    }
+    reader.Int32(); // trailer
+    reply.ok = result == 0 && reader.Ok();
+    return reply;
+}
+
+std::vector<std::string> Names(const Reply& reply)
+{
+    std::vector<std::string> names;
+    for (const Entry& entry : reply.entries)
+        names.push_back(entry.name);
+    return names;
+}
+
+// ---- HTTP --------------------------------------------------------------
+
+struct Answer {
+    int status = 0;
+    QByteArray body;
+};
+
+Answer Exchange(const LoopbackHttpServer& server, const std::string& path, const QByteArray& post = {},
+    const QByteArray& range = {})
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl::fromEncoded(QByteArray::fromStdString(server.BaseUrl() + path)));
+    if (!range.isEmpty())
+        request.setRawHeader("Range", range);
+    QNetworkReply* reply = nullptr;
+    if (post.isNull()) {
+        reply = manager.get(request);
+    } else {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+        reply = manager.post(request, post);
+    }
+    EXPECT_TRUE(WaitUntil([reply] { return reply->isFinished(); })) << path;
+    return { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll() };
+}
+
+Reply Ask(const LoopbackHttpServer& server, const QByteArray& request, bool catalogue = true)
+{
+    const Answer answer = Exchange(server, StandinMapStore::kCataloguePath, request);
+    EXPECT_EQ(answer.status, 200);
+    return ReadReply(answer.body, catalogue);
+}
+
+QByteArray FileBytes(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    return file.readAll();
+}
+
+class DemoStore : public ::testing::Test {
+protected:
+    LoopbackHttpServer server;
+    StandinMapStore store { server, kDemo };
+};
+
+} // namespace
+
+TEST(StandinWire, TheHandBuiltRequestsOfTheTablesAreAnswered)
+{
+    LoopbackHttpServer server;
+    const StandinMapStore store(server, kDemo);
+
+    // (51.5, 0.0), where the store has nothing.
+    const QByteArray greenwich = CatalogueRequest({ { 51.5, 0.0 } });
+    EXPECT_EQ(greenwich.toHex(' '),
+        "65 00 00 00 05 00 00 00 01 00 00 00 00 00 00 00 00 c0 49 40 00 00 00 00 00 00 00 00 00 00 00 00");
+    Answer answer = Exchange(server, StandinMapStore::kCataloguePath, greenwich);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, QByteArray(16, '\0')) << "result, no ids, no entries, trailer";
+
+    const QByteArray zurich = SearchRequest("Z\xc3\xbcrich");
+    ASSERT_EQ(zurich.size(), 42);
+    EXPECT_EQ(zurich.mid(12, 6).toHex(' '), "5a 00 c3 ff bc ff");
+    answer = Exchange(server, StandinMapStore::kCataloguePath, zurich);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, QByteArray(12, '\0')) << "result, no entries, trailer";
+
+    for (const QByteArray& bad : { greenwich.left(20), greenwich + "x", QByteArray("\x67\0\0\0\5\0\0\0", 8),
+             RequestBytes().Int32(102).Int32(5).Int32(100001).bytes }) {
+        EXPECT_EQ(Exchange(server, StandinMapStore::kCataloguePath, bad).status, 400) << bad.toHex(' ').data();
+    }
+}
+
+TEST_F(DemoStore, CataloguesTheChartsWhoseBoxMeetsThePositions)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> positions;
+        std::vector<std::string> names;
+    };
+    const std::vector<std::string> both { "IJsselmeer Chunked", "IJsselmeer Store" };
+    const Case cases[] = {
+        { "a point inside", { { 52.8, 5.3 } }, both },
+        { "a point outside", { { 51.5, 0.0 } }, {} },
+        { "a view around both", { { 52.0, 4.0 }, { 52.0, 7.0 }, { 54.0, 7.0 }, { 54.0, 4.0 } }, both },
+        { "a view over a corner", { { 53.0, 5.6 }, { 53.0, 6.0 }, { 53.5, 6.0 }, { 53.5, 5.6 } }, both },
+        { "a view beside them", { { 52.7, 5.7 }, { 52.7, 6.0 }, { 52.9, 6.0 }, { 52.9, 5.7 } }, {} },
+    };
+    for (const Case& c : cases) {
+        const Reply reply = Ask(server, CatalogueRequest(c.positions));
+        EXPECT_TRUE(reply.ok) << c.what;
+        EXPECT_EQ(Names(reply), c.names) << c.what;
+    }
+
+    const Reply reply = Ask(server, CatalogueRequest({ { 52.8, 5.3 } }));
+    ASSERT_EQ(reply.entries.size(), 2u);
+    const Entry& chunked = reply.entries[0];
+    EXPECT_EQ(chunked.category, "Nautical");
+    EXPECT_EQ(chunked.file, kChunkedChart);
+    EXPECT_EQ(chunked.productId, 0);
+    EXPECT_TRUE(reply.productIds.empty());
+
+    // The scale the chart shows at its centre pixel.
+    CQuickChart* chart = CQuickChart::Acquire({}, kDemo + "/Nautical/ijsselmeer-store.vtc", {});
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(reply.entries[1].scale, static_cast<float>(chart->ScaleAt(chart->Width() / 2.0, chart->Height() / 2.0)));
+    EXPECT_NEAR(chunked.scale, 0.0063, 0.0002) << "nautical miles per pixel";
+    CQuickChart::Release(chart);
+}
+
+TEST_F(DemoStore, SearchesNamesAndCategoriesForTheText)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        { "Chunk", { "IJsselmeer Chunked" } },
+        { "ijssel", { "IJsselmeer Chunked", "IJsselmeer Store" } },
+        { "autic", { "IJsselmeer Chunked", "IJsselmeer Store" } },
+        { "Store", { "IJsselmeer Store" } },
+        { "Holland", {} },
+    };
+    for (const Case& c : cases) {
+        const Reply reply = Ask(server, SearchRequest(c.text), false);
+        EXPECT_TRUE(reply.ok) << c.text;
+        EXPECT_EQ(Names(reply), c.names) << c.text;
+    }
+}
+
+TEST(StandinMapStore, ChartsUnderProductFoldersBelongToThatProduct)
+{
+    const std::string folder = TestHome() + "/store";
+    struct Chart {
+        const char* path;
+        const char* name;
+    };
+    const Chart charts[] = {
+        { "product-3/Lakes/a.vtc", "Lake A" },
+        { "product-7/b.vtc", "Bay B" },
+        { "Nautical/Holland/c.vtc", "Coast C" },
+        { "d.vtc", "Dunes D" },
+    };
+    const chartwriter::QuantisedImage image = chartwriter::ImageFromIndices(64, 64, std::vector<std::uint8_t>(4096, 2));
+    for (const Chart& chart : charts) {
+        chartwriter::ChartOptions options;
+        options.name = chart.name;
+        options.polynomials = chartwriter::MakeChartPolynomials(
+            { 52.0, 53.0, 5.0, 6.0 }, image.widthPixels, image.heightPixels, chartwriter::Projection::Linear);
+        const std::string path = folder + "/" + chart.path;
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path.substr(0, path.rfind('/')))));
+        ASSERT_TRUE(chartwriter::WriteFileBytes(path, chartwriter::ClassicChartBytes(image, options)));
+    }
+    ostrel::test::WriteFile(folder + "/Nautical/notes.txt", "no chart");
+
+    LoopbackHttpServer server;
+    const StandinMapStore store(server, folder);
+
+    Reply reply = Ask(server, ProductsRequest({ 3 }));
+    EXPECT_TRUE(reply.ok);
+    EXPECT_EQ(reply.productIds, std::vector<std::int32_t> { 3 });
+    ASSERT_EQ(Names(reply), std::vector<std::string> { "Lake A" });
+    EXPECT_EQ(reply.entries[0].category, "product-3|Lakes");
+    EXPECT_EQ(reply.entries[0].productId, 3);
+    EXPECT_EQ(reply.entries[0].file, "/Tolvane/product-3/Lakes/a.vtc");
+
+    EXPECT_EQ(Names(Ask(server, ProductsRequest({ 7, 3 }))), (std::vector<std::string> { "Lake A", "Bay B" }));
+    EXPECT_TRUE(Ask(server, ProductsRequest({})).entries.empty());
+
+    reply = Ask(server, CatalogueRequest({ { 52.5, 5.5 } }));
+    ASSERT_EQ(Names(reply), (std::vector<std::string> { "Coast C", "Dunes D", "Lake A", "Bay B" }));
+    EXPECT_EQ(reply.entries[0].category, "Nautical|Holland");
+    EXPECT_EQ(reply.entries[0].productId, 0);
+    EXPECT_EQ(reply.entries[1].category, "");
+    EXPECT_EQ(reply.entries[3].productId, 7);
+}
+
+TEST_F(DemoStore, ServesTheStoreFilesTheChunkFilesAndTheirRedirectsElseNotFound)
+{
+    const QByteArray classic = FileBytes(kDemo + "/Nautical/ijsselmeer-store.vtc");
+    const QByteArray chunks = FileBytes(kDemo + kChunkFile);
+    ASSERT_GT(chunks.size(), 5000);
+    EXPECT_EQ(chunks.mid(12, 8).toHex(' '), "04 00 00 00 05 00 00 00") << "4 x 5 chunks";
+    struct Case {
+        std::string path;
+        QByteArray range;
+        int status;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        { kClassicChart, {}, 200, classic },
+        { kChunkFile, "bytes=0-3", 206, chunks.left(4) },
+        { kChunkFile, "bytes=1000-4999", 206, chunks.mid(1000, 4000) },
+        { kChunkFile + ".redir.txt", {}, 200, "127.0.0.1\n" },
+        { "/Tolvane/Nautical/missing.vtc", {}, 404, {} },
+        { "/Tolvane/Nautical%2F..%2F..%2FCMakeCache.txt", {}, 404, {} },
+        { "/mapchunks/missing.vc3", {}, 404, {} },
+        { "/mapchunks/missing.vc3.redir.txt", {}, 404, {} },
+        { "/Nautical/ijsselmeer-store.vtc", {}, 404, {} },
+    };
+    for (const Case& c : cases) {
+        const Answer answer = Exchange(server, c.path, {}, c.range);
+        EXPECT_EQ(answer.status, c.status) << c.path;
+        if (c.status != 404) {
+            EXPECT_TRUE(answer.body == c.body) << c.path << " " << c.range.data();
+        }
+    }
+    EXPECT_EQ(Exchange(server, "/cgi-bin/other.cgi", CatalogueRequest({})).status, 404);
+}
+
+TEST_F(DemoStore, AChunkedChartFromTheStoreFindsItsChunkFileThroughTheRedirect)
+{
+    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), server.Port() });
+    const std::string local = TestHome() + "/ijsselmeer-chunked.vtc";
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(kDemo + "/Nautical/ijsselmeer-chunked.vtc"), QString::fromStdString(local)));
+    CQuickChart* chart = CQuickChart::Acquire({}, local, {});
+    ASSERT_TRUE(chart && chart->IsOpen());
+
+    bool answered = false;
+    ChartDownloadLocation location;
+    chart->GetRedirectedDownloadPath([&](const ChartDownloadLocation& found) {
+        location = found;
+        answered = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return answered; }));
+    EXPECT_FALSE(location.secure);
+    EXPECT_EQ(location.host, "127.0.0.1");
+    EXPECT_EQ(location.path, kChunkFile);
+    EXPECT_EQ(location.port, server.Port());
+
+    std::int64_t size = 0;
+    chart->estimate_whole_map_size([&size](std::int64_t found) { size = found; });
+    ASSERT_TRUE(WaitUntil([&size] { return size != 0; }));
+    EXPECT_EQ(size, QFile(QString::fromStdString(kDemo + kChunkFile)).size());
+    CQuickChart::Release(chart);
+}
+
+TEST(LoopbackHttpServer, ABusyPortIsAnErrorTheCallerSees)
+{
+    LoopbackHttpServer first;
+    ASSERT_TRUE(first.IsListening());
+    EXPECT_TRUE(first.ListenError().empty());
+    LoopbackHttpServer second(first.Port());
+    EXPECT_FALSE(second.IsListening());
+    EXPECT_NE(second.ListenError().find("port " + std::to_string(first.Port())), std::string::npos)
+        << second.ListenError();
+}

@@ -1,0 +1,130 @@
+#include "core/settings/KeyValueFile.h"
+#include "core/web/Endpoints.h"
+#include "standin/LoopbackHttpServer.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+
+using ostrel::standin::LoopbackHttpServer;
+using ostrel::test::TestHome;
+using ostrel::test::WaitUntil;
+
+namespace {
+
+const QString kProgram = OSTREL_STANDIN_PROGRAM;
+
+// Runs the program or script to its end; its exit code and both outputs.
+struct Finished {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+Finished RunToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {})
+{
+    QProcess process;
+    if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString() };
+}
+
+std::string ServedUrl(const std::string& port)
+{
+    return KeyValueFile::EscapeValue("http://127.0.0.1:" + port);
+}
+
+} // namespace
+
+TEST(StandinProgram, PrintsTheSettingsLogsEachRequestAndEndsOnABusyPort)
+{
+    QProcess standin;
+    standin.start(kProgram, { OSTREL_DEMO_STORE, "--port", "0" });
+    std::string out;
+    const QRegularExpression serving("at http://127\\.0\\.0\\.1:(\\d+)\\n");
+    QRegularExpressionMatch match;
+    ASSERT_TRUE(WaitUntil([&] {
+        out += standin.readAllStandardOutput().toStdString();
+        match = serving.match(QString::fromStdString(out));
+        return match.hasMatch() && out.find("rating_report") != std::string::npos;
+    })) << out;
+    const std::string port = match.captured(1).toStdString();
+    EXPECT_NE(out.find("Serving 2 maps"), std::string::npos) << out;
+    for (const std::string& key : EndpointKeys())
+        EXPECT_NE(out.find("CWebEndpoints:" + key + "=" + ServedUrl(port) + "\n"), std::string::npos) << key;
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QString::fromStdString("http://127.0.0.1:" + port + "/mapchunks/nothing.vc3")));
+    request.setRawHeader("Range", "bytes=0-3");
+    QNetworkReply* reply = manager.get(request);
+    ASSERT_TRUE(WaitUntil([reply] { return reply->isFinished(); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        out += standin.readAllStandardOutput().toStdString();
+        return out.find("GET /mapchunks/nothing.vc3 (bytes=0-3) -> 404\n") != std::string::npos;
+    })) << out;
+    reply->deleteLater();
+
+    const Finished busy = RunToEnd(kProgram, { OSTREL_DEMO_STORE, "--port", QString::fromStdString(port) });
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_NE(busy.err.find("cannot listen on 127.0.0.1 port " + port), std::string::npos) << busy.err;
+
+    standin.kill();
+    standin.waitForFinished();
+}
+
+TEST(StandinScript, PointsEveryServiceOfAProfileAtTheStandinPreparingAMissingOne)
+{
+    const std::string profiles = TestHome() + "/.local/share/Veltrope";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(profiles + "/mine")));
+    ostrel::test::WriteFile(profiles + "/mine/veltrope.ini",
+        "CDefaultUnits:units=2\n"
+        "CWebEndpoints:map_store=http%3a%2f%2f127.0.0.1%3a1234\n"
+        "CWebEndpoints:cloud_sync=https%3a%2f%2fsync.example\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(TestHome()));
+    environment.remove("XDG_DATA_HOME");
+    environment.insert("OSTREL_STANDIN", kProgram);
+
+    struct Case {
+        const char* profile;
+        const char* keptLine; // a line the profile has besides the services
+        bool prepared;
+    };
+    const Case cases[] = {
+        { "mine", "CDefaultUnits:units=2", false },
+        { "harbour", "CDataConnection:gps_connection_type=74", true },
+    };
+    for (const Case& c : cases) {
+        const Finished run = RunToEnd("bash",
+            { OSTREL_SOURCE_DIR "/scripts/standin-server.sh", "--demo", "--port", "8123", "--profile", c.profile,
+                "--prepare-only" },
+            environment);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+
+        const std::string folder = profiles + "/" + c.profile;
+        const std::string text = ostrel::test::ReadFile(folder + "/veltrope.ini");
+        EXPECT_NE(text.find(std::string(c.keptLine) + "\n"), std::string::npos) << text;
+        EXPECT_EQ(ostrel::test::FileExists(folder + "/0.dvqc"), c.prepared) << c.profile;
+        std::size_t serviceLines = 0;
+        for (std::size_t at = text.find("CWebEndpoints:"); at != std::string::npos;
+             at = text.find("CWebEndpoints:", at + 1))
+            ++serviceLines;
+        EXPECT_EQ(serviceLines, EndpointKeys().size()) << text;
+
+        KeyValueFile settings;
+        ASSERT_TRUE(settings.Load(folder + "/veltrope.ini"));
+        for (const std::string& key : EndpointKeys()) {
+            WebEndpoint endpoint;
+            EXPECT_TRUE(ParseEndpointText(settings.GetString("CWebEndpoints:" + key), endpoint)) << key;
+            EXPECT_EQ(endpoint, (WebEndpoint { false, "127.0.0.1", 8123 })) << key;
+        }
+    }
+}
