@@ -1,34 +1,13 @@
-// The map list, the map details and the bulk download in the main window of
-// the real QML engine, over charts of the chart writer in the program's
-// list of installed maps and the stand-in map store on the loopback
-// server; message boxes are recorded.
+// The map list in the main window of the real QML engine, over charts of
+// the chart writer in the program's list of installed maps and the stand-in
+// map store on the loopback server; message boxes are recorded.
 
-#include "app/VeltropeAppModel.h"
-#include "app/adaptors/QuickChartWindow.h"
-#include "app/dialogs/CreateDialog.h"
-#include "app/dialogs/Dlg_bulk_download.h"
-#include "app/dialogs/Dlg_map_details.h"
 #include "app/dialogs/Dlg_map_list.h"
-#include "charts/chunks/ChunkFile.h"
 #include "charts/maplist/ChartList.h"
-#include "charts/maplist/MapListSettings.h"
-#include "charts/view/QuickChartView.h"
-#include "core/files/FileUtils.h"
-#include "core/text/ByteSizeText.h"
-#include "core/web/Endpoints.h"
 #include "displayviews/ArrangementSet.h"
-#include "overlays/tracks/OverlayTrack.h"
-#include "overlays/tracks/TrackManager.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
 #include "shell/Busy.h"
-#include "shell/DoneButton.h"
-#include "shell/StatusText.h"
 #include "shell/TreeModel.h"
-#include "standin/StandinMapStore.h"
-#include "tests/app/DialogTestSupport.h"
-#include "tests/app/MainWindowFixture.h"
-#include "tests/charts/view/ChartViewFixtures.h"
+#include "tests/app/MapListFixture.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
 #include <QPointer>
@@ -37,31 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace ostrel::test;
-using ostrel::standin::StandinMapStore;
-
-constexpr const char* kChartPage = "screen 800 600\npage\nitem 111 0 0 38 64 2\n";
-constexpr const char* kStoreMap = "storemap";
-constexpr const char* kStoreFile = "/Tolvane/Nautical/storemap.vtc";
-
-// A node of the tree by text, branches and maps alike (the first found,
-// depth first); a map row has data.
-TreeViewNode* FindRow(TreeViewNode& node, const std::string& text)
-{
-    for (TreeViewNode* child : node.children) {
-        if (child->text == text)
-            return child;
-        if (TreeViewNode* found = FindRow(*child, text))
-            return found;
-    }
-    return nullptr;
-}
 
 TreeViewNode* Leaf(const std::string& text, void* data = nullptr)
 {
@@ -136,88 +96,6 @@ TEST(MapListRowOrder, EqualRowsStayInTheirOrderWhenReversed)
     for (TreeViewNode* node : nodes)
         delete node;
 }
-
-namespace {
-
-// The main window with one chart item showing the harbour map, over the
-// installed harbour, coast (chunked, downloaded) and ocean maps; the stand-in
-// store serves "storemap" under "Nautical".
-class MapList : public ::testing::Test {
-protected:
-    MapList()
-        : window(kChartPage)
-    { }
-
-    static void SetUpTestSuite()
-    {
-        viewtest::WriteViewMap({ "storemap.vtc", 0.01, "Topo", false, 0, 7 });
-        const std::string written = viewtest::MapPath({ "storemap.vtc", 0.01, "Topo" });
-        ASSERT_TRUE(CreateDirectoryRecursive(StoreFolder() + "/Nautical"));
-        ASSERT_EQ(std::rename(written.c_str(), (StoreFolder() + "/Nautical/storemap.vtc").c_str()), 0);
-        viewtest::InstallMaps({ viewtest::kHarbour, viewtest::kCoast, viewtest::kOcean });
-        // As start-up does.
-        InstallMapListDialog();
-    }
-
-    static std::string StoreFolder() { return TestHome() + "/standin-store"; }
-
-    void SetUp() override
-    {
-        SetEndpoint(WebService::MapStore, { false, LoopbackHttpServer::Host(), server.Port() });
-        SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), server.Port() });
-        ASSERT_TRUE(window.Resize(800, 600));
-        chart = CVeltropeAppModel::FindChartView(false);
-        ASSERT_NE(chart, nullptr);
-        chart->openMapFile(viewtest::MapPath(viewtest::kHarbour));
-        chart->View()->GotoLocation({}, viewtest::kLat, viewtest::kLon, true);
-        chart->View()->SetGPSLock({}, false);
-        MapListOrderSettings() = {};
-    }
-
-    void TearDown() override
-    {
-        while (IsBusy())
-            EndBusy();
-    }
-
-    CDVI_QuickChart_Window& ChartWindow() { return *static_cast<CDVI_QuickChart_Window*>(chart->ChartWindow()); }
-
-    CDlg_map_list* FindList() const { return window.window->findChild<CDlg_map_list*>(); }
-
-    // Opens the list through the maps button.
-    CDlg_map_list* Open()
-    {
-        ChartWindow().onClickedMaps(nullptr);
-        CDlg_map_list* list = FindList();
-        EXPECT_TRUE(list && WaitOpen(list));
-        return list;
-    }
-
-    // Clicks the row of the text.
-    void Click(CDlg_map_list& list, const std::string& text)
-    {
-        TreeViewNode* row = FindRow(list.Model()->root, text);
-        ASSERT_NE(row, nullptr) << text;
-        list.itemSelected(list.Model()->indexOfNode(row), nullptr);
-    }
-
-    // The store's rows for the view, once they are in.
-    void ShowStore(CDlg_map_list& list)
-    {
-        list.clickedTolvane();
-        ASSERT_TRUE(WaitUntil([&] { return !IsBusy(); }));
-        ASSERT_NE(FindRow(list.Model()->root, kStoreMap), nullptr);
-    }
-
-    std::size_t FileRequests() const { return server.RequestsFor(kStoreFile).size(); }
-
-    MainWindowFixture window;
-    LoopbackHttpServer server;
-    StandinMapStore store { server, StoreFolder() };
-    CDisplayViewQuickChart* chart = nullptr;
-};
-
-} // namespace
 
 TEST_F(MapList, TheMapsKeyOpensTheListButNotWhileThePageIsArranged)
 {
@@ -335,177 +213,4 @@ TEST_F(MapList, ARowOfEntriesARescanFreedRebuildsTheTreeInsteadOfOpening)
     Click(*list, "ocean");
     EXPECT_TRUE(WaitGone(closing));
     EXPECT_EQ(chart->View()->GetCurrentMapPath(), viewtest::MapPath(viewtest::kOcean));
-}
-
-namespace {
-
-class MapDetails : public MapList {
-protected:
-    CDlg_map_details* Details(std::vector<std::string> paths, CDlg_map_list* owner = nullptr)
-    {
-        auto* details
-            = CreateDialog<CDlg_map_details>(VT_HWND {}, [&](CDlg_map_details& d) { d.init(std::move(paths), owner); });
-        EXPECT_TRUE(details && WaitOpen(details));
-        return details;
-    }
-};
-
-} // namespace
-
-TEST_F(MapDetails, SeveralMapsShowTheCountTheirSummedSizeAndNoChunkButtons)
-{
-    const std::vector<std::string> paths { viewtest::MapPath(viewtest::kHarbour), viewtest::MapPath(viewtest::kCoast),
-        viewtest::MapPath(viewtest::kOcean) };
-    CDlg_map_details* details = Details(paths);
-    ASSERT_NE(details, nullptr);
-    EXPECT_TRUE(details->details().startsWith(QStringLiteral("3 Maps, including...\nharbour\nType: Topo\n")))
-        << details->details().toStdString();
-    std::uint64_t bytes = 0;
-    for (const std::string& path : paths)
-        bytes += GetChartSizeOnDisk(path);
-    EXPECT_GT(GetChartSizeOnDisk(paths[1]), GetFileSize(paths[1])) << "the chunk file counts";
-    EXPECT_EQ(details->sizeOnDisk().toStdString(),
-        "Size cached on device: " + FormatByteSize(static_cast<std::int64_t>(bytes)));
-    EXPECT_FALSE(details->chunkStatusVisible());
-    EXPECT_FALSE(details->property("bulkDownloadVisible").toBool());
-    EXPECT_TRUE(CloseThroughFrame(details, 1));
-
-    details = Details({ paths[1] });
-    ASSERT_NE(details, nullptr);
-    EXPECT_TRUE(details->details().startsWith(QStringLiteral("coast\nType: Basemap\n")));
-    EXPECT_TRUE(details->chunkStatusVisible());
-    EXPECT_TRUE(details->property("bulkDownloadVisible").toBool());
-    EXPECT_TRUE(CloseThroughFrame(details, 1));
-}
-
-TEST_F(MapDetails, PathsInsideTheDataFolderReadAppButNotThoseOfASiblingFolder)
-{
-    const std::string sibling = GetAppDataPath() + "2/maps/harbour.vtc";
-    ASSERT_TRUE(CreateDirectoryRecursive(GetAppDataPath() + "2/maps"));
-    ASSERT_TRUE(CopyFileBytes(viewtest::MapPath(viewtest::kHarbour), sibling));
-    ASSERT_NE(CChartList::Instance()->AddMap(sibling, 0), nullptr);
-    struct Case {
-        std::string path;
-        std::string shown;
-    };
-    for (const Case& c : { Case { viewtest::MapPath(viewtest::kHarbour), "Path: App:/maps/harbour.vtc" },
-             Case { sibling, "Path: " + sibling } }) {
-        CDlg_map_details* details = Details({ c.path });
-        ASSERT_NE(details, nullptr);
-        EXPECT_EQ(details->path().toStdString(), c.shown);
-        EXPECT_TRUE(CloseThroughFrame(details, 1));
-    }
-}
-
-TEST_F(MapDetails, DeletingRemovesTheFilesEmptiesTheTextsAndRebuildsTheList)
-{
-    const std::string path = GetAppDataPath() + "/maps/spare.vtc";
-    ASSERT_TRUE(CopyFileBytes(viewtest::MapPath(viewtest::kOcean), path));
-    ASSERT_NE(CChartList::Instance()->AddMap(path, 0), nullptr);
-    CDlg_map_list* list = Open();
-    ASSERT_NE(list, nullptr);
-    list->clickedMapsEverywhere();
-    ASSERT_NE(FindRow(list->Model()->root, "ocean"), nullptr);
-    const std::size_t before = CChartList::Instance()->Count();
-
-    RecordedMessageBoxes boxes(0);
-    CDlg_map_details* details = Details({ path }, list);
-    ASSERT_NE(details, nullptr);
-    const QPointer<QQuickItem> closing(details);
-    details->deleteMaps(nullptr);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].title, "Delete Map?");
-    EXPECT_FALSE(FileExists(path));
-    EXPECT_EQ(CChartList::Instance()->Count(), before - 1);
-    EXPECT_TRUE(details->details().isEmpty());
-    EXPECT_TRUE(details->path().isEmpty());
-    EXPECT_TRUE(details->sizeOnDisk().isEmpty());
-    EXPECT_TRUE(WaitGone(closing));
-    EXPECT_FALSE(list->IsClosing());
-    EXPECT_TRUE(CloseThroughFrame(list, 1));
-}
-
-TEST_F(MapDetails, ChunkOutlinesStayUntilDoneWhichSparesAUserTrackOfASimilarName)
-{
-    CTrackManager& tracks = TrackManager();
-    COverlayTrack& user = tracks.AppendNewTrack("Chunk info 2");
-    for (int i = 0; i < 5; ++i) {
-        TrackPoint point;
-        point.latitude = viewtest::kLat + i * 0.001;
-        point.longitude = viewtest::kLon;
-        user.AddPoint(point, false);
-    }
-    const std::size_t before = tracks.Tracks().size();
-    CDlg_map_list* list = Open();
-    ASSERT_NE(list, nullptr);
-    CDlg_map_details* details = Details({ viewtest::MapPath(viewtest::kCoast) }, list);
-    ASSERT_NE(details, nullptr);
-    const QPointer<QQuickItem> detailsClosing(details);
-    const QPointer<QQuickItem> listClosing(list);
-    details->showChunks();
-    ASSERT_TRUE(WaitUntil([&] { return tracks.Tracks().size() > before; }));
-    EXPECT_TRUE(WaitGone(detailsClosing));
-    EXPECT_TRUE(WaitGone(listClosing));
-    int outlines = 0;
-    for (const auto& track : tracks.Tracks()) {
-        if (!track->chunkOutline)
-            continue;
-        ++outlines;
-        EXPECT_EQ(track->name, "Chunk info");
-        EXPECT_EQ(track->colour, QColor(0, 200, 0, 255));
-        EXPECT_TRUE(track->doNotSync);
-        EXPECT_TRUE(track->IsDisposable()) << "five points";
-    }
-    // The chart of 512 pixels has one chunk.
-    EXPECT_EQ(outlines, 1);
-    EXPECT_TRUE(HasDoneButtonAction());
-    ASSERT_TRUE(tracks.Save());
-    const std::string saved = ReadFile(CTrackManager::FilePath());
-    std::size_t titles = 0;
-    for (std::size_t at = saved.find("Chunk info"); at != std::string::npos; at = saved.find("Chunk info", at + 1))
-        ++titles;
-    EXPECT_EQ(titles, 1u) << "only the user's track is saved";
-
-    RunDoneButtonAction();
-    EXPECT_TRUE(std::none_of(tracks.Tracks().begin(), tracks.Tracks().end(),
-        [](const auto& track) { return track->chunkOutline && !track->deleted; }));
-    EXPECT_FALSE(user.deleted) << "a user's track is not an outline";
-    tracks.DeleteTrack(user);
-}
-
-TEST_F(MapDetails, TheWholeMapCanBeOfferedUnlessTheMapForbidsItAndItsDownloadClosesTheDialogs)
-{
-    CDlg_map_list* list = Open();
-    ASSERT_NE(list, nullptr);
-    // Taken after the opening, which may rescan.
-    CChartOutline* coast = CChartList::Instance()->AddMap(viewtest::MapPath(viewtest::kCoast), 0);
-    ASSERT_NE(coast, nullptr);
-    CDlg_map_details* details = Details({ coast->path }, list);
-    ASSERT_NE(details, nullptr);
-    for (std::uint32_t flags : { 0x40u, 0u }) {
-        coast->flags = flags;
-        auto* bulk = CreateDialog<CDlg_bulk_download>(
-            VT_HWND {}, [&](CDlg_bulk_download& d) { d.init(details, coast->path); });
-        ASSERT_NE(bulk, nullptr);
-        EXPECT_EQ(bulk->downloadWholeMapVisible(), flags == 0);
-        if (flags != 0) {
-            ASSERT_TRUE(CloseThroughFrame(bulk, 1));
-            continue;
-        }
-        // A classic chart is never downloaded whole: the flow refuses it once
-        // the chart is open, and the dialogs stay.
-        bulk->downloadWholeMap(bulk);
-        EXPECT_TRUE(IsBusy()) << "the flow opens the chart";
-        ASSERT_TRUE(WaitUntil([] { return !IsBusy(); }));
-        EXPECT_FALSE(bulk->IsClosing()) << "a refusal leaves the dialogs";
-        bulk->OnWholeMapDownloaded(false);
-        EXPECT_FALSE(bulk->IsClosing()) << "a failure leaves the dialogs";
-        EXPECT_EQ(coast->wholeDownload, 0);
-        const QPointer<QQuickItem> listClosing(list);
-        bulk->OnWholeMapDownloaded(true);
-        EXPECT_EQ(coast->wholeDownload, 1);
-        EXPECT_TRUE(bulk->IsClosing());
-        EXPECT_TRUE(details->IsClosing());
-        EXPECT_TRUE(WaitGone(listClosing));
-    }
 }
