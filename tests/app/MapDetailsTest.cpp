@@ -8,7 +8,9 @@
 #include "app/dialogs/Dlg_map_list.h"
 #include "charts/chunks/ChunkFile.h"
 #include "charts/maplist/ChartList.h"
+#include "core/clock/ProgramClock.h"
 #include "core/files/FileUtils.h"
+#include "core/heartbeat/Heartbeat.h"
 #include "core/text/ByteSizeText.h"
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackManager.h"
@@ -18,6 +20,7 @@
 #include "shell/DoneButton.h"
 #include "shell/StatusText.h"
 #include "tests/app/MapListFixture.h"
+#include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
 #include <QPointer>
@@ -201,4 +204,48 @@ TEST_F(MapDetails, TheWholeMapCanBeOfferedUnlessTheMapForbidsItAndItsDownloadClo
         EXPECT_TRUE(details->IsClosing());
         EXPECT_TRUE(WaitGone(listClosing));
     }
+}
+
+TEST_F(MapDetails, DonePurgesOldTombstonesAndDisposableTracksButKeepsRecentOnesAndTheUsersTracks)
+{
+    constexpr double kDay = 86400.0;
+    const CleanTrackManager clean;
+    const viewtest::TestClock clock;
+    SetProgramClockOffset(0.0);
+    CHeartbeat::Tick(); // the heartbeat's clock reads the test's
+    CTrackManager& tracks = TrackManager();
+    const auto deleted = [&](const char* name, double ageDays) {
+        COverlayTrack& track = tracks.AppendNewTrack(name);
+        AddPoints(track, { MakePoint(1, 1, 1), MakePoint(2, 2, 2) });
+        track.SetSyncId(7); // synced once: its deletion syncs
+        tracks.DeleteTrack(track);
+        track.modified = clock.Now() - ageDays * kDay;
+        track.name = name; // a tombstone keeps none
+    };
+    deleted("deleted 15 days ago", 15);
+    deleted("deleted 13 days ago", 13);
+    COverlayTrack& disposable = tracks.AppendNewTrack("one point, not syncing");
+    AddPoints(disposable, { MakePoint(1, 1, 1) });
+    disposable.doNotSync = true;
+    AddPoints(tracks.AppendNewTrack("Chunk info 2"),
+        { MakePoint(1, 1, 1), MakePoint(2, 2, 2), MakePoint(3, 3, 3), MakePoint(4, 4, 4), MakePoint(1, 1, 5) });
+
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    CDlg_map_details* details = Details({ viewtest::MapPath(viewtest::kCoast) }, list);
+    ASSERT_NE(details, nullptr);
+    const QPointer<QQuickItem> listClosing(list);
+    details->showChunks();
+    ASSERT_TRUE(WaitGone(listClosing));
+    ASSERT_TRUE(HasDoneButtonAction());
+    RunDoneButtonAction();
+
+    std::vector<std::string> names;
+    for (const auto& track : tracks.Tracks())
+        names.push_back(track->name);
+    EXPECT_EQ(names, (std::vector<std::string> { "deleted 13 days ago", "Chunk info 2" }))
+        << "the outlines, the tombstone past 14 days and the disposable track are gone";
+    EXPECT_TRUE(tracks.Tracks().front()->deleted);
+    SetWallClockSource(nullptr);
+    CHeartbeat::Tick();
 }
