@@ -21,6 +21,7 @@
 #include "shell/StatusText.h"
 #include "tests/app/MapListFixture.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
+#include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
 #include <QPointer>
@@ -248,4 +249,123 @@ TEST_F(MapDetails, DonePurgesOldTombstonesAndDisposableTracksButKeepsRecentOnesA
     EXPECT_TRUE(tracks.Tracks().front()->deleted);
     SetWallClockSource(nullptr);
     CHeartbeat::Tick();
+}
+
+namespace {
+
+// The details that a row's button opened, once open; null when none did.
+CDlg_map_details* PressRowButton(CDlg_map_list& list, QQuickWindow& window, const std::string& row)
+{
+    TreeViewNode* node = FindRow(list.Model()->root, row);
+    EXPECT_NE(node, nullptr) << row;
+    if (!node)
+        return nullptr;
+    // As the tree view does, through the dialog's QML.
+    emit list.Model()->clickedItemButton(list.Model()->indexOfNode(node), nullptr);
+    auto* details = window.findChild<CDlg_map_details*>();
+    return details && WaitOpen(details) ? details : nullptr;
+}
+
+} // namespace
+
+TEST_F(MapDetails, ARowsButtonOpensTheDetailsOfTheMapsAtAndBelowTheRowButNotInTheStore)
+{
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    list->clickedMapsEverywhere();
+
+    CDlg_map_details* details = PressRowButton(*list, *window.window, "coast");
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->Owner(), list);
+    EXPECT_TRUE(details->details().startsWith(QStringLiteral("coast\nType: Basemap\n")));
+    EXPECT_EQ(details->path().toStdString(), "Path: App:/maps/coast.vtc");
+    EXPECT_TRUE(details->chunkStatusVisible());
+    ASSERT_TRUE(CloseThroughFrame(details, 1));
+
+    // By folder, the data folder's row holds every map of the data folder.
+    RecordedMenus menus;
+    list->ShowMenu(VT_HWND {});
+    ASSERT_NE(menus.Entry("Show Folders"), nullptr);
+    menus.Entry("Show Folders")->activate();
+    std::vector<std::string> inDataFolder;
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < CChartList::Instance()->Count(); ++i) {
+        const std::string& path = CChartList::Instance()->Entry(i).path;
+        if (path.starts_with(GetAppDataPath() + "/")) {
+            inDataFolder.push_back(path);
+            bytes += GetChartSizeOnDisk(path);
+        }
+    }
+    ASSERT_GE(inDataFolder.size(), 3u);
+    details = PressRowButton(*list, *window.window, "Internal");
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->details().startsWith(
+        QString::fromStdString(std::to_string(inDataFolder.size()) + " Maps, including...\n")))
+        << details->details().toStdString();
+    EXPECT_EQ(details->sizeOnDisk().toStdString(),
+        "Size cached on device: " + FormatByteSize(static_cast<std::int64_t>(bytes)));
+    EXPECT_FALSE(details->chunkStatusVisible());
+    ASSERT_TRUE(CloseThroughFrame(details, 1));
+
+    list->clickedMapsAtView();
+    ShowStore(*list);
+    EXPECT_EQ(PressRowButton(*list, *window.window, kStoreMap), nullptr) << "store rows have no details";
+    EXPECT_FALSE(list->IsClosing());
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
+TEST_F(MapDetails, ThePartlyDownloadedChunkOfAMapIsOutlinedBlueAndItsRunsOfCompleteChunksGreen)
+{
+    // 3 x 2 chunks: row 0 complete, partial, complete; row 1 complete,
+    // complete, absent.
+    using chartwriter::ChunkState;
+    const ChunkState states[2][3] = { { ChunkState::Complete, ChunkState::Partial, ChunkState::Complete },
+        { ChunkState::Complete, ChunkState::Complete, ChunkState::Absent } };
+    const std::string path = GetAppDataPath() + "/maps/patchy.vtc";
+    const chartwriter::QuantisedImage image = charttest::MakeTestImage(3072, 2048, 6);
+    chartwriter::ChartOptions options = charttest::FixtureOptions();
+    options.polynomials = chartwriter::MakeChartPolynomials(
+        { viewtest::kLat - 0.1, viewtest::kLat + 0.1, viewtest::kLon - 0.15, viewtest::kLon + 0.15 }, 3072, 2048,
+        chartwriter::Projection::Linear);
+    options.name = "patchy";
+    options.mapType = "Topo";
+    charttest::WriteChunkedChart(path, image, false, options);
+    chartwriter::ChunkFileOptions chunks;
+    chunks.stateOf = [&states](int row, int column) { return states[row][column]; };
+    ASSERT_TRUE(chartwriter::WriteLocalChunkFile(GetAppDataPath() + "/maps/patchy.vc3", image, chunks));
+    const CleanTrackManager clean;
+
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    list->clickedMapsEverywhere();
+    CDlg_map_details* details = PressRowButton(*list, *window.window, "patchy");
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(details->chunkStatusVisible());
+    const QPointer<QQuickItem> listClosing(list);
+    details->showChunks();
+    ASSERT_TRUE(WaitGone(listClosing));
+    EXPECT_EQ(window.model->statusText().toStdString(), CDlg_map_details::kOutlinesShown);
+
+    struct Outline {
+        std::string title;
+        QColor colour;
+        bool operator==(const Outline&) const = default;
+    };
+    std::vector<Outline> outlines;
+    for (const auto& track : TrackManager().Tracks()) {
+        EXPECT_TRUE(track->chunkOutline);
+        EXPECT_TRUE(track->doNotSync);
+        ASSERT_EQ(track->Sections().size(), 1u);
+        EXPECT_EQ(track->Sections().front()->Count(), 5);
+        outlines.push_back({ track->name, track->colour });
+    }
+    const QColor green(0, 200, 0, 255);
+    const QColor blue(0, 0, 200, 255);
+    EXPECT_EQ(outlines,
+        (std::vector<Outline> { { "Chunk info", green }, { "Chunk info", green }, { "Chunk info", green },
+            { "Chunk info: partly downloaded", blue } }))
+        << "a run in row 0 on each side of the partial chunk, one run in row 1";
+    RunDoneButtonAction();
+    EXPECT_TRUE(TrackManager().Tracks().empty());
+    EXPECT_TRUE(WaitUntil([&] { return window.model->statusText().isEmpty(); }));
 }
