@@ -5,17 +5,21 @@
 #include "app/dialogs/Dlg_map_list.h"
 #include "charts/maplist/ChartList.h"
 #include "displayviews/ArrangementSet.h"
+#include "platform/Folders.h"
 #include "shell/Busy.h"
 #include "shell/TreeModel.h"
 #include "tests/app/MapListFixture.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -213,4 +217,37 @@ TEST_F(MapList, ARowOfEntriesARescanFreedRebuildsTheTreeInsteadOfOpening)
     Click(*list, "ocean");
     EXPECT_TRUE(WaitGone(closing));
     EXPECT_EQ(chart->View()->GetCurrentMapPath(), viewtest::MapPath(viewtest::kOcean));
+}
+
+namespace {
+
+// Every icon that a row of the tree or below names.
+void CollectIcons(const TreeViewNode& node, std::set<std::string>& icons)
+{
+    for (const TreeViewNode* child : node.children) {
+        if (!child->icon.empty())
+            icons.insert(child->icon);
+        CollectIcons(*child, icons);
+    }
+}
+
+} // namespace
+
+TEST_F(MapList, TheIconsOfTheRowsAreInTheProgram)
+{
+    // A chunked map without its chunk file is marked to download.
+    viewtest::WriteViewMap({ "undownloaded.vtc", 0.02, "Basemap", true, 0, 8 });
+    ASSERT_EQ(std::remove((GetAppDataPath() + "/maps/undownloaded.vc3").c_str()), 0);
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    list->clickedMapsEverywhere();
+    ASSERT_NE(FindRow(list->Model()->root, "undownloaded"), nullptr);
+    std::set<std::string> icons;
+    CollectIcons(list->Model()->root, icons);
+    EXPECT_FALSE(icons.empty());
+    for (const std::string& icon : icons) {
+        ASSERT_TRUE(icon.starts_with("qrc:/")) << icon;
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(icon.substr(3)))) << icon;
+    }
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
 }
