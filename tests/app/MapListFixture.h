@@ -45,7 +45,8 @@ inline TreeViewNode* FindRow(TreeViewNode& node, const std::string& text)
 
 // The main window with one chart item showing the harbour map, over the
 // installed harbour, coast (chunked, downloaded) and ocean maps; the stand-in
-// store serves "storemap" under "Nautical".
+// store serves "storemap" under "Nautical", "dunes" under "Topo|Holland" and
+// "paid" of product 7, all around the harbour.
 class MapList : public ::testing::Test {
 protected:
     MapList()
@@ -54,13 +55,21 @@ protected:
 
     static void SetUpTestSuite()
     {
-        viewtest::WriteViewMap({ "storemap.vtc", 0.01, "Topo", false, 0, 7 });
-        const std::string written = viewtest::MapPath({ "storemap.vtc", 0.01, "Topo" });
-        ASSERT_TRUE(CreateDirectoryRecursive(StoreFolder() + "/Nautical"));
-        ASSERT_EQ(std::rename(written.c_str(), (StoreFolder() + "/Nautical/storemap.vtc").c_str()), 0);
+        PutInStore({ "storemap.vtc", 0.01, "Topo", false, 0, 7 }, "Nautical");
+        PutInStore({ "dunes.vtc", 0.01, "Topo", false, 0, 9 }, "Topo/Holland");
+        PutInStore({ "paid.vtc", 0.01, "Topo", false, 0, 10 }, "product-7");
         viewtest::InstallMaps({ viewtest::kHarbour, viewtest::kCoast, viewtest::kOcean });
         // As start-up does.
         InstallMapListDialog();
+    }
+
+    // Writes the map into the store's folder.
+    static void PutInStore(const viewtest::MapSpec& map, const std::string& folder)
+    {
+        viewtest::WriteViewMap(map);
+        ASSERT_TRUE(CreateDirectoryRecursive(StoreFolder() + "/" + folder));
+        ASSERT_EQ(
+            std::rename(viewtest::MapPath(map).c_str(), (StoreFolder() + "/" + folder + "/" + map.file).c_str()), 0);
     }
 
     static std::string StoreFolder() { return TestHome() + "/standin-store"; }

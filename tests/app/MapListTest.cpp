@@ -5,9 +5,11 @@
 #include "app/dialogs/Dlg_map_list.h"
 #include "charts/maplist/ChartList.h"
 #include "displayviews/ArrangementSet.h"
+#include "mapstore/catalogue/StoreAccount.h"
 #include "platform/Folders.h"
 #include "shell/Busy.h"
 #include "shell/TreeModel.h"
+#include "standin/MapStoreWire.h"
 #include "tests/app/MapListFixture.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
@@ -249,5 +251,44 @@ TEST_F(MapList, TheIconsOfTheRowsAreInTheProgram)
         ASSERT_TRUE(icon.starts_with("qrc:/")) << icon;
         EXPECT_TRUE(QFile::exists(QString::fromStdString(icon.substr(3)))) << icon;
     }
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
+TEST_F(MapList, MyOnlineMapsAskWithTheAccountsIdentityAndShowOnlyTheHeldMaps)
+{
+    RecordedMessageBoxes boxes;
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    const auto lastQuestion = [&] {
+        EXPECT_TRUE(WaitUntil([] { return !IsBusy(); }));
+        const auto requests = server.RequestsFor(StandinMapStore::kCataloguePath);
+        return requests.empty() ? QByteArray() : requests.back().body;
+    };
+    const auto shown = [&](const char* map) { return FindRow(list->Model()->root, map) != nullptr; };
+
+    // For the view: its corners, with the identity.
+    list->clickedMyOnlineMaps();
+    ostrel::standin::MapStoreRequest request;
+    ASSERT_TRUE(ostrel::standin::ReadMapStoreRequest(lastQuestion(), request));
+    EXPECT_EQ(request.code, 101);
+    EXPECT_EQ(request.positions.size(), 4u);
+    EXPECT_EQ(request.text, StoreAccountIdentity());
+    EXPECT_TRUE(shown("storemap") && shown("dunes")) << "free maps are held";
+    EXPECT_FALSE(shown("paid")) << "product 7 is not held";
+    list->clickedTolvane();
+    lastQuestion();
+    EXPECT_TRUE(shown("paid"));
+
+    // Everywhere: the held products, and the identity rather than the
+    // search text. No account yet: no product, an empty identity.
+    list->clickedMapsEverywhere();
+    list->clickedSearch(QStringLiteral("paid"));
+    ASSERT_TRUE(ostrel::standin::ReadMapStoreRequest(lastQuestion(), request));
+    EXPECT_EQ(request.text, "paid");
+    list->clickedMyOnlineMaps();
+    ASSERT_TRUE(StoreAccountIdentity().empty() && HeldStoreProducts().empty());
+    EXPECT_EQ(lastQuestion().toHex(' ').toStdString(), "65 00 00 00 05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_TRUE(list->Model()->root.children.empty());
+    EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_TRUE(CloseThroughFrame(list, 1));
 }
