@@ -292,3 +292,52 @@ TEST_F(MapList, MyOnlineMapsAskWithTheAccountsIdentityAndShowOnlyTheHeldMaps)
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_TRUE(CloseThroughFrame(list, 1));
 }
+
+TEST_F(MapList, StoreCategoriesOpenedWhenARowIsClickedStayOpenInTheNextAnswers)
+{
+    MapTypeSettings().show.clear();
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    ShowStore(*list);
+    CTreeModel& model = *list->Model();
+    const auto expanded = [&](const char* text) {
+        const TreeViewNode* row = FindRow(model.root, text);
+        return row && row->expanded;
+    };
+    const auto setExpanded = [&](const char* text, bool open) {
+        TreeViewNode* row = FindRow(model.root, text);
+        ASSERT_NE(row, nullptr) << text;
+        model.onExpanded(model.indexOfNode(row), open);
+    };
+    // As the tree view does, through the dialog's QML.
+    const auto clickFolder = [&](const char* text) {
+        TreeViewNode* row = FindRow(model.root, text);
+        ASSERT_NE(row, nullptr) << text;
+        emit model.clickedItem(model.indexOfNode(row), nullptr);
+    };
+    ASSERT_FALSE(expanded("Topo") || expanded("Holland") || expanded("Nautical"));
+
+    // Opened: "Topo|Holland"; "Nautical" stays closed.
+    setExpanded("Topo", true);
+    setExpanded("Holland", true);
+    clickFolder("Holland");
+    EXPECT_EQ(MapTypeSettings().show, (std::set<std::string> { "Topo|Holland" }));
+    list->clickedTolvane(); // asks again
+    ASSERT_TRUE(WaitUntil([] { return !IsBusy(); }));
+    EXPECT_TRUE(expanded("Topo") && expanded("Holland"));
+    EXPECT_FALSE(expanded("Nautical"));
+    list->clickedMapsEverywhere();
+    list->clickedSearch(QStringLiteral("dunes"));
+    ASSERT_TRUE(WaitUntil([] { return !IsBusy(); }));
+    ASSERT_NE(FindRow(model.root, "dunes"), nullptr);
+    EXPECT_TRUE(expanded("Topo") && expanded("Holland")) << "in a search too";
+
+    // Closed again: forgotten.
+    setExpanded("Holland", false);
+    clickFolder("Topo");
+    EXPECT_TRUE(MapTypeSettings().show.empty());
+    list->clickedSearch(QStringLiteral("dunes"));
+    ASSERT_TRUE(WaitUntil([] { return !IsBusy(); }));
+    EXPECT_FALSE(expanded("Holland"));
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
