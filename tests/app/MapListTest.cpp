@@ -4,13 +4,17 @@
 
 #include "app/dialogs/Dlg_map_list.h"
 #include "charts/maplist/ChartList.h"
+#include "charts/maplist/MapStoreFolder.h"
 #include "displayviews/ArrangementSet.h"
 #include "mapstore/catalogue/StoreAccount.h"
 #include "platform/Folders.h"
+#include "shell/ActionSheetItem.h"
 #include "shell/Busy.h"
+#include "shell/FolderChooser.h"
 #include "shell/TreeModel.h"
 #include "standin/MapStoreWire.h"
 #include "tests/app/MapListFixture.h"
+#include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
 #include <QFile>
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -339,5 +344,129 @@ TEST_F(MapList, StoreCategoriesOpenedWhenARowIsClickedStayOpenInTheNextAnswers)
     list->clickedSearch(QStringLiteral("dunes"));
     ASSERT_TRUE(WaitUntil([] { return !IsBusy(); }));
     EXPECT_FALSE(expanded("Holland"));
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
+namespace {
+
+// The entries of the menu as paths in their order, " *" after a checked one.
+void CollectEntries(const TreeViewNode& node, const std::string& prefix, std::vector<std::string>& entries)
+{
+    for (const TreeViewNode* child : node.children) {
+        const std::string path = prefix + child->text;
+        if (child->children.empty())
+            entries.push_back(path + (child->appearance == 5 ? " *" : ""));
+        else
+            CollectEntries(*child, path + ":", entries);
+    }
+}
+
+// The folder chooser held by the test: it records where each request
+// starts and answers when the test chooses.
+class HeldFolderChooser {
+public:
+    HeldFolderChooser()
+    {
+        SetChooseFolderHandler([this](VT_HWND, const std::string& startFolder, FolderChosen done) {
+            starts.push_back(startFolder);
+            pending = std::move(done);
+            return true;
+        });
+    }
+    ~HeldFolderChooser() { SetChooseFolderHandler(nullptr); }
+    HeldFolderChooser(const HeldFolderChooser&) = delete;
+    HeldFolderChooser& operator=(const HeldFolderChooser&) = delete;
+
+    void Choose(const std::string& folder) { std::exchange(pending, nullptr)(folder); }
+
+    std::vector<std::string> starts;
+    FolderChosen pending;
+};
+
+class MapListMenu : public MapList {
+protected:
+    // The menu's entries as the menu button shows them now.
+    std::vector<std::string> Entries(CDlg_map_list& list)
+    {
+        list.menuButtonClicked(nullptr);
+        std::vector<std::string> entries;
+        if (!menus.menus.empty())
+            CollectEntries(menus.menus.back()->root, {}, entries);
+        return entries;
+    }
+
+    // Chooses the entry of the menu as the menu button shows it now.
+    void Choose(CDlg_map_list& list, const std::string& entry)
+    {
+        list.menuButtonClicked(nullptr);
+        CActionSheetItem* item = menus.Entry(entry);
+        ASSERT_NE(item, nullptr) << entry;
+        item->activate();
+    }
+
+    std::vector<std::string> TopRows(CDlg_map_list& list) const
+    {
+        std::vector<std::string> rows;
+        for (const TreeViewNode* child : list.Model()->root.children)
+            rows.push_back(child->text);
+        return rows;
+    }
+
+    RecordedMenus menus;
+};
+
+} // namespace
+
+TEST_F(MapListMenu, EntriesDependOnTheView)
+{
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> storeEntries { "Map Storage:Set Map Folder", "Map Storage:Copy Maps From...",
+        "Map Storage:Backup Maps To...", "Sort:By Name", "Sort:By Scale *", "Sort:By Distance", "Sort:Reversed" };
+    std::vector<std::string> device = storeEntries;
+    device.insert(device.begin() + 3, "Map Storage:Delete duplicate maps");
+    device.push_back("Show Folders");
+    EXPECT_EQ(Entries(*list), device);
+    ShowStore(*list);
+    EXPECT_EQ(Entries(*list), storeEntries);
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
+TEST_F(MapListMenu, AChosenMapFolderShowsItsMapsAndPackagesUntilRevertedToTheInternalOne)
+{
+    const std::string internal = GetMapStoreFolder();
+    const std::string external = TestHome() + "/chosen-map-folder";
+    ASSERT_TRUE(CreateDirectoryRecursive(external));
+    const viewtest::MapSpec far { "far.vtc", 0.01, "Topo", false, 0, 11 };
+    viewtest::WriteViewMap(far);
+    ASSERT_EQ(std::rename(viewtest::MapPath(far).c_str(), (external + "/far.vtc").c_str()), 0);
+    WriteFile(external + "/area.vtpkg", "an index");
+    const auto has = [](const std::vector<std::string>& entries, const char* entry) {
+        return std::find(entries.begin(), entries.end(), entry) != entries.end();
+    };
+
+    HeldFolderChooser chooser;
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    list->clickedMapsEverywhere();
+    EXPECT_FALSE(has(Entries(*list), "Map Storage:Revert to internal"));
+    EXPECT_FALSE(has(Entries(*list), "Check for map updates"));
+    Choose(*list, "Map Storage:Set Map Folder");
+    ASSERT_EQ(chooser.starts, std::vector<std::string> { internal });
+    chooser.Choose(external);
+    EXPECT_EQ(MapTypeSettings().externalFolder, external);
+    EXPECT_EQ(GetMapStoreFolder(), external);
+    EXPECT_NE(FindRow(list->Model()->root, "far"), nullptr);
+    std::vector<std::string> entries = Entries(*list);
+    EXPECT_TRUE(has(entries, "Map Storage:Revert to internal"));
+    EXPECT_TRUE(has(entries, "Check for map updates")) << "the chosen folder holds a package";
+
+    Choose(*list, "Map Storage:Revert to internal");
+    EXPECT_TRUE(MapTypeSettings().externalFolder.empty());
+    EXPECT_EQ(GetMapStoreFolder(), internal);
+    EXPECT_EQ(FindRow(list->Model()->root, "far"), nullptr);
+    entries = Entries(*list);
+    EXPECT_FALSE(has(entries, "Map Storage:Revert to internal"));
+    EXPECT_FALSE(has(entries, "Check for map updates"));
     EXPECT_TRUE(CloseThroughFrame(list, 1));
 }
