@@ -4,7 +4,9 @@
 
 #include "app/dialogs/Dlg_map_list.h"
 #include "charts/maplist/ChartList.h"
+#include "charts/maplist/MapListSettings.h"
 #include "charts/maplist/MapStoreFolder.h"
+#include "core/files/FileUtils.h"
 #include "displayviews/ArrangementSet.h"
 #include "mapstore/catalogue/StoreAccount.h"
 #include "platform/Folders.h"
@@ -19,6 +21,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -404,11 +407,13 @@ protected:
         item->activate();
     }
 
-    std::vector<std::string> TopRows(CDlg_map_list& list) const
+    // The texts of the top rows in the order shown.
+    static std::vector<std::string> TopRows(CDlg_map_list& list)
     {
         std::vector<std::string> rows;
-        for (const TreeViewNode* child : list.Model()->root.children)
-            rows.push_back(child->text);
+        TreeViewNode& root = list.Model()->root;
+        for (int row = 0; row < root.ChildCount(); ++row)
+            rows.push_back(root.ChildAt(row)->text);
         return rows;
     }
 
@@ -468,5 +473,99 @@ TEST_F(MapListMenu, AChosenMapFolderShowsItsMapsAndPackagesUntilRevertedToTheInt
     entries = Entries(*list);
     EXPECT_FALSE(has(entries, "Map Storage:Revert to internal"));
     EXPECT_FALSE(has(entries, "Check for map updates"));
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
+TEST_F(MapListMenu, SortAndGroupingEntriesRearrangeTheRowsAndMarkTheChoice)
+{
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    list->clickedMapsEverywhere();
+    struct Step {
+        const char* entry;
+        std::vector<std::string> rows;
+        const char* marked; // in the menu after the step
+    };
+    const Step steps[] = {
+        { nullptr, { "Topo", "Basemap", "4WD" }, "Sort:By Scale *" }, // the most detailed map first
+        { "Sort:By Name", { "4WD", "Basemap", "Topo" }, "Sort:By Name *" },
+        { "Sort:Reversed", { "Topo", "Basemap", "4WD" }, "Sort:Reversed *" },
+        { "Show Folders", { "Internal" }, "Show Map Types" },
+        { "Show Map Types", { "Topo", "Basemap", "4WD" }, "Show Folders" },
+    };
+    for (const Step& step : steps) {
+        if (step.entry)
+            Choose(*list, step.entry);
+        EXPECT_EQ(TopRows(*list), step.rows) << (step.entry ? step.entry : "at first");
+        const std::vector<std::string> entries = Entries(*list);
+        EXPECT_NE(std::find(entries.begin(), entries.end(), step.marked), entries.end()) << step.marked;
+    }
+    EXPECT_EQ(MapListOrderSettings().sortBy, 0);
+    EXPECT_TRUE(MapListOrderSettings().reverseSort);
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
+TEST_F(MapListMenu, MapsAreCopiedInFromAChosenFolderAndBackedUpIntoOne)
+{
+    const std::string source = TestHome() + "/maps-to-bring";
+    const std::string backup = TestHome() + "/maps-backup";
+    ASSERT_TRUE(CreateDirectoryRecursive(source));
+    ASSERT_TRUE(CreateDirectoryRecursive(backup));
+    const viewtest::MapSpec brought { "brought.vtc", 0.01, "Topo", false, 0, 12 };
+    viewtest::WriteViewMap(brought);
+    ASSERT_EQ(std::rename(viewtest::MapPath(brought).c_str(), (source + "/brought.vtc").c_str()), 0);
+
+    HeldFolderChooser chooser;
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    ShowStore(*list);
+    QSignalSpy filter(list, &CDlg_map_list::filterChanged);
+    Choose(*list, "Map Storage:Copy Maps From...");
+    EXPECT_FALSE(list->showTolvane()) << "the maps on the device";
+    EXPECT_EQ(filter.count(), 1);
+    ASSERT_TRUE(chooser.pending);
+    chooser.Choose(source);
+    ASSERT_TRUE(WaitUntil([&] { return FindRow(list->Model()->root, "brought") != nullptr; }));
+    const std::string copied = GetMapStoreFolder() + "/brought.vtc";
+    EXPECT_EQ(ReadFile(copied), ReadFile(source + "/brought.vtc"));
+    EXPECT_EQ(chart->View()->GetCurrentMapPath(), viewtest::MapPath(viewtest::kHarbour)) << "reopened";
+
+    Choose(*list, "Map Storage:Backup Maps To...");
+    ASSERT_TRUE(chooser.pending);
+    chooser.Choose(backup);
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(backup + "/brought.vtc"); }));
+    EXPECT_TRUE(WaitUntil([] { return !IsBusy(); }));
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
+TEST_F(MapListMenu, DuplicateMapsAreDeletedAndCounted)
+{
+    const viewtest::MapSpec twin { "twin.vtc", 0.01, "Topo", false, 0, 13 };
+    viewtest::WriteViewMap(twin);
+    const std::string copy = GetAppDataPath() + "/maps/copies/twin.vtc";
+    ASSERT_TRUE(CreateDirectoryRecursive(GetAppDataPath() + "/maps/copies"));
+    ASSERT_TRUE(CopyFileBytes(viewtest::MapPath(twin), copy));
+    RecordedMessageBoxes boxes;
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(CChartList::Instance()->AddMap(viewtest::MapPath(twin), 0), nullptr);
+    ASSERT_NE(CChartList::Instance()->AddMap(copy, 0), nullptr);
+    list->clickedMapsEverywhere();
+
+    Choose(*list, "Map Storage:Delete duplicate maps");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, "Delete Duplicates");
+    EXPECT_EQ(boxes.boxes[0].text, "Deleted 1 duplicate maps");
+    EXPECT_NE(FileExists(viewtest::MapPath(twin)), FileExists(copy)) << "one copy stays";
+    const TreeViewNode* topo = FindRow(list->Model()->root, "Topo");
+    ASSERT_NE(topo, nullptr);
+    EXPECT_EQ(std::count_if(topo->children.begin(), topo->children.end(),
+                  [](const TreeViewNode* row) { return row->text == "twin"; }),
+        1)
+        << "the list is rebuilt";
+
+    Choose(*list, "Map Storage:Delete duplicate maps");
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].text, "No duplicate maps were found");
     EXPECT_TRUE(CloseThroughFrame(list, 1));
 }
