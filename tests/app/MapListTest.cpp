@@ -12,10 +12,10 @@
 #include "platform/Folders.h"
 #include "shell/ActionSheetItem.h"
 #include "shell/Busy.h"
-#include "shell/FolderChooser.h"
 #include "shell/TreeModel.h"
 #include "standin/MapStoreWire.h"
 #include "tests/app/MapListFixture.h"
+#include "tests/support/HeldFolderChooser.h"
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
@@ -363,28 +363,6 @@ void CollectEntries(const TreeViewNode& node, const std::string& prefix, std::ve
             CollectEntries(*child, path + ":", entries);
     }
 }
-
-// The folder chooser held by the test: it records where each request
-// starts and answers when the test chooses.
-class HeldFolderChooser {
-public:
-    HeldFolderChooser()
-    {
-        SetChooseFolderHandler([this](VT_HWND, const std::string& startFolder, FolderChosen done) {
-            starts.push_back(startFolder);
-            pending = std::move(done);
-            return true;
-        });
-    }
-    ~HeldFolderChooser() { SetChooseFolderHandler(nullptr); }
-    HeldFolderChooser(const HeldFolderChooser&) = delete;
-    HeldFolderChooser& operator=(const HeldFolderChooser&) = delete;
-
-    void Choose(const std::string& folder) { std::exchange(pending, nullptr)(folder); }
-
-    std::vector<std::string> starts;
-    FolderChosen pending;
-};
 
 class MapListMenu : public MapList {
 protected:
