@@ -4,8 +4,9 @@
 // --parallel-max 6` fetching the same byte ranges from the same server.
 // Counters: curl_ms, x_curl (the download's time over curl's; target within
 // 1.5) and largest_gap_ms (the longest the event loop went without a turn
-// of its 1 ms timer while the download ran; target 16 ms at most). Real
-// times, in a home folder of its own.
+// of its 1 ms timer while the download ran, less the time the thread waited
+// for a CPU held by other programs; target 16 ms at most; raw_gap_ms
+// without that deduction). Real times, in a home folder of its own.
 
 #include "bench/LoopbackServerThread.h"
 #include "bench/TemporaryHome.h"
