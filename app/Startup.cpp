@@ -19,6 +19,7 @@
 #include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/Dlg_edit_track.h"
 #include "app/dialogs/Dlg_gps_setup.h"
+#include "app/dialogs/Dlg_map_list.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "app/dialogs/MapSettingsDialog.h"
 #include "app/dialogs/ProgressDialog.h"
@@ -366,6 +367,7 @@ int RunApplication(int argc, char** argv)
     InstallGPSSetupDialog();
     InstallProgressDialog();
     InstallFindPlaceDialog();
+    InstallMapListDialog();
     InstallMarkEditor();
     InstallRouteEditor();
     InstallTrackEditor();

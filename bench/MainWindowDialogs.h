@@ -11,6 +11,7 @@
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/DisplayViewPage.h"
 #include "displayviews/ArrangementSet.h"
+#include "displayviews/DisplayViewQuickChart.h"
 #include "displayviews/ItemArrangement.h"
 #include "displayviews/PageSet.h"
 #include "tests/displayviews/TestKinds.h"
@@ -78,6 +79,18 @@ public:
         text->height = 9;
         text->width = 20;
         pageSet->AddPage()->Arrangement().AppendSettings(std::move(text));
+    }
+
+    // A page of one chart item filling the window.
+    static void OneChartItem(CDisplayViewArrangementSet& layout)
+    {
+        CDisplayViewPageSet* pageSet = layout.GetCurrentPageSet();
+        pageSet->width = 1024;
+        pageSet->height = 768;
+        auto settings = std::make_unique<CDisplayViewQuickChart::CSettings>();
+        settings->height = 48;
+        settings->width = 64;
+        pageSet->AddPage()->Arrangement().AppendSettings(std::move(settings));
     }
 
     QQmlApplicationEngine engine;

@@ -4,8 +4,9 @@
 // --parallel-max 6` fetching the same byte ranges from the same server.
 // Counters: curl_ms, x_curl (the download's time over curl's; target within
 // 1.5) and largest_gap_ms (the longest the event loop went without a turn
-// of its 1 ms timer while the download ran; target 16 ms at most). Real
-// times, in a home folder of its own.
+// of its 1 ms timer while the download ran, less the time the thread waited
+// for a CPU held by other programs; target 16 ms at most; raw_gap_ms
+// without that deduction). Real times, in a home folder of its own.
 
 #include "bench/LoopbackServerThread.h"
 #include "bench/TemporaryHome.h"
@@ -28,7 +29,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -93,26 +98,66 @@ std::string WriteChart()
     return path;
 }
 
+// Nanoseconds the thread that made it has waited for a CPU so far, from
+// the kernel's scheduler statistics; 0 where the kernel keeps none.
+class RunQueueWait {
+public:
+    RunQueueWait()
+        : m_stats(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC))
+    { }
+    ~RunQueueWait()
+    {
+        if (m_stats >= 0)
+            ::close(m_stats);
+    }
+    RunQueueWait(const RunQueueWait&) = delete;
+    RunQueueWait& operator=(const RunQueueWait&) = delete;
+
+    std::int64_t Nanoseconds() const
+    {
+        char text[96] = {};
+        if (m_stats < 0 || ::pread(m_stats, text, sizeof text - 1, 0) <= 0)
+            return 0;
+        long long running = 0;
+        long long waiting = 0;
+        return std::sscanf(text, "%lld %lld", &running, &waiting) == 2 ? waiting : 0;
+    }
+
+private:
+    int m_stats;
+};
+
 // Runs the event loop until `done`, turning at least every millisecond;
-// the longest time between two turns.
-double RunUntil(const std::function<bool()>& done)
+// the longest time between two turns, less the time the thread waited for
+// a CPU that other programs held (raw, that wait is included).
+struct LoopGaps {
+    double largest = 0;
+    double largestRaw = 0;
+};
+LoopGaps RunUntil(const std::function<bool()>& done)
 {
     QEventLoop loop;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
     QElapsedTimer sinceTurn;
-    double largest = 0;
+    const RunQueueWait runQueue;
+    std::int64_t waitAtTurn = runQueue.Nanoseconds();
+    LoopGaps gaps;
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        largest = std::max(largest, static_cast<double>(sinceTurn.nsecsElapsed()) / 1e6);
+        const auto elapsed = static_cast<double>(sinceTurn.nsecsElapsed());
+        const std::int64_t wait = runQueue.Nanoseconds();
+        gaps.largestRaw = std::max(gaps.largestRaw, elapsed / 1e6);
+        gaps.largest = std::max(gaps.largest, (elapsed - static_cast<double>(wait - waitAtTurn)) / 1e6);
         sinceTurn.restart();
+        waitAtTurn = wait;
         if (done())
             loop.quit();
     });
     sinceTurn.start();
     tick.start();
     loop.exec();
-    return largest;
+    return gaps;
 }
 
 // The byte ranges the download asked for, as a curl configuration.
@@ -135,6 +180,7 @@ void BM_WholeChartDownload(benchmark::State& state)
 {
     Server();
     double largestGap = 0;
+    double largestRawGap = 0;
     double downloadSeconds = 0;
     double curlSeconds = 0;
     for (auto _ : state) {
@@ -153,7 +199,9 @@ void BM_WholeChartDownload(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         DownloadActivatedChunks(*chart, progress);
-        largestGap = std::max(largestGap, RunUntil([&progress] { return progress.finished.load(); }));
+        const LoopGaps gaps = RunUntil([&progress] { return progress.finished.load(); });
+        largestGap = std::max(largestGap, gaps.largest);
+        largestRawGap = std::max(largestRawGap, gaps.largestRaw);
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         downloadSeconds += seconds;
@@ -177,6 +225,7 @@ void BM_WholeChartDownload(benchmark::State& state)
     state.counters["curl_ms"] = curlSeconds / iterations * 1e3;
     state.counters["x_curl"] = curlSeconds > 0 ? downloadSeconds / curlSeconds : 0;
     state.counters["largest_gap_ms"] = largestGap;
+    state.counters["raw_gap_ms"] = largestRawGap;
 }
 BENCHMARK(BM_WholeChartDownload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -16,6 +16,7 @@
 // a window of 1024 x 768. Times are real times.
 
 #include "Gazetteer.h"
+#include "MainWindowDialogs.h"
 #include "ProcessMemory.h"
 #include "QuickBenchmarks.h"
 
@@ -107,13 +108,7 @@ public:
     {
         static const std::string chart = (WriteChart(), CChartList::CreateInstance(), MapPath());
         CDisplayViewArrangementSet layout;
-        CDisplayViewPageSet* pageSet = layout.GetCurrentPageSet();
-        pageSet->width = 1024;
-        pageSet->height = 768;
-        auto settings = std::make_unique<CDisplayViewQuickChart::CSettings>();
-        settings->height = 48;
-        settings->width = 64;
-        pageSet->AddPage()->Arrangement().AppendSettings(std::move(settings));
+        benchwindow::MainWindow::OneChartItem(layout);
         layout.SaveToFile(CDisplayViewArrangementSet::LayoutPath());
         m_engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
         auto* window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().value(0));

@@ -112,4 +112,10 @@ function(ostrel_add_program_resources target)
     FILES ${dir}/CircularGauge.qml ${dir}/CircularTickmarkLabel.qml ${dir}/Utils.js ${dir}/WindDial.qml
       ${dir}/Speedometer.qml)
   qt_add_resources(${target} ostrel_screen_settings_qml PREFIX / BASE ${dir} FILES ${dir}/dlg_screensettings.qml)
+  # The map list, the map details and the bulk download, with the chart's
+  # maps button and the details button of the rows, drawn by
+  # scripts/make-map-list-icons.py.
+  qt_add_resources(${target} ostrel_map_list_qml PREFIX / BASE ${dir}
+    FILES ${dir}/Dlg_map_list.qml ${dir}/Dlg_map_details.qml ${dir}/Dlg_bulk_download.qml ${dir}/OpenMap.png
+      ${dir}/Information_n.svg ${dir}/cloud_download.svg)
 endfunction()

@@ -36,6 +36,12 @@ FindPlaceHandler& FindPlace()
     return handler;
 }
 
+MapListDialogHandler& MapList()
+{
+    static MapListDialogHandler handler;
+    return handler;
+}
+
 ChartMapSettingsHandler& MapSettings()
 {
     static ChartMapSettingsHandler handler;
@@ -67,6 +73,17 @@ void SetFindPlaceHandler(FindPlaceHandler handler)
 void SetChartMapSettingsHandler(ChartMapSettingsHandler handler)
 {
     MapSettings() = std::move(handler);
+}
+
+void SetMapListDialogHandler(MapListDialogHandler handler)
+{
+    MapList() = std::move(handler);
+}
+
+void CDisplayViewQuickChart::ShowMapListDialog(VT_HWND window, std::function<void()> closed)
+{
+    if (m_view && MapList())
+        MapList()(*this, window, std::move(closed));
 }
 
 CDisplayView::CItem* CDisplayViewQuickChart::CSettings::CreateItem(CDisplayView::IWindow* pageWindow)

@@ -24,6 +24,13 @@ void SetFindPlaceHandler(FindPlaceHandler handler);
 using ChartMapSettingsHandler = std::function<void(VT_HWND window, std::function<void()> accepted)>;
 void SetChartMapSettingsHandler(ChartMapSettingsHandler handler);
 
+// Opens the map list of the chart item at the window and runs `closed` when
+// it closes; installed by the application at start-up.
+class CDisplayViewQuickChart;
+using MapListDialogHandler
+    = std::function<void(CDisplayViewQuickChart& item, VT_HWND window, std::function<void()> closed)>;
+void SetMapListDialogHandler(MapListDialogHandler handler);
+
 // The chart on a page: an item that owns one chart view and shows it in its
 // window, which passes it the user's pointer, touch, wheel and key input in
 // device pixels. Every heartbeat tick (100 ms) it runs the view's easing
@@ -58,6 +65,10 @@ public:
     // and then opens the find place dialog at the window, also when the map
     // has none. Nothing without a view.
     void GetAssocAndFindPlace(VT_HWND window);
+
+    // The maps button: the map list at the window, for this item's view;
+    // `closed` runs when it closes. Nothing without a view or a handler.
+    void ShowMapListDialog(VT_HWND window, std::function<void()> closed);
 
     // Writes the view's state file (only once the item has its number) and
     // closes the view: between this and ReopenAndLoadState the item has no

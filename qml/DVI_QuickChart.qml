@@ -4,8 +4,9 @@ import QtQuick.Controls.Material
 import com.veltrope.vt
 
 // A chart on a page: the window of a chart item. Touches, presses, wheel
-// turns and keys go to the item; a button locks the chart on the GPS, and a
-// scale bar shows the scale at the middle.
+// turns and keys go to the item; a button (or "M") opens the map list,
+// another locks the chart on the GPS, and a scale bar shows the scale at
+// the middle.
 CDVI_QuickChart_Window {
     id: chart
 
@@ -15,7 +16,14 @@ CDVI_QuickChart_Window {
         ? parent.interactive_control_opacity : 0
 
     focus: true
-    Keys.onPressed: (event) => { event.accepted = chart.onKeyPressed(event.key) }
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_M && !chart.arranging) {
+            chart.onClickedMaps(mapsButton)
+            event.accepted = true
+        } else {
+            event.accepted = chart.onKeyPressed(event.key)
+        }
+    }
 
     // One finger pans, two pinch; a third is ignored and leaves the gesture
     // as it was.
@@ -123,6 +131,23 @@ CDVI_QuickChart_Window {
             textFormat: Text.PlainText
             color: chart.Material.foreground
         }
+    }
+
+    RoundButton {
+        id: mapsButton
+        objectName: "mapsButton"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 10 + Math.max(chart.safeAreaLeft, chart.safeAreaBottomLeft)
+        anchors.bottomMargin: 10 + Math.max(chart.safeAreaBottom, chart.safeAreaBottomLeft)
+        visible: chart.controlsVisible
+        opacity: chart.controlOpacity * (hovered ? 0.9 : 0.8)
+        focusPolicy: Qt.NoFocus
+        icon.source: "qrc:/OpenMap.png"
+        icon.color: "transparent"
+        icon.width: 32
+        icon.height: 32
+        onClicked: chart.onClickedMaps(mapsButton)
     }
 
     RoundButton {

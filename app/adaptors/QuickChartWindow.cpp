@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleHints>
 
 namespace {
@@ -280,6 +281,17 @@ void CDVI_QuickChart_Window::onClickedAddMark()
 {
     if (CQuickChartView* view = View())
         view->AddMarkAtCentre();
+}
+
+void CDVI_QuickChart_Window::onClickedMaps(QQuickItem* button)
+{
+    if (!View())
+        return;
+    const QPointer<CDVI_QuickChart_Window> self(this);
+    m_item->ShowMapListDialog(VT_HWND { button ? button : static_cast<QQuickItem*>(this), 0.0, 0.0 }, [self] {
+        if (self)
+            self->TakeFocus();
+    });
 }
 
 void CDVI_QuickChart_Window::onClickedLockGPS()

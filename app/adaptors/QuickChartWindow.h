@@ -79,6 +79,8 @@ public slots:
     // -1 zooms in, +1 out.
     void onClickZoom(int delta);
     void onClickedAddMark();
+    // The maps button (or "M"): the map list, growing from the button.
+    void onClickedMaps(QQuickItem* button);
     void onClickedLockGPS();
     // A key by Qt's code; true when it was used.
     bool onKeyPressed(int key);

@@ -77,7 +77,12 @@ public:
     void LoadMapFolders();
     // Adds an existing folder as a map folder; anything else is ignored.
     void AddMapFolder(const std::string& path, double modified);
+    // Clears the list and scans the map folders again; every entry pointer
+    // held before is invalid then, so the generation counts up.
     void Rescan();
+    // Counts the rescans: pointers to entries taken in another generation
+    // are stale.
+    std::uint64_t Generation() const { return m_generation; }
     // Rescans when the newest modification time of a map folder's tree changed.
     void RescanIfChanged();
     // Makes the folder the store folder (empty: the internal one), saves the
@@ -156,6 +161,7 @@ private:
     bool m_updateRunning = false;
     std::function<void()> m_updateDone;
 
+    std::uint64_t m_generation = 0;
     std::map<std::uint64_t, MapFolder> m_folders; // by folder identity
     std::set<std::uint64_t> m_scanned; // folders visited in the current scan
 };

@@ -59,6 +59,7 @@ std::vector<std::string> CChartList::MapFolderPaths() const
 
 void CChartList::Rescan()
 {
+    ++m_generation;
     m_scanned.clear();
     m_entries.clear();
     m_boxes.clear();

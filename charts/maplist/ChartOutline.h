@@ -45,6 +45,8 @@ public:
     std::uint8_t chunked = 0; // the data lies in a companion chunk file
     std::uint32_t flags = 0; // header word 16
     std::uint32_t dataPresent = 0; // 0: the map's data is not on the device yet
+    // Set once a download of the whole map has started from the map details.
+    std::uint8_t wholeDownload = 0;
     CBounds bounds { 1e300, -1e300, 1e300, -1e300 };
     std::vector<PlanePoint> outline; // (longitude, latitude)
 

@@ -99,6 +99,8 @@ public:
     virtual bool IsChunkFileWritable() const { return false; }
     // Next run of downloaded chunks after the cursor; see CQuickChart3.
     virtual bool NextPresentRun(std::int64_t& /*cursor*/, double /*outline*/[8]) { return false; }
+    // Next chunk begun but not complete after the cursor; see CQuickChart3.
+    virtual bool NextPartialChunk(std::int64_t& /*cursor*/, double /*outline*/[8]) { return false; }
     // Whether a box (two longitudes, then two latitudes) is downloaded.
     virtual bool IsAreaPresent(const double /*box*/[4]) { return true; }
     // The companion chunk file of a chunked chart, null for a classic one.

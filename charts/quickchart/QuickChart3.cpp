@@ -84,6 +84,31 @@ bool CQuickChart3::NextPresentRun(std::int64_t& cursor, double outline[8])
     while (last + 1 < columns && m_chunkFile->IsChunkPresent(row, last + 1))
         ++last;
     cursor = std::int64_t { row } * columns + last;
+    RunOutline(row, first, last, outline);
+    return true;
+}
+
+bool CQuickChart3::NextPartialChunk(std::int64_t& cursor, double outline[8])
+{
+    if (!m_chunkFile || !m_chunkFile->HasHeader())
+        return false;
+    const std::int64_t columns = m_chunkFile->Columns();
+    const std::int64_t total = columns * m_chunkFile->Rows();
+    for (std::int64_t chunk = cursor + 1; chunk < total; ++chunk) {
+        const int row = static_cast<int>(chunk / columns);
+        const int column = static_cast<int>(chunk % columns);
+        if (m_chunkFile->ReadIndexEntry(row, column) != kAbsentChunk && !m_chunkFile->IsChunkPresent(row, column)) {
+            cursor = chunk;
+            RunOutline(row, column, column, outline);
+            return true;
+        }
+    }
+    cursor = -1;
+    return false;
+}
+
+void CQuickChart3::RunOutline(int row, int first, int last, double outline[8]) const
+{
     const double left = first * kChunkSize + kRunInset;
     const double right = last * kChunkSize + kChunkSize - kRunInset;
     const double top = row * kChunkSize + kRunInset;
@@ -91,7 +116,6 @@ bool CQuickChart3::NextPresentRun(std::int64_t& cursor, double outline[8])
     const double corners[4][2] = { { left, top }, { right, top }, { right, bottom }, { left, bottom } };
     for (int i = 0; i < 4; ++i)
         PixelToLatLong(corners[i][0], corners[i][1], outline[2 * i + 1], outline[2 * i]);
-    return true;
 }
 
 bool CQuickChart3::IsAreaPresent(const double box[4])

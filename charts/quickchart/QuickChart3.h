@@ -24,6 +24,9 @@ public:
     // corners inset by 50 pixels as (longitude, latitude) pairs. At the end
     // the cursor becomes -1 and the result is false.
     bool NextPresentRun(std::int64_t& cursor, double outline[8]) override;
+    // The same for the next chunk partly downloaded (stored, not complete):
+    // the cursor ends on it and `outline` gets its inset corners.
+    bool NextPartialChunk(std::int64_t& cursor, double outline[8]) override;
     // Sampled: the chunks at the corners and at the centre of the box.
     bool IsAreaPresent(const double box[4]) override;
     CChunkFile* ChunkFile() override { return m_chunkFile.get(); }
@@ -37,6 +40,10 @@ protected:
     bool OpenChunkFile() override;
 
 private:
+    // The corners of chunks first to last of a chunk row, inset by 50
+    // pixels, as (longitude, latitude) pairs.
+    void RunOutline(int row, int first, int last, double outline[8]) const;
+
     std::unique_ptr<CChunkFile> m_chunkFile;
     std::unique_ptr<CChunkDownloader> m_downloader; // of m_chunkFile
     CChunkCache m_cache;

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace charttest;
 using ostrel::test::LoopbackHttpServer;
@@ -123,7 +125,11 @@ TEST_F(ChartLocation, AReleasedChartNeverAnswers)
     EXPECT_TRUE(answers.locations.empty());
 }
 
-TEST(ChartPresence, RunsOfDownloadedChunksAndSampledAreas)
+namespace {
+
+// A chunked chart of 3 x 2 chunks, one degree a chunk (x = 1000 x
+// longitude, y = 1000 x latitude), its chunks in the states given, opened.
+CQuickChart* OpenChunkStatesChart(const std::string& title, std::function<chartwriter::ChunkState(int, int)> stateOf)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(3072, 2048, 3);
     chartwriter::ChartOptions options = FixtureOptions();
@@ -131,14 +137,23 @@ TEST(ChartPresence, RunsOfDownloadedChunksAndSampledAreas)
     options.polynomials[11] = 1000; // y = 1000 x latitude
     options.polynomials[22] = 0.001; // latitude = y / 1000
     options.polynomials[31] = 0.001; // longitude = x / 1000
-    WriteChunkedChart(HomePath("runs.vqc"), image, false, options);
+    WriteChunkedChart(HomePath(title + ".vqc"), image, false, options);
     chartwriter::ChunkFileOptions chunks;
-    chunks.stateOf = [](int row, int column) {
+    chunks.stateOf = std::move(stateOf);
+    EXPECT_TRUE(chartwriter::WriteLocalChunkFile(HomePath(title + ".vc3"), image, chunks));
+    CQuickChart* chart = CQuickChart::Acquire({}, HomePath(title + ".vqc"), {});
+    EXPECT_TRUE(chart && chart->IsOpen());
+    return chart;
+}
+
+} // namespace
+
+TEST(ChartPresence, RunsOfDownloadedChunksAndSampledAreas)
+{
+    CQuickChart* chart = OpenChunkStatesChart("runs", [](int row, int column) {
         const bool present = row == 0 ? column < 2 : column > 0;
         return present ? chartwriter::ChunkState::Complete : chartwriter::ChunkState::Absent;
-    };
-    ASSERT_TRUE(chartwriter::WriteLocalChunkFile(HomePath("runs.vc3"), image, chunks));
-    CQuickChart* chart = CQuickChart::Acquire({}, HomePath("runs.vqc"), {});
+    });
     ASSERT_TRUE(chart && chart->IsOpen());
 
     std::int64_t cursor = -1;
@@ -160,6 +175,39 @@ TEST(ChartPresence, RunsOfDownloadedChunksAndSampledAreas)
     EXPECT_TRUE(chart->IsAreaPresent(inside));
     EXPECT_FALSE(chart->IsAreaPresent(across));
     EXPECT_TRUE(chart->IsAreaPresent(lower));
+    CQuickChart::Release(chart);
+}
+
+// Chunks begun but not complete, one at a time; they break runs of
+// complete ones and no empty or absent chunk counts.
+TEST(ChartPresence, PartlyDownloadedChunksOneByOne)
+{
+    using chartwriter::ChunkState;
+    const ChunkState states[2][3] = { { ChunkState::Complete, ChunkState::Partial, ChunkState::Complete },
+        { ChunkState::Partial, ChunkState::Empty, ChunkState::Absent } };
+    CQuickChart* chart
+        = OpenChunkStatesChart("partial", [&states](int row, int column) { return states[row][column]; });
+    ASSERT_TRUE(chart && chart->IsOpen());
+
+    std::int64_t cursor = -1;
+    double outline[8] = {};
+    std::vector<std::int64_t> partial;
+    while (chart->NextPartialChunk(cursor, outline)) {
+        partial.push_back(cursor);
+        if (cursor == 1) {
+            EXPECT_NEAR(outline[0], 1.074, 1e-9); // top-left longitude
+            EXPECT_NEAR(outline[1], 0.050, 1e-9); // top-left latitude
+            EXPECT_NEAR(outline[2], 1.998, 1e-9); // top-right longitude
+            EXPECT_NEAR(outline[5], 0.974, 1e-9); // bottom-right latitude
+        }
+    }
+    EXPECT_EQ(partial, (std::vector<std::int64_t> { 1, 3 }));
+    EXPECT_EQ(cursor, -1);
+
+    std::vector<std::int64_t> runs;
+    while (chart->NextPresentRun(cursor, outline))
+        runs.push_back(cursor);
+    EXPECT_EQ(runs, (std::vector<std::int64_t> { 0, 2, 4 })) << "the empty chunk is present";
     CQuickChart::Release(chart);
 }
 
