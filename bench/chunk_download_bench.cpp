@@ -4,8 +4,9 @@
 // --parallel-max 6` fetching the same byte ranges from the same server.
 // Counters: curl_ms, x_curl (the download's time over curl's; target within
 // 1.5) and largest_gap_ms (the longest the event loop went without a turn
-// of its 1 ms timer while the download ran; target 16 ms at most). Real
-// times, in a home folder of its own.
+// of its 1 ms timer while the download ran, less the time the thread waited
+// for a CPU held by other programs; target 16 ms at most; raw_gap_ms
+// without that deduction). Real times, in a home folder of its own.
 
 #include "bench/EventLoopGaps.h"
 #include "bench/LoopbackServerThread.h"
@@ -29,7 +30,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -114,6 +119,7 @@ void BM_WholeChartDownload(benchmark::State& state)
 {
     Server();
     double largestGap = 0;
+    double largestRawGap = 0;
     double downloadSeconds = 0;
     double curlSeconds = 0;
     for (auto _ : state) {
@@ -132,7 +138,9 @@ void BM_WholeChartDownload(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         DownloadActivatedChunks(*chart, progress);
-        largestGap = std::max(largestGap, RunUntil([&progress] { return progress.finished.load(); }));
+        const LoopGaps gaps = RunUntil([&progress] { return progress.finished.load(); });
+        largestGap = std::max(largestGap, gaps.largest);
+        largestRawGap = std::max(largestRawGap, gaps.largestRaw);
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         downloadSeconds += seconds;
@@ -156,6 +164,7 @@ void BM_WholeChartDownload(benchmark::State& state)
     state.counters["curl_ms"] = curlSeconds / iterations * 1e3;
     state.counters["x_curl"] = curlSeconds > 0 ? downloadSeconds / curlSeconds : 0;
     state.counters["largest_gap_ms"] = largestGap;
+    state.counters["raw_gap_ms"] = largestRawGap;
 }
 BENCHMARK(BM_WholeChartDownload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

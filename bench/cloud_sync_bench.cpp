@@ -10,7 +10,8 @@
 //   reply: the transport's floor; sync_ms, a whole sync of them (sign-in
 //   held, every object sent and received) against the same server, and
 //   stall_ms, the longest the event loop went without a turn of its 1 ms
-//   timer meanwhile (target under 1,000 ms).
+//   timer meanwhile, less the time it waited for a CPU (target under
+//   1,000 ms).
 
 #include "bench/EventLoopGaps.h"
 #include "bench/LoopbackServerThread.h"
@@ -234,7 +235,7 @@ void CloudSyncOfManyObjects(benchmark::State& state)
         CCloudSync::WriteLastSyncTime(0.0, "skipper@example.org");
         whole += Seconds([&] {
             DoCloudSync({}, [] {});
-            stall = std::max(stall, RunUntil([] { return !CloudSync().IsRunning(); }));
+            stall = std::max(stall, RunUntil([] { return !CloudSync().IsRunning(); }).largest);
         });
     }
     const auto iterations = static_cast<double>(state.iterations());

@@ -117,7 +117,7 @@ function(ostrel_add_program_resources target)
   # scripts/make-map-list-icons.py.
   qt_add_resources(${target} ostrel_map_list_qml PREFIX / BASE ${dir}
     FILES ${dir}/Dlg_map_list.qml ${dir}/Dlg_map_details.qml ${dir}/Dlg_bulk_download.qml ${dir}/OpenMap.png
-      ${dir}/Information_n.svg)
+      ${dir}/Information_n.svg ${dir}/cloud_download.svg)
   # The cloud account's sign-in and its settings page.
   qt_add_resources(${target} ostrel_cloud_account_qml PREFIX / BASE ${dir}
     FILES ${dir}/Dlg_cloud_sign_in.qml ${dir}/dlg_cloud_account.qml)

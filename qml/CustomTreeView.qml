@@ -273,6 +273,7 @@ TreeViewTemplate {
                     focusPolicy: Qt.NoFocus
                     background: null
                     icon.source: rowItem.model.button
+                    icon.color: "transparent" // the icon's own colours, not the style's tint
                     onClicked: {
                         rowItem.makeCurrent()
                         treeView.treeModel.clickedItemButton(treeView.sourceIndex(rowItem.column, rowItem.row), this)

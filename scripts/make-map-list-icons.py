@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Draws the icons of the map list: the chart's maps button
 (qml/OpenMap.png, a folded map of three panels with a route on it) and the
-row button that opens a map's details (qml/Information_n.svg). Run it from
+row button that opens a map's details (qml/Information_n.svg) and the mark of
+a row whose map still lacks data on the device (qml/cloud_download.svg, a
+cloud with an arrow down). Run it from
 the top of the source tree; the icons are committed."""
 
 import struct
@@ -51,8 +53,17 @@ INFO_SVG = """<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" vie
 </svg>
 """
 
+CLOUD_SVG = """<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+  <path d="M8.5 24 A6 6 0 0 1 8 12.1 A8 8 0 0 1 23.4 10.6 A6.8 6.8 0 0 1 24 24 Z" fill="#7fb2e5" stroke="#2a6fdb" stroke-width="1.5"/>
+  <rect x="14.5" y="12" width="3" height="9" fill="#ffffff"/>
+  <path d="M10.5 19.5 L21.5 19.5 L16 26.5 Z" fill="#ffffff"/>
+</svg>
+"""
+
 if __name__ == "__main__":
     with open("qml/OpenMap.png", "wb") as out:
         out.write(png(open_map()))
     with open("qml/Information_n.svg", "w") as out:
         out.write(INFO_SVG)
+    with open("qml/cloud_download.svg", "w") as out:
+        out.write(CLOUD_SVG)

@@ -82,7 +82,7 @@ bool Contains(const std::string& text, const std::string& part)
 } // namespace
 
 StandinMapStore::StandinMapStore(LoopbackHttpServer& server, std::string folder)
-    : m_folder(std::move(folder))
+    : m_folder(QDir(QString::fromStdString(folder)).absolutePath().toStdString())
 {
     ScanCharts();
     AddRedirects(server);

@@ -84,6 +84,7 @@ void ClearChunkOutlineTracks()
 {
     ClearStatusText();
     TrackManager().DeleteTracksIf([](const COverlayTrack& track) { return track.chunkOutline; });
+    TrackManager().Purge();
 }
 
 CDlg_map_details::CDlg_map_details(QQuickItem* parent)

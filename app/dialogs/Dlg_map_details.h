@@ -72,5 +72,5 @@ private:
 // partly downloaded"), not synced and never saved; returns how many.
 int AddChunkOutlineTracks(CQuickChart& chart);
 // The Done button's action after AddChunkOutlineTracks: clears the status
-// text and deletes the outline tracks.
+// text, deletes the outline tracks and purges the track list.
 void ClearChunkOutlineTracks();

@@ -395,6 +395,9 @@ void CDlg_map_list::ShowMenu(VT_HWND at)
                 self->DeleteDuplicates(at);
         });
     }
+    // The store folder may have changed since the list opened.
+    if (m_chartList)
+        m_chartList->ListPackages();
     if (m_chartList && !m_chartList->Packages().empty()) {
         menu->AddFunc("Check for map updates", [self, at] {
             if (CChartList::Instance())

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -65,6 +66,7 @@ void CChunkDownloader::DownloadChunk(DownloadChunk_context& context)
     context.header.words.fill(0);
     context.header.words[0] = 0xFFFFFFFF;
     context.localRecord = 0;
+    context.newRecord = false;
     SplitFile& file = m_file.File();
     if (file.LastWriteError() != 0 || !file.IsWritable() || !m_file.InGrid(context.row, context.column)
         || !context.client || context.level < 0 || context.level >= kChunkLevels) {
@@ -150,14 +152,16 @@ void CChunkDownloader::ReceiveFirstRequest(DownloadChunk_context& context, int r
     }
     context.header = header;
     context.localRecord = record;
+    context.newRecord = true;
     DownloadChunk_Extension(context);
 }
 
 void CChunkDownloader::DownloadChunk_Extension(DownloadChunk_context& context)
 {
     const ChunkRecordHeader& header = context.header;
-    const std::int64_t present = header.WordsPresent();
-    std::int64_t needed = std::int64_t { header.WordsForLevel(context.level) } - present;
+    const std::uint32_t present = header.WordsPresent();
+    const std::uint32_t target = header.WordsForLevel(context.level);
+    std::int64_t needed = std::int64_t { target } - present;
     if (needed <= 0) {
         Report(context, true, header.FinestCompleteLevel());
         return;
@@ -166,36 +170,66 @@ void CChunkDownloader::DownloadChunk_Extension(DownloadChunk_context& context)
         --level;
         needed = std::int64_t { header.WordsForLevel(level) } - present;
     }
-    context.data.resize(static_cast<std::size_t>(needed));
-    context.client->ReadSlices(remotePath,
-        static_cast<std::int64_t>(context.remoteOffset + kChunkRecordHeaderSize) + present * 4,
-        static_cast<std::int32_t>(needed * 4), reinterpret_cast<char*>(context.data.data()),
+    // The check of the level covers the words stored before this request:
+    // those that came with the first request are still in memory, those of
+    // an earlier download are read back.
+    context.checkSum.Reset(target);
+    if (context.newRecord) {
+        context.checkSum.AddBytes(context.first.data() + kChunkRecordHeaderSize, std::size_t { present } * 4);
+    } else {
+        std::vector<std::uint32_t> stored(present);
+        if (!m_file.ReadRecordWords(context.localRecord, present, stored.data())) {
+            Discard(context);
+            return;
+        }
+        context.checkSum.AddWords(stored.data(), present);
+    }
+    context.bytesStored = 0;
+    context.client->StreamSlices(
+        remotePath,
+        static_cast<std::int64_t>(context.remoteOffset + kChunkRecordHeaderSize) + std::int64_t { present } * 4,
+        static_cast<std::int32_t>(needed * 4),
+        [this, &context](const char* bytes, std::int32_t count) { return StoreArrivedWords(context, bytes, count); },
         [this, &context](int received) { ReceiveChunkData(context, received); });
+}
+
+bool CChunkDownloader::StoreArrivedWords(DownloadChunk_context& context, const char* bytes, std::int32_t count)
+{
+    const std::uint64_t offset = std::uint64_t { context.header.WordsPresent() } * 4 + context.bytesStored;
+    if (count < 0
+        || !m_file.WriteRecordData(context.localRecord, context.header, offset, bytes, static_cast<std::size_t>(count)))
+        return false;
+    context.checkSum.AddBytes(reinterpret_cast<const std::uint8_t*>(bytes), static_cast<std::size_t>(count));
+    context.bytesStored += static_cast<std::uint64_t>(count);
+    return true;
 }
 
 void CChunkDownloader::ReceiveChunkData(DownloadChunk_context& context, int received)
 {
-    if (received <= 0) {
-        Report(context, false, -1);
-        return;
-    }
+    // The whole words stored count as present once they are written, also
+    // those of an answer that failed part way: the next download goes on
+    // after them.
     ChunkRecordHeader& header = context.header;
-    if (!m_file.AppendRecordWords(
-            context.localRecord, header, context.data.data(), static_cast<std::uint32_t>(received) / 4)) {
+    const auto arrived = static_cast<std::uint32_t>(context.bytesStored / 4);
+    if ((arrived > 0 && !m_file.SetWordsPresent(context.localRecord, header, header.WordsPresent() + arrived))
+        || received <= 0) {
         Report(context, false, -1);
         return;
     }
     const std::uint32_t target = header.WordsForLevel(context.level);
     if (header.WordsPresent() < target) {
-        Report(context, false, -1); // what arrived stays; the next download goes on after it
-        return;
-    }
-    context.data.resize(std::max<std::size_t>(context.data.size(), target));
-    if (!m_file.ReadRecordWords(context.localRecord, target, context.data.data())
-        || ChunkCheckByte(context.data.data(), target) != header.CheckByte(context.level)) {
-        m_file.WriteIndexEntry(context.row, context.column, kAbsentChunk); // fetched again from scratch
         Report(context, false, -1);
         return;
     }
+    if (context.checkSum.Words() < target || context.checkSum.CheckByte() != header.CheckByte(context.level)) {
+        Discard(context);
+        return;
+    }
     Report(context, true, header.FinestCompleteLevel());
+}
+
+void CChunkDownloader::Discard(DownloadChunk_context& context)
+{
+    m_file.WriteIndexEntry(context.row, context.column, kAbsentChunk); // fetched again from scratch
+    Report(context, false, -1);
 }

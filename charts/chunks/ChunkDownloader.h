@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 class CChunkFile;
 class CWebServer_NB_sliced;
@@ -30,7 +29,9 @@ struct DownloadChunk_context {
     std::uint64_t remoteOffset = 0;
     ChunkRecordHeader header;
     std::array<std::uint8_t, kFirstRequestBytes> first {};
-    std::vector<std::uint32_t> data;
+    bool newRecord = false; // the record's stored words are those of `first`
+    ChunkWordSummer checkSum; // the words of `level`, for its check byte
+    std::uint64_t bytesStored = 0; // of the running request's answer
 };
 
 // Fills a local chunk file from the same file on a server: its header
@@ -64,7 +65,10 @@ private:
     void ContinueWithRemoteOffset(DownloadChunk_context& context, std::uint64_t remoteOffset);
     void ReceiveFirstRequest(DownloadChunk_context& context, int received);
     void DownloadChunk_Extension(DownloadChunk_context& context);
+    // Stores the next bytes of the record's missing words as they arrive.
+    bool StoreArrivedWords(DownloadChunk_context& context, const char* bytes, std::int32_t count);
     void ReceiveChunkData(DownloadChunk_context& context, int received);
+    void Discard(DownloadChunk_context& context);
     void Report(DownloadChunk_context& context, bool ok, int level);
 
     CChunkFile& m_file;

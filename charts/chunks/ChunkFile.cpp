@@ -162,13 +162,17 @@ std::uint64_t CChunkFile::AddRecord(int row, int column, const ChunkRecordHeader
     return static_cast<std::uint64_t>(record);
 }
 
-bool CChunkFile::AppendRecordWords(
-    std::uint64_t record, ChunkRecordHeader& header, const std::uint32_t* words, std::uint32_t count)
+bool CChunkFile::WriteRecordData(
+    std::uint64_t record, const ChunkRecordHeader& header, std::uint64_t offset, const void* bytes, std::size_t count)
 {
-    const std::uint64_t end = record + kChunkRecordHeaderSize + std::uint64_t { header.WordsPresent() } * 4;
-    if (!m_file.Write(end, words, std::size_t { count } * 4))
-        return false;
-    header.SetWordsPresent(std::min(header.WordsPresent() + count, header.WordsForLevel(0)));
+    const std::uint64_t room = std::uint64_t { header.WordsForLevel(0) } * 4;
+    return offset <= room && count <= room - offset
+        && m_file.Write(record + kChunkRecordHeaderSize + offset, bytes, count);
+}
+
+bool CChunkFile::SetWordsPresent(std::uint64_t record, ChunkRecordHeader& header, std::uint32_t count)
+{
+    header.SetWordsPresent(std::min(count, header.WordsForLevel(0)));
     return m_file.Write(record, header.words.data(), kChunkRecordHeaderSize);
 }
 

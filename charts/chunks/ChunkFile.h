@@ -79,11 +79,14 @@ public:
     // header, holding the header and its first WordsPresent() `words`; the
     // chunk's index entry then names it. Its position, or 0 on failure.
     std::uint64_t AddRecord(int row, int column, const ChunkRecordHeader& header, const void* words);
-    // Writes `count` words to the record at `record` after the words
-    // present, then stores the header with the new count of words present
+    // Writes `count` bytes of the data words of the record at `record`,
+    // from byte `offset` of its data; false beyond the record's room. The
+    // words count as present only once SetWordsPresent says so.
+    bool WriteRecordData(std::uint64_t record, const ChunkRecordHeader& header, std::uint64_t offset, const void* bytes,
+        std::size_t count);
+    // Stores the header of the record at `record` with `count` words present
     // (at most the record's room).
-    bool AppendRecordWords(
-        std::uint64_t record, ChunkRecordHeader& header, const std::uint32_t* words, std::uint32_t count);
+    bool SetWordsPresent(std::uint64_t record, ChunkRecordHeader& header, std::uint32_t count);
     // The first `count` data words of the record at `record`.
     bool ReadRecordWords(std::uint64_t record, std::uint32_t count, std::uint32_t* words);
 

@@ -2,6 +2,7 @@
 
 #include "charts/tiles/TileKey.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -77,13 +78,79 @@ struct ChunkFileHeader {
 
 // The low byte of s + (s >> 8) + (s >> 16) + (s >> 24), s being the 32-bit
 // sum of the words.
-inline std::uint8_t ChunkCheckByte(const std::uint32_t* words, std::uint32_t count)
+inline std::uint8_t ChunkCheckByteOfSum(std::uint32_t sum)
+{
+    return static_cast<std::uint8_t>(sum + (sum >> 8) + (sum >> 16) + (sum >> 24));
+}
+
+inline std::uint32_t ChunkWordSum(const std::uint32_t* words, std::uint32_t count)
 {
     std::uint32_t sum = 0;
     for (std::uint32_t i = 0; i < count; ++i)
         sum += words[i];
-    return static_cast<std::uint8_t>(sum + (sum >> 8) + (sum >> 16) + (sum >> 24));
+    return sum;
 }
+
+inline std::uint8_t ChunkCheckByte(const std::uint32_t* words, std::uint32_t count)
+{
+    return ChunkCheckByteOfSum(ChunkWordSum(words, count));
+}
+
+// The sum of the first words of a record whose bytes arrive in pieces of
+// any length: words beyond the limit are not counted.
+class ChunkWordSummer {
+public:
+    void Reset(std::uint32_t limit)
+    {
+        m_limit = limit;
+        m_words = 0;
+        m_sum = 0;
+        m_partialBytes = 0;
+    }
+    // Words that are already in memory, before any bytes.
+    void AddWords(const std::uint32_t* words, std::uint32_t count)
+    {
+        count = std::min(count, m_limit - m_words);
+        m_sum += ChunkWordSum(words, count);
+        m_words += count;
+    }
+    void AddBytes(const std::uint8_t* bytes, std::size_t count)
+    {
+        // A word begun by the last piece first.
+        while (m_partialBytes > 0 && count > 0) {
+            m_partial[m_partialBytes++] = *bytes++;
+            --count;
+            if (m_partialBytes == 4) {
+                std::uint32_t word = 0;
+                std::memcpy(&word, m_partial.data(), 4);
+                AddWords(&word, 1);
+                m_partialBytes = 0;
+            }
+        }
+        const std::size_t whole = std::min<std::size_t>(count / 4, m_limit - m_words);
+        for (std::size_t i = 0; i < whole; ++i) {
+            std::uint32_t word = 0;
+            std::memcpy(&word, bytes + i * 4, 4);
+            m_sum += word;
+        }
+        m_words += static_cast<std::uint32_t>(whole);
+        count -= whole * 4;
+        if (count > 0 && m_words < m_limit) { // the start of a word
+            std::memcpy(m_partial.data(), bytes + whole * 4, count);
+            m_partialBytes = count;
+        }
+    }
+    // Words counted so far.
+    std::uint32_t Words() const { return m_words; }
+    std::uint8_t CheckByte() const { return ChunkCheckByteOfSum(m_sum); }
+
+private:
+    std::uint32_t m_limit = 0;
+    std::uint32_t m_words = 0;
+    std::uint32_t m_sum = 0;
+    std::array<std::uint8_t, 4> m_partial {};
+    std::size_t m_partialBytes = 0;
+};
 
 // The 76-byte header of a chunk record: words 0..9 are the data words
 // needed for levels 0..9, word 10 the words present, bytes 44..53 one check

@@ -30,7 +30,7 @@ public:
         : PersistantData("CWebEndpoints")
     {
         for (std::size_t i = 0; i < kServices.size(); ++i)
-            ParseEndpointText(kServices[i].defaultUrl, endpoints[i]);
+            endpoints[i] = DefaultEndpoint(kServices[i].service);
     }
 
     void Transfer() override
@@ -62,6 +62,13 @@ std::size_t IndexOf(WebService service)
 WebEndpoint GetEndpoint(WebService service)
 {
     return g_endpointSettings.endpoints[IndexOf(service)];
+}
+
+WebEndpoint DefaultEndpoint(WebService service)
+{
+    WebEndpoint endpoint;
+    ParseEndpointText(kServices[IndexOf(service)].defaultUrl, endpoint);
+    return endpoint;
 }
 
 void SetEndpoint(WebService service, const WebEndpoint& endpoint)
@@ -97,4 +104,12 @@ std::vector<std::string> EndpointKeys()
     for (const ServiceEntry& entry : kServices)
         keys.emplace_back(entry.key);
     return keys;
+}
+
+std::vector<WebService> WebServices()
+{
+    std::vector<WebService> services;
+    for (const ServiceEntry& entry : kServices)
+        services.push_back(entry.service);
+    return services;
 }

@@ -26,6 +26,8 @@ struct WebEndpoint {
 };
 
 WebEndpoint GetEndpoint(WebService service);
+// The endpoint a service has when the settings name none.
+WebEndpoint DefaultEndpoint(WebService service);
 
 // Changes an endpoint for this run and marks the section changed; the
 // caller saves the settings.
@@ -38,3 +40,5 @@ bool ParseEndpointText(const std::string& text, WebEndpoint& endpoint);
 
 // The key of every service in the settings file's section, in a fixed order.
 std::vector<std::string> EndpointKeys();
+// Every service, in the same order.
+std::vector<WebService> WebServices();

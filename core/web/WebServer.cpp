@@ -8,11 +8,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
 
 constexpr std::size_t kReadBufferSize = 8192;
+constexpr std::size_t kStreamPieceSize = 64 * 1024;
 
 // "bytes <first>-<last>/<size>": the first byte of a Content-Range header.
 bool ContentRangeStartsAt(const QByteArray& header, std::int32_t start)
@@ -168,6 +170,23 @@ void CWebServer_NB::GetRange(
     if (!BeginRequest(completion))
         return;
     m_rangeDest = dest;
+    m_rangeSink = nullptr;
+    SendRange(path, start, length);
+}
+
+void CWebServer_NB::StreamRange(
+    const std::string& path, std::int32_t start, std::int32_t length, Sink sink, Completion completion)
+{
+    if (!BeginRequest(completion))
+        return;
+    m_rangeDest = nullptr;
+    m_rangeSink = std::move(sink);
+    m_buffer.resize(kStreamPieceSize);
+    SendRange(path, start, length);
+}
+
+void CWebServer_NB::SendRange(const std::string& path, std::int32_t start, std::int32_t length)
+{
     m_rangeStart = start;
     m_rangeLength = length;
     m_rangeLeft = length;
@@ -195,26 +214,38 @@ void CWebServer_NB::OnRangeReadyRead()
             return;
         }
     }
-    while (!m_rangeRefused && m_rangeLeft > 0 && m_reply->bytesAvailable() > 0) {
-        const qint64 count = m_reply->read(m_rangeDest, m_rangeLeft);
+    while (!m_rangeRefused && !m_writeFailed && m_rangeLeft > 0 && m_reply->bytesAvailable() > 0) {
+        char* into = m_rangeSink ? m_buffer.data() : m_rangeDest;
+        const qint64 room = m_rangeSink ? static_cast<qint64>(m_buffer.size()) : m_rangeLeft;
+        const qint64 count = m_reply->read(into, std::min<qint64>(room, m_rangeLeft));
         if (count <= 0)
             break;
-        m_rangeDest += count;
+        if (m_rangeSink && !m_rangeSink(into, static_cast<std::int32_t>(count))) {
+            m_error = "The received data could not be stored";
+            m_writeFailed = true;
+            if (m_reply->isRunning())
+                m_reply->abort();
+            return;
+        }
+        if (!m_rangeSink)
+            m_rangeDest += count;
         m_rangeLeft -= static_cast<std::int32_t>(count);
     }
 }
 
 void CWebServer_NB::OnRangeFinished()
 {
-    if (m_reply->error() == QNetworkReply::NoError)
+    // What arrived of the range before a failure still goes to a sink.
+    if (m_reply->error() == QNetworkReply::NoError || (m_rangeSink && m_rangeChecked))
         OnRangeReadyRead();
     int result = m_rangeLength - m_rangeLeft;
-    if (m_reply->error() != QNetworkReply::NoError || m_rangeRefused) {
+    if (m_reply->error() != QNetworkReply::NoError || m_rangeRefused || m_writeFailed) {
         if (m_reply->error() != QNetworkReply::NoError && !m_rangeRefused)
             RecordReplyError();
         m_failed = true;
         result = -1;
     }
+    m_rangeSink = nullptr;
     ForgetReply();
     Finish(result);
 }

@@ -23,6 +23,9 @@ public:
     using Completion = std::function<void(int result)>;
     // Download progress; returning false aborts the download.
     using Progress = std::function<bool(std::int64_t received, std::int64_t total)>;
+    // Takes the next bytes of a range as they arrive; false ends the
+    // request with a failure.
+    using Sink = std::function<bool(const char* bytes, std::int32_t count)>;
 
     CWebServer_NB(const std::string& host = {}, bool https = true, int port = 0);
     ~CWebServer_NB() override;
@@ -41,6 +44,11 @@ public:
     // Reads `length` bytes from `start` into dest; the completion gets the
     // count received, or -1. Only a 206 answer for exactly that range counts.
     void GetRange(const std::string& path, std::int32_t start, std::int32_t length, char* dest, Completion completion);
+    // The same, handing the bytes to `sink` in order as they arrive instead
+    // of gathering them: those that came before a failure have been handed
+    // over. The completion gets the count handed over, or -1.
+    void StreamRange(
+        const std::string& path, std::int32_t start, std::int32_t length, Sink sink, Completion completion);
 
     // Aborts the running request; its completion then reports failure.
     void Abort();
@@ -57,6 +65,7 @@ private:
     enum class Method { Get, Head };
 
     bool BeginRequest(Completion& completion);
+    void SendRange(const std::string& path, std::int32_t start, std::int32_t length);
     QNetworkReply* Send(const std::string& path, Method method, const QByteArray& range = {});
     void RecordReplyError();
     void ForgetReply();
@@ -73,6 +82,7 @@ private:
     std::unique_ptr<AtomicFileWriter> m_file;
     std::vector<char> m_buffer;
     char* m_rangeDest = nullptr;
+    Sink m_rangeSink;
     std::int32_t m_rangeStart = 0;
     std::int32_t m_rangeLength = 0;
     std::int32_t m_rangeLeft = 0;

@@ -19,16 +19,22 @@ public:
     // its completion gets -1 at once.
     void ReadSlices(
         const std::string& remoteName, std::int64_t offset, std::int32_t length, char* dest, Completion completion);
+    // The same, handing the bytes to `sink` in order as they arrive (see
+    // StreamRange); the completion gets the count handed over, or -1.
+    void StreamSlices(
+        const std::string& remoteName, std::int64_t offset, std::int32_t length, Sink sink, Completion completion);
 
     static std::string SliceName(const std::string& remoteName, std::int64_t sliceIndex);
 
 private:
+    bool BeginSlices(const std::string& remoteName, std::int64_t offset, std::int32_t length, Completion& completion);
     void RequestNextSlice();
 
     std::string m_remoteName;
     std::int64_t m_offset = 0;
     std::int32_t m_remaining = 0;
     std::int32_t m_done = 0;
-    char* m_destination = nullptr;
+    char* m_destination = nullptr; // none while streaming to m_sink
+    Sink m_sink;
     Completion m_slicesCompletion;
 };

@@ -120,6 +120,10 @@ public:
     // action chosen earlier acts on. Only compares addresses.
     bool Contains(const COverlayTrack* track) const;
     void DeleteTracksIf(const std::function<bool(const COverlayTrack&)>& predicate);
+    // Destroys the tracks the file leaves out: tombstones and disposable
+    // tracks, except those that may sync and changed in the last
+    // kTombstoneSeconds.
+    void Purge();
     // Destroys every track at once, without tombstones.
     void DiscardAll();
     // The clean-up after a cloud sync: destroys the tracks for which `erase`
@@ -178,7 +182,6 @@ private:
     // Whether the file holds the track: not a tombstone or a disposable
     // track, unless it may sync and changed since `keepSince`.
     static bool Keeps(const COverlayTrack& track, double keepSince);
-    void Purge();
     // Writes the file as it is; on success nothing counts changed and the
     // journal is emptied.
     bool WriteFile();

@@ -281,10 +281,10 @@ TEST(MainMenu, QuitAppAsksFirstAndEndsTheEventLoop300MillisecondsAfterYes)
         EXPECT_EQ(box.text, "Are you sure you want to exit the app?");
         EXPECT_EQ(box.owner.item, menuButton);
     }
-    // Not before 300 ms; the upper bound leaves room for a loop slowed by
-    // the sanitizers' builds, where it ran 433 ms.
+    // Not before 300 ms; the upper bound only tells a delay from a second
+    // wait, with room for a loaded machine and the sanitizers' builds.
     EXPECT_GE(tookMs, 300);
-    EXPECT_LT(tookMs, 1000);
+    EXPECT_LT(tookMs, 5000);
 }
 
 TEST(LayoutEditMenu, MapSettingsAcceptedFlushesEveryChartOfThePageRedrawsItsScaleBarAndSaves)

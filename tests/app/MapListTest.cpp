@@ -1,68 +1,45 @@
-// The map list, the map details and the bulk download in the main window of
-// the real QML engine, over charts of the chart writer in the program's
-// list of installed maps and the stand-in map store on the loopback
-// server; message boxes are recorded.
+// The map list in the main window of the real QML engine, over charts of
+// the chart writer in the program's list of installed maps and the stand-in
+// map store on the loopback server; message boxes are recorded.
 
-#include "app/VeltropeAppModel.h"
-#include "app/adaptors/QuickChartWindow.h"
-#include "app/dialogs/CreateDialog.h"
-#include "app/dialogs/Dlg_bulk_download.h"
-#include "app/dialogs/Dlg_map_details.h"
 #include "app/dialogs/Dlg_map_list.h"
-#include "charts/chunks/ChunkFile.h"
 #include "charts/maplist/ChartList.h"
 #include "charts/maplist/MapListSettings.h"
-#include "charts/view/QuickChartView.h"
+#include "charts/maplist/MapStoreFolder.h"
 #include "core/files/FileUtils.h"
-#include "core/text/ByteSizeText.h"
-#include "core/web/Endpoints.h"
 #include "displayviews/ArrangementSet.h"
 #include "mapstore/account/CloudAccount.h"
+#include "mapstore/catalogue/StoreAccount.h"
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
+#include "shell/ActionSheetItem.h"
 #include "shell/Busy.h"
-#include "shell/DoneButton.h"
-#include "shell/StatusText.h"
 #include "shell/TreeModel.h"
-#include "standin/StandinMapStore.h"
-#include "tests/app/DialogTestSupport.h"
-#include "tests/app/MainWindowFixture.h"
-#include "tests/charts/view/ChartViewFixtures.h"
+#include "standin/MapStoreWire.h"
+#include "tests/app/MapListFixture.h"
+#include "tests/support/HeldFolderChooser.h"
+#include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using namespace ostrel::test;
-using ostrel::standin::StandinMapStore;
-
-constexpr const char* kChartPage = "screen 800 600\npage\nitem 111 0 0 38 64 2\n";
-constexpr const char* kStoreMap = "storemap";
-constexpr const char* kStoreFile = "/Tolvane/Nautical/storemap.vtc";
-
-// A node of the tree by text, branches and maps alike (the first found,
-// depth first); a map row has data.
-TreeViewNode* FindRow(TreeViewNode& node, const std::string& text)
-{
-    for (TreeViewNode* child : node.children) {
-        if (child->text == text)
-            return child;
-        if (TreeViewNode* found = FindRow(*child, text))
-            return found;
-    }
-    return nullptr;
-}
 
 TreeViewNode* Leaf(const std::string& text, void* data = nullptr)
 {
@@ -137,88 +114,6 @@ TEST(MapListRowOrder, EqualRowsStayInTheirOrderWhenReversed)
     for (TreeViewNode* node : nodes)
         delete node;
 }
-
-namespace {
-
-// The main window with one chart item showing the harbour map, over the
-// installed harbour, coast (chunked, downloaded) and ocean maps; the stand-in
-// store serves "storemap" under "Nautical".
-class MapList : public ::testing::Test {
-protected:
-    MapList()
-        : window(kChartPage)
-    { }
-
-    static void SetUpTestSuite()
-    {
-        viewtest::WriteViewMap({ "storemap.vtc", 0.01, "Topo", false, 0, 7 });
-        const std::string written = viewtest::MapPath({ "storemap.vtc", 0.01, "Topo" });
-        ASSERT_TRUE(CreateDirectoryRecursive(StoreFolder() + "/Nautical"));
-        ASSERT_EQ(std::rename(written.c_str(), (StoreFolder() + "/Nautical/storemap.vtc").c_str()), 0);
-        viewtest::InstallMaps({ viewtest::kHarbour, viewtest::kCoast, viewtest::kOcean });
-        // As start-up does.
-        InstallMapListDialog();
-    }
-
-    static std::string StoreFolder() { return TestHome() + "/standin-store"; }
-
-    void SetUp() override
-    {
-        SetEndpoint(WebService::MapStore, { false, LoopbackHttpServer::Host(), server.Port() });
-        SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), server.Port() });
-        ASSERT_TRUE(window.Resize(800, 600));
-        chart = CVeltropeAppModel::FindChartView(false);
-        ASSERT_NE(chart, nullptr);
-        chart->openMapFile(viewtest::MapPath(viewtest::kHarbour));
-        chart->View()->GotoLocation({}, viewtest::kLat, viewtest::kLon, true);
-        chart->View()->SetGPSLock({}, false);
-        MapListOrderSettings() = {};
-    }
-
-    void TearDown() override
-    {
-        while (IsBusy())
-            EndBusy();
-    }
-
-    CDVI_QuickChart_Window& ChartWindow() { return *static_cast<CDVI_QuickChart_Window*>(chart->ChartWindow()); }
-
-    CDlg_map_list* FindList() const { return window.window->findChild<CDlg_map_list*>(); }
-
-    // Opens the list through the maps button.
-    CDlg_map_list* Open()
-    {
-        ChartWindow().onClickedMaps(nullptr);
-        CDlg_map_list* list = FindList();
-        EXPECT_TRUE(list && WaitOpen(list));
-        return list;
-    }
-
-    // Clicks the row of the text.
-    void Click(CDlg_map_list& list, const std::string& text)
-    {
-        TreeViewNode* row = FindRow(list.Model()->root, text);
-        ASSERT_NE(row, nullptr) << text;
-        list.itemSelected(list.Model()->indexOfNode(row), nullptr);
-    }
-
-    // The store's rows for the view, once they are in.
-    void ShowStore(CDlg_map_list& list)
-    {
-        list.clickedTolvane();
-        ASSERT_TRUE(WaitUntil([&] { return !IsBusy(); }));
-        ASSERT_NE(FindRow(list.Model()->root, kStoreMap), nullptr);
-    }
-
-    std::size_t FileRequests() const { return server.RequestsFor(kStoreFile).size(); }
-
-    MainWindowFixture window;
-    LoopbackHttpServer server;
-    StandinMapStore store { server, StoreFolder() };
-    CDisplayViewQuickChart* chart = nullptr;
-};
-
-} // namespace
 
 TEST_F(MapList, TheMapsKeyOpensTheListButNotWhileThePageIsArranged)
 {
@@ -364,173 +259,319 @@ TEST_F(MapList, MyOnlineMapsAsksForTheMapsOfTheCloudAccount)
 
 namespace {
 
-class MapDetails : public MapList {
-protected:
-    CDlg_map_details* Details(std::vector<std::string> paths, CDlg_map_list* owner = nullptr)
-    {
-        auto* details
-            = CreateDialog<CDlg_map_details>(VT_HWND {}, [&](CDlg_map_details& d) { d.init(std::move(paths), owner); });
-        EXPECT_TRUE(details && WaitOpen(details));
-        return details;
+// Every icon that a row of the tree or below names.
+void CollectIcons(const TreeViewNode& node, std::set<std::string>& icons)
+{
+    for (const TreeViewNode* child : node.children) {
+        if (!child->icon.empty())
+            icons.insert(child->icon);
+        CollectIcons(*child, icons);
     }
+}
+
+} // namespace
+
+TEST_F(MapList, TheIconsOfTheRowsAreInTheProgram)
+{
+    // A chunked map without its chunk file is marked to download.
+    viewtest::WriteViewMap({ "undownloaded.vtc", 0.02, "Basemap", true, 0, 8 });
+    ASSERT_EQ(std::remove((GetAppDataPath() + "/maps/undownloaded.vc3").c_str()), 0);
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    list->clickedMapsEverywhere();
+    ASSERT_NE(FindRow(list->Model()->root, "undownloaded"), nullptr);
+    std::set<std::string> icons;
+    CollectIcons(list->Model()->root, icons);
+    EXPECT_FALSE(icons.empty());
+    for (const std::string& icon : icons) {
+        ASSERT_TRUE(icon.starts_with("qrc:/")) << icon;
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(icon.substr(3)))) << icon;
+    }
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
+TEST_F(MapList, MyOnlineMapsAskWithTheAccountsIdentityAndShowOnlyTheHeldMaps)
+{
+    RecordedMessageBoxes boxes;
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    const auto lastQuestion = [&] {
+        EXPECT_TRUE(WaitUntil([] { return !IsBusy(); }));
+        const auto requests = server.RequestsFor(StandinMapStore::kCataloguePath);
+        return requests.empty() ? QByteArray() : requests.back().body;
+    };
+    const auto shown = [&](const char* map) { return FindRow(list->Model()->root, map) != nullptr; };
+
+    // For the view: its corners, with the identity.
+    list->clickedMyOnlineMaps();
+    ostrel::standin::MapStoreRequest request;
+    ASSERT_TRUE(ostrel::standin::ReadMapStoreRequest(lastQuestion(), request));
+    EXPECT_EQ(request.code, 101);
+    EXPECT_EQ(request.positions.size(), 4u);
+    EXPECT_EQ(request.text, StoreAccountIdentity());
+    EXPECT_TRUE(shown("storemap") && shown("dunes")) << "free maps are held";
+    EXPECT_FALSE(shown("paid")) << "product 7 is not held";
+    list->clickedTolvane();
+    lastQuestion();
+    EXPECT_TRUE(shown("paid"));
+
+    // Everywhere: the held products, and the identity rather than the
+    // search text. No account yet: no product, an empty identity.
+    list->clickedMapsEverywhere();
+    list->clickedSearch(QStringLiteral("paid"));
+    ASSERT_TRUE(ostrel::standin::ReadMapStoreRequest(lastQuestion(), request));
+    EXPECT_EQ(request.text, "paid");
+    list->clickedMyOnlineMaps();
+    ASSERT_TRUE(StoreAccountIdentity().empty() && HeldStoreProducts().empty());
+    EXPECT_EQ(lastQuestion().toHex(' ').toStdString(), "65 00 00 00 05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_TRUE(list->Model()->root.children.empty());
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
+TEST_F(MapList, StoreCategoriesOpenedWhenARowIsClickedStayOpenInTheNextAnswers)
+{
+    MapTypeSettings().show.clear();
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    ShowStore(*list);
+    CTreeModel& model = *list->Model();
+    const auto expanded = [&](const char* text) {
+        const TreeViewNode* row = FindRow(model.root, text);
+        return row && row->expanded;
+    };
+    const auto setExpanded = [&](const char* text, bool open) {
+        TreeViewNode* row = FindRow(model.root, text);
+        ASSERT_NE(row, nullptr) << text;
+        model.onExpanded(model.indexOfNode(row), open);
+    };
+    // As the tree view does, through the dialog's QML.
+    const auto clickFolder = [&](const char* text) {
+        TreeViewNode* row = FindRow(model.root, text);
+        ASSERT_NE(row, nullptr) << text;
+        emit model.clickedItem(model.indexOfNode(row), nullptr);
+    };
+    ASSERT_FALSE(expanded("Topo") || expanded("Holland") || expanded("Nautical"));
+
+    // Opened: "Topo|Holland"; "Nautical" stays closed.
+    setExpanded("Topo", true);
+    setExpanded("Holland", true);
+    clickFolder("Holland");
+    EXPECT_EQ(MapTypeSettings().show, (std::set<std::string> { "Topo|Holland" }));
+    list->clickedTolvane(); // asks again
+    ASSERT_TRUE(WaitUntil([] { return !IsBusy(); }));
+    EXPECT_TRUE(expanded("Topo") && expanded("Holland"));
+    EXPECT_FALSE(expanded("Nautical"));
+    list->clickedMapsEverywhere();
+    list->clickedSearch(QStringLiteral("dunes"));
+    ASSERT_TRUE(WaitUntil([] { return !IsBusy(); }));
+    ASSERT_NE(FindRow(model.root, "dunes"), nullptr);
+    EXPECT_TRUE(expanded("Topo") && expanded("Holland")) << "in a search too";
+
+    // Closed again: forgotten.
+    setExpanded("Holland", false);
+    clickFolder("Topo");
+    EXPECT_TRUE(MapTypeSettings().show.empty());
+    list->clickedSearch(QStringLiteral("dunes"));
+    ASSERT_TRUE(WaitUntil([] { return !IsBusy(); }));
+    EXPECT_FALSE(expanded("Holland"));
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
+namespace {
+
+// The entries of the menu as paths in their order, " *" after a checked one.
+void CollectEntries(const TreeViewNode& node, const std::string& prefix, std::vector<std::string>& entries)
+{
+    for (const TreeViewNode* child : node.children) {
+        const std::string path = prefix + child->text;
+        if (child->children.empty())
+            entries.push_back(path + (child->appearance == 5 ? " *" : ""));
+        else
+            CollectEntries(*child, path + ":", entries);
+    }
+}
+
+class MapListMenu : public MapList {
+protected:
+    // The menu's entries as the menu button shows them now.
+    std::vector<std::string> Entries(CDlg_map_list& list)
+    {
+        list.menuButtonClicked(nullptr);
+        std::vector<std::string> entries;
+        if (!menus.menus.empty())
+            CollectEntries(menus.menus.back()->root, {}, entries);
+        return entries;
+    }
+
+    // Chooses the entry of the menu as the menu button shows it now.
+    void Choose(CDlg_map_list& list, const std::string& entry)
+    {
+        list.menuButtonClicked(nullptr);
+        CActionSheetItem* item = menus.Entry(entry);
+        ASSERT_NE(item, nullptr) << entry;
+        item->activate();
+    }
+
+    // The texts of the top rows in the order shown.
+    static std::vector<std::string> TopRows(CDlg_map_list& list)
+    {
+        std::vector<std::string> rows;
+        TreeViewNode& root = list.Model()->root;
+        for (int row = 0; row < root.ChildCount(); ++row)
+            rows.push_back(root.ChildAt(row)->text);
+        return rows;
+    }
+
+    RecordedMenus menus;
 };
 
 } // namespace
 
-TEST_F(MapDetails, SeveralMapsShowTheCountTheirSummedSizeAndNoChunkButtons)
+TEST_F(MapListMenu, EntriesDependOnTheView)
 {
-    const std::vector<std::string> paths { viewtest::MapPath(viewtest::kHarbour), viewtest::MapPath(viewtest::kCoast),
-        viewtest::MapPath(viewtest::kOcean) };
-    CDlg_map_details* details = Details(paths);
-    ASSERT_NE(details, nullptr);
-    EXPECT_TRUE(details->details().startsWith(QStringLiteral("3 Maps, including...\nharbour\nType: Topo\n")))
-        << details->details().toStdString();
-    std::uint64_t bytes = 0;
-    for (const std::string& path : paths)
-        bytes += GetChartSizeOnDisk(path);
-    EXPECT_GT(GetChartSizeOnDisk(paths[1]), GetFileSize(paths[1])) << "the chunk file counts";
-    EXPECT_EQ(details->sizeOnDisk().toStdString(),
-        "Size cached on device: " + FormatByteSize(static_cast<std::int64_t>(bytes)));
-    EXPECT_FALSE(details->chunkStatusVisible());
-    EXPECT_FALSE(details->property("bulkDownloadVisible").toBool());
-    EXPECT_TRUE(CloseThroughFrame(details, 1));
-
-    details = Details({ paths[1] });
-    ASSERT_NE(details, nullptr);
-    EXPECT_TRUE(details->details().startsWith(QStringLiteral("coast\nType: Basemap\n")));
-    EXPECT_TRUE(details->chunkStatusVisible());
-    EXPECT_TRUE(details->property("bulkDownloadVisible").toBool());
-    EXPECT_TRUE(CloseThroughFrame(details, 1));
-}
-
-TEST_F(MapDetails, PathsInsideTheDataFolderReadAppButNotThoseOfASiblingFolder)
-{
-    const std::string sibling = GetAppDataPath() + "2/maps/harbour.vtc";
-    ASSERT_TRUE(CreateDirectoryRecursive(GetAppDataPath() + "2/maps"));
-    ASSERT_TRUE(CopyFileBytes(viewtest::MapPath(viewtest::kHarbour), sibling));
-    ASSERT_NE(CChartList::Instance()->AddMap(sibling, 0), nullptr);
-    struct Case {
-        std::string path;
-        std::string shown;
-    };
-    for (const Case& c : { Case { viewtest::MapPath(viewtest::kHarbour), "Path: App:/maps/harbour.vtc" },
-             Case { sibling, "Path: " + sibling } }) {
-        CDlg_map_details* details = Details({ c.path });
-        ASSERT_NE(details, nullptr);
-        EXPECT_EQ(details->path().toStdString(), c.shown);
-        EXPECT_TRUE(CloseThroughFrame(details, 1));
-    }
-}
-
-TEST_F(MapDetails, DeletingRemovesTheFilesEmptiesTheTextsAndRebuildsTheList)
-{
-    const std::string path = GetAppDataPath() + "/maps/spare.vtc";
-    ASSERT_TRUE(CopyFileBytes(viewtest::MapPath(viewtest::kOcean), path));
-    ASSERT_NE(CChartList::Instance()->AddMap(path, 0), nullptr);
     CDlg_map_list* list = Open();
     ASSERT_NE(list, nullptr);
-    list->clickedMapsEverywhere();
-    ASSERT_NE(FindRow(list->Model()->root, "ocean"), nullptr);
-    const std::size_t before = CChartList::Instance()->Count();
-
-    RecordedMessageBoxes boxes(0);
-    CDlg_map_details* details = Details({ path }, list);
-    ASSERT_NE(details, nullptr);
-    const QPointer<QQuickItem> closing(details);
-    details->deleteMaps(nullptr);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].title, "Delete Map?");
-    EXPECT_FALSE(FileExists(path));
-    EXPECT_EQ(CChartList::Instance()->Count(), before - 1);
-    EXPECT_TRUE(details->details().isEmpty());
-    EXPECT_TRUE(details->path().isEmpty());
-    EXPECT_TRUE(details->sizeOnDisk().isEmpty());
-    EXPECT_TRUE(WaitGone(closing));
-    EXPECT_FALSE(list->IsClosing());
+    std::vector<std::string> storeEntries { "Map Storage:Set Map Folder", "Map Storage:Copy Maps From...",
+        "Map Storage:Backup Maps To...", "Sort:By Name", "Sort:By Scale *", "Sort:By Distance", "Sort:Reversed" };
+    std::vector<std::string> device = storeEntries;
+    device.insert(device.begin() + 3, "Map Storage:Delete duplicate maps");
+    device.push_back("Show Folders");
+    EXPECT_EQ(Entries(*list), device);
+    ShowStore(*list);
+    EXPECT_EQ(Entries(*list), storeEntries);
     EXPECT_TRUE(CloseThroughFrame(list, 1));
 }
 
-TEST_F(MapDetails, ChunkOutlinesStayUntilDoneWhichSparesAUserTrackOfASimilarName)
+TEST_F(MapListMenu, AChosenMapFolderShowsItsMapsAndPackagesUntilRevertedToTheInternalOne)
 {
-    CTrackManager& tracks = TrackManager();
-    COverlayTrack& user = tracks.AppendNewTrack("Chunk info 2");
-    for (int i = 0; i < 5; ++i) {
-        TrackPoint point;
-        point.latitude = viewtest::kLat + i * 0.001;
-        point.longitude = viewtest::kLon;
-        user.AddPoint(point, false);
-    }
-    const std::size_t before = tracks.Tracks().size();
+    const std::string internal = GetMapStoreFolder();
+    const std::string external = TestHome() + "/chosen-map-folder";
+    ASSERT_TRUE(CreateDirectoryRecursive(external));
+    const viewtest::MapSpec far { "far.vtc", 0.01, "Topo", false, 0, 11 };
+    viewtest::WriteViewMap(far);
+    ASSERT_EQ(std::rename(viewtest::MapPath(far).c_str(), (external + "/far.vtc").c_str()), 0);
+    WriteFile(external + "/area.vtpkg", "an index");
+    const auto has = [](const std::vector<std::string>& entries, const char* entry) {
+        return std::find(entries.begin(), entries.end(), entry) != entries.end();
+    };
+
+    HeldFolderChooser chooser;
     CDlg_map_list* list = Open();
     ASSERT_NE(list, nullptr);
-    CDlg_map_details* details = Details({ viewtest::MapPath(viewtest::kCoast) }, list);
-    ASSERT_NE(details, nullptr);
-    const QPointer<QQuickItem> detailsClosing(details);
-    const QPointer<QQuickItem> listClosing(list);
-    details->showChunks();
-    ASSERT_TRUE(WaitUntil([&] { return tracks.Tracks().size() > before; }));
-    EXPECT_TRUE(WaitGone(detailsClosing));
-    EXPECT_TRUE(WaitGone(listClosing));
-    int outlines = 0;
-    for (const auto& track : tracks.Tracks()) {
-        if (!track->chunkOutline)
-            continue;
-        ++outlines;
-        EXPECT_EQ(track->name, "Chunk info");
-        EXPECT_EQ(track->colour, QColor(0, 200, 0, 255));
-        EXPECT_TRUE(track->doNotSync);
-        EXPECT_TRUE(track->IsDisposable()) << "five points";
-    }
-    // The chart of 512 pixels has one chunk.
-    EXPECT_EQ(outlines, 1);
-    EXPECT_TRUE(HasDoneButtonAction());
-    ASSERT_TRUE(tracks.Save());
-    const std::string saved = ReadFile(CTrackManager::FilePath());
-    std::size_t titles = 0;
-    for (std::size_t at = saved.find("Chunk info"); at != std::string::npos; at = saved.find("Chunk info", at + 1))
-        ++titles;
-    EXPECT_EQ(titles, 1u) << "only the user's track is saved";
+    list->clickedMapsEverywhere();
+    EXPECT_FALSE(has(Entries(*list), "Map Storage:Revert to internal"));
+    EXPECT_FALSE(has(Entries(*list), "Check for map updates"));
+    Choose(*list, "Map Storage:Set Map Folder");
+    ASSERT_EQ(chooser.starts, std::vector<std::string> { internal });
+    chooser.Choose(external);
+    EXPECT_EQ(MapTypeSettings().externalFolder, external);
+    EXPECT_EQ(GetMapStoreFolder(), external);
+    EXPECT_NE(FindRow(list->Model()->root, "far"), nullptr);
+    std::vector<std::string> entries = Entries(*list);
+    EXPECT_TRUE(has(entries, "Map Storage:Revert to internal"));
+    EXPECT_TRUE(has(entries, "Check for map updates")) << "the chosen folder holds a package";
 
-    RunDoneButtonAction();
-    EXPECT_TRUE(std::none_of(tracks.Tracks().begin(), tracks.Tracks().end(),
-        [](const auto& track) { return track->chunkOutline && !track->deleted; }));
-    EXPECT_FALSE(user.deleted) << "a user's track is not an outline";
-    tracks.DeleteTrack(user);
+    Choose(*list, "Map Storage:Revert to internal");
+    EXPECT_TRUE(MapTypeSettings().externalFolder.empty());
+    EXPECT_EQ(GetMapStoreFolder(), internal);
+    EXPECT_EQ(FindRow(list->Model()->root, "far"), nullptr);
+    entries = Entries(*list);
+    EXPECT_FALSE(has(entries, "Map Storage:Revert to internal"));
+    EXPECT_FALSE(has(entries, "Check for map updates"));
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
 }
 
-TEST_F(MapDetails, TheWholeMapCanBeOfferedUnlessTheMapForbidsItAndItsDownloadClosesTheDialogs)
+TEST_F(MapListMenu, SortAndGroupingEntriesRearrangeTheRowsAndMarkTheChoice)
 {
     CDlg_map_list* list = Open();
     ASSERT_NE(list, nullptr);
-    // Taken after the opening, which may rescan.
-    CChartOutline* coast = CChartList::Instance()->AddMap(viewtest::MapPath(viewtest::kCoast), 0);
-    ASSERT_NE(coast, nullptr);
-    CDlg_map_details* details = Details({ coast->path }, list);
-    ASSERT_NE(details, nullptr);
-    for (std::uint32_t flags : { 0x40u, 0u }) {
-        coast->flags = flags;
-        auto* bulk = CreateDialog<CDlg_bulk_download>(
-            VT_HWND {}, [&](CDlg_bulk_download& d) { d.init(details, coast->path); });
-        ASSERT_NE(bulk, nullptr);
-        EXPECT_EQ(bulk->downloadWholeMapVisible(), flags == 0);
-        if (flags != 0) {
-            ASSERT_TRUE(CloseThroughFrame(bulk, 1));
-            continue;
-        }
-        // A classic chart is never downloaded whole: the flow refuses it once
-        // the chart is open, and the dialogs stay.
-        bulk->downloadWholeMap(bulk);
-        EXPECT_TRUE(IsBusy()) << "the flow opens the chart";
-        ASSERT_TRUE(WaitUntil([] { return !IsBusy(); }));
-        EXPECT_FALSE(bulk->IsClosing()) << "a refusal leaves the dialogs";
-        bulk->OnWholeMapDownloaded(false);
-        EXPECT_FALSE(bulk->IsClosing()) << "a failure leaves the dialogs";
-        EXPECT_EQ(coast->wholeDownload, 0);
-        const QPointer<QQuickItem> listClosing(list);
-        bulk->OnWholeMapDownloaded(true);
-        EXPECT_EQ(coast->wholeDownload, 1);
-        EXPECT_TRUE(bulk->IsClosing());
-        EXPECT_TRUE(details->IsClosing());
-        EXPECT_TRUE(WaitGone(listClosing));
+    list->clickedMapsEverywhere();
+    struct Step {
+        const char* entry;
+        std::vector<std::string> rows;
+        const char* marked; // in the menu after the step
+    };
+    const Step steps[] = {
+        { nullptr, { "Topo", "Basemap", "4WD" }, "Sort:By Scale *" }, // the most detailed map first
+        { "Sort:By Name", { "4WD", "Basemap", "Topo" }, "Sort:By Name *" },
+        { "Sort:Reversed", { "Topo", "Basemap", "4WD" }, "Sort:Reversed *" },
+        { "Show Folders", { "Internal" }, "Show Map Types" },
+        { "Show Map Types", { "Topo", "Basemap", "4WD" }, "Show Folders" },
+    };
+    for (const Step& step : steps) {
+        if (step.entry)
+            Choose(*list, step.entry);
+        EXPECT_EQ(TopRows(*list), step.rows) << (step.entry ? step.entry : "at first");
+        const std::vector<std::string> entries = Entries(*list);
+        EXPECT_NE(std::find(entries.begin(), entries.end(), step.marked), entries.end()) << step.marked;
     }
+    EXPECT_EQ(MapListOrderSettings().sortBy, 0);
+    EXPECT_TRUE(MapListOrderSettings().reverseSort);
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
+TEST_F(MapListMenu, MapsAreCopiedInFromAChosenFolderAndBackedUpIntoOne)
+{
+    const std::string source = TestHome() + "/maps-to-bring";
+    const std::string backup = TestHome() + "/maps-backup";
+    ASSERT_TRUE(CreateDirectoryRecursive(source));
+    ASSERT_TRUE(CreateDirectoryRecursive(backup));
+    const viewtest::MapSpec brought { "brought.vtc", 0.01, "Topo", false, 0, 12 };
+    viewtest::WriteViewMap(brought);
+    ASSERT_EQ(std::rename(viewtest::MapPath(brought).c_str(), (source + "/brought.vtc").c_str()), 0);
+
+    HeldFolderChooser chooser;
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    ShowStore(*list);
+    QSignalSpy filter(list, &CDlg_map_list::filterChanged);
+    Choose(*list, "Map Storage:Copy Maps From...");
+    EXPECT_FALSE(list->showTolvane()) << "the maps on the device";
+    EXPECT_EQ(filter.count(), 1);
+    ASSERT_TRUE(chooser.pending);
+    chooser.Choose(source);
+    ASSERT_TRUE(WaitUntil([&] { return FindRow(list->Model()->root, "brought") != nullptr; }));
+    const std::string copied = GetMapStoreFolder() + "/brought.vtc";
+    EXPECT_EQ(ReadFile(copied), ReadFile(source + "/brought.vtc"));
+    EXPECT_EQ(chart->View()->GetCurrentMapPath(), viewtest::MapPath(viewtest::kHarbour)) << "reopened";
+
+    Choose(*list, "Map Storage:Backup Maps To...");
+    ASSERT_TRUE(chooser.pending);
+    chooser.Choose(backup);
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(backup + "/brought.vtc"); }));
+    EXPECT_TRUE(WaitUntil([] { return !IsBusy(); }));
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
+TEST_F(MapListMenu, DuplicateMapsAreDeletedAndCounted)
+{
+    const viewtest::MapSpec twin { "twin.vtc", 0.01, "Topo", false, 0, 13 };
+    viewtest::WriteViewMap(twin);
+    const std::string copy = GetAppDataPath() + "/maps/copies/twin.vtc";
+    ASSERT_TRUE(CreateDirectoryRecursive(GetAppDataPath() + "/maps/copies"));
+    ASSERT_TRUE(CopyFileBytes(viewtest::MapPath(twin), copy));
+    RecordedMessageBoxes boxes;
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(CChartList::Instance()->AddMap(viewtest::MapPath(twin), 0), nullptr);
+    ASSERT_NE(CChartList::Instance()->AddMap(copy, 0), nullptr);
+    list->clickedMapsEverywhere();
+
+    Choose(*list, "Map Storage:Delete duplicate maps");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, "Delete Duplicates");
+    EXPECT_EQ(boxes.boxes[0].text, "Deleted 1 duplicate maps");
+    EXPECT_NE(FileExists(viewtest::MapPath(twin)), FileExists(copy)) << "one copy stays";
+    const TreeViewNode* topo = FindRow(list->Model()->root, "Topo");
+    ASSERT_NE(topo, nullptr);
+    EXPECT_EQ(std::count_if(topo->children.begin(), topo->children.end(),
+                  [](const TreeViewNode* row) { return row->text == "twin"; }),
+        1)
+        << "the list is rebuilt";
+
+    Choose(*list, "Map Storage:Delete duplicate maps");
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].text, "No duplicate maps were found");
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
 }

@@ -419,3 +419,51 @@ TEST_F(ChunkDownload, RecordsBeyondTwoGibibytesComeFromTheNextSlice)
     }
     EXPECT_FALSE(server.RequestsFor("/mapchunks/big.vc3.1").empty());
 }
+
+// A record's words are stored as they arrive: an answer cut short keeps
+// those that came, and the next download asks only for the rest. The check
+// of a level still covers the words an earlier download stored, so one
+// damaged on the disk since discards the record.
+TEST_F(ChunkDownload, ADownloadGoesOnAfterTheWordsAlreadyStored)
+{
+    LocalChunkFile local(HomePath("resume.vc3"), 0);
+    ASSERT_TRUE(DownloadHeader(local));
+    const auto storedHeader = [&local](int column) {
+        ChunkRecordHeader header;
+        EXPECT_TRUE(local.ReadRecordHeader(local.ReadIndexEntry(0, column), header));
+        return header;
+    };
+    for (int column = 0; column < 2; ++column)
+        ASSERT_TRUE(Download(local, 0, column, kChunkLevels - 1).ok);
+
+    // Cut short.
+    const ChunkRecordHeader first = storedHeader(1);
+    const std::uint32_t missing = first.WordsForLevel(0) - first.WordsPresent();
+    ASSERT_GT(missing, 2u);
+    server.SetFault(kRemote, LoopbackHttpServer::Fault::CutShort);
+    EXPECT_FALSE(Download(local, 0, 1, 0).ok);
+    server.SetFault(kRemote, LoopbackHttpServer::Fault::None);
+    const std::uint32_t kept = storedHeader(1).WordsPresent();
+    EXPECT_GT(kept, first.WordsPresent());
+    EXPECT_LE(kept, first.WordsPresent() + missing / 2);
+    std::uint64_t remoteRecord = 0;
+    std::memcpy(&remoteRecord, serverBytes.constData() + kChunkIndexOffset + 8, 8);
+    const std::size_t requests = server.Requests().size();
+    EXPECT_TRUE(Download(local, 0, 1, 0).ok);
+    ASSERT_EQ(server.Requests().size(), requests + 1);
+    EXPECT_EQ(server.Requests().back().range,
+        "bytes=" + std::to_string(remoteRecord + kChunkRecordHeaderSize + std::uint64_t { kept } * 4) + "-"
+            + std::to_string(remoteRecord + kChunkRecordHeaderSize + std::uint64_t { first.WordsForLevel(0) } * 4 - 1));
+    ExpectSameAsServer(local, 0, 1);
+
+    // Damaged on the disk.
+    const std::uint64_t record = local.ReadIndexEntry(0, 0);
+    std::uint32_t word = 0;
+    ASSERT_EQ(local.File().Read(record + kChunkRecordHeaderSize, &word, 4), 4);
+    word ^= 0x100;
+    ASSERT_TRUE(local.File().Write(record + kChunkRecordHeaderSize, &word, 4));
+    EXPECT_FALSE(Download(local, 0, 0, 0).ok);
+    EXPECT_EQ(local.ReadIndexEntry(0, 0), kAbsentChunk);
+    EXPECT_TRUE(Download(local, 0, 0, 0).ok);
+    ExpectSameAsServer(local, 0, 0);
+}

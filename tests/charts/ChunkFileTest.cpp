@@ -250,6 +250,28 @@ TEST(ChunkFile, CheckByteIsTheLowByteOfTheSumOfTheWordSumsBytes)
     }
 }
 
+// Words arriving as pieces of bytes cut anywhere, after words already in
+// memory, sum as the words do, up to the limit.
+TEST(ChunkFile, ASummerOfArrivingBytesGivesTheCheckByteOfTheWords)
+{
+    const ChunkRecord record = EncodeChunk(StoredChunkPixels(TestImage(), 0, 0, 0));
+    const std::uint32_t inMemory = 3;
+    const std::uint32_t limit = 40;
+    ASSERT_GT(record.data.size(), limit + 4);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(record.data.data() + inMemory);
+    const std::size_t arriving = (limit + 4 - inMemory) * 4 + 3; // past the limit, ending inside a word
+    for (const std::size_t piece : { 1, 2, 3, 5, 7, 64, 1000 }) {
+        SCOPED_TRACE(piece);
+        ChunkWordSummer summer;
+        summer.Reset(limit);
+        summer.AddWords(record.data.data(), inMemory);
+        for (std::size_t at = 0; at < arriving; at += piece)
+            summer.AddBytes(bytes + at, std::min(piece, arriving - at));
+        EXPECT_EQ(summer.Words(), limit);
+        EXPECT_EQ(summer.CheckByte(), ChunkCheckByte(record.data.data(), limit));
+    }
+}
+
 TEST(ChunkFile, RecordHeaderValidity)
 {
     struct Case {

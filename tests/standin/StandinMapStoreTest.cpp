@@ -391,3 +391,17 @@ TEST(LoopbackHttpServer, ABusyPortIsAnErrorTheCallerSees)
     EXPECT_NE(second.ListenError().find("port " + std::to_string(first.Port())), std::string::npos)
         << second.ListenError();
 }
+
+TEST(StandinMapStore, AFolderGivenRelativeToTheWorkingFolderServesItsCharts)
+{
+    const QString working = QDir::currentPath();
+    const QFileInfo demo(QString::fromStdString(kDemo));
+    ASSERT_TRUE(QDir::setCurrent(demo.absolutePath()));
+    LoopbackHttpServer server;
+    const StandinMapStore store(server, demo.fileName().toStdString());
+    QDir::setCurrent(working);
+
+    EXPECT_EQ(store.Charts().size(), 2u);
+    EXPECT_EQ(Names(Ask(server, SearchRequest("IJssel"), false)).size(), 2u)
+        << "found after the working folder changed";
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,19 @@ namespace {
 
 using ostrel::test::FileExists;
 using ostrel::test::ReadFile;
+
+// The lines of one section in a settings file's text (the test program's
+// own sections are written beside it).
+std::string LinesOfSection(const std::string& text, const std::string& section)
+{
+    std::string lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.rfind(section + ":", 0) == 0)
+            lines += line + "\n";
+    }
+    return lines;
+}
 using ostrel::test::WriteFile;
 
 class PersistantDataTest : public ::testing::Test {
@@ -91,7 +105,7 @@ TEST_F(PersistantDataTest, WritesEveryKindOfValueInItsTextForm)
     section.MarkChanged();
     ASSERT_TRUE(PersistantData::SaveAll());
 
-    EXPECT_EQ(ReadFile(AppDataFile()),
+    EXPECT_EQ(LinesOfSection(ReadFile(AppDataFile()), "Alpha"),
         "Alpha:bytes=010203\n"
         "Alpha:colour=%2380FF0000\n"
         "Alpha:count=0xffffffff\n"

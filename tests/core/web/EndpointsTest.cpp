@@ -40,6 +40,8 @@ TEST(Endpoints, TextFormRoundTrips)
 
 TEST(Endpoints, AreKeptInTheSettingsFile)
 {
+    for (WebService service : WebServices())
+        SetEndpoint(service, DefaultEndpoint(service)); // the test programs start on loopback
     const std::string settings = GetAppDataPath() + "/veltrope.ini";
     ostrel::test::WriteFile(settings,
         "CWebEndpoints:terrain_tiles=http%3a%2f%2f127.0.0.1%3a9000\n"
