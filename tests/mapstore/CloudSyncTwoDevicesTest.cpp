@@ -4,8 +4,6 @@
 // again on the same data. The parent serves the sync service and reads
 // what each step reports.
 
-#include "core/clock/ProgramClock.h"
-#include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/Endpoints.h"
 #include "mapstore/sync/CloudSync.h"
@@ -16,6 +14,7 @@
 #include "shell/UserData.h"
 #include "standin/LoopbackHttpServer.h"
 #include "standin/StandinSyncService.h"
+#include "tests/mapstore/CloudSyncFixtures.h"
 #include "tests/support/KilledChild.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
@@ -34,9 +33,6 @@ using namespace ostrel::test;
 using ostrel::standin::LoopbackHttpServer;
 using ostrel::standin::StandinSyncService;
 
-constexpr double kStart = 1'750'000'000.0;
-constexpr char kIdentity[] = "skipper@example.org";
-constexpr char kPassword[] = "correct horse";
 constexpr char kMarkName[] = "Buoy 7";
 
 // What the parent hands a step.
@@ -47,18 +43,6 @@ constexpr char kChangeVariable[] = "OSTREL_STEP_CHANGE";
 // The user's change before the sync.
 constexpr char kAddsTheMark[] = "add";
 constexpr char kDeletesTheMark[] = "delete";
-
-double g_clock = kStart;
-double StepClock()
-{
-    return g_clock;
-}
-
-void SetClock(double seconds)
-{
-    g_clock = seconds;
-    CHeartbeat::Tick();
-}
 
 // A message box on one line, as a step reports it.
 std::string OneLine(const std::string& title, const std::string& text)
@@ -89,7 +73,7 @@ TEST(CloudSyncTwoDevices, DISABLED_ChildSyncsOnce)
     const char* clock = std::getenv(kClockVariable);
     const char* change = std::getenv(kChangeVariable);
     ASSERT_TRUE(port && clock && change) << "run by the parent only";
-    SetWallClockSource(StepClock);
+    SetWallClockSource(TestClock);
     SetClock(std::stod(clock));
 
     PersistantData::LoadAll("veltrope");
@@ -125,7 +109,7 @@ TEST(CloudSyncTwoDevices, DISABLED_ChildSyncsOnce)
         ASSERT_TRUE(SaveMarksAndRoutes());
     }
 
-    SetClock(StepClock() + 1.0);
+    SetClock(g_clock + 1.0);
     bool done = false;
     DoCloudSync({}, [&done] { done = true; });
     ASSERT_TRUE(WaitUntil([] { return !CloudSync().IsRunning(); }));
