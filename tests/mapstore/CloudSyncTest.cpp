@@ -15,6 +15,7 @@
 #include "shell/CloudSignIn.h"
 #include "shell/UserData.h"
 #include "standin/LoopbackHttpServer.h"
+#include "tests/mapstore/CloudSyncFixtures.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/ObjectFileBytes.h"
 #include "tests/support/RecordedMessageBoxes.h"
@@ -31,22 +32,7 @@ namespace {
 
 using namespace ostrel::test;
 
-constexpr double kStart = 1'750'000'000.0;
-constexpr char kIdentity[] = "skipper@example.org";
-constexpr char kPassword[] = "correct horse";
 constexpr char kServicePath[] = "/cgi-bin/sync.cgi";
-
-double g_clock = kStart;
-double TestClock()
-{
-    return g_clock;
-}
-
-void SetClock(double seconds)
-{
-    g_clock = seconds;
-    CHeartbeat::Tick();
-}
 
 // ---- Objects and records ------------------------------------------------------
 
