@@ -19,11 +19,8 @@
 
 #include <QCryptographicHash>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -48,27 +45,7 @@ constexpr qsizetype kStampHashDigits = 8;
 // stamp of this sync leaves them out of the next request.
 constexpr double kSentAge = 0.1;
 
-// The sync state's folder, the user's alone: made 0700, or tightened to
-// it. False when it cannot be, as when a file stands in its place.
-bool MakePrivateSyncFolder()
-{
-    const std::string folder = SyncDataPath();
-    if (mkdir(folder.c_str(), 0700) == 0)
-        return true;
-    struct stat info { };
-    return errno == EEXIST && lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
-        && ((info.st_mode & 07777) == 0700 || chmod(folder.c_str(), 0700) == 0);
-}
-
-// The request carries the credential: the file the object file's writer
-// fills ("<path>.tmp", renamed over the path) is made 0600 before a byte
-// goes into it, and keeps that mode when the writer opens it.
-bool CreatePrivateFile(const std::string& path)
-{
-    unlink(path.c_str());
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    return fd >= 0 && close(fd) == 0;
-}
+constexpr mode_t kPrivateFileMode = 0600;
 
 void DeleteSyncFile(const std::string& path)
 {
@@ -252,7 +229,7 @@ double CCloudSync::ReadLastSyncTime(const std::string& identity)
 
 bool CCloudSync::WriteLastSyncTime(double time, const std::string& identity)
 {
-    if (!MakePrivateSyncFolder())
+    if (!CreatePrivateFolder(SyncDataPath()))
         return false;
     AtomicFileWriter writer(TimeStampPath(identity));
     return writer.Open() && writer.Write(&time, sizeof time) && writer.Commit();
@@ -334,10 +311,8 @@ bool CCloudSync::WriteRequest(
 {
     m_identity = CloudAccount().Identity();
     m_syncFilePath = SyncFilePath();
-    if (!MakePrivateSyncFolder() || !CreatePrivateFile(m_syncFilePath + kTemporarySuffix))
-        return false;
     IOStream stream;
-    if (!stream.OpenWrite(m_syncFilePath))
+    if (!CreatePrivateFolder(SyncDataPath()) || !stream.OpenWrite(m_syncFilePath, kPrivateFileMode))
         return false;
     {
         Chunk header(stream);
