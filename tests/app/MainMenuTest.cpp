@@ -157,7 +157,7 @@ TEST(MainMenu, ListsTheSettingsPagesInOrderThenLockHelpAndQuitAtTheButton)
     EXPECT_EQ(menus.windows[0].y, 10.0);
     const std::vector<std::string> expected { "Main Menu [3]", "Settings <qrc:/settings.svg>", "Settings:Map Options",
         "Settings:GPS Setup", "Settings:Display Options", "Settings:Route Settings", "Settings:Altitude Options",
-        "Settings:Test Page", "Settings:Units", "Settings:AIS Settings", "Settings:About",
+        "Settings:Test Page", "Settings:Units", "Settings:AIS Settings", "Settings:About", "Settings:Cloud Account",
         "Edit Layout <qrc:/movearrows.png>", "Lock Screen <qrc:/locked.svg>", "Help <qrc:/Help.svg>",
         "Quit App <qrc:/red_x.svg>" };
     EXPECT_EQ(Outline(menus.menus[0]->root, 2), expected);
