@@ -6,6 +6,7 @@
 #include "core/geometry/Bounds.h"
 #include "core/settings/GlobalSettingsType.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
+#include "mapstore/sync/CloudSync.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/Desktop.h"
@@ -142,6 +143,7 @@ std::unique_ptr<CMenuTree> MakeOverlaysMenu(VT_HWND button)
         ShowOpenFilesDialog(button, "application/gpx+xml", "gpx",
             [](const std::vector<std::string>& paths) { ImportChosenGpxFiles(paths); });
     });
+    AddEntry(*menu, "Cloud Sync", "qrc:/cloud_sync.svg", [button] { DoCloudSync(button, [] {}); });
     return menu;
 }
 

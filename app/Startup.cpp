@@ -15,6 +15,7 @@
 #include "app/dialogs/AxisDialog.h"
 #include "app/dialogs/ChooseFolderDialog.h"
 #include "app/dialogs/ConnectionSetupDialogs.h"
+#include "app/dialogs/Dlg_cloud_sign_in.h"
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/Dlg_edit_route.h"
 #include "app/dialogs/Dlg_edit_track.h"
@@ -42,6 +43,7 @@
 #include "mapstore/catalogue/CatalogueServices.h"
 #include "mapstore/flow/MapDownloadFlow.h"
 #include "mapstore/packages/PackageServices.h"
+#include "mapstore/sync/CloudSync.h"
 #include "overlays/autosave/UserObjectsAutosave.h"
 #include "overlays/marks/MarkServices.h"
 #include "overlays/routing/RouteOptimisation.h"
@@ -51,6 +53,7 @@
 #include "platform/KeepAwake.h"
 #include "platform/NumericLocale.h"
 #include "shell/StatusText.h"
+#include "shell/UserData.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -305,6 +308,9 @@ int RunMainWindow(const CommandLine& commandLine)
     InstallMarkServices();
     InstallTrackServices();
     LoadUserData();
+    // A request that a crash left holds the account's credential.
+    DeleteLeftoverSyncFile();
+    SetSaveUserDataHandler(SaveUserData);
     SetKeepAwakeInputSource(CurrentKeepAwakeInputs);
     const RecordingKeepAwake recordingKeepAwake;
     SetPaintedItemRepaintHandler(RepaintPaintedItem);
@@ -376,6 +382,7 @@ int RunApplication(int argc, char** argv)
     InstallConnectionSetupDialogs();
     InstallOverlayListHandler();
     InstallProfileItemPlacement();
+    InstallCloudSignInDialog();
     PointerDeviceTypeDetection pointerDevices;
     application.installEventFilter(&pointerDevices);
     return RunMainWindow(ParseCommandLine(QCoreApplication::arguments()));

@@ -89,7 +89,7 @@ function(ostrel_add_program_resources target)
       ${dir}/Rounded_Arrow_Left_white_n.svg ${dir}/Rounded_Button_Arrow_Left_Red_n.svg ${dir}/Help.svg
       ${dir}/checkmark.svg ${dir}/menubutton.svg ${dir}/DlgQMLFileDialog6.qml ${dir}/chooseDirectoryLabs.qml
       ${dir}/settings.svg ${dir}/locked.svg ${dir}/add_mark.svg ${dir}/add_route.svg ${dir}/record.svg ${dir}/stop_recording.svg
-      ${dir}/import.svg ${dir}/find_place.svg
+      ${dir}/import.svg ${dir}/find_place.svg ${dir}/cloud_sync.svg
       ${dir}/CustomTreeView.qml ${dir}/triangleDown.svg ${dir}/triangleFwd.svg
       ${dir}/ColourGrid.qml ${dir}/dlg_icon.qml ${dir}/dlg_line_appearance.qml
       ${dir}/TextFieldWithClearButton.qml ${dir}/dlg_rename.qml ${dir}/dlg_altitude.qml
@@ -118,4 +118,7 @@ function(ostrel_add_program_resources target)
   qt_add_resources(${target} ostrel_map_list_qml PREFIX / BASE ${dir}
     FILES ${dir}/Dlg_map_list.qml ${dir}/Dlg_map_details.qml ${dir}/Dlg_bulk_download.qml ${dir}/OpenMap.png
       ${dir}/Information_n.svg ${dir}/cloud_download.svg)
+  # The cloud account's sign-in and its settings page.
+  qt_add_resources(${target} ostrel_cloud_account_qml PREFIX / BASE ${dir}
+    FILES ${dir}/Dlg_cloud_sign_in.qml ${dir}/dlg_cloud_account.qml)
 endfunction()

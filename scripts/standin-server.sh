@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Serves a folder of charts as the map store on 127.0.0.1, logging every
+# Serves a folder of charts as the map store, and cloud sync with its
+# accounts kept in the folder's "sync", on 127.0.0.1, logging every
 # request, until it is stopped (Control-C).
 #
-#   scripts/standin-server.sh --demo|FOLDER [--port 8080] [--profile NAME] [--prepare-only]
+#   scripts/standin-server.sh --demo|FOLDER [--port 8080] [--profile NAME]... [--prepare-only]
 #
 # --demo serves the demo store the build makes (a classic and a chunked
 # chart of the IJsselmeer under "Nautical"); FOLDER serves your own charts,
@@ -10,26 +11,28 @@
 # FOLDER/mapchunks/TITLE.vc3 IMAGE FOLDER/Area/TITLE.vtc`. --profile first
 # prepares the profile NAME when it has no settings yet (as ./run.sh does
 # "demo"), then points every remote service of its veltrope.ini at the
-# stand-in; a running program takes them at its next start.
+# stand-in; a running program takes them at its next start. Given more
+# than once, it does so for each profile, so that two profiles sync their
+# marks, routes and tracks through the stand-in.
 # --prepare-only does that step and serves nothing. OSTREL_STANDIN may name
 # a built ostrel-standin; without it the script builds build/release.
 set -euo pipefail
 
 usage() {
-  echo "usage: scripts/standin-server.sh --demo|FOLDER [--port 8080] [--profile NAME] [--prepare-only]" >&2
+  echo "usage: scripts/standin-server.sh --demo|FOLDER [--port 8080] [--profile NAME]... [--prepare-only]" >&2
   exit 2
 }
 
 folder=""
 demo=0
 port=8080
-profile=""
+profiles=()
 prepare_only=0
 while (($# > 0)); do
   case "$1" in
     --demo) demo=1 ;;
     --port) (($# > 1)) || usage; port="$2"; shift ;;
-    --profile) (($# > 1)) || usage; profile="$2"; shift ;;
+    --profile) (($# > 1)) && [ -n "$2" ] || usage; profiles+=("$2"); shift ;;
     --prepare-only) prepare_only=1 ;;
     -*) usage ;;
     *) [ -z "$folder" ] || usage; folder="$(realpath "$1")" ;;
@@ -53,13 +56,15 @@ if [ -z "$standin" ]; then
 fi
 ((demo)) && folder="$(dirname "$standin")/demo-store"
 
-if [ -n "$profile" ]; then
+if ((${#profiles[@]} > 0)); then
+  settings="$("$standin" --settings --port "$port")"
+fi
+for profile in "${profiles[@]}"; do
   ./scripts/prepare-profile.sh "$profile" || true
   ini="${XDG_DATA_HOME:-$HOME/.local/share}/Veltrope/$profile/veltrope.ini"
-  settings="$("$standin" --settings --port "$port")"
   { grep -v '^CWebEndpoints:' "$ini" || true; echo "$settings"; } > "$ini.tmp"
   mv "$ini.tmp" "$ini"
   echo "The profile \"$profile\" uses the stand-in from its next start ($ini)."
-fi
+done
 ((prepare_only)) && exit 0
 exec "$standin" "$folder" --port "$port"

@@ -1,6 +1,7 @@
-// ostrel-standin: the stand-in map store on 127.0.0.1.
+// ostrel-standin: the stand-in map store and cloud sync service on 127.0.0.1.
 //
 //   ostrel-standin FOLDER [--port 8080]   serves the charts of the folder (port 0: any free one)
+//                                         and cloud sync, its accounts kept in FOLDER/sync
 //   ostrel-standin --settings [--port 8080]   prints the settings lines only
 //
 // It prints the settings lines that point the program's remote services at
@@ -9,6 +10,7 @@
 #include "core/settings/KeyValueFile.h"
 #include "core/web/Endpoints.h"
 #include "standin/StandinMapStore.h"
+#include "standin/StandinSyncService.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 
 using ostrel::standin::LoopbackHttpServer;
 using ostrel::standin::StandinMapStore;
+using ostrel::standin::StandinSyncService;
 
 namespace {
 
@@ -98,6 +101,9 @@ int main(int argc, char** argv)
     std::printf("Serving %zu maps of %s at %s\n", store.Charts().size(), folder.c_str(), server.BaseUrl().c_str());
     for (const StandinMapStore::Chart& chart : store.Charts())
         std::printf("  %s  %s\n", chart.entry.file.c_str(), chart.entry.name.c_str());
+    StandinSyncService sync(server, folder);
+    std::printf("Cloud sync at %s%s, accounts kept in %s\n", server.BaseUrl().c_str(), StandinSyncService::kSyncPath,
+        sync.AccountFolder().c_str());
     std::printf("Settings that point the program at it (veltrope.ini):\n");
     PrintSettings(server.Port());
     return application.exec();

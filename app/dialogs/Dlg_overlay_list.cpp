@@ -3,11 +3,13 @@
 #include "app/dialogs/CreateDialog.h"
 #include "app/dialogs/RenameDialog.h"
 #include "core/geometry/Bounds.h"
+#include "core/heartbeat/Heartbeat.h"
 #include "core/settings/PersistantData.h"
 #include "core/sync/Syncable.h"
 #include "core/text/StringUtils.h"
 #include "core/text/TextMatch.h"
 #include "core/text/Tokenizer.h"
+#include "mapstore/sync/CloudSync.h"
 #include "overlays/base/OverlayObject.h"
 #include "overlays/gpx/GpxReader.h"
 #include "overlays/list/DiscardAll.h"
@@ -74,6 +76,24 @@ void ForEachStillListed(const std::vector<CSyncable*>& objects, const std::funct
 {
     for (const ListedObject& listed : StillListed(objects))
         change(*listed.object);
+}
+
+// A completion that rebuilds the list's tree while the list is open.
+std::function<void()> RebuildOnDone(const QPointer<CDlg_overlay_list>& list)
+{
+    return [list] {
+        if (list)
+            list->rebuildTree();
+    };
+}
+
+// Dates the objects still listed just before now, so that the next sync
+// sends them over what other devices hold, and syncs.
+void SendToCloud(const std::vector<CSyncable*>& objects, VT_HWND at, const QPointer<CDlg_overlay_list>& list)
+{
+    const double sent = HeartbeatNow() - 0.1;
+    ForEachStillListed(objects, [sent](CSyncable& object) { object.modified = sent; });
+    DoCloudSync(at, RebuildOnDone(list));
 }
 
 void CollectSelected(TreeViewNode& node, std::vector<CSyncable*>& objects)
@@ -360,6 +380,12 @@ void CDlg_overlay_list::AddRowEntries(CMenuTree& menu, const Scope& scope, VT_HW
             return still;
         });
     });
+    menu.AddFunc("Send to Cloud", [self, objects, at] {
+        MessageBoxYes(at, "Send to Cloud",
+            "The selected objects will be uploaded to your Veltrope cloud account, over-writing any changes made on "
+            "other devices. Do you want to proceed?",
+            [self, objects, at] { SendToCloud(objects, at, self); });
+    });
     if (scope.category) {
         menu.AddFunc("Import here", [self, path = scope.Path(), at] {
             if (self)
@@ -589,6 +615,13 @@ void CDlg_overlay_list::menuButtonClicked(QQuickItem* btn)
             self->m_extras.insert(name);
             self->rebuildTree();
         });
+    });
+    menu->AddFunc("Cloud Sync", [self, at] { DoCloudSync(at, RebuildOnDone(self)); });
+    menu->AddFunc("Fetch all from cloud", [self, at] {
+        MessageBoxYes(at, "Fetch all from cloud",
+            "Download all overlays from your Veltrope cloud account, over-writing any changes on this device. Do you "
+            "want to proceed?",
+            [self, at] { SyncAllFromCloud(at, RebuildOnDone(self)); });
     });
     menu->AddFunc("Discard All", Appearance::kCaution, [self, at] {
         MessageBoxYes(at, "Discard all overlays",

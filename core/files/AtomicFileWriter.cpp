@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -68,6 +69,21 @@ bool KeepPermissions(std::FILE* temporary, const std::string& target)
     return (fresh.st_mode & 07777) == permissions || fchmod(fd, permissions) == 0;
 }
 
+// Creates a new file of the mode, in place of whatever stood at the path (a
+// stale file of other permissions, a link), for writing.
+std::FILE* CreatePrivate(const std::string& path, mode_t mode)
+{
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        return nullptr;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
 // Makes a rename durable by syncing the folder that holds the file.
 void SyncFolderOf(const std::string& path)
 {
@@ -85,6 +101,12 @@ AtomicFileWriter::AtomicFileWriter(std::string path)
     , m_temporaryPath(m_target + ".tmp")
 { }
 
+AtomicFileWriter::AtomicFileWriter(std::string path, mode_t creationMode)
+    : AtomicFileWriter(std::move(path))
+{
+    m_creationMode = creationMode;
+}
+
 AtomicFileWriter::~AtomicFileWriter()
 {
     Discard();
@@ -92,13 +114,15 @@ AtomicFileWriter::~AtomicFileWriter()
 
 bool AtomicFileWriter::Open()
 {
-    m_target = FileBehindLinks(m_target);
+    if (!m_creationMode)
+        m_target = FileBehindLinks(m_target);
     return OpenTemporary(m_target + ".tmp");
 }
 
 bool AtomicFileWriter::OpenApartFrom(const std::string& source)
 {
-    m_target = FileBehindLinks(m_target);
+    if (!m_creationMode)
+        m_target = FileBehindLinks(m_target);
     for (const char* suffix : { ".tmp", ".copy.tmp" }) {
         if (!IsSameFile(m_target + suffix, source))
             return OpenTemporary(m_target + suffix);
@@ -112,10 +136,11 @@ bool AtomicFileWriter::OpenTemporary(std::string temporaryPath)
     m_temporaryPath = std::move(temporaryPath);
     m_failed = false;
     m_size = 0;
-    m_file = std::fopen(m_temporaryPath.c_str(), "wbe");
+    m_file
+        = m_creationMode ? CreatePrivate(m_temporaryPath, *m_creationMode) : std::fopen(m_temporaryPath.c_str(), "wbe");
     if (!m_file)
         return false;
-    if (!KeepPermissions(m_file, m_target)) {
+    if (!m_creationMode && !KeepPermissions(m_file, m_target)) {
         Discard();
         return false;
     }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 // Writes a file through "<path>.tmp" and renames it over the old file only
@@ -15,6 +18,11 @@
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string path);
+    // A writer of a private file: its temporary file is created anew with
+    // `creationMode` (less the umask) and never takes the old file's
+    // permissions, and a symbolic link at the path is replaced by the file
+    // instead of followed, so the content never lands where a link points.
+    AtomicFileWriter(std::string path, mode_t creationMode);
     ~AtomicFileWriter();
 
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -65,4 +73,5 @@ private:
     std::FILE* m_file = nullptr;
     std::int64_t m_size = 0;
     bool m_failed = false;
+    std::optional<mode_t> m_creationMode;
 };

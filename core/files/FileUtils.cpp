@@ -186,3 +186,13 @@ bool WriteTextFile(const std::string& path, const std::string& text)
     AtomicFileWriter file(path);
     return file.Open() && file.Write(text) && file.Commit();
 }
+
+bool CreatePrivateFolder(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0700) == 0)
+        return true;
+    struct stat info { };
+    if (errno != EEXIST || lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+        return false;
+    return (info.st_mode & 07777) == 0700 || chmod(path.c_str(), 0700) == 0;
+}

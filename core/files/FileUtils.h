@@ -72,3 +72,8 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes);
 // Creates the path's folder with its parents and replaces the file with the
 // text. True when the file was written.
 bool WriteTextFile(const std::string& path, const std::string& text);
+
+// Creates the folder for this user alone (0700), or narrows an existing
+// folder of the user's to that. False, and nothing changed, when anything
+// else stands at the path: a file, a link, a folder of another user.
+bool CreatePrivateFolder(const std::string& path);

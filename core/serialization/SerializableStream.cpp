@@ -51,9 +51,19 @@ bool CSerializable::IOStream::OpenRead(const std::string& path)
 
 bool CSerializable::IOStream::OpenWrite(const std::string& path)
 {
+    return StartWriting(path, std::make_unique<AtomicFileWriter>(path));
+}
+
+bool CSerializable::IOStream::OpenWrite(const std::string& path, mode_t creationMode)
+{
+    return StartWriting(path, std::make_unique<AtomicFileWriter>(path, creationMode));
+}
+
+bool CSerializable::IOStream::StartWriting(const std::string& path, std::unique_ptr<AtomicFileWriter> writer)
+{
     Close();
     m_folder = GetFolder(path) + "/";
-    m_writer = std::make_unique<AtomicFileWriter>(path);
+    m_writer = std::move(writer);
     m_writeFailed = false;
     m_offset = 0;
     m_bufferStart = 0;

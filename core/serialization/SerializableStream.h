@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 class AtomicFileWriter;
 
@@ -33,6 +34,9 @@ public:
     // Starts writing an object file: creates "<path>.tmp" and writes the
     // magic. False when the temporary file cannot be created.
     bool OpenWrite(const std::string& path);
+    // The same for a private file, created anew with `creationMode` (see
+    // AtomicFileWriter).
+    bool OpenWrite(const std::string& path, mode_t creationMode);
 
     // Ends reading or writing. A write replaces the target when every write
     // succeeded; the result says whether it did (always true for reading).
@@ -87,6 +91,7 @@ public:
     bool WriteObject(CSerializable& object);
 
 private:
+    bool StartWriting(const std::string& path, std::unique_ptr<AtomicFileWriter> writer);
     void CloseRead();
     bool FlushWriteBuffer();
 

@@ -42,6 +42,7 @@ void CWebBinaryCGI_NB::httpFinished()
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     m_success = reply->error() == QNetworkReply::NoError;
+    m_httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_body = reply->readAll();
     if (!m_success)
         m_body.append('\0');
@@ -57,11 +58,11 @@ void CWebBinaryCGI_NB::httpFinished()
         deleteLater();
 }
 
-void CWebBinaryCGI_NB::SendFile(const std::string& path, std::function<void(bool)> done)
+void CWebBinaryCGI_NB::SendFile(const std::string& path, FileSent done)
 {
     std::vector<std::uint8_t> bytes;
     if (!ReadFileBytes(path, bytes)) {
-        done(false);
+        done(false, 0);
         deleteLater();
         return;
     }
@@ -69,13 +70,15 @@ void CWebBinaryCGI_NB::SendFile(const std::string& path, std::function<void(bool
     m_bodyIsAnswer = false;
     Send([path, done = std::move(done)](CWebBinaryCGI_NB* request, bool success) {
         const QByteArray& answer = request->Body();
+        const int status = request->HttpStatus();
         if (!success || answer.isEmpty()) {
-            done(false);
+            done(false, status);
             return;
         }
         AtomicFileWriter writer(path);
         done(writer.Open() && writer.Write(answer.constData(), static_cast<std::size_t>(answer.size()))
-            && writer.Commit());
+                && writer.Commit(),
+            status);
     });
 }
 

@@ -36,13 +36,18 @@ public:
     // Posts the whole file and, when the server answers with a non-empty
     // body, replaces the file with the answer (through a temporary file).
     // done gets false and the file stays as it was in every other case; an
-    // unreadable file is not sent at all.
-    void SendFile(const std::string& path, std::function<void(bool)> done);
+    // unreadable file is not sent at all. done also gets the answer's HTTP
+    // status, 0 when no answer came.
+    using FileSent = std::function<void(bool success, int httpStatus)>;
+    void SendFile(const std::string& path, FileSent done);
 
     const QUrl& Url() const { return m_url; }
     // The answer; after a network error, the server's text and a NUL.
     const QByteArray& Body() const { return m_body; }
     bool Succeeded() const { return m_success; }
+    // The HTTP status of the last answer; 0 before one came, and when the
+    // connection failed.
+    int HttpStatus() const { return m_httpStatus; }
 
 protected:
     void write(const void* data, std::size_t size) override;
@@ -59,5 +64,6 @@ private:
     qsizetype m_readPos = 0;
     Completion m_completion;
     bool m_success = false;
+    int m_httpStatus = 0;
     bool m_bodyIsAnswer = false;
 };

@@ -1,8 +1,10 @@
 #include "mapstore/catalogue/StoreAccount.h"
 
+#include "mapstore/account/CloudAccount.h"
+
 std::string StoreAccountIdentity()
 {
-    return {};
+    return CloudAccount().Identity();
 }
 
 ProductIds HeldStoreProducts()

@@ -22,8 +22,26 @@
 #include <cmath>
 #include <cstddef>
 #include <string_view>
+#include <unordered_set>
 
 namespace {
+
+// Erases the objects of the list that `goes` picks, `letGo` called for each
+// of them first; how many went. All are picked before any is let go of, as
+// letting go may change them.
+template <typename List, typename Goes, typename LetGo> std::size_t EraseChosen(List& list, Goes goes, LetGo letGo)
+{
+    std::unordered_set<const typename List::value_type::element_type*> going;
+    for (const auto& object : list) {
+        if (goes(*object))
+            going.insert(object.get());
+    }
+    for (const auto& object : list) {
+        if (going.contains(object.get()))
+            letGo(*object);
+    }
+    return std::erase_if(list, [&going](const auto& object) { return going.contains(object.get()); });
+}
 
 constexpr const char* kDefaultMarkName = "P#";
 constexpr const char* kDefaultRouteName = "R#";
@@ -446,6 +464,40 @@ void CMarkManager::DeleteAll()
     m_navigation.next = nullptr;
     m_marks.clear();
     m_routes.clear();
+}
+
+void CMarkManager::LetGoOf(COverlayMark& mark)
+{
+    if (m_navigation.target == &mark || m_navigation.next == &mark)
+        CancelNavigation();
+    ClearAlarm(mark);
+    if (COverlayTool::IsEditingMark(mark))
+        COverlayTool::EndActiveTool();
+}
+
+std::size_t CMarkManager::EraseMarksIf(const std::function<bool(const COverlayMark&)>& erase)
+{
+    const std::size_t erased = EraseChosen(m_marks, erase, [this](COverlayMark& mark) { LetGoOf(mark); });
+    if (erased > 0)
+        m_marksDirty = true;
+    return erased;
+}
+
+std::size_t CMarkManager::EraseRoutesIf(const std::function<bool(const COverlayRoute&)>& erase)
+{
+    const auto goes = [this, &erase](const COverlayRoute& route) {
+        const bool inUse = &route == m_drawnRoute || &route == m_navigation.route || &route == m_routeAside;
+        return !inUse && erase(route);
+    };
+    const std::size_t erased = EraseChosen(m_routes, goes, [this](COverlayRoute& route) {
+        if (COverlayTool::IsDrawingRoute(route))
+            COverlayTool::EndActiveTool();
+        for (const auto& waypoint : route.waypoints)
+            LetGoOf(*waypoint);
+    });
+    if (erased > 0)
+        m_routesDirty = true;
+    return erased;
 }
 
 bool CMarkManager::Contains(const COverlayMark* mark) const

@@ -120,6 +120,13 @@ public:
     void DeleteRoute(COverlayRoute* route);
     // Destroys every mark and route, navigation forgotten without a word.
     void DeleteAll();
+    // The clean-up after a cloud sync: destroys the marks (routes) for which
+    // `erase` holds, letting go of them first as the navigation, the alarms
+    // and the chart tool would at their deletion. The route being drawn, the
+    // route followed and a route whose waypoints are aside are spared, as
+    // the exit save's purge spares them. Returns how many went.
+    std::size_t EraseMarksIf(const std::function<bool(const COverlayMark&)>& erase);
+    std::size_t EraseRoutesIf(const std::function<bool(const COverlayRoute&)>& erase);
     // Whether the mark (a standalone mark or a waypoint of a route) or the
     // route is one of the manager's and not deleted; for what an action
     // chosen earlier acts on. Only compares addresses.
@@ -275,6 +282,8 @@ private:
     bool KeepsRoute(const COverlayRoute& route, double now) const;
     // Objects the files leave out are erased before an exit save.
     void PurgeMarks();
+    // Ends the navigation to the mark, its alarm and a chart tool editing it.
+    void LetGoOf(COverlayMark& mark);
     void PurgeRoutes();
 
     Marks m_marks;

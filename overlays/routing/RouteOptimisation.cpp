@@ -146,7 +146,7 @@ void StartRouteOptimisation(VT_HWND window, const std::string& mode, COverlayRou
     }
     const WebEndpoint endpoint = GetEndpoint(WebService::RouteDirections);
     auto* web = new CWebBinaryCGI_NB(endpoint.host, kDirectionsPath, endpoint.https, endpoint.port);
-    web->SendFile(path, [request](bool success) { OnDirectionsReply(request, success); });
+    web->SendFile(path, [request](bool success, int) { OnDirectionsReply(request, success); });
 }
 
 void RevertRouteOptimisation(VT_HWND window, COverlayRoute& route)

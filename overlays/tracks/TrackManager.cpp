@@ -351,6 +351,25 @@ void CTrackManager::DiscardAll()
     MarkChanged();
 }
 
+std::size_t CTrackManager::EraseTracksIf(const std::function<bool(const COverlayTrack&)>& erase)
+{
+    const COverlayTrack* recording = RecordingTrack();
+    std::vector<const COverlayTrack*> going;
+    for (const auto& track : m_tracks) {
+        if (track.get() != recording && erase(*track))
+            going.push_back(track.get());
+    }
+    for (const COverlayTrack* track : going) {
+        if (COverlayTool::IsInspectingTrack(*track))
+            COverlayTool::EndActiveTool();
+    }
+    const std::size_t erased = std::erase_if(
+        m_tracks, [&going](const auto& track) { return std::ranges::find(going, track.get()) != going.end(); });
+    if (erased > 0)
+        MarkChanged();
+    return erased;
+}
+
 void CTrackManager::ForEachTrackMatching(
     const std::string& upperText, const std::function<void(COverlayTrack&)>& callback)
 {

@@ -126,6 +126,10 @@ public:
     void Purge();
     // Destroys every track at once, without tombstones.
     void DiscardAll();
+    // The clean-up after a cloud sync: destroys the tracks for which `erase`
+    // holds, ending a chart tool that inspects one first; the track being
+    // recorded is spared. Returns how many went.
+    std::size_t EraseTracksIf(const std::function<bool(const COverlayTrack&)>& erase);
 
     // Every track not deleted whose name or comment contains the upper-case text.
     void ForEachTrackMatching(const std::string& upperText, const std::function<void(COverlayTrack&)>& callback);

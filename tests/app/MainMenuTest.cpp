@@ -22,10 +22,12 @@
 #include "core/web/Endpoints.h"
 #include "displayviews/ItemArrangement.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
+#include "mapstore/sync/CloudSync.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkServices.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/FileSystem.h"
+#include "shell/CloudSignIn.h"
 #include "shell/FileChooser.h"
 #include "shell/TreeModel.h"
 #include "tests/app/DialogTestSupport.h"
@@ -155,7 +157,7 @@ TEST(MainMenu, ListsTheSettingsPagesInOrderThenLockHelpAndQuitAtTheButton)
     EXPECT_EQ(menus.windows[0].y, 10.0);
     const std::vector<std::string> expected { "Main Menu [3]", "Settings <qrc:/settings.svg>", "Settings:Map Options",
         "Settings:GPS Setup", "Settings:Display Options", "Settings:Route Settings", "Settings:Altitude Options",
-        "Settings:Test Page", "Settings:Units", "Settings:AIS Settings", "Settings:About",
+        "Settings:Test Page", "Settings:Units", "Settings:AIS Settings", "Settings:About", "Settings:Cloud Account",
         "Edit Layout <qrc:/movearrows.png>", "Lock Screen <qrc:/locked.svg>", "Help <qrc:/Help.svg>",
         "Quit App <qrc:/red_x.svg>" };
     EXPECT_EQ(Outline(menus.menus[0]->root, 2), expected);
@@ -444,7 +446,7 @@ TEST(OverlaysMenu, RecordTrackTurnsIntoStopRecordingWhileATrackIsRecorded)
     };
     const std::vector<std::string> stopped { "Overlays [3]", "List Overlays <qrc:/Overlays.png>",
         "Add New Mark <qrc:/add_mark.svg>", "Add New Route <qrc:/add_route.svg>", "Record Track <qrc:/record.svg>",
-        "Search <qrc:/find_place.svg>", "Import <qrc:/import.svg>" };
+        "Search <qrc:/find_place.svg>", "Import <qrc:/import.svg>", "Cloud Sync <qrc:/cloud_sync.svg>" };
     std::vector<std::string> recording = stopped;
     recording[4] = "Stop recording <qrc:/stop_recording.svg>";
 
@@ -456,6 +458,23 @@ TEST(OverlaysMenu, RecordTrackTurnsIntoStopRecordingWhileATrackIsRecorded)
     Choose(menus, "Stop recording");
     EXPECT_FALSE(TrackManager().IsRecording());
     EXPECT_EQ(entries(), stopped);
+}
+
+TEST(OverlaysMenu, CloudSyncAsksToSignInAtTheOverlaysButton)
+{
+    MainWindow main(kNoChart);
+    RecordedMenus menus;
+    std::vector<QObject*> askedAt;
+    SetCloudSignInHandler([&askedAt](VT_HWND owner, const std::string&, CloudSignedIn done) {
+        askedAt.push_back(owner.item);
+        done(false, {});
+        return true;
+    });
+    main.model->onOverlaysButtonClicked(main.OverlaysButton());
+    Choose(menus, "Cloud Sync");
+    EXPECT_TRUE(WaitUntil([] { return !CloudSync().IsRunning(); }));
+    SetCloudSignInHandler(nullptr);
+    EXPECT_EQ(askedAt, std::vector<QObject*> { main.OverlaysButton() });
 }
 
 TEST(OverlaysMenu, ListOverlaysAndKeyLOpenTheOverlayListAtTheOverlaysButton)

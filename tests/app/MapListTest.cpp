@@ -8,7 +8,11 @@
 #include "charts/maplist/MapStoreFolder.h"
 #include "core/files/FileUtils.h"
 #include "displayviews/ArrangementSet.h"
+#include "mapstore/account/CloudAccount.h"
 #include "mapstore/catalogue/StoreAccount.h"
+#include "overlays/tracks/OverlayTrack.h"
+#include "overlays/tracks/TrackManager.h"
+#include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "shell/ActionSheetItem.h"
 #include "shell/Busy.h"
@@ -227,6 +231,30 @@ TEST_F(MapList, ARowOfEntriesARescanFreedRebuildsTheTreeInsteadOfOpening)
     Click(*list, "ocean");
     EXPECT_TRUE(WaitGone(closing));
     EXPECT_EQ(chart->View()->GetCurrentMapPath(), viewtest::MapPath(viewtest::kOcean));
+}
+
+// "My Online Maps" asks for the maps of the cloud account the user signed
+// in with, at the view and everywhere alike.
+TEST_F(MapList, MyOnlineMapsAsksForTheMapsOfTheCloudAccount)
+{
+    CloudAccount().IdentitySetting() = "skipper@example.org";
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    for (const bool everywhere : { false, true }) {
+        SCOPED_TRACE(everywhere ? "everywhere" : "at the view");
+        if (everywhere)
+            list->clickedMapsEverywhere();
+        list->clickedMyOnlineMaps();
+        ASSERT_TRUE(WaitUntil([&] { return !IsBusy(); }));
+        const auto requests = server.RequestsFor(StandinMapStore::kCataloguePath);
+        ASSERT_FALSE(requests.empty());
+        ostrel::standin::MapStoreRequest request;
+        ASSERT_TRUE(ostrel::standin::ReadMapStoreRequest(requests.back().body, request));
+        EXPECT_EQ(request.text, "skipper@example.org");
+        EXPECT_EQ(request.positions.empty(), everywhere);
+    }
+    CloudAccount().IdentitySetting().clear();
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
 }
 
 namespace {

@@ -10,11 +10,20 @@
 #include "core/geometry/Bounds.h"
 #include "core/serialization/TreeOutline.h"
 #include "core/settings/PersistantData.h"
+#include "core/web/Endpoints.h"
+#include "mapstore/sync/CloudSync.h"
+#include "overlays/marks/MarkServices.h"
+#include "overlays/tracks/TrackServices.h"
+#include "shell/CloudSignIn.h"
 #include "shell/MessageBoxes.h"
 #include "shell/TreeModel.h"
+#include "shell/UserData.h"
+#include "standin/LoopbackHttpServer.h"
+#include "standin/StandinSyncService.h"
 #include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/core/serialization/OutlineBytes.h"
+#include "tests/mapstore/CloudSyncFixtures.h"
 #include "tests/overlays/gpx/GpxTools.h"
 #include "tests/overlays/list/OverlayListFixture.h"
 #include "tests/support/HeldFileChooser.h"
@@ -612,3 +621,51 @@ TEST_F(OverlayList, AFailedExportKeepsTheOldFileAndSaysSo)
 }
 
 } // namespace
+
+// The cloud entries against the stand-in sync service: "Cloud Sync" sends
+// everything the first time, "Send to Cloud" sends a row's objects again,
+// and "Fetch all from cloud" brings back what the account holds.
+TEST_F(OverlayList, CloudEntriesSyncTheAccountThroughTheStandin)
+{
+    LoopbackHttpServer server;
+    const ostrel::standin::StandinSyncService service(server, TestHome() + "/standin");
+    SetEndpoint(WebService::CloudSync, { false, LoopbackHttpServer::Host(), server.Port() });
+    SetCloudSignInHandler([](VT_HWND, const std::string&, CloudSignedIn done) {
+        done(true, { kIdentity, kPassword, false });
+        return true;
+    });
+    SetSaveUserDataHandler([] { return SaveMarksAndRoutes() && SaveTracks(); });
+    // The program clock runs on from an hour after the objects were made.
+    const double start = static_cast<double>(QDateTime::currentSecsSinceEpoch()) + 3600;
+    SetWallClockSource(TestClock);
+    SetClock(start);
+    RecordedMessageBoxes boxes(0); // Yes to every question
+    const auto synced = [&] {
+        EXPECT_TRUE(WaitUntil([] { return !CloudSync().IsRunning(); }));
+        return boxes.boxes.empty() ? std::string() : boxes.boxes.back().title + ": " + boxes.boxes.back().text;
+    };
+
+    MenuButton();
+    Choose("Cloud Sync");
+    const std::string first = synced();
+    int sent = 0;
+    ASSERT_EQ(std::sscanf(first.c_str(), "Cloud Sync: Sync successful\n%d objects sent", &sent), 1) << first;
+    EXPECT_GT(sent, 1);
+
+    SetClock(start + 60);
+    Click("Marks:Mark 9", Qt::RightButton);
+    Choose("Send to Cloud");
+    EXPECT_EQ(boxes.boxes.at(1).title, "Send to Cloud");
+    EXPECT_EQ(synced(), "Cloud Sync: Sync successful\n1 object sent");
+
+    MenuButton();
+    Choose("Fetch all from cloud");
+    EXPECT_EQ(boxes.boxes.at(3).title, "Fetch all from cloud");
+    EXPECT_EQ(synced(), "Cloud Sync: Sync successful\n" + std::to_string(sent) + " objects received");
+    EXPECT_EQ(Children("Marks"), (std::vector<std::string> { "Sub", "mark 2", "Mark 3", "Mark 9", "Mark 10" }))
+        << "the list rebuilt over the same objects";
+
+    SetCloudSignInHandler(nullptr);
+    SetSaveUserDataHandler(nullptr);
+    SetWallClockSource(nullptr);
+}

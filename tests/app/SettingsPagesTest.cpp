@@ -1,5 +1,6 @@
 #include "app/DisplaySettingsDialog.h"
 #include "app/dialogs/AboutDialog.h"
+#include "app/dialogs/CloudAccountDialog.h"
 #include "app/dialogs/MapSettingsDialog.h"
 #include "app/dialogs/RouteSettingsDialog.h"
 #include "charts/view/ChartViewSettings.h"
@@ -9,6 +10,8 @@
 #include "core/web/AutomaticDownload.h"
 #include "core/web/Endpoints.h"
 #include "instruments/ownship/OwnShipSettings.h"
+#include "mapstore/account/CloudAccount.h"
+#include "mapstore/account/RememberedCredential.h"
 #include "overlays/marks/MarkSettings.h"
 #include "overlays/marks/RouteSettings.h"
 #include "platform/KeepAwake.h"
@@ -280,6 +283,35 @@ TEST_F(SettingsPages, AboutShowsTheVersionAndOpensTheSiteOfTheWebSiteEndpoint)
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     EXPECT_EQ(opened.links, std::vector<QString> { QString::fromStdString(site.BaseUrl()) });
     ASSERT_TRUE(CloseThroughFrame(dialog, 1));
+}
+
+// The page after "About" shows the account and signs out: the credential
+// goes from memory and from the device, the identity stays.
+TEST_F(SettingsPages, CloudAccountShowsTheIdentityAndSignOutDeletesTheRememberedCredential)
+{
+    CGlobalSettingsType* about = CGlobalSettingsType::First();
+    while (about && about->Title() != "About")
+        about = about->Next();
+    ASSERT_NE(about, nullptr);
+    ASSERT_NE(about->Next(), nullptr);
+    EXPECT_EQ(about->Next()->Title(), "Cloud Account");
+
+    CloudAccount().IdentitySetting() = "skipper@example.org";
+    ASSERT_TRUE(RememberCredential("correct horse"));
+    auto* dialog = OpenPage<CDlg_cloud_account>("Cloud Account");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Text(dialog, "identityLabel").toStdString(), "skipper@example.org");
+    EXPECT_EQ(Text(dialog, "stateLabel").toStdString(), "Signed in");
+    QQuickItem* signOut = Part(dialog, "signOutButton");
+    ASSERT_TRUE(signOut->property("enabled").toBool());
+    Click(signOut);
+    EXPECT_FALSE(FileExists(RememberedCredentialPath()));
+    EXPECT_FALSE(CloudAccount().IsSignedIn());
+    EXPECT_EQ(CloudAccount().Identity(), "skipper@example.org");
+    EXPECT_FALSE(signOut->property("enabled").toBool());
+    EXPECT_EQ(Text(dialog, "stateLabel").toStdString(), "Signed out");
+    ASSERT_TRUE(CloseThroughFrame(dialog, 1));
+    CloudAccount().IdentitySetting().clear();
 }
 
 // The route settings from their factory values (1.3888889 m/s, 6.0 and

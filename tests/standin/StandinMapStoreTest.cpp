@@ -3,14 +3,13 @@
 #include "charts/writer/ChartGeorefFit.h"
 #include "charts/writer/ChartWriter.h"
 #include "core/web/Endpoints.h"
+#include "tests/standin/HttpExchange.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QtEndian>
 
 #include <algorithm>
@@ -18,6 +17,8 @@
 
 using ostrel::standin::LoopbackHttpServer;
 using ostrel::standin::StandinMapStore;
+using ostrel::test::Answer;
+using ostrel::test::Exchange;
 using ostrel::test::TestHome;
 using ostrel::test::WaitUntil;
 
@@ -166,29 +167,6 @@ std::vector<std::string> Names(const Reply& reply)
 }
 
 // ---- HTTP --------------------------------------------------------------
-
-struct Answer {
-    int status = 0;
-    QByteArray body;
-};
-
-Answer Exchange(const LoopbackHttpServer& server, const std::string& path, const QByteArray& post = {},
-    const QByteArray& range = {})
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl::fromEncoded(QByteArray::fromStdString(server.BaseUrl() + path)));
-    if (!range.isEmpty())
-        request.setRawHeader("Range", range);
-    QNetworkReply* reply = nullptr;
-    if (post.isNull()) {
-        reply = manager.get(request);
-    } else {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
-        reply = manager.post(request, post);
-    }
-    EXPECT_TRUE(WaitUntil([reply] { return reply->isFinished(); })) << path;
-    return { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll() };
-}
 
 Reply Ask(const LoopbackHttpServer& server, const QByteArray& request, bool catalogue = true)
 {

@@ -1,6 +1,8 @@
 #include "core/settings/KeyValueFile.h"
 #include "core/web/Endpoints.h"
 #include "standin/LoopbackHttpServer.h"
+#include "tests/standin/HttpExchange.h"
+#include "tests/standin/SyncExchangeBytes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,12 @@
 #include <QRegularExpression>
 
 using ostrel::standin::LoopbackHttpServer;
+using ostrel::test::Answer;
+using ostrel::test::Exchange;
+using ostrel::test::ObjectForm;
+using ostrel::test::SyncListsBytes;
+using ostrel::test::SyncReply;
+using ostrel::test::SyncRequest;
 using ostrel::test::TestHome;
 using ostrel::test::WaitUntil;
 
@@ -42,21 +50,30 @@ std::string ServedUrl(const std::string& port)
     return KeyValueFile::EscapeValue("http://127.0.0.1:" + port);
 }
 
+// Starts the program on a folder and any free port and waits until it has
+// printed its settings; the port it serves, empty when it did not start.
+std::string StartStandin(QProcess& standin, const QString& folder, std::string& out)
+{
+    standin.start(kProgram, { folder, "--port", "0" });
+    const QRegularExpression serving("at http://127\\.0\\.0\\.1:(\\d+)\\n");
+    QRegularExpressionMatch match;
+    if (!WaitUntil([&] {
+            out += standin.readAllStandardOutput().toStdString();
+            match = serving.match(QString::fromStdString(out));
+            return match.hasMatch() && out.find("rating_report") != std::string::npos;
+        }))
+        return {};
+    return match.captured(1).toStdString();
+}
+
 } // namespace
 
 TEST(StandinProgram, PrintsTheSettingsLogsEachRequestAndEndsOnABusyPort)
 {
     QProcess standin;
-    standin.start(kProgram, { OSTREL_DEMO_STORE, "--port", "0" });
     std::string out;
-    const QRegularExpression serving("at http://127\\.0\\.0\\.1:(\\d+)\\n");
-    QRegularExpressionMatch match;
-    ASSERT_TRUE(WaitUntil([&] {
-        out += standin.readAllStandardOutput().toStdString();
-        match = serving.match(QString::fromStdString(out));
-        return match.hasMatch() && out.find("rating_report") != std::string::npos;
-    })) << out;
-    const std::string port = match.captured(1).toStdString();
+    const std::string port = StartStandin(standin, OSTREL_DEMO_STORE, out);
+    ASSERT_FALSE(port.empty()) << out;
     EXPECT_NE(out.find("Serving 2 maps"), std::string::npos) << out;
     for (const std::string& key : EndpointKeys())
         EXPECT_NE(out.find("CWebEndpoints:" + key + "=" + ServedUrl(port) + "\n"), std::string::npos) << key;
@@ -80,7 +97,7 @@ TEST(StandinProgram, PrintsTheSettingsLogsEachRequestAndEndsOnABusyPort)
     standin.waitForFinished();
 }
 
-TEST(StandinScript, PointsEveryServiceOfAProfileAtTheStandinPreparingAMissingOne)
+TEST(StandinScript, PointsEveryServiceOfEachProfileAtTheStandinPreparingAMissingOne)
 {
     const std::string profiles = TestHome() + "/.local/share/Veltrope";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(profiles + "/mine")));
@@ -102,13 +119,16 @@ TEST(StandinScript, PointsEveryServiceOfAProfileAtTheStandinPreparingAMissingOne
         { "mine", "CDefaultUnits:units=2", false },
         { "harbour", "CDataConnection:gps_connection_type=74", true },
     };
-    for (const Case& c : cases) {
-        const Finished run = RunToEnd("bash",
-            { OSTREL_SOURCE_DIR "/scripts/standin-server.sh", "--demo", "--port", "8123", "--profile", c.profile,
-                "--prepare-only" },
-            environment);
-        ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Both in one run, as two profiles that sync through the stand-in are.
+    QStringList arguments { OSTREL_SOURCE_DIR "/scripts/standin-server.sh", "--demo", "--port", "8123" };
+    for (const Case& c : cases)
+        arguments << "--profile" << c.profile;
+    const Finished run = RunToEnd("bash", arguments << "--prepare-only", environment);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
 
+    for (const Case& c : cases) {
+        EXPECT_NE(run.out.find(std::string("The profile \"") + c.profile + "\" uses the stand-in"), std::string::npos)
+            << run.out;
         const std::string folder = profiles + "/" + c.profile;
         const std::string text = ostrel::test::ReadFile(folder + "/veltrope.ini");
         EXPECT_NE(text.find(std::string(c.keptLine) + "\n"), std::string::npos) << text;
@@ -126,5 +146,34 @@ TEST(StandinScript, PointsEveryServiceOfAProfileAtTheStandinPreparingAMissingOne
             EXPECT_TRUE(ParseEndpointText(settings.GetString("CWebEndpoints:" + key), endpoint)) << key;
             EXPECT_EQ(endpoint, (WebEndpoint { false, "127.0.0.1", 8123 })) << key;
         }
+    }
+}
+
+TEST(StandinProgram, ServesCloudSyncAndKeepsItsAccountsInTheFolderAcrossARestart)
+{
+    const std::string folder = TestHome() + "/store";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const SyncListsBytes buoy { { { 7, ObjectForm("Buoy 7") } } };
+
+    for (const auto& [sent, answered] : { std::pair { buoy, SyncListsBytes() }, { SyncListsBytes(), buoy } }) {
+        QProcess standin;
+        std::string out;
+        const std::string port = StartStandin(standin, QString::fromStdString(folder), out);
+        ASSERT_FALSE(port.empty()) << out;
+        EXPECT_NE(out.find("Cloud sync at http://127.0.0.1:" + port + "/cgi-bin/sync.cgi, accounts kept in " + folder
+                      + "/sync\n"),
+            std::string::npos)
+            << out;
+        const QByteArray request = SyncRequest({}, sent);
+        const Answer answer = Exchange("http://127.0.0.1:" + port, "/cgi-bin/sync.cgi", request);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body.toHex(' ').toStdString(), SyncReply(answered).toHex(' ').toStdString());
+        EXPECT_TRUE(WaitUntil([&] {
+            out += standin.readAllStandardOutput().toStdString();
+            return out.find("POST /cgi-bin/sync.cgi [" + std::to_string(request.size()) + " bytes] -> 200\n")
+                != std::string::npos;
+        })) << out;
+        standin.kill();
+        standin.waitForFinished();
     }
 }

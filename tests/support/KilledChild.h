@@ -2,12 +2,14 @@
 
 // This test program run again as a child for one of its disabled tests,
 // whose standard output the parent reads line by line until it kills the
-// child with SIGKILL: the parent then finds on disk what the child left.
+// child with SIGKILL, or until the child ends: the parent then finds on disk
+// what the child left.
 
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -27,12 +29,14 @@ class KilledChild {
 public:
     using LineHandler = std::function<void(const std::string& line)>;
 
-    // Starts the child on the test ("Suite.DISABLED_Name"); each whole line
-    // it writes goes to `onLine`.
-    KilledChild(const char* test, LineHandler onLine)
+    // Starts the child on the test ("Suite.DISABLED_Name") in the
+    // environment; each whole line it writes goes to `onLine`.
+    KilledChild(const char* test, LineHandler onLine,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
         : m_onLine(std::move(onLine))
     {
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setProcessEnvironment(environment);
         m_process.start(QCoreApplication::applicationFilePath(),
             { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test });
         EXPECT_TRUE(m_process.waitForStarted(10000)) << "the child did not start";

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,7 @@ namespace ostrel::test {
 namespace {
 
 std::string g_testHome;
+bool g_keptHome = false;
 
 } // namespace
 
@@ -32,6 +34,15 @@ const std::string& TestHome()
 
 const std::string& CreateTestHome()
 {
+    if (const char* kept = std::getenv(kKeptHomeVariable); kept && *kept) {
+        if (mkdir(kept, 0700) != 0 && errno != EEXIST) {
+            perror(kept);
+            std::exit(2);
+        }
+        g_testHome = kept;
+        g_keptHome = true;
+        return g_testHome;
+    }
     std::string pattern = "/tmp/ostrel-test-XXXXXX";
     if (!mkdtemp(pattern.data())) {
         perror("mkdtemp");
@@ -39,6 +50,11 @@ const std::string& CreateTestHome()
     }
     g_testHome = pattern;
     return g_testHome;
+}
+
+bool IsKeptTestHome()
+{
+    return g_keptHome;
 }
 
 void WriteFile(const std::string& path, const std::string& contents)

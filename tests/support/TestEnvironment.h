@@ -15,8 +15,18 @@ namespace ostrel::test {
 // all lie inside it.
 const std::string& TestHome();
 
-// Creates the home folder; called once by the test main.
+// The variable through which a parent running this program as a child
+// hands it a home folder of its own that outlives the child: a child started
+// again on the same folder finds what the one before it left there.
+constexpr const char* kKeptHomeVariable = "OSTREL_TEST_HOME";
+
+// Creates the home folder, or takes the kept one the parent named; called
+// once by the test main.
 const std::string& CreateTestHome();
+
+// Whether the home folder is the parent's kept one, which the test main
+// leaves in place.
+bool IsKeptTestHome();
 
 // Writes a whole file; fails the test when it cannot.
 void WriteFile(const std::string& path, const std::string& contents);

@@ -1,6 +1,7 @@
 // Shared main of every test program: the offscreen platform, a home folder
-// of its own for each process, and Qt's test mode for standard paths, so
-// that tests never touch the user's files and never share any.
+// of its own for each process (or the one a parent keeps for it as a
+// child), and Qt's test mode for standard paths, so that tests never touch
+// the user's files and never share any.
 
 #include "platform/FileSystem.h"
 #include "platform/NumericLocale.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
 
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    DeleteRecursive(home);
+    if (!ostrel::test::IsKeptTestHome())
+        DeleteRecursive(home);
     return result;
 }

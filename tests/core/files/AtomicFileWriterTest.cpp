@@ -1,7 +1,9 @@
 // Every save goes through a temporary file renamed over the old one; the
 // new file keeps the old file's permissions, and a path that is a symbolic
-// link keeps the link and replaces the file it points to.
+// link keeps the link and replaces the file it points to. A private file
+// is created with its own mode instead.
 
+#include "core/files/AtomicFileWriter.h"
 #include "core/files/FileUtils.h"
 #include "core/files/PathUtils.h"
 #include "core/serialization/SerializableChunk.h"
@@ -17,9 +19,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
+using ostrel::test::FileExists;
 using ostrel::test::ReadFile;
 using ostrel::test::TestHome;
 using ostrel::test::WriteFile;
@@ -167,6 +171,77 @@ TEST(AtomicFileWriter, ALinkStaysALinkToTheReplacedFile)
             }
         }
     }
+}
+
+// The mode of the temporary file when it was opened, seen by the step
+// observer.
+std::string g_watchedTemporary;
+mode_t g_modeAtOpening = 0;
+
+void RecordModeAtOpening(AtomicFileWriter::Step step)
+{
+    if (step == AtomicFileWriter::Step::Opened)
+        g_modeAtOpening = Permissions(g_watchedTemporary);
+}
+
+// A private file is created with its mode from the first byte on (the
+// umask cleared, so nothing but the writer narrows it), whatever stood at
+// the path or at its temporary name; a link at the path is replaced, so the
+// secret never lands where the link points.
+TEST(AtomicFileWriter, APrivateFileIsCreatedWithItsModeWhateverStoodThere)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> prepare;
+    };
+    const std::string home = TestHome() + "/private-writer";
+    const std::string elsewhere = home + "/elsewhere";
+    const Case cases[] = {
+        { "nothing", [](const std::string&) {} },
+        { "an open file", [](const std::string& path) { WriteFile(path, "old"); } },
+        { "a stale temporary file", [](const std::string& path) { WriteFile(path + ".tmp", "stale"); } },
+        { "a link",
+            [&elsewhere](const std::string& path) {
+                WriteFile(elsewhere, "not mine");
+                ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
+            } },
+        { "a link as the temporary file",
+            [&elsewhere](const std::string& path) {
+                WriteFile(elsewhere, "not mine");
+                ASSERT_EQ(symlink(elsewhere.c_str(), (path + ".tmp").c_str()), 0);
+            } },
+    };
+    const mode_t umaskBefore = umask(0);
+    AtomicFileWriter::SetStepObserver(RecordModeAtOpening);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteRecursive(home);
+        MakeFolder(home);
+        const std::string path = home + "/secret";
+        c.prepare(path);
+        for (const std::string& old : { path, path + ".tmp", elsewhere }) {
+            if (FileExists(old)) {
+                ASSERT_EQ(chmod(old.c_str(), 0644), 0);
+            }
+        }
+        g_watchedTemporary = path + ".tmp";
+        g_modeAtOpening = 0;
+
+        AtomicFileWriter writer(path, 0600);
+        ASSERT_TRUE(writer.Open());
+        ASSERT_TRUE(writer.Write("secret"));
+        ASSERT_TRUE(writer.Commit());
+        EXPECT_EQ(g_modeAtOpening, 0600u) << "created so, not narrowed later";
+        EXPECT_EQ(Permissions(path), 0600u);
+        EXPECT_EQ(ReadFile(path), "secret");
+        EXPECT_TRUE(LinkTarget(path).empty()) << "a file, no link";
+        EXPECT_FALSE(FileExists(path + ".tmp"));
+        if (FileExists(elsewhere)) {
+            EXPECT_EQ(ReadFile(elsewhere), "not mine");
+        }
+    }
+    AtomicFileWriter::SetStepObserver(nullptr);
+    umask(umaskBefore);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/files/FileUtils.h"
 
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 namespace {
 
@@ -282,6 +284,43 @@ TEST(FileUtils, WriteTextFileCreatesFoldersAndReplacesTheFile)
 
     WriteFile(TestHome() + "/plain", "x");
     EXPECT_FALSE(WriteTextFile(TestHome() + "/plain/below.txt", "y"));
+}
+
+// A private folder is made 0700 or narrowed to it; anything else standing
+// at the path (a file, a link to a folder) is refused and left as it was.
+TEST(FileUtils, PrivateFoldersAreTheUsersAloneAndNeverALink)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> prepare;
+        bool made;
+    };
+    const std::string home = TestHome() + "/private-folders";
+    const std::string other = home + "/other";
+    const Case cases[] = {
+        { "nothing", [](const std::string&) {}, true },
+        { "an open folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); }, true },
+        { "a file", [](const std::string& path) { WriteFile(path, "x"); }, false },
+        { "a link to a folder",
+            [&other](const std::string& path) { ASSERT_EQ(symlink(other.c_str(), path.c_str()), 0); }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteRecursive(home);
+        ASSERT_TRUE(CreateDirectoryRecursive(other));
+        ASSERT_EQ(chmod(other.c_str(), 0755), 0);
+        const std::string path = home + "/private";
+        c.prepare(path);
+        EXPECT_EQ(CreatePrivateFolder(path), c.made);
+        struct stat info { };
+        ASSERT_EQ(lstat(path.c_str(), &info), 0);
+        if (c.made) {
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+            EXPECT_EQ(info.st_mode & 07777, 0700u);
+        }
+        ASSERT_EQ(stat(other.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0755u) << "a folder behind a link stays as it was";
+    }
 }
 
 } // namespace

@@ -169,23 +169,33 @@ TEST(WebBinaryCGI, SendFileReplacesTheFileOnlyWithANonEmptyAnswer)
     server.AddPostHandler("/broken", [](const LoopbackHttpServer::Request&) {
         return LoopbackHttpServer::Response { 500, "server trouble" };
     });
+    server.AddPostHandler("/refused", [](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response { 403, "who are you" };
+    });
     struct Case {
         const char* path;
         bool ok;
+        int status;
         std::string contents;
     };
     const Case cases[] = {
-        { "/sync", true, "answer to local data" },
-        { "/empty", false, "local data" },
-        { "/broken", false, "local data" },
+        { "/sync", true, 200, "answer to local data" },
+        { "/empty", false, 200, "local data" },
+        { "/broken", false, 500, "local data" },
+        { "/refused", false, 403, "local data" },
     };
     for (const Case& c : cases) {
         const std::string file = TestHome() + "/file.vtsync";
         WriteFile(file, "local data");
         std::optional<bool> result;
-        NewRequest(server, c.path)->SendFile(file, [&](bool ok) { result = ok; });
+        int status = -1;
+        NewRequest(server, c.path)->SendFile(file, [&](bool ok, int httpStatus) {
+            result = ok;
+            status = httpStatus;
+        });
         ASSERT_TRUE(WaitUntil([&] { return result.has_value(); })) << c.path;
         EXPECT_EQ(*result, c.ok) << c.path;
+        EXPECT_EQ(status, c.status) << c.path;
         EXPECT_EQ(ReadFile(file), c.contents) << c.path;
         EXPECT_FALSE(FileExists(file + ".tmp")) << c.path;
     }
@@ -195,9 +205,14 @@ TEST(WebBinaryCGI, AnUnreadableFileIsNotSent)
 {
     LoopbackHttpServer server;
     std::optional<bool> result;
-    NewRequest(server, "/sync")->SendFile(TestHome() + "/missing.vtsync", [&](bool ok) { result = ok; });
+    int status = -1;
+    NewRequest(server, "/sync")->SendFile(TestHome() + "/missing.vtsync", [&](bool ok, int httpStatus) {
+        result = ok;
+        status = httpStatus;
+    });
     ASSERT_TRUE(result.has_value());
     EXPECT_FALSE(*result);
+    EXPECT_EQ(status, 0) << "no answer, no status";
     WaitUntil([] { return false; }, 100);
     EXPECT_TRUE(server.Requests().empty());
 }

@@ -1,0 +1,479 @@
+#include "mapstore/sync/CloudSync.h"
+
+#include "core/files/AtomicFileWriter.h"
+#include "core/files/FileUtils.h"
+#include "core/files/PathUtils.h"
+#include "core/heartbeat/Heartbeat.h"
+#include "core/serialization/SerializableChunk.h"
+#include "core/serialization/SerializableStream.h"
+#include "core/sync/SyncData.h"
+#include "core/text/StringUtils.h"
+#include "core/web/Endpoints.h"
+#include "core/web/WebBinaryCGI.h"
+#include "mapstore/account/CloudAccount.h"
+#include "overlays/marks/MarkManager.h"
+#include "overlays/tracks/TrackManager.h"
+#include "shell/Busy.h"
+#include "shell/MessageBoxes.h"
+#include "shell/UserData.h"
+
+#include <QCryptographicHash>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+using IOStream = CSerializable::IOStream;
+using Chunk = CSerializable::Chunk;
+
+constexpr char kSyncFileName[] = "/file.vtsync";
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr char kBusyText[] = "Cloud Sync";
+constexpr char kReportTitle[] = "Cloud Sync";
+constexpr char kSyncError[] = "Sync Error";
+constexpr char kSyncFailed[] = "Sync Failed";
+constexpr char kUnableToWrite[] = "Unable to write to local file";
+constexpr char kAccountRefused[] = "The cloud account did not accept the account name or password.";
+constexpr int kHttpUnauthorized = 401;
+constexpr int kHttpForbidden = 403;
+constexpr qsizetype kStampHashDigits = 8;
+// Objects are sent dated this much before the sync time, so that the
+// stamp of this sync leaves them out of the next request.
+constexpr double kSentAge = 0.1;
+
+constexpr mode_t kPrivateFileMode = 0600;
+
+void DeleteSyncFile(const std::string& path)
+{
+    unlink(path.c_str());
+    unlink((path + kTemporarySuffix).c_str());
+}
+
+// The objects of a list that changed since the time, in list order.
+template <typename List> void AddChangedSince(const List& list, double time, std::vector<CSyncable*>& changed)
+{
+    for (const auto& object : list) {
+        if (object->IsModifiedSince(time))
+            changed.push_back(object.get());
+    }
+}
+
+// What the merge of one list needs of its manager.
+template <typename Object> struct SyncedList {
+    std::vector<Object*> objects; // in list order
+    std::function<std::unique_ptr<Object>()> make;
+    std::function<Object&(std::unique_ptr<Object>)> append;
+    // The flag that says this device navigates with the object; null when
+    // the object has none.
+    std::function<bool*(Object&)> navigationFlag;
+    // A candidate of the clean-up: a tombstone, or an object not worth keeping.
+    std::function<bool(const Object&)> isLeftover;
+    std::function<std::size_t(const std::function<bool(const Object&)>&)> eraseIf;
+    // A record was applied: the manager's file has to be written.
+    std::function<void()> changed;
+};
+
+template <typename List> auto Pointers(const List& list)
+{
+    std::vector<typename List::value_type::element_type*> pointers;
+    pointers.reserve(list.size());
+    for (const auto& object : list)
+        pointers.push_back(object.get());
+    return pointers;
+}
+
+// Reads one record into the object; true when it was read whole and ends
+// within the list's chunk.
+bool ReadRecord(CSyncable& object, IOStream& stream, std::int64_t end)
+{
+    return object.SerializeForSync(stream) && stream.IsReading() && stream.Offset() <= end;
+}
+
+// Reads a record into a kept object, the sync id the list gives it. The
+// navigation stays this device's own: a record neither starts nor ends it.
+template <typename Object>
+bool ApplyRecord(
+    Object& object, std::uint64_t id, SyncedList<Object>& list, IOStream& stream, std::int64_t at, std::int64_t end)
+{
+    bool* navigating = list.navigationFlag(object);
+    const bool wasNavigating = navigating && *navigating;
+    if (!stream.SeekRead(at) || !ReadRecord(object, stream, end))
+        return false;
+    if (navigating)
+        *navigating = wasNavigating;
+    object.SetSyncId(id);
+    return true;
+}
+
+// Merges one list of the reply (the stream at its count): every record is
+// read whole into a temporary object first, so that a damaged record
+// changes nothing; it then becomes a new object of the list, or is read
+// again into the local object of its id, unless that object does not sync
+// or changed while the sync ran. Afterwards the leftovers go that did not
+// change while the sync ran, recently.
+template <typename Object>
+bool MergeList(Chunk& chunk, SyncedList<Object>& list, double syncTime, CCloudSync::Counts& counts)
+{
+    IOStream& stream = chunk.Stream();
+    std::uint32_t count = 0;
+    if (chunk.AtEnd() || !chunk.Transfer(count) || count > CCloudSync::kMaxRecords)
+        return false;
+    if (count == 0)
+        return true;
+    const std::int64_t end = stream.Offset() + chunk.BytesLeft();
+    std::unordered_map<std::uint64_t, Object*> index;
+    for (Object* object : list.objects) {
+        if (object->syncId != 0)
+            index[object->syncId] = object;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint64_t id = 0;
+        if (chunk.AtEnd() || !chunk.Transfer(id) || id == 0)
+            return false;
+        const std::int64_t at = stream.Offset();
+        std::unique_ptr<Object> incoming = list.make();
+        if (!ReadRecord(*incoming, stream, end))
+            return false;
+        const auto found = index.find(id);
+        if (found == index.end()) {
+            if (bool* navigating = list.navigationFlag(*incoming))
+                *navigating = false;
+            incoming->SetSyncId(id);
+            Object& added = list.append(std::move(incoming));
+            index[id] = &added;
+            added.NotifyChanged(COverlayObject::kGeometryChanged);
+            list.changed();
+            if (!added.deleted)
+                ++counts.received;
+            continue;
+        }
+        Object& local = *found->second;
+        if (local.doNotSync || local.IsModifiedSince(syncTime))
+            continue;
+        const bool wasLive = !local.deleted;
+        if (!ApplyRecord(local, id, list, stream, at, end))
+            return false;
+        local.NotifyChanged(COverlayObject::kGeometryChanged);
+        list.changed();
+        if (!local.deleted)
+            ++counts.received;
+        else if (wasLive)
+            ++counts.localDeletions;
+    }
+    const double keepSince = HeartbeatNow() - CCloudSync::kKeepLeftoverSeconds;
+    list.eraseIf([&list, syncTime, keepSince](const Object& object) {
+        return list.isLeftover(object) && !(object.IsModifiedSince(syncTime) && object.modified > keepSince);
+    });
+    return true;
+}
+
+// The reply's header: its check and the two values it carries.
+bool ReadReplyHeader(IOStream& stream)
+{
+    Chunk header(stream);
+    std::uint32_t check = 0;
+    std::uint32_t first = 0;
+    std::int32_t second = 0;
+    return stream.IsReading() && !header.AtEnd() && header.Transfer(check) && check == CCloudSync::kReplyCheck
+        && header.Transfer(first) && header.Transfer(second);
+}
+
+} // namespace
+
+CCloudSync& CloudSync()
+{
+    static CCloudSync sync;
+    return sync;
+}
+
+void DoCloudSync(VT_HWND owner, std::function<void()> done)
+{
+    CloudSync().DoCloudSync(owner, std::move(done));
+}
+
+void SyncAllFromCloud(VT_HWND owner, std::function<void()> done)
+{
+    CloudSync().SyncAllFromCloud(owner, std::move(done));
+}
+
+void DeleteLeftoverSyncFile()
+{
+    DeleteSyncFile(CCloudSync::SyncFilePath());
+}
+
+std::string CCloudSync::SyncFilePath()
+{
+    return SyncDataPath() + kSyncFileName;
+}
+
+std::string CCloudSync::TimeStampPath(const std::string& identity)
+{
+    const QByteArray hash
+        = QCryptographicHash::hash(QByteArray::fromStdString(identity), QCryptographicHash::Sha256).toHex();
+    return SyncDataPath() + "/time." + SafeFileName(identity) + "." + hash.left(kStampHashDigits).toStdString();
+}
+
+double CCloudSync::ReadLastSyncTime(const std::string& identity)
+{
+    std::vector<std::uint8_t> bytes;
+    double time = 0.0;
+    if (!ReadFileBytes(TimeStampPath(identity), bytes) || bytes.size() != sizeof time)
+        return 0.0;
+    std::memcpy(&time, bytes.data(), sizeof time);
+    return std::isfinite(time) ? time : 0.0;
+}
+
+bool CCloudSync::WriteLastSyncTime(double time, const std::string& identity)
+{
+    if (!CreatePrivateFolder(SyncDataPath()))
+        return false;
+    AtomicFileWriter writer(TimeStampPath(identity));
+    return writer.Open() && writer.Write(&time, sizeof time) && writer.Commit();
+}
+
+void CCloudSync::DoCloudSync(VT_HWND owner, std::function<void()> done)
+{
+    Start(owner, std::move(done), kOrdinarySync);
+}
+
+void CCloudSync::SyncAllFromCloud(VT_HWND owner, std::function<void()> done)
+{
+    Start(owner, std::move(done), kFullSyncFromCloud);
+}
+
+void CCloudSync::Start(VT_HWND owner, std::function<void()> done, std::uint32_t mode)
+{
+    if (m_running) {
+        MessageBoxInfo(owner, kReportTitle, "Cloud sync is already running");
+        return;
+    }
+    m_running = true;
+    m_done = std::move(done);
+    m_mode = mode;
+    CloudAccount().SignIn(owner, [this, owner](bool signedIn) {
+        if (signedIn)
+            SendChanges(owner);
+        else
+            m_running = false;
+    });
+}
+
+void CCloudSync::SendChanges(VT_HWND owner)
+{
+    const double since = ReadLastSyncTime(CloudAccount().Identity());
+    std::vector<CSyncable*> marks;
+    std::vector<CSyncable*> routes;
+    std::vector<CSyncable*> tracks;
+    AddChangedSince(MarkManager().GetMarks(), since, marks);
+    AddChangedSince(MarkManager().GetRoutes(), since, routes);
+    AddChangedSince(TrackManager().Tracks(), since, tracks);
+    if (m_mode == kFullSyncFromCloud)
+        DeleteSyncData();
+    on_signed_in(owner, marks, routes, tracks);
+}
+
+void CCloudSync::BeginMerge(double syncTime)
+{
+    m_counts = {};
+    m_syncTime = syncTime;
+}
+
+void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& marks,
+    const std::vector<CSyncable*>& routes, const std::vector<CSyncable*>& tracks)
+{
+    m_running = true;
+    BeginMerge(HeartbeatNow());
+    if (!WriteRequest(marks, routes, tracks)) {
+        Fail(owner, kSyncError, kUnableToWrite);
+        return;
+    }
+    // Sync ids made for the request are kept with the objects.
+    if (!marks.empty())
+        MarkManager().SetMarksDirty();
+    if (!routes.empty())
+        MarkManager().SetRoutesDirty();
+    if (!tracks.empty())
+        TrackManager().MarkChanged();
+
+    BeginBusy(kBusyText);
+    const WebEndpoint endpoint = GetEndpoint(WebService::CloudSync);
+    auto* request = new CWebBinaryCGI_NB(endpoint.host, kServicePath, endpoint.https, endpoint.port);
+    request->SendFile(
+        m_syncFilePath, [this, owner](bool posted, int httpStatus) { OnPosted(owner, posted, httpStatus); });
+}
+
+bool CCloudSync::WriteRequest(
+    const std::vector<CSyncable*>& marks, const std::vector<CSyncable*>& routes, const std::vector<CSyncable*>& tracks)
+{
+    m_identity = CloudAccount().Identity();
+    m_syncFilePath = SyncFilePath();
+    IOStream stream;
+    if (!CreatePrivateFolder(SyncDataPath()) || !stream.OpenWrite(m_syncFilePath, kPrivateFileMode))
+        return false;
+    {
+        Chunk header(stream);
+        std::uint32_t check = kRequestCheck;
+        std::uint32_t fixedValue = 1;
+        std::string identity = m_identity;
+        std::string credential = CloudAccount().Credential();
+        double previous = ReadLastSyncTime(m_identity);
+        double sync = m_syncTime;
+        std::uint32_t mode = m_mode;
+        if (!header.Transfer(check) || !header.Transfer(fixedValue) || !header.TransferString(identity)
+            || !header.TransferString(credential) || !header.Transfer(previous) || !header.Transfer(sync)
+            || !header.Transfer(mode))
+            return false;
+    }
+    {
+        Chunk objects(stream);
+        if (!WriteSyncList(objects, marks) || !WriteSyncList(objects, routes) || !WriteSyncList(objects, tracks))
+            return false;
+    }
+    return stream.Close();
+}
+
+bool CCloudSync::WriteSyncList(CSerializable::Chunk& objects, const std::vector<CSyncable*>& list)
+{
+    auto count = static_cast<std::uint32_t>(list.size());
+    if (!objects.Transfer(count))
+        return false;
+    IOStream& stream = objects.Stream();
+    for (CSyncable* object : list) {
+        std::uint64_t id = object->GetSyncId();
+        const double modified = object->modified;
+        object->modified = m_syncTime - kSentAge;
+        const bool written = objects.Transfer(id) && object->SerializeForSync(stream);
+        object->modified = modified;
+        if (!written)
+            return false;
+        ++(object->deleted ? m_counts.cloudDeletions : m_counts.sent);
+    }
+    return stream.IsWriting();
+}
+
+void CCloudSync::OnPosted(VT_HWND owner, bool posted, int httpStatus)
+{
+    EndBusy();
+    if (!posted) {
+        if (httpStatus == kHttpUnauthorized || httpStatus == kHttpForbidden) {
+            CloudAccount().ForgetCredential();
+            Fail(owner, kSyncError, kAccountRefused);
+        } else {
+            Fail(owner, kSyncError, "Sync failed");
+        }
+        return;
+    }
+    m_reply = std::make_unique<IOStream>(owner);
+    if (!m_reply->OpenRead(m_syncFilePath) || !ReadReplyHeader(*m_reply)) {
+        Fail(owner, kSyncFailed, "Invalid response from server");
+        return;
+    }
+    on_sync_transaction_complete(owner);
+}
+
+void CCloudSync::on_sync_transaction_complete(VT_HWND owner)
+{
+    bool merged = false;
+    if (m_reply) {
+        Chunk objects(*m_reply);
+        merged = m_reply->IsReading() && MergeSyncedMarks(objects, MarkManager())
+            && MergeSyncedRoutes(objects, MarkManager()) && MergeSyncedTracks(objects, TrackManager());
+    }
+    if (!merged) {
+        Fail(owner, kSyncFailed, "Data error: please try again");
+        return;
+    }
+    Finish();
+    // Saved before the stamp: a stamp without the merged objects on disk
+    // would never ask for them again.
+    if (!SaveAllUserData() || !WriteLastSyncTime(m_syncTime, m_identity)) {
+        Fail(owner, kSyncError, kUnableToWrite);
+        return;
+    }
+    const std::function<void()> done = m_done;
+    m_running = false;
+    MessageBoxInfoStr(owner, kReportTitle, ReportText());
+    if (done)
+        done();
+}
+
+bool CCloudSync::MergeSyncedMarks(CSerializable::Chunk& objects, CMarkManager& manager)
+{
+    SyncedList<COverlayMark> list {
+        Pointers(manager.GetMarks()),
+        [] { return std::make_unique<COverlayMark>(); },
+        [&manager](std::unique_ptr<COverlayMark> mark) -> COverlayMark& { return manager.AppendMark(std::move(mark)); },
+        [](COverlayMark& mark) { return &mark.gotoActive; },
+        [](const COverlayMark& mark) { return mark.deleted; },
+        [&manager](const auto& erase) { return manager.EraseMarksIf(erase); },
+        [&manager] { manager.SetMarksDirty(); },
+    };
+    return MergeList(objects, list, m_syncTime, m_counts);
+}
+
+bool CCloudSync::MergeSyncedRoutes(CSerializable::Chunk& objects, CMarkManager& manager)
+{
+    SyncedList<COverlayRoute> list {
+        Pointers(manager.GetRoutes()),
+        [] { return std::make_unique<COverlayRoute>(); },
+        [&manager](
+            std::unique_ptr<COverlayRoute> route) -> COverlayRoute& { return manager.AppendRoute(std::move(route)); },
+        [](COverlayRoute& route) { return &route.following; },
+        [](const COverlayRoute& route) { return route.deleted || route.waypoints.size() < 2; },
+        [&manager](const auto& erase) { return manager.EraseRoutesIf(erase); },
+        [&manager] { manager.SetRoutesDirty(); },
+    };
+    return MergeList(objects, list, m_syncTime, m_counts);
+}
+
+bool CCloudSync::MergeSyncedTracks(CSerializable::Chunk& objects, CTrackManager& manager)
+{
+    SyncedList<COverlayTrack> list {
+        Pointers(manager.Tracks()),
+        [&manager] { return manager.NewTrack(); },
+        [&manager](
+            std::unique_ptr<COverlayTrack> track) -> COverlayTrack& { return manager.AddTrack(std::move(track)); },
+        [](COverlayTrack&) -> bool* { return nullptr; },
+        [](const COverlayTrack& track) { return track.deleted || track.IsDisposable(); },
+        [&manager](const auto& erase) { return manager.EraseTracksIf(erase); },
+        [&manager] { manager.MarkChanged(); },
+    };
+    return MergeList(objects, list, m_syncTime, m_counts);
+}
+
+std::string CCloudSync::ReportText() const
+{
+    const bool full = m_mode == kFullSyncFromCloud;
+    std::string text = "Sync successful";
+    if (m_counts.sent >= 1 && !full)
+        text += FormatString("\n%d object%s sent", m_counts.sent, PluralSuffix(m_counts.sent));
+    if (m_counts.received > 0)
+        text += FormatString("\n%d object%s received", m_counts.received, PluralSuffix(m_counts.received));
+    if (m_counts.localDeletions > 0)
+        text += FormatString(
+            "\n%d local object%s deleted", m_counts.localDeletions, PluralSuffix(m_counts.localDeletions));
+    if (m_counts.cloudDeletions >= 1 && !full)
+        text += FormatString(
+            "\n%d cloud object%s marked for deletion", m_counts.cloudDeletions, PluralSuffix(m_counts.cloudDeletions));
+    if (m_counts.sent == 0 && m_counts.received == 0 && m_counts.localDeletions == 0 && m_counts.cloudDeletions == 0)
+        text += "\nNo Changes";
+    return text;
+}
+
+void CCloudSync::Fail(VT_HWND owner, const char* title, const char* text)
+{
+    Finish();
+    m_running = false;
+    MessageBoxInfo(owner, title, text);
+}
+
+void CCloudSync::Finish()
+{
+    m_reply.reset();
+    if (!m_syncFilePath.empty())
+        DeleteSyncFile(m_syncFilePath);
+}

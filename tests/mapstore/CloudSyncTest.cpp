@@ -1,0 +1,674 @@
+#include "mapstore/sync/CloudSync.h"
+
+#include "core/clock/ProgramClock.h"
+#include "core/files/PathUtils.h"
+#include "core/heartbeat/Heartbeat.h"
+#include "core/serialization/SerializableChunk.h"
+#include "core/serialization/SerializableStream.h"
+#include "core/sync/SyncData.h"
+#include "core/web/Endpoints.h"
+#include "mapstore/account/CloudAccount.h"
+#include "overlays/marks/MarkServices.h"
+#include "overlays/tracks/TrackServices.h"
+#include "platform/FileSystem.h"
+#include "platform/Folders.h"
+#include "shell/CloudSignIn.h"
+#include "shell/UserData.h"
+#include "standin/LoopbackHttpServer.h"
+#include "tests/mapstore/CloudSyncFixtures.h"
+#include "tests/overlays/tracks/TrackFixtures.h"
+#include "tests/support/ObjectFileBytes.h"
+#include "tests/support/RecordedMessageBoxes.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+using namespace ostrel::test;
+
+constexpr char kServicePath[] = "/cgi-bin/sync.cgi";
+
+// ---- Objects and records ------------------------------------------------------
+
+COverlayMark& AddMark(const std::string& name, std::uint64_t syncId = 0)
+{
+    auto made = std::make_unique<COverlayMark>();
+    made->name = name;
+    made->latitude = 52.5;
+    made->longitude = 5.1;
+    made->syncId = syncId;
+    return MarkManager().AppendMark(std::move(made));
+}
+
+std::unique_ptr<COverlayRoute> MakeRoute(const std::string& name, int waypoints, std::uint64_t syncId = 0)
+{
+    auto route = std::make_unique<COverlayRoute>();
+    route->name = name;
+    route->syncId = syncId;
+    for (int i = 0; i < waypoints; ++i) {
+        std::unique_ptr<COverlayMark> waypoint = MarkManager().NewWaypoint();
+        waypoint->name = name + "-" + std::to_string(i + 1);
+        waypoint->latitude = 52.0 + 0.01 * i;
+        waypoint->longitude = 5.0;
+        route->waypoints.push_back(std::move(waypoint));
+    }
+    route->AdoptWaypoints();
+    return route;
+}
+
+COverlayRoute& AddRoute(const std::string& name, int waypoints, std::uint64_t syncId = 0)
+{
+    return MarkManager().AppendRoute(MakeRoute(name, waypoints, syncId));
+}
+
+std::unique_ptr<COverlayTrack> MakeTrack(const std::string& name, std::uint64_t syncId)
+{
+    std::unique_ptr<COverlayTrack> track = TrackManager().NewTrack();
+    track->name = name;
+    track->syncId = syncId;
+    const std::vector<TrackPoint> points = EastwardPoints(
+        MakePoint(52.0, 5.0), { 100.0, 100.0, 100.0 }, { kStart - 400, kStart - 300, kStart - 200, kStart - 100 });
+    for (const TrackPoint& point : points)
+        track->AppendPoint(point, false);
+    track->modified = kStart - 50;
+    return track;
+}
+
+// An object's sync record as the program writes it.
+std::string RecordOf(CSyncable& object)
+{
+    const std::string path = TestHome() + "/record.bytes";
+    CSerializable::IOStream stream;
+    EXPECT_TRUE(stream.OpenWrite(path));
+    EXPECT_TRUE(object.SerializeForSync(stream));
+    EXPECT_TRUE(stream.Close());
+    return ReadFile(path).substr(sizeof kObjectFileMagic);
+}
+
+// A mark record as another device would send it; `navigating` when that
+// device steers for it.
+std::string MarkRecord(
+    const std::string& name, std::uint64_t syncId, double modified, bool deleted = false, bool navigating = false)
+{
+    COverlayMark mark(COverlayMark::NoTemplate {});
+    mark.name = name;
+    mark.latitude = 53.0;
+    mark.longitude = 4.5;
+    mark.syncId = syncId;
+    mark.created = modified;
+    mark.modified = modified;
+    mark.deleted = deleted;
+    mark.gotoActive = navigating;
+    return RecordOf(mark);
+}
+
+struct Record {
+    std::uint64_t id;
+    std::string bytes;
+};
+
+struct ReplyLists {
+    std::vector<Record> marks;
+    std::vector<Record> routes;
+    std::vector<Record> tracks;
+};
+
+Bytes ListBytes(const std::vector<Record>& records)
+{
+    Bytes list;
+    list.U32(static_cast<std::uint32_t>(records.size()));
+    for (const Record& record : records)
+        list.Put(record.id).Raw(record.bytes.data(), record.bytes.size());
+    return list;
+}
+
+QByteArray ReplyBytes(const ReplyLists& lists, std::uint32_t check = CCloudSync::kReplyCheck)
+{
+    Bytes objects;
+    objects.Raw(ListBytes(lists.marks)).Raw(ListBytes(lists.routes)).Raw(ListBytes(lists.tracks));
+    const std::string bytes = Bytes().U32(kObjectFileMagic).Chunk(Bytes().U32(check).U32(1).I32(0)).Chunk(objects).data;
+    return QByteArray::fromStdString(bytes);
+}
+
+// ---- The request as the service reads it --------------------------------------
+
+struct SentRequest {
+    std::string identity;
+    std::string credential;
+    double previous = -1.0;
+    double syncTime = -1.0;
+    std::uint32_t mode = 99;
+    std::vector<std::string> markNames;
+    std::uint32_t routes = 0;
+    std::uint32_t tracks = 0;
+};
+
+SentRequest ReadRequest(const QByteArray& body)
+{
+    const std::string path = TestHome() + "/request.bytes";
+    WriteFile(path, body.toStdString());
+    SentRequest sent;
+    CSerializable::IOStream stream;
+    EXPECT_TRUE(stream.OpenRead(path));
+    {
+        CSerializable::Chunk header(stream);
+        std::uint32_t check = 0;
+        std::uint32_t fixed = 0;
+        EXPECT_TRUE(header.Transfer(check) && header.Transfer(fixed) && header.TransferString(sent.identity)
+            && header.TransferString(sent.credential) && header.Transfer(sent.previous)
+            && header.Transfer(sent.syncTime) && header.Transfer(sent.mode));
+        EXPECT_EQ(check, CCloudSync::kRequestCheck);
+    }
+    CSerializable::Chunk objects(stream);
+    std::uint32_t marks = 0;
+    EXPECT_TRUE(objects.Transfer(marks));
+    for (std::uint32_t i = 0; i < marks; ++i) {
+        std::uint64_t id = 0;
+        COverlayMark mark(COverlayMark::NoTemplate {});
+        EXPECT_TRUE(objects.Transfer(id) && mark.SerializeForSync(stream));
+        sent.markNames.push_back(mark.name);
+    }
+    objects.Transfer(sent.routes);
+    return sent;
+}
+
+// Every file under the folder whose bytes hold the text.
+std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && ReadFile(entry.path().string()).find(text) != std::string::npos)
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+int ModeOf(const std::string& path)
+{
+    struct stat info { };
+    return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+// ---- The fixture ------------------------------------------------------------------
+
+// A sync service on the loopback server answering `reply` with `status`,
+// an account that signs in as the skipper, message boxes recorded, and the
+// user data saved as the program saves the marks, routes and tracks.
+class CloudSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetWallClockSource(TestClock);
+        SetClock(kStart);
+        DeleteSyncData();
+        CloudAccount().ForgetCredential();
+        SetEndpoint(WebService::CloudSync, { false, LoopbackHttpServer::Host(), server.Port() });
+        server.AddPostHandler(kServicePath, [this](const LoopbackHttpServer::Request&) {
+            syncFolderMode = ModeOf(SyncDataPath());
+            syncFileMode = ModeOf(CCloudSync::SyncFilePath());
+            if (whilePosted)
+                whilePosted();
+            return LoopbackHttpServer::Response { status, reply };
+        });
+        SetCloudSignInHandler([](VT_HWND, const std::string&, CloudSignedIn done) {
+            done(true, { kIdentity, kPassword, false });
+            return true;
+        });
+        SetSaveUserDataHandler([] { return SaveMarksAndRoutes() && SaveTracks(); });
+    }
+
+    void TearDown() override
+    {
+        SetCloudSignInHandler(nullptr);
+        SetSaveUserDataHandler(nullptr);
+        SetWallClockSource(nullptr);
+    }
+
+    // Runs a sync to its end; the boxes it showed are recorded.
+    void Sync(std::uint32_t mode = CCloudSync::kOrdinarySync)
+    {
+        const auto done = [this] { ++doneCalls; };
+        if (mode == CCloudSync::kFullSyncFromCloud)
+            SyncAllFromCloud({}, done);
+        else
+            DoCloudSync({}, done);
+        ASSERT_TRUE(WaitUntil([] { return !CloudSync().IsRunning(); }));
+    }
+
+    std::string LastBox() const
+    {
+        return boxes.boxes.empty() ? "" : boxes.boxes.back().title + ": " + boxes.boxes.back().text;
+    }
+
+    SentRequest LastRequest() const { return ReadRequest(server.RequestsFor(kServicePath).back().body); }
+
+    CleanManagers managers;
+    LoopbackHttpServer server;
+    RecordedMessageBoxes boxes;
+    QByteArray reply = ReplyBytes({});
+    int status = 200;
+    std::function<void()> whilePosted;
+    int syncFolderMode = -1;
+    int syncFileMode = -1;
+    int doneCalls = 0;
+};
+
+// ---- The exchange on the wire ---------------------------------------------------
+
+TEST_F(CloudSyncTest, ANothingChangedSyncSendsTheRequestByteForByteAndStampsTheSyncTime)
+{
+    Sync();
+
+    const std::vector<LoopbackHttpServer::Request> requests = server.RequestsFor(kServicePath);
+    ASSERT_EQ(requests.size(), 1u);
+    const QByteArray& body = requests[0].body;
+    const std::string expected
+        = Bytes()
+              .U32(kObjectFileMagic)
+              .Chunk(Bytes().U32(0x2097BE28).U32(1).Text(kIdentity).Text(kPassword).F64(0.0).F64(kStart).U32(0))
+              .Chunk(Bytes().U32(0).U32(0).U32(0))
+              .data;
+    ASSERT_EQ(body.size(), 94);
+    EXPECT_EQ(body.left(12).toHex(' ').toStdString(), "49 f2 ac 73 be 49 00 00 00 28 be 97");
+    EXPECT_EQ(body.toStdString(), expected);
+    EXPECT_EQ(requests[0].contentType, "application/binary");
+
+    EXPECT_EQ(reply.size(), 38);
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\nNo Changes");
+    EXPECT_EQ(CCloudSync::ReadLastSyncTime(kIdentity), kStart);
+    EXPECT_EQ(ReadFile(CCloudSync::TimeStampPath(kIdentity)), Bytes().F64(kStart).data);
+    EXPECT_EQ(doneCalls, 1);
+    EXPECT_EQ(syncFolderMode, 0700);
+    EXPECT_EQ(syncFileMode, 0600);
+    EXPECT_FALSE(FileExists(CCloudSync::SyncFilePath())) << "the sync file goes after the merge";
+    EXPECT_TRUE(FilesHolding(GetAppDataPath(), kPassword).empty());
+}
+
+// The message box after a successful sync counts what went each way.
+TEST_F(CloudSyncTest, TheBoxCountsWhatWasSentReceivedAndDeleted)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ReplyLists&)> prepare;
+        std::uint32_t mode;
+        const char* box;
+    };
+    const Case cases[] = {
+        { "one sent, two received",
+            [](ReplyLists& lists) {
+                AddMark("Local");
+                lists.marks = { { 0xA1, MarkRecord("Cloud A", 0xA1, kStart - 100) },
+                    { 0xA2, MarkRecord("Cloud B", 0xA2, kStart - 100) } };
+            },
+            CCloudSync::kOrdinarySync, "Sync successful\n1 object sent\n2 objects received" },
+        { "a tombstone sent",
+            [](ReplyLists&) {
+                COverlayMark& mark = AddMark("Gone", 0xB1);
+                MarkManager().DeleteMark(&mark);
+            },
+            CCloudSync::kOrdinarySync, "Sync successful\n1 cloud object marked for deletion" },
+        { "two deleted in the cloud",
+            [](ReplyLists& lists) {
+                AddMark("First", 0xC1).modified = kStart - 500;
+                AddMark("Second", 0xC2).modified = kStart - 500;
+                CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+                lists.marks = { { 0xC1, MarkRecord("First", 0xC1, kStart - 10, true) },
+                    { 0xC2, MarkRecord("Second", 0xC2, kStart - 10, true) } };
+            },
+            CCloudSync::kOrdinarySync, "Sync successful\n2 local objects deleted" },
+        { "a full sync sending three",
+            [](ReplyLists&) {
+                AddMark("One");
+                AddMark("Two");
+                AddRoute("Three", 2);
+                CCloudSync::WriteLastSyncTime(kStart - 1000, kIdentity);
+            },
+            CCloudSync::kFullSyncFromCloud, "Sync successful" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkManager().DeleteAll();
+        DeleteSyncData();
+        ReplyLists lists;
+        c.prepare(lists);
+        reply = ReplyBytes(lists);
+        Sync(c.mode);
+        EXPECT_EQ(LastBox(), std::string("Cloud Sync: ") + c.box);
+        EXPECT_EQ(LastRequest().mode, c.mode);
+    }
+    EXPECT_EQ(LastRequest().previous, 0.0) << "a full sync announces no previous sync";
+    EXPECT_EQ(doneCalls, 4);
+}
+
+// ---- Failures --------------------------------------------------------------------
+
+// Whatever fails, the stamp stays, `done` is not called, the sync file goes
+// and no file keeps the password.
+TEST_F(CloudSyncTest, AFailedSyncLeavesTheStampAndDoesNotCallDone)
+{
+    struct Case {
+        const char* name;
+        int status;
+        std::function<QByteArray()> reply;
+        const char* box;
+    };
+    const auto routeIdZero = [] {
+        ReplyLists lists;
+        lists.marks = { { 0xD1, MarkRecord("Merged", 0xD1, kStart - 100) } };
+        lists.routes = { { 0, RecordOf(*MakeRoute("Nameless", 2)) } };
+        lists.tracks = { { 0xD3, RecordOf(*MakeTrack("Not merged", 0xD3)) } };
+        return ReplyBytes(lists);
+    };
+    const auto tooMany = [] {
+        Bytes objects;
+        objects.U32(1'000'001);
+        return QByteArray::fromStdString(Bytes()
+                                             .U32(kObjectFileMagic)
+                                             .Chunk(Bytes().U32(CCloudSync::kReplyCheck).U32(1).I32(0))
+                                             .Chunk(objects)
+                                             .data);
+    };
+    const Case cases[] = {
+        { "server error", 500, [] { return QByteArray("trouble"); }, "Sync Error: Sync failed" },
+        { "request check in the reply", 200, [] { return ReplyBytes({}, CCloudSync::kRequestCheck); },
+            "Sync Failed: Invalid response from server" },
+        { "no object file", 200, [] { return QByteArray("<html>busy</html>"); },
+            "Sync Failed: Invalid response from server" },
+        { "route id 0", 200, routeIdZero, "Sync Failed: Data error: please try again" },
+        { "1,000,001 marks", 200, tooMany, "Sync Failed: Data error: please try again" },
+    };
+    CCloudSync::WriteLastSyncTime(kStart - 1000, kIdentity);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        status = c.status;
+        reply = c.reply();
+        Sync();
+        EXPECT_EQ(LastBox(), c.box);
+        EXPECT_EQ(CCloudSync::ReadLastSyncTime(kIdentity), kStart - 1000);
+        EXPECT_FALSE(FileExists(CCloudSync::SyncFilePath()));
+        EXPECT_TRUE(FilesHolding(GetAppDataPath(), kPassword).empty());
+    }
+    EXPECT_EQ(doneCalls, 0);
+    EXPECT_TRUE(CloudAccount().IsSignedIn()) << "only a refusal forgets the credential";
+
+    // The route list's error came after the marks and before the tracks.
+    ASSERT_NE(MarkManager().FindMarkByName("Merged"), nullptr);
+    for (const auto& track : TrackManager().Tracks())
+        EXPECT_NE(track->name, "Not merged");
+}
+
+TEST_F(CloudSyncTest, ARefusedAccountForgetsTheCredential)
+{
+    for (const int refusal : { 401, 403 }) {
+        status = refusal;
+        Sync();
+        EXPECT_EQ(LastBox(), "Sync Error: The cloud account did not accept the account name or password.");
+        EXPECT_FALSE(CloudAccount().IsSignedIn()) << refusal;
+        EXPECT_EQ(CloudAccount().Identity(), kIdentity);
+    }
+    EXPECT_EQ(doneCalls, 0);
+}
+
+TEST_F(CloudSyncTest, ASyncFolderThatCannotBeMadeSendsNothing)
+{
+    WriteFile(SyncDataPath(), "a file where the folder belongs");
+    Sync();
+    EXPECT_EQ(LastBox(), "Sync Error: Unable to write to local file");
+    EXPECT_TRUE(server.RequestsFor(kServicePath).empty());
+    EXPECT_EQ(doneCalls, 0);
+    std::remove(SyncDataPath().c_str());
+}
+
+TEST_F(CloudSyncTest, ARequestThatCannotBeWrittenWholeSendsNothing)
+{
+    AddMark("Long comment").comment = std::string(4096, 'x');
+    {
+        const FileSizeLimit limit(1024);
+        Sync();
+    }
+    EXPECT_EQ(LastBox(), "Sync Error: Unable to write to local file");
+    EXPECT_TRUE(server.RequestsFor(kServicePath).empty());
+    EXPECT_FALSE(FileExists(CCloudSync::SyncFilePath() + ".tmp"));
+}
+
+// A record cut short changes nothing of the route it names.
+TEST_F(CloudSyncTest, ARouteRecordCutHalfwayLeavesItsRouteAsItWas)
+{
+    COverlayRoute& route = AddRoute("Coast", 4, 0xE1);
+    route.modified = kStart - 500;
+    CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+    const std::string whole = RecordOf(*MakeRoute("Coast (cloud)", 2, 0xE1));
+    const std::string before = RecordOf(route);
+    ReplyLists lists;
+    lists.routes = { { 0xE1, whole.substr(0, whole.size() / 2) } };
+    reply = ReplyBytes(lists);
+    Sync();
+    EXPECT_EQ(LastBox(), "Sync Failed: Data error: please try again");
+    EXPECT_EQ(RecordOf(route), before);
+    EXPECT_EQ(route.waypoints.size(), 4u);
+}
+
+// ---- The merge --------------------------------------------------------------------
+
+TEST_F(CloudSyncTest, ARecordReplacesTheWaypointsOfItsRoute)
+{
+    COverlayRoute& route = AddRoute("Coast", 5, 0xE2);
+    route.modified = kStart - 500;
+    CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+    std::unique_ptr<COverlayRoute> cloud = MakeRoute("Coast", 3, 0xE2);
+    cloud->modified = kStart - 100;
+    ReplyLists lists;
+    lists.routes = { { 0xE2, RecordOf(*cloud) } };
+    reply = ReplyBytes(lists);
+    Sync();
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object received");
+    ASSERT_EQ(route.waypoints.size(), 3u);
+    for (const auto& waypoint : route.waypoints)
+        EXPECT_EQ(waypoint->route, &route);
+}
+
+TEST_F(CloudSyncTest, AMarkNotToSyncIsNeitherSentNorOverwritten)
+{
+    COverlayMark& mark = AddMark("Secret spot", 0xF1);
+    mark.SetDoNotSync(true);
+    ReplyLists lists;
+    lists.marks = { { 0xF1, MarkRecord("Public spot", 0xF1, kStart - 10) } };
+    reply = ReplyBytes(lists);
+    Sync();
+    EXPECT_TRUE(LastRequest().markNames.empty());
+    EXPECT_EQ(mark.name, "Secret spot");
+    EXPECT_FALSE(mark.deleted);
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\nNo Changes");
+}
+
+// Navigation is each device's own: a record neither starts nor ends it.
+TEST_F(CloudSyncTest, ARecordLeavesTheNavigationAsItWas)
+{
+    COverlayMark& target = AddMark("Buoy 7", 0x141);
+    MarkManager().GotoMark(&target);
+    target.modified = kStart - 500;
+    CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+    ReplyLists lists;
+    lists.marks = { { 0x141, MarkRecord("Buoy 7 (moved)", 0x141, kStart - 10) },
+        { 0x142, MarkRecord("Their target", 0x142, kStart - 10, false, true) } };
+    reply = ReplyBytes(lists);
+    Sync();
+    EXPECT_EQ(target.name, "Buoy 7 (moved)");
+    EXPECT_TRUE(target.gotoActive);
+    EXPECT_EQ(MarkManager().Navigation().target, &target);
+    const COverlayMark* theirs = MarkManager().FindMarkByName("Their target");
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_FALSE(theirs->gotoActive);
+    MarkManager().CancelNavigation();
+}
+
+// A tombstone goes once the reply holds marks, unless the reply dated it
+// after the sync time.
+TEST_F(CloudSyncTest, TheCleanUpRemovesTombstonesNotChangedAfterTheSync)
+{
+    for (const bool datedAfter : { false, true }) {
+        SCOPED_TRACE(datedAfter ? "dated after the sync" : "dated before");
+        MarkManager().DeleteAll();
+        COverlayMark& gone = AddMark("Gone", 0x101);
+        MarkManager().DeleteMark(&gone);
+        ReplyLists lists;
+        lists.marks = { { 0x102, MarkRecord("Other", 0x102, kStart - 10) } };
+        if (datedAfter)
+            lists.marks.push_back({ 0x101, MarkRecord("Gone", 0x101, kStart + 60, true) });
+        reply = ReplyBytes(lists);
+        Sync();
+        std::size_t tombstones = 0;
+        for (const auto& mark : MarkManager().GetMarks())
+            tombstones += mark->deleted;
+        EXPECT_EQ(tombstones, datedAfter ? 1u : 0u);
+    }
+}
+
+TEST_F(CloudSyncTest, AMarkRenamedWhileTheSyncRunsKeepsItsNameAndGoesOutNext)
+{
+    COverlayMark& reef = AddMark("Reef", 0x111);
+    reef.modified = kStart - 500;
+    CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+    ReplyLists lists;
+    lists.marks = { { 0x111, MarkRecord("Reef (cloud)", 0x111, kStart - 10) } };
+    reply = ReplyBytes(lists);
+    whilePosted = [&reef] {
+        SetClock(kStart + 0.1);
+        reef.name = "Reef North";
+        reef.Touch();
+    };
+    Sync();
+    EXPECT_EQ(reef.name, "Reef North");
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\nNo Changes") << "the cloud's record counts nowhere";
+
+    whilePosted = nullptr;
+    reply = ReplyBytes({});
+    SetClock(kStart + 10);
+    Sync();
+    EXPECT_EQ(LastRequest().markNames, std::vector<std::string> { "Reef North" });
+}
+
+// Routes of one waypoint go once the reply holds routes, except the one
+// being drawn and the one followed.
+TEST_F(CloudSyncTest, TheCleanUpSparesTheRouteBeingDrawnAndTheRouteFollowed)
+{
+    CMarkManager& manager = MarkManager();
+    COverlayRoute& stray = AddRoute("Stray", 1);
+    COverlayRoute* drawn = manager.StartRouteDrawing({});
+    COverlayRoute& followed = AddRoute("Followed", 1);
+    manager.FollowRoute(&followed);
+    for (COverlayRoute* route : { &stray, drawn, &followed })
+        route->modified = kStart - 500;
+    CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+    ReplyLists lists;
+    lists.routes = { { 0x121, RecordOf(*MakeRoute("Cloud route", 3, 0x121)) } };
+    reply = ReplyBytes(lists);
+    Sync();
+    EXPECT_FALSE(manager.Contains(&stray));
+    std::vector<std::string> names;
+    for (const auto& route : manager.GetRoutes())
+        names.push_back(route->name);
+    EXPECT_EQ(names, (std::vector<std::string> { drawn->name, "Followed", "Cloud route" }));
+    EXPECT_EQ(manager.RouteBeingDrawn(), drawn);
+    EXPECT_EQ(manager.Navigation().route, &followed);
+    manager.CancelNavigation();
+    manager.EndRouteDrawing();
+}
+
+// Empty and deleted tracks go once the reply holds tracks; the track being
+// recorded stays, and so does a track the reply holds.
+TEST_F(CloudSyncTest, TheCleanUpRemovesEmptyAndDeletedTracksButTheOneRecording)
+{
+    CTrackManager& manager = TrackManager();
+    COverlayTrack& empty = manager.AddTrack(manager.NewTrack());
+    empty.name = "Empty";
+    COverlayTrack& buried = manager.AddTrack(MakeTrack("Buried", 0x131));
+    manager.DeleteTrack(buried);
+    COverlayTrack& recording = manager.StartNewTrack();
+    for (COverlayTrack* track : { &empty, &buried, &recording })
+        track->modified = kStart - 500;
+    CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+    ReplyLists lists;
+    lists.tracks = { { 0x132, RecordOf(*MakeTrack("From the cloud", 0x132)) } };
+    reply = ReplyBytes(lists);
+    Sync();
+    std::vector<std::string> names;
+    for (const auto& track : manager.Tracks())
+        names.push_back(track->name);
+    EXPECT_EQ(names, (std::vector<std::string> { "From the cloud", recording.name }));
+    EXPECT_EQ(manager.RecordingTrack(), &recording);
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object received");
+}
+
+TEST_F(CloudSyncTest, ASecondSyncWhileOneRunsSendsNothingAndKeepsTheFirstDone)
+{
+    server.SetFault(kServicePath, LoopbackHttpServer::Fault::Hold);
+    int firstDone = 0;
+    int secondDone = 0;
+    DoCloudSync({}, [&firstDone] { ++firstDone; });
+    ASSERT_TRUE(WaitUntil([this] { return server.HeldCount() == 1; }));
+    DoCloudSync({}, [&secondDone] { ++secondDone; });
+    EXPECT_EQ(LastBox(), "Cloud Sync: Cloud sync is already running");
+    server.SetFault(kServicePath, LoopbackHttpServer::Fault::None);
+    server.ReleaseHeld();
+    ASSERT_TRUE(WaitUntil([] { return !CloudSync().IsRunning(); }));
+    EXPECT_EQ(server.RequestsFor(kServicePath).size(), 1u);
+    EXPECT_EQ(firstDone, 1);
+    EXPECT_EQ(secondDone, 0);
+}
+
+TEST_F(CloudSyncTest, AFailedSignInEndsSilently)
+{
+    SetCloudSignInHandler(nullptr);
+    Sync();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(doneCalls, 0);
+}
+
+TEST_F(CloudSyncTest, AFailedSaveWritesNoStamp)
+{
+    SetSaveUserDataHandler([] { return false; });
+    Sync();
+    EXPECT_EQ(LastBox(), "Sync Error: Unable to write to local file");
+    EXPECT_FALSE(FileExists(CCloudSync::TimeStampPath(kIdentity)));
+    EXPECT_EQ(doneCalls, 0);
+}
+
+// ---- Files ------------------------------------------------------------------------
+
+TEST(CloudSyncFiles, AccountsWhoseSafeNamesMeetKeepStampsApart)
+{
+    const std::string north = "harbourmaster.north@marina-one.example";
+    const std::string south = "harbourmaster.north@marina-two.example";
+    EXPECT_NE(CCloudSync::TimeStampPath(north), CCloudSync::TimeStampPath(south));
+    EXPECT_EQ(GetFileName(CCloudSync::TimeStampPath(north)).rfind("time.harbourmaster.northmarina.", 0), 0u);
+    ASSERT_TRUE(CCloudSync::WriteLastSyncTime(100.0, north));
+    ASSERT_TRUE(CCloudSync::WriteLastSyncTime(200.0, south));
+    EXPECT_EQ(CCloudSync::ReadLastSyncTime(north), 100.0);
+    EXPECT_EQ(CCloudSync::ReadLastSyncTime(south), 200.0);
+    EXPECT_EQ(ModeOf(SyncDataPath()), 0700);
+
+    WriteFile(CCloudSync::TimeStampPath(north), "short");
+    EXPECT_EQ(CCloudSync::ReadLastSyncTime(north), 0.0) << "an unreadable stamp means 0";
+    DeleteSyncData();
+}
+
+TEST(CloudSyncFiles, AtStartUpASyncFileLeftByACrashGoes)
+{
+    CreateDirectoryRecursive(SyncDataPath());
+    WriteFile(CCloudSync::SyncFilePath(), "request with a password");
+    WriteFile(CCloudSync::SyncFilePath() + ".tmp", "half a request");
+    DeleteLeftoverSyncFile();
+    EXPECT_FALSE(FileExists(CCloudSync::SyncFilePath()));
+    EXPECT_FALSE(FileExists(CCloudSync::SyncFilePath() + ".tmp"));
+    DeleteSyncData();
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+// Two devices of one cloud account sync through the stand-in sync service:
+// this test program runs again as a child for each step of a device, on a
+// home folder the device keeps from step to step, as the program started
+// again on the same data. The parent serves the sync service and reads
+// what each step reports.
+
+#include "core/settings/PersistantData.h"
+#include "core/web/Endpoints.h"
+#include "mapstore/sync/CloudSync.h"
+#include "overlays/marks/MarkManager.h"
+#include "overlays/marks/MarkServices.h"
+#include "overlays/tracks/TrackServices.h"
+#include "shell/CloudSignIn.h"
+#include "shell/UserData.h"
+#include "standin/LoopbackHttpServer.h"
+#include "standin/StandinSyncService.h"
+#include "tests/mapstore/CloudSyncFixtures.h"
+#include "tests/support/KilledChild.h"
+#include "tests/support/RecordedMessageBoxes.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ostrel::test;
+using ostrel::standin::LoopbackHttpServer;
+using ostrel::standin::StandinSyncService;
+
+constexpr char kMarkName[] = "Buoy 7";
+
+// What the parent hands a step.
+constexpr char kPortVariable[] = "OSTREL_SYNC_PORT";
+constexpr char kClockVariable[] = "OSTREL_STEP_CLOCK";
+constexpr char kChangeVariable[] = "OSTREL_STEP_CHANGE";
+
+// The user's change before the sync.
+constexpr char kAddsTheMark[] = "add";
+constexpr char kDeletesTheMark[] = "delete";
+
+// A message box on one line, as a step reports it.
+std::string OneLine(const std::string& title, const std::string& text)
+{
+    std::string line = title + ": ";
+    for (const char c : text)
+        line += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return line;
+}
+
+// How a step reports a mark: its name; a tombstone, which keeps no name,
+// as "(tombstone)".
+std::string MarkReport(const COverlayMark& mark)
+{
+    return mark.deleted ? "(tombstone)" : mark.name;
+}
+
+// ---- The child: one step of a device -----------------------------------------
+
+// Starts as the program does on the device's data, makes the user's change
+// and syncs once, signing in with "remember" when the account asks.
+// Reports "asked" when it asked, "box" and each message box, "done" when the
+// sync called its completion, "mark" and each mark, "file" and the marks
+// file, then "end".
+TEST(CloudSyncTwoDevices, DISABLED_ChildSyncsOnce)
+{
+    const char* port = std::getenv(kPortVariable);
+    const char* clock = std::getenv(kClockVariable);
+    const char* change = std::getenv(kChangeVariable);
+    ASSERT_TRUE(port && clock && change) << "run by the parent only";
+    SetWallClockSource(TestClock);
+    SetClock(std::stod(clock));
+
+    PersistantData::LoadAll("veltrope");
+    InstallMarkServices();
+    InstallTrackServices();
+    // Missing files are no failure on a device's first start.
+    LoadMarksAndRoutes();
+    LoadTracks();
+    DeleteLeftoverSyncFile();
+    SetSaveUserDataHandler([] { return SaveMarksAndRoutes() && SaveTracks() && PersistantData::SaveAll(); });
+    SetEndpoint(
+        WebService::CloudSync, { false, LoopbackHttpServer::Host(), static_cast<std::uint16_t>(std::stoi(port)) });
+    SetCloudSignInHandler([](VT_HWND, const std::string&, CloudSignedIn done) {
+        std::printf("asked\n");
+        done(true, { kIdentity, kPassword, true });
+        return true;
+    });
+    const RecordedMessageBoxes boxes(
+        1, [](const RecordedMessageBox& box) { std::printf("box %s\n", OneLine(box.title, box.text).c_str()); });
+
+    CMarkManager& manager = MarkManager();
+    if (change == std::string(kAddsTheMark)) {
+        // Placed, then renamed in its dialog.
+        COverlayMark* mark = manager.AddMark(nullptr, 52.37, 4.89);
+        ASSERT_NE(mark, nullptr);
+        mark->name = kMarkName;
+        mark->Touch();
+        ASSERT_TRUE(SaveMarksAndRoutes());
+    } else if (change == std::string(kDeletesTheMark)) {
+        COverlayMark* mark = manager.FindMarkByName(kMarkName);
+        ASSERT_NE(mark, nullptr);
+        manager.DeleteMark(mark);
+        ASSERT_TRUE(SaveMarksAndRoutes());
+    }
+
+    SetClock(g_clock + 1.0);
+    bool done = false;
+    DoCloudSync({}, [&done] { done = true; });
+    ASSERT_TRUE(WaitUntil([] { return !CloudSync().IsRunning(); }));
+    if (done)
+        std::printf("done\n");
+    for (const auto& mark : manager.GetMarks())
+        std::printf("mark %s\n", MarkReport(*mark).c_str());
+    std::printf("file %s\nend\n", CMarkManager::MarksFilePath().c_str());
+    std::fflush(stdout);
+
+    SetCloudSignInHandler(nullptr);
+    SetSaveUserDataHandler(nullptr);
+    SetWallClockSource(nullptr);
+}
+
+// ---- The parent ------------------------------------------------------------------
+
+struct StepReport {
+    bool asked = false;
+    std::vector<std::string> boxes;
+    bool done = false;
+    std::vector<std::string> marks;
+    std::string marksFile;
+    bool ended = false;
+    // Everything the step wrote, for a step that failed.
+    std::string output;
+};
+
+// Runs one step of the device whose home is `home` until it ends.
+StepReport RunStep(const std::string& home, quint16 port, double clock, const char* change)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kKeptHomeVariable, QString::fromStdString(home));
+    environment.insert(kPortVariable, QString::number(port));
+    environment.insert(kClockVariable, QString::number(clock, 'f', 3));
+    environment.insert(kChangeVariable, change);
+    StepReport report;
+    KilledChild child(
+        "CloudSyncTwoDevices.DISABLED_ChildSyncsOnce",
+        [&report](const std::string& line) {
+            report.output += line + '\n';
+            report.asked = report.asked || line == "asked";
+            report.done = report.done || line == "done";
+            report.ended = report.ended || line == "end";
+            if (const std::string box = AfterWord(line, "box"); !box.empty())
+                report.boxes.push_back(box);
+            if (const std::string mark = AfterWord(line, "mark"); !mark.empty())
+                report.marks.push_back(mark);
+            if (const std::string file = AfterWord(line, "file"); !file.empty())
+                report.marksFile = file;
+        },
+        environment);
+    child.ReadUntil([&report] { return report.ended; });
+    return report;
+}
+
+// A adds "Buoy 7" and sends it; B receives it, deletes it and sends the
+// tombstone; A's next sync deletes it, and A's marks file no longer holds
+// it. Each device signs in once: its later steps use the credential it
+// remembered.
+TEST(CloudSyncTwoDevices, AMarkAddedOnOneDeviceAndDeletedOnTheOtherGoesFromBoth)
+{
+    LoopbackHttpServer server;
+    const StandinSyncService service(server, TestHome() + "/cloud");
+
+    struct Step {
+        const char* device;
+        const char* change;
+        const char* box;
+        std::vector<std::string> marks;
+        bool asks;
+    };
+    const Step steps[] = {
+        { "A", kAddsTheMark, "Sync successful\n1 object sent", { kMarkName }, true },
+        { "B", "", "Sync successful\n1 object received", { kMarkName }, true },
+        { "B", kDeletesTheMark, "Sync successful\n1 cloud object marked for deletion", { "(tombstone)" }, false },
+        { "A", "", "Sync successful\n1 local object deleted", {}, false },
+    };
+    double clock = kStart;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.device) + " " + step.box);
+        clock += 100.0;
+        const StepReport report = RunStep(TestHome() + "/device-" + step.device, server.Port(), clock, step.change);
+        ASSERT_TRUE(report.ended) << "the step did not end:\n" << report.output;
+        EXPECT_EQ(report.boxes, std::vector<std::string> { OneLine("Cloud Sync", step.box) });
+        EXPECT_TRUE(report.done);
+        EXPECT_EQ(report.asked, step.asks);
+        EXPECT_EQ(report.marks, step.marks);
+        // The marks file holds the mark's name as long as the list does.
+        const bool listed = std::find(step.marks.begin(), step.marks.end(), kMarkName) != step.marks.end();
+        EXPECT_EQ(ReadFile(report.marksFile).find(kMarkName) != std::string::npos, listed) << report.marksFile;
+    }
+    EXPECT_EQ(server.RequestsFor(StandinSyncService::kSyncPath).size(), std::size(steps));
+}
+
+} // namespace

@@ -1,0 +1,250 @@
+#include "standin/StandinSyncService.h"
+#include "platform/FileSystem.h"
+#include "tests/standin/SyncExchangeBytes.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using ostrel::standin::LoopbackHttpServer;
+using ostrel::standin::StandinSyncService;
+using ostrel::test::Bytes;
+using ostrel::test::ObjectForm;
+using ostrel::test::SyncHeaderBytes;
+using ostrel::test::SyncListsBytes;
+using ostrel::test::SyncRecordBytes;
+using ostrel::test::SyncReply;
+using ostrel::test::SyncRequest;
+using ostrel::test::TestHome;
+
+namespace {
+
+const SyncHeaderBytes kSkipper;
+
+SyncHeaderBytes Skipper(double previousSyncTime, double syncTime)
+{
+    SyncHeaderBytes header;
+    header.previousSyncTime = previousSyncTime;
+    header.syncTime = syncTime;
+    return header;
+}
+
+std::string Hex(const QByteArray& bytes)
+{
+    return bytes.toHex(' ').toStdString();
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    ListDirectory(folder, names);
+    return names;
+}
+
+class StandinSync : public ::testing::Test {
+protected:
+    // A new service on the same folder, as after a restart of the program.
+    void Restart()
+    {
+        service.reset();
+        service = std::make_unique<StandinSyncService>(server, folder);
+    }
+
+    LoopbackHttpServer::Response Post(const QByteArray& body) { return service->Answer(body); }
+
+    // The reply to a request the service must accept.
+    std::string Exchange(const SyncHeaderBytes& header, const SyncListsBytes& lists = {})
+    {
+        const LoopbackHttpServer::Response response = Post(SyncRequest(header, lists));
+        EXPECT_EQ(response.status, 200);
+        return Hex(response.body);
+    }
+
+    LoopbackHttpServer server;
+    const std::string folder = TestHome() + "/store";
+    std::unique_ptr<StandinSyncService> service = std::make_unique<StandinSyncService>(server, folder);
+};
+
+} // namespace
+
+TEST_F(StandinSync, TheEmptyRequestOfTheTablesGetsTheEmptyReply)
+{
+    const QByteArray request = SyncRequest(kSkipper);
+    ASSERT_EQ(request.size(), 94);
+    EXPECT_EQ(Hex(request.left(12)), "49 f2 ac 73 be 49 00 00 00 28 be 97");
+    const LoopbackHttpServer::Response response = Post(request);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(Hex(response.body),
+        "49 f2 ac 73 be 11 00 00 00 29 be 97 20 01 00 00 00 00 00 00 00 "
+        "be 11 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+}
+
+TEST_F(StandinSync, TheFirstCredentialRegistersAnAccountAndAnotherIsRefused)
+{
+    const SyncListsBytes reef { { { 11, ObjectForm("Reef") } } };
+    EXPECT_EQ(Exchange(kSkipper, reef), Hex(SyncReply()));
+
+    SyncHeaderBytes intruder = kSkipper;
+    intruder.credential = "battery staple";
+    const SyncListsBytes wreck { { { 12, ObjectForm("Wreck") } } };
+    for (const std::string& credential :
+        { std::string("battery staple"), std::string("correct horse "), std::string() }) {
+        intruder.credential = credential;
+        const LoopbackHttpServer::Response refused = Post(SyncRequest(intruder, wreck));
+        EXPECT_EQ(refused.status, 403) << '"' << credential << '"';
+        EXPECT_TRUE(refused.body.isEmpty()) << Hex(refused.body);
+    }
+    SyncHeaderBytes nobody = kSkipper;
+    nobody.identity.clear();
+    EXPECT_EQ(Post(SyncRequest(nobody, wreck)).status, 403);
+
+    // Nothing of the refused requests was kept; another account is apart.
+    EXPECT_EQ(Exchange(Skipper(0, 1'750'000'100)), Hex(SyncReply(reef)));
+    SyncHeaderBytes mate = intruder;
+    mate.identity = "mate@example.org";
+    mate.credential = "battery staple";
+    EXPECT_EQ(Exchange(mate), Hex(SyncReply()));
+    EXPECT_EQ(FilesIn(service->AccountFolder()).size(), 2u);
+}
+
+TEST_F(StandinSync, AnswersTheRecordsKeptAfterPThatTheRequestDidNotBring)
+{
+    // Device A and device B of one account; the route's waypoints are
+    // chunks inside its own, the tombstone's bytes are anything at all.
+    const SyncRecordBytes buoy { 7, ObjectForm("Buoy 7") };
+    const SyncRecordBytes buoyMoved { 7, ObjectForm("Buoy 7 moved") };
+    const SyncRecordBytes route { 0x8000'0000'0000'0002, ObjectForm("Harbour - Reef", 3) };
+    const SyncRecordBytes routeTombstone { route.syncId,
+        Bytes().Chunk(Bytes().Text("Harbour - Reef").U8(0xFF).U32(0).U8(190)).data };
+    const SyncRecordBytes track { 3, ObjectForm("Sunday", 2) };
+
+    struct Step {
+        const char* what;
+        double previousSyncTime;
+        double syncTime;
+        SyncListsBytes sent;
+        SyncListsBytes answered;
+    };
+    const Step steps[] = {
+        { "A sends a mark and a route", 0, 100, { { buoy }, { route }, {} }, {} },
+        { "B sends a track and gets the rest", 0, 150, { {}, {}, { track } }, { { buoy }, { route }, {} } },
+        { "A gets only what came after its P", 100, 200, {}, { {}, {}, { track } } },
+        { "A sends the mark again and gets all but it", 0, 250, { { buoyMoved } }, { {}, { route }, { track } } },
+        { "B deletes the route and gets the moved mark", 150, 300, { {}, { routeTombstone }, {} }, { { buoyMoved } } },
+        { "A gets the tombstone as it came", 250, 350, {}, { {}, { routeTombstone }, {} } },
+        { "B has nothing new", 300, 400, {}, {} },
+    };
+    for (const Step& step : steps)
+        EXPECT_EQ(Exchange(Skipper(step.previousSyncTime, step.syncTime), step.sent), Hex(SyncReply(step.answered)))
+            << step.what;
+
+    // A full sync from the cloud announces P 0 and gets everything.
+    SyncHeaderBytes full = Skipper(0, 500);
+    full.mode = 2;
+    EXPECT_EQ(Exchange(full), Hex(SyncReply({ { buoyMoved }, { routeTombstone }, { track } })));
+}
+
+TEST_F(StandinSync, ARestartKeepsTheAccountsRecordsAndCredential)
+{
+    const SyncListsBytes sent { { { 1, ObjectForm("Buoy 7") }, { 2, ObjectForm("Reef") } },
+        { { 3, ObjectForm("Out", 2) } }, { { 4, ObjectForm("Sunday", 1) } } };
+    EXPECT_EQ(Exchange(kSkipper, sent), Hex(SyncReply()));
+    Restart();
+    EXPECT_EQ(Exchange(Skipper(0, 1'750'000'100)), Hex(SyncReply(sent)));
+    SyncHeaderBytes intruder = kSkipper;
+    intruder.credential = "battery staple";
+    EXPECT_EQ(Post(SyncRequest(intruder)).status, 403);
+
+    const std::vector<std::string> files = FilesIn(service->AccountFolder());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(service->AccountFolder() + "/" + files[0], service->AccountPath(kSkipper.identity));
+}
+
+TEST_F(StandinSync, AMalformedRequestGets400AndChangesNothing)
+{
+    const QByteArray whole = SyncRequest(kSkipper,
+        { { { 1, ObjectForm("Buoy 7") } }, { { 2, ObjectForm("Out", 2) } }, { { 3, ObjectForm("Sunday", 1) } } });
+    for (qsizetype size = 0; size < whole.size(); ++size)
+        EXPECT_EQ(Post(whole.left(size)).status, 400) << "cut at " << size;
+
+    const auto request = [](const Bytes& header, const Bytes& objects) {
+        return QByteArray::fromStdString(Bytes().U32(0x73ACF249).Chunk(header).Chunk(objects).data);
+    };
+    const Bytes header = ostrel::test::SyncRequestHeader(kSkipper);
+    const Bytes noObjects = Bytes().U32(0).U32(0).U32(0);
+    const auto headerWith
+        = [](std::uint32_t check, std::uint32_t fixed, std::uint32_t identityLength, std::uint32_t mode) {
+              return Bytes()
+                  .U32(check)
+                  .U32(fixed)
+                  .U32(identityLength)
+                  .Raw("skipper", identityLength == 7 ? 7 : 0)
+                  .Text("correct horse")
+                  .F64(0)
+                  .F64(1)
+                  .U32(mode);
+          };
+    const auto oneMark = [](std::uint64_t syncId, const std::string& form) {
+        return Bytes().U32(1).Put(syncId).Raw(form.data(), form.size()).U32(0).U32(0);
+    };
+    struct Case {
+        const char* what;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        { "another magic", QByteArray(whole).replace(0, 1, "\x48") },
+        { "the reply's check", request(headerWith(0x2097BE29, 1, 7, 0), noObjects) },
+        { "fixed value 2", request(headerWith(0x2097BE28, 2, 7, 0), noObjects) },
+        { "mode 1", request(headerWith(0x2097BE28, 1, 7, 1), noObjects) },
+        { "an identity longer than the bytes", request(headerWith(0x2097BE28, 1, 0xFFFFFFFF, 0), noObjects) },
+        { "a header without its mode", request(Bytes().Raw(header.data.data(), header.data.size() - 4), noObjects) },
+        { "no objects chunk", QByteArray::fromStdString(Bytes().U32(0x73ACF249).Chunk(header).data) },
+        { "a byte after the objects chunk", request(header, noObjects) + '\0' },
+        { "a chunk of length 4", QByteArray::fromStdString(Bytes().U32(0x73ACF249).U8(190).U32(4).data) },
+        { "sync id 0", request(header, oneMark(0, ObjectForm("Buoy 7"))) },
+        { "a form that is no chunk", request(header, oneMark(1, std::string("\xbd\x09\0\0\0Buoy", 9))) },
+        { "a form of length 4", request(header, oneMark(1, std::string("\xbe\x04\0\0\0", 5))) },
+        { "a form longer than the objects chunk", request(header, oneMark(1, std::string("\xbe\x40\0\0\0", 5))) },
+        { "a count of 4,294,967,295", request(header, Bytes().U32(0xFFFFFFFF).U32(0).U32(0)) },
+        { "two lists", request(header, Bytes().U32(0).U32(0)) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Post(c.body).status, 400) << c.what << ": " << Hex(c.body);
+
+    EXPECT_TRUE(FilesIn(service->AccountFolder()).empty());
+
+    // Bytes a chunk holds after the fields are passed over, as the chunk
+    // reader does.
+    EXPECT_EQ(Post(request(Bytes().Raw(header).U32(77), Bytes().Raw(noObjects).U32(77))).status, 200);
+
+    // Garbled bytes are answered somehow, never read past their end.
+    for (qsizetype at = 0; at < whole.size(); ++at) {
+        QByteArray garbled = whole;
+        garbled[at] = static_cast<char>(garbled[at] ^ 0x5A);
+        const int status = Post(garbled).status;
+        EXPECT_TRUE(status == 200 || status == 400 || status == 403) << "byte " << at << ": " << status;
+    }
+}
+
+TEST_F(StandinSync, AnAccountFileThatCannotBeReadOrWrittenGets500AndKeepsWhatWasThere)
+{
+    const SyncListsBytes reef { { { 11, ObjectForm("Reef") } } };
+    const std::string path = service->AccountPath(kSkipper.identity);
+    ASSERT_TRUE(CreateDirectoryRecursive(service->AccountFolder()));
+    ostrel::test::WriteFile(path, "not an account");
+    EXPECT_EQ(Post(SyncRequest(kSkipper, reef)).status, 500);
+    EXPECT_EQ(ostrel::test::ReadFile(path), "not an account");
+
+    // A file where the folder belongs: the request is not kept, nor the
+    // credential it would have registered.
+    ASSERT_TRUE(DeleteRecursive(service->AccountFolder()));
+    ostrel::test::WriteFile(service->AccountFolder(), "");
+    EXPECT_EQ(Post(SyncRequest(kSkipper, reef)).status, 500);
+    ASSERT_TRUE(DeleteRecursive(service->AccountFolder()));
+    SyncHeaderBytes other = Skipper(0, 1'750'000'100);
+    other.credential = "battery staple";
+    EXPECT_EQ(Exchange(other), Hex(SyncReply()));
+}
