@@ -16,7 +16,8 @@ namespace {
 const char* const kOldEditions = "Old Editions";
 const char* const kPackages = "Packages";
 const char* const kPackageExtension = "vtpkg";
-const char* const kInstalledIcon = "qrc:/checkmark.svg";
+// A green tick with a white edge: readable on pale and dark rows.
+const char* const kInstalledIcon = "qrc:/installed.svg";
 // The position asked about for the best free map when the given one is out
 // of range.
 constexpr MapStorePosition kFallbackPosition { 51.5, 0.0 };
