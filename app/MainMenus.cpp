@@ -9,9 +9,9 @@
 #include "mapstore/sync/CloudSync.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/tracks/TrackManager.h"
-#include "platform/Desktop.h"
 #include "shell/FileChooser.h"
 #include "shell/MessageBoxes.h"
+#include "shell/OpenLink.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -117,7 +117,7 @@ std::unique_ptr<CMenuTree> MakeMainMenu(CVeltropeAppModel& model, VT_HWND button
         if (pointer)
             emit pointer->screenLocked();
     });
-    AddEntry(*menu, "Help", "qrc:/Help.svg", [] { OpenUrlExternally(CVeltropeAppModel::HelpPageAddress()); });
+    AddEntry(*menu, "Help", "qrc:/Help.svg", [] { OpenLink(CVeltropeAppModel::HelpPageAddress()); });
     AddEntry(*menu, "Quit App", "qrc:/red_x.svg", [pointer, button] { AskToQuit(pointer, button); });
     return menu;
 }

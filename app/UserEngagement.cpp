@@ -9,9 +9,9 @@
 #include "core/web/WebServer.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/tracks/TrackManager.h"
-#include "platform/Desktop.h"
 #include "platform/Version.h"
 #include "shell/MessageBoxes.h"
+#include "shell/OpenLink.h"
 
 #include <QQuickItem>
 
@@ -83,7 +83,7 @@ void AskForReview(VT_HWND owner)
         "Thank you for the feedback.\n\nPlease consider reviewing or rating the app in the app store.",
         [](int button) {
             if (button == 0)
-                OpenUrlExternally(ReviewLink());
+                OpenLink(ReviewLink());
             if (button == 0 || button == 2)
                 PostponeForAYear();
         },
@@ -98,7 +98,7 @@ void OfferHelp(VT_HWND owner)
         "Technical Support",
         [](int button) {
             if (button == 0)
-                OpenUrlExternally(CVeltropeAppModel::HelpPageAddress());
+                OpenLink(CVeltropeAppModel::HelpPageAddress());
         },
         "Get help", "No thanks");
 }

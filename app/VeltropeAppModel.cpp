@@ -30,7 +30,6 @@
 #include "overlays/base/OverlayTool.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/OverlayMark.h"
-#include "platform/Desktop.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "shell/Busy.h"
@@ -38,6 +37,7 @@
 #include "shell/MainWindowHooks.h"
 #include "shell/OpenChartsHooks.h"
 #include "shell/OpenDialogs.h"
+#include "shell/OpenLink.h"
 #include "shell/PointerInput.h"
 #include "shell/ScreenResolution.h"
 #include "shell/StatusText.h"
@@ -633,7 +633,7 @@ std::string CVeltropeAppModel::HelpPageAddress()
 
 void CVeltropeAppModel::showHelpForTag(const QString& tag)
 {
-    OpenUrlExternally(HelpPageAddress() + "?id=" + tag.toStdString());
+    OpenLink(HelpPageAddress() + "?id=" + tag.toStdString());
 }
 
 // Menus and chart buttons.

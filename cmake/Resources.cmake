@@ -87,7 +87,7 @@ function(ostrel_add_program_resources target)
       ${dir}/VTDialogFrame.qml ${dir}/VTDialogTitleBar.qml ${dir}/VTDialogFixedSize.qml ${dir}/VTDialogVariableSize.qml
       ${dir}/dlg_progress.qml ${dir}/VTPopupMenu.qml ${dir}/Dlg_edit_mark.qml ${dir}/Dlg_edit_route.qml ${dir}/Dlg_edit_syncable.qml ${dir}/Dlg_edit_track.qml
       ${dir}/Rounded_Arrow_Left_white_n.svg ${dir}/Rounded_Button_Arrow_Left_Red_n.svg ${dir}/Help.svg
-      ${dir}/checkmark.svg ${dir}/menubutton.svg ${dir}/DlgQMLFileDialog6.qml ${dir}/chooseDirectoryLabs.qml
+      ${dir}/checkmark.svg ${dir}/installed.svg ${dir}/menubutton.svg ${dir}/DlgQMLFileDialog6.qml ${dir}/chooseDirectoryLabs.qml
       ${dir}/settings.svg ${dir}/locked.svg ${dir}/add_mark.svg ${dir}/add_route.svg ${dir}/record.svg ${dir}/stop_recording.svg
       ${dir}/import.svg ${dir}/find_place.svg ${dir}/cloud_sync.svg
       ${dir}/CustomTreeView.qml ${dir}/triangleDown.svg ${dir}/triangleFwd.svg

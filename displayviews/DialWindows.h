@@ -10,6 +10,8 @@
 // hides the boat or the mast.
 class IWindDialWindow : public virtual CDisplayView::IWindow {
 public:
+    // Which wind the dial shows, written at its top.
+    virtual void SetCaption(const std::string& caption) = 0;
     // Kept until the next needle.
     virtual void SetSpeedText(const std::string& speed) = 0;
     virtual void SetMast(float degrees) = 0;

@@ -2,5 +2,6 @@
 
 #include <string>
 
-// Opens a link in the desktop's default handler; failures are ignored.
-void OpenUrlExternally(const std::string& url);
+// Opens a link in the desktop's default handler; false when no handler
+// could be started.
+bool OpenUrlExternally(const std::string& url);

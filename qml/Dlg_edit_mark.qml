@@ -66,7 +66,7 @@ CDlg_edit_mark {
                         objectName: "positionValidity"
                         anchors.fill: parent
                         sourceSize: Qt.size(16, 16)
-                        source: dialog.position_valid ? "qrc:/checkmark.svg" : "qrc:/red_x.svg"
+                        source: dialog.position_valid ? "qrc:/installed.svg" : "qrc:/red_x.svg"
                     }
                 }
             }

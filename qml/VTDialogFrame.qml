@@ -16,7 +16,8 @@ import com.veltrope.vt
 // Dragging the title bar moves the box inside the safe area and marks the
 // dialog's position changed. Back, close, Escape and Back reject (close
 // code 1), accept, Return and Enter accept (0), each only while its button
-// is shown; otherwise the key goes on to the items below.
+// is shown (Escape and Back while the back or the close button is);
+// otherwise the key goes on to the items below.
 Item {
     id: frame
 
@@ -76,7 +77,7 @@ Item {
             event.accepted = false
     }
     function rejectKey(event) {
-        if (showRejectButton)
+        if (showRejectButton || showCloseButton)
             reject()
         else
             event.accepted = false

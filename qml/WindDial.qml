@@ -66,6 +66,23 @@ CWindDial {
     }
 
     Text {
+        objectName: "title"
+        x: 8
+        y: dial.height / 2 - dial.radius * 0.62
+        width: dial.width - 16
+        height: dial.radius * 0.2
+        text: dial.title
+        textFormat: Text.PlainText
+        color: "white"
+        font.family: "Roboto"
+        font.bold: true
+        font.pointSize: 20
+        minimumPointSize: 5
+        fontSizeMode: Text.Fit
+        horizontalAlignment: Text.AlignHCenter
+    }
+
+    Text {
         objectName: "speed"
         x: 8
         y: dial.height / 2 + dial.radius * 0.2

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import com.veltrope.vt
 
-// The cloud account: who is signed in, and "Sign Out", which forgets the
-// password on this device.
+// The cloud account: who is signed in, "Sign In" while nobody is, and
+// "Sign Out", which forgets the password on this device.
 CDlg_cloud_account {
     id: dialog
 
@@ -30,6 +30,13 @@ CDlg_cloud_account {
                 objectName: "stateLabel"
                 Layout.alignment: Qt.AlignHCenter
                 text: dialog.signedIn ? "Signed in" : "Signed out"
+            }
+            Button {
+                objectName: "signInButton"
+                Layout.alignment: Qt.AlignHCenter
+                visible: !dialog.signedIn
+                text: "Sign In"
+                onClicked: dialog.signIn()
             }
             Button {
                 objectName: "signOutButton"

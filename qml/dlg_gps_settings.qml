@@ -26,7 +26,10 @@ CDlg_gps_setup {
         Component.onCompleted: {
             // The scale is a 32-bit number: shown without its binary tail.
             scaleField.text = scaleField.shown = String(Number(dialog.velocity_vector_scale.toPrecision(6)))
-            radiusField.text = radiusField.shown = dialog.range_ring_radius.toFixed(1)
+            // A ring of no size starts at the default radius.
+            radiusField.shown = dialog.range_ring_radius.toFixed(1)
+            radiusField.text = dialog.range_ring_radius > 0 ? radiusField.shown
+                                                            : dialog.default_range_ring_radius.toFixed(1)
         }
         onAccepted: {
             dialog.show_vector = vectorBox.checked

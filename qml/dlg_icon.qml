@@ -33,14 +33,14 @@ CDlg_icon {
                 objectName: "iconPreview"
                 Layout.preferredWidth: 32
                 Layout.preferredHeight: 32
-                iconName: iconCombo.currentText
+                iconName: dialog.icon_list[iconCombo.currentIndex] || ""
                 iconColor: dialog.selectedColor
             }
             ComboBox {
                 id: iconCombo
                 objectName: "iconCombo"
                 Layout.preferredWidth: 150
-                model: dialog.icon_list
+                model: dialog.icon_labels
                 currentIndex: dialog.icon_index
             }
         }

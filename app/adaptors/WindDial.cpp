@@ -6,6 +6,12 @@ CWindDial::CWindDial(QQuickItem* parent)
     : CViewAdaptor_q(parent)
 { }
 
+void CWindDial::SetCaption(const std::string& caption)
+{
+    m_title = QString::fromStdString(caption);
+    emit titleChanged();
+}
+
 void CWindDial::SetSpeedText(const std::string& speed)
 {
     m_speed = QString::fromStdString(speed);

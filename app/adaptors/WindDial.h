@@ -19,6 +19,7 @@ class CWindDial : public CViewAdaptor_q, public IWindDialWindow {
     Q_PROPERTY(float range_min READ rangeMin NOTIFY valueChanged)
     Q_PROPERTY(float range_max READ rangeMax NOTIFY valueChanged)
     Q_PROPERTY(QString speed READ speed NOTIFY valueChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
 
 public:
     explicit CWindDial(QQuickItem* parent = nullptr);
@@ -30,7 +31,9 @@ public:
     float rangeMin() const { return m_rangeMin; }
     float rangeMax() const { return m_rangeMax; }
     QString speed() const { return m_speed; }
+    QString title() const { return m_title; }
 
+    void SetCaption(const std::string& caption) override;
     void SetSpeedText(const std::string& speed) override;
     void SetMast(float degrees) override;
     void SetRangeArc(float from, float to) override;
@@ -40,6 +43,7 @@ public:
 signals:
     void valueChanged();
     void axisChanged();
+    void titleChanged();
 
 private:
     float m_value = 0.0f;
@@ -49,4 +53,5 @@ private:
     float m_rangeMin = 0.0f;
     float m_rangeMax = 0.0f;
     QString m_speed;
+    QString m_title;
 };

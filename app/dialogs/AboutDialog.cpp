@@ -2,8 +2,8 @@
 
 #include "app/dialogs/DialogSettingsPage.h"
 #include "core/web/Endpoints.h"
-#include "platform/Desktop.h"
 #include "platform/Version.h"
+#include "shell/OpenLink.h"
 
 #include <QSysInfo>
 
@@ -34,5 +34,5 @@ QString CDlg_settings_about::webSite() const
 
 void CDlg_settings_about::clickLink(const QString& link)
 {
-    OpenUrlExternally(link.toStdString());
+    OpenLink(link.toStdString());
 }

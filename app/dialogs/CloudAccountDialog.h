@@ -6,13 +6,13 @@
 #include <QtQml/qqmlregistration.h>
 
 // The settings page "Cloud Account", from "qrc:/dlg_cloud_account.qml":
-// the account's identity and "Sign Out", which forgets the credential, the
-// one remembered on this device too. The identity stays for the next
-// sign-in.
+// the account's identity, "Sign In" through the sign-in dialog while signed
+// out, and "Sign Out", which forgets the credential, the one remembered on
+// this device too. The identity stays for the next sign-in.
 class CDlg_cloud_account : public CVTDialog {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString identity READ identity CONSTANT)
+    Q_PROPERTY(QString identity READ identity NOTIFY signedInChanged)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY signedInChanged)
 
 public:
@@ -24,6 +24,7 @@ public:
     // A credential held for the run or remembered on this device.
     bool signedIn() const;
 
+    Q_INVOKABLE void signIn();
     Q_INVOKABLE void signOut();
 
 signals:

@@ -87,6 +87,11 @@ void CDlg_gps_setup::setRangeRingRadius(double radius)
         OwnShipSettings().rangeRingRadius = float(radius / UnitsPerDegree());
 }
 
+double CDlg_gps_setup::defaultRangeRingRadius() const
+{
+    return UnitsPerDegree() / kMinutesPerDegree;
+}
+
 QString CDlg_gps_setup::rangeRingUnits() const
 {
     return QString::fromLatin1(DistanceUnit().name);

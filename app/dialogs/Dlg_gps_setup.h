@@ -17,7 +17,8 @@
 //
 // The ring radius is kept in degrees of latitude and shown in the user's
 // distance unit; a vector scale or radius that is not a finite number of 0
-// or more keeps the stored value.
+// or more keeps the stored value. A stored radius of 0 shows as one nautical
+// mile, written when accepted.
 class CDlg_gps_setup : public CVTDialog {
     Q_OBJECT
     QML_ELEMENT
@@ -25,6 +26,7 @@ class CDlg_gps_setup : public CVTDialog {
     Q_PROPERTY(double velocity_vector_scale READ vectorScale WRITE setVectorScale NOTIFY changed)
     Q_PROPERTY(bool show_range_ring READ showRangeRing WRITE setShowRangeRing NOTIFY numRangeRingsChanged)
     Q_PROPERTY(double range_ring_radius READ rangeRingRadius WRITE setRangeRingRadius NOTIFY changed)
+    Q_PROPERTY(double default_range_ring_radius READ defaultRangeRingRadius CONSTANT)
     Q_PROPERTY(QString range_ring_units READ rangeRingUnits CONSTANT)
     Q_PROPERTY(int numRangeRings READ numRangeRings WRITE setNumRangeRings NOTIFY numRangeRingsChanged)
     Q_PROPERTY(bool connection_debuggable READ connectionDebuggable NOTIFY changed)
@@ -50,6 +52,8 @@ public:
     void setShowRangeRing(bool show);
     double rangeRingRadius() const;
     void setRangeRingRadius(double radius);
+    // One nautical mile in the user's unit: what a ring of no size starts at.
+    double defaultRangeRingRadius() const;
     QString rangeRingUnits() const;
     int numRangeRings() const;
     void setNumRangeRings(int count);

@@ -3,6 +3,8 @@
 #include "app/dialogs/CreateDialog.h"
 #include "overlays/marks/IconCache.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
@@ -62,6 +64,32 @@ QStringList CDlg_icon::getIconList()
     for (const std::string& name : IconNames())
         list.append(QString::fromStdString(name));
     return list;
+}
+
+QStringList CDlg_icon::iconLabels()
+{
+    // Names whose words do not read well as they stand.
+    static const QHash<QString, QString> renamed {
+        { QStringLiteral("Buoy_can"), QStringLiteral("Can buoy") },
+        { QStringLiteral("Buoy_cardinal"), QStringLiteral("Cardinal buoy") },
+        { QStringLiteral("Buoy_conical"), QStringLiteral("Conical buoy") },
+        { QStringLiteral("Buoy_round"), QStringLiteral("Round buoy") },
+        { QStringLiteral("G_pin"), QStringLiteral("Map pin") },
+        { QStringLiteral("MOB"), QStringLiteral("Man overboard") },
+        { QStringLiteral("Tinydot"), QStringLiteral("Tiny dot") },
+        { QStringLiteral("Trackback"), QStringLiteral("Track back") },
+        { QStringLiteral("X"), QStringLiteral("Cross") },
+        { QStringLiteral("Name"), QStringLiteral("Name only") },
+        { QStringLiteral("Notes"), QStringLiteral("Notes only") },
+        { QStringLiteral("None"), QStringLiteral("No icon") },
+    };
+    QStringList labels;
+    for (const QString& name : getIconList()) {
+        QString label = renamed.value(name, name);
+        label.replace(QLatin1Char('_'), QLatin1Char(' '));
+        labels.append(label);
+    }
+    return labels;
 }
 
 CDlg_line_appearance::CDlg_line_appearance(QQuickItem* parent)

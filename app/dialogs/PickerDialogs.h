@@ -46,13 +46,14 @@ private:
 };
 
 // A mark's icon and colour, from "qrc:/dlg_icon.qml": a grid of 25 colours
-// and the icon names (the icon table's order) with the icon drawn in the
-// colour. Accept writes icon_index from the list.
+// and the icons (the icon table's order, listed by readable names) with the
+// icon drawn in the colour. Accept writes icon_index from the list.
 class CDlg_icon : public CColourPicker {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int icon_index READ iconIndex WRITE setIconIndex NOTIFY namechanged)
     Q_PROPERTY(QStringList icon_list READ getIconList CONSTANT)
+    Q_PROPERTY(QStringList icon_labels READ iconLabels CONSTANT)
 
 public:
     static constexpr const char* kUrl = "qrc:/dlg_icon.qml";
@@ -62,6 +63,8 @@ public:
     int iconIndex() const { return m_iconIndex; }
     void setIconIndex(int index);
     static QStringList getIconList();
+    // What the list shows of each icon name: "Can buoy" for "Buoy_can".
+    static QStringList iconLabels();
 
 signals:
     void namechanged();

@@ -58,17 +58,20 @@ SpeedometerScale ScaleForSpeed(double speed)
     return scale;
 }
 
-WindDialBase::WindDialBase(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
+WindDialBase::WindDialBase(
+    CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow, const char* caption)
     : CItem(settings, false)
 {
     if (IDisplayWindowFactory* factory = DisplayWindowFactory(); factory && pageWindow) {
         m_dial = factory->CreateWindDialWindow(*this, *pageWindow);
         SetWindow(m_dial);
     }
+    if (m_dial)
+        m_dial->SetCaption(caption);
 }
 
 ApparentWindDial::ApparentWindDial(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
-    : WindDialBase(settings, pageWindow)
+    : WindDialBase(settings, pageWindow, "Apparent Wind")
 { }
 
 void ApparentWindDial::OnUpdate(CNMEA_Instruments::MWV& mwv)
@@ -86,7 +89,7 @@ void ApparentWindDial::OnUpdate(CMastRotation& mast)
 }
 
 TrueWindDial::TrueWindDial(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
-    : WindDialBase(settings, pageWindow)
+    : WindDialBase(settings, pageWindow, "True Wind")
     , m_axis(CDataStartLine::Current().axis)
     , m_direction(OwnShip().GetDirection())
 {

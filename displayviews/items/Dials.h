@@ -28,10 +28,11 @@ namespace NDisplayDials {
 // about six of them.
 SpeedometerScale ScaleForSpeed(double speed);
 
-// A dial item: the wind dial window made under the page window.
+// A dial item: the wind dial window made under the page window, captioned
+// with the wind it shows.
 class WindDialBase : public CDisplayView::CItem {
 protected:
-    WindDialBase(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow);
+    WindDialBase(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow, const char* caption);
 
     IWindDialWindow* m_dial = nullptr;
 };

@@ -45,6 +45,8 @@ public:
         : CGlobalSettingsType("AIS Settings", 80)
     { }
 
+    // No entry in the settings menu.
+    bool addMenu(CMenuTree*, const std::string&, VT_HWND) override { return true; }
     void showDialog(VT_HWND window) override { MessageBoxInfo(window, "Stub", "AIS Settings is not implemented"); }
 };
 

@@ -16,7 +16,10 @@ namespace {
 const char* const kOldEditions = "Old Editions";
 const char* const kPackages = "Packages";
 const char* const kPackageExtension = "vtpkg";
-const char* const kInstalledIcon = "qrc:/checkmark.svg";
+// A green tick with a white edge: readable on pale and dark rows.
+const char* const kInstalledIcon = "qrc:/installed.svg";
+// A map a click downloads first.
+const char* const kDownloadIcon = "qrc:/cloud_download.svg";
 // The position asked about for the best free map when the given one is out
 // of range.
 constexpr MapStorePosition kFallbackPosition { 51.5, 0.0 };
@@ -145,8 +148,7 @@ void COnlineMapList::AddToTree(TreeViewNode& root, bool heldOnly, const std::set
         // The tree only reads the entry.
         TreeViewNode* leaf = root.FindOrAddPath(levels, const_cast<OnlineMapEntry*>(&entry));
         leaf->UpdateMinSortKey2(entry.scale);
-        if (MapPackageExists(entry.file))
-            leaf->icon = kInstalledIcon;
+        leaf->icon = MapPackageExists(entry.file) ? kInstalledIcon : kDownloadIcon;
         if (package)
             leaf->parent->expanded = true;
     }

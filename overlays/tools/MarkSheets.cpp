@@ -15,10 +15,10 @@
 #include "overlays/tools/ProfileRequests.h"
 #include "overlays/tools/SheetActions.h"
 #include "overlays/tracks/RouteConversion.h"
-#include "platform/Desktop.h"
 #include "shell/ActionSheetMenu.h"
 #include "shell/DoneButton.h"
 #include "shell/MessageBoxes.h"
+#include "shell/OpenLink.h"
 
 #include <functional>
 #include <memory>
@@ -66,7 +66,7 @@ std::function<void()> OnWaypoint(
 void AddOpenLink(CMenuTree& menu, const std::string& link)
 {
     if (IsWebLink(link))
-        menu.AddFunc("Open Link", [link] { OpenUrlExternally(link); });
+        menu.AddFunc("Open Link", [link] { OpenLink(link); });
 }
 
 void DeleteMarkAsked(COverlayMark& mark)

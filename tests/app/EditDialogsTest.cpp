@@ -216,7 +216,7 @@ TEST_F(EditMarkDialog, APositionIsWrittenOnlyWhenTheWholeTextIsOne)
     // Retyping what was shown counts as valid.
     Type(dialog, "position", opened);
     EXPECT_TRUE(dialog->positionValid());
-    EXPECT_EQ(validity->property("source").toString().toStdString(), "qrc:/checkmark.svg");
+    EXPECT_EQ(validity->property("source").toString().toStdString(), "qrc:/installed.svg");
 
     Type(dialog, "position", QStringLiteral("51.5"));
     Click(dialog, "view");

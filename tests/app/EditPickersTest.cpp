@@ -63,6 +63,27 @@ TEST_F(EditPickers, IconPickerListsTheIconTableAndStartsAtTheOpenersIndex)
     }
 }
 
+// The list reads as words; the chosen icon is still the table's name.
+TEST_F(EditPickers, IconPickerListsReadableNamesAndChoosesTheIconBehindThem)
+{
+    const QStringList icons = CDlg_icon::getIconList();
+    const QStringList labels = CDlg_icon::iconLabels();
+    ASSERT_EQ(labels.size(), icons.size());
+    const std::pair<const char*, const char*> shown[] = { { "Buoy_can", "Can buoy" }, { "G_pin", "Map pin" },
+        { "First_aid", "First aid" }, { "Anchor", "Anchor" }, { "None", "No icon" } };
+    for (const auto& [name, label] : shown)
+        EXPECT_EQ(labels[icons.indexOf(QLatin1String(name))], QLatin1String(label)) << name;
+    for (const QString& label : labels)
+        EXPECT_FALSE(label.contains(QLatin1Char('_'))) << label.toStdString();
+
+    const int canBuoy = int(icons.indexOf(QStringLiteral("Buoy_can")));
+    CDlg_icon* dialog = Open<CDlg_icon>([&](CDlg_icon& d) { d.setIconIndex(canBuoy); });
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Part(dialog, "iconCombo")->property("currentText").toString(), QStringLiteral("Can buoy"));
+    EXPECT_EQ(Part<CPaintedIcon>(dialog, "iconPreview")->iconName(), QStringLiteral("Buoy_can"));
+    Close(dialog, 1);
+}
+
 TEST_F(EditPickers, ColourGridsBorderTheButtonsSimilarToTheSelectedColour)
 {
     struct Case {

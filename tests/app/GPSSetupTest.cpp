@@ -161,6 +161,25 @@ TEST_F(GPSSetupDialog, TheRingRadiusShowsInTheDistanceUnitAndIsStoredBackInDegre
     EXPECT_EQ(SavedFloat("range_ring_radius"), halfMile);
 }
 
+// A ring of no size is offered at one nautical mile, stored when accepted.
+TEST_F(GPSSetupDialog, ARadiusOfNothingStartsAtOneNauticalMile)
+{
+    struct Case {
+        std::int32_t unit;
+        const char* shown;
+    };
+    const Case cases[] = { { CUnits::kNauticalMiles, "1.0" }, { CUnits::kMetres, "1852.0" } };
+    for (const Case& c : cases) {
+        g_units->distanceUnit = c.unit;
+        OwnShipSettings().rangeRingRadius = 0.0f;
+        CDlg_gps_setup* dialog = OpenDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Text(dialog, "radiusField"), QLatin1String(c.shown));
+        Close(dialog, 0);
+        EXPECT_FLOAT_EQ(OwnShipSettings().rangeRingRadius, float(1.0 / 60.0)) << c.shown;
+    }
+}
+
 TEST_F(GPSSetupDialog, RingButtonsStopAtOneAndFiveAndUncheckingTheRingsClearsThem)
 {
     OwnShipSettings().numRangeRings = 3;

@@ -39,6 +39,7 @@
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -157,7 +158,7 @@ TEST(MainMenu, ListsTheSettingsPagesInOrderThenLockHelpAndQuitAtTheButton)
     EXPECT_EQ(menus.windows[0].y, 10.0);
     const std::vector<std::string> expected { "Main Menu [3]", "Settings <qrc:/settings.svg>", "Settings:Map Options",
         "Settings:GPS Setup", "Settings:Display Options", "Settings:Route Settings", "Settings:Altitude Options",
-        "Settings:Test Page", "Settings:Units", "Settings:AIS Settings", "Settings:About", "Settings:Cloud Account",
+        "Settings:Test Page", "Settings:Units", "Settings:About", "Settings:Cloud Account",
         "Edit Layout <qrc:/movearrows.png>", "Lock Screen <qrc:/locked.svg>", "Help <qrc:/Help.svg>",
         "Quit App <qrc:/red_x.svg>" };
     EXPECT_EQ(Outline(menus.menus[0]->root, 2), expected);
@@ -167,15 +168,11 @@ TEST(MainMenu, ListsTheSettingsPagesInOrderThenLockHelpAndQuitAtTheButton)
     const std::vector<std::string> shown = Outline(*units->parent, 1);
     EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 3), speeds) << "the default units current";
 
-    // Pages without entries of their own open their dialog at the button.
-    RecordedMessageBoxes boxes;
+    // Pages without entries of their own open their dialog at the button;
+    // "AIS Settings" adds none and has no entry.
     Choose(menus, "Settings:Test Page");
     ASSERT_EQ(testPage.shownAt.size(), 1u);
     EXPECT_EQ(testPage.shownAt[0].item, main.MenuButton());
-    Choose(menus, "Settings:AIS Settings");
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].title, "Stub");
-    EXPECT_EQ(boxes.boxes[0].owner.item, main.MenuButton());
 
     const int* locks = CountEmissions(main.model, &CVeltropeAppModel::screenLocked);
     Choose(menus, "Lock Screen");
@@ -190,6 +187,25 @@ TEST(MainMenu, ListsTheSettingsPagesInOrderThenLockHelpAndQuitAtTheButton)
     QDesktopServices::unsetUrlHandler(scheme);
     const std::string help = EndpointText(GetEndpoint(WebService::WebSite)) + "/ostrel-help/index.htm";
     EXPECT_EQ(opened.links, std::vector<QString> { QString::fromStdString(help) });
+}
+
+// With no program on the path to start a browser, Help says so rather than
+// doing nothing.
+TEST(MainMenu, HelpWithoutABrowserSaysSoInTheStatusLine)
+{
+    MainWindow main(kNoChart);
+    RecordedMenus menus;
+    main.Click(main.MenuButton());
+    ASSERT_EQ(menus.menus.size(), 1u);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+    Choose(menus, "Help");
+    qputenv("PATH", path);
+    QCoreApplication::processEvents();
+    const std::string help = EndpointText(GetEndpoint(WebService::WebSite)) + "/ostrel-help/index.htm";
+    EXPECT_EQ(main.model->statusText().toStdString(), "No web browser could open " + help);
 }
 
 TEST(MainMenu, EditLayoutArrangesThePagesUntilDoneWhichSavesAndClearsTheSelection)

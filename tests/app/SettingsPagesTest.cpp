@@ -1,6 +1,7 @@
 #include "app/DisplaySettingsDialog.h"
 #include "app/dialogs/AboutDialog.h"
 #include "app/dialogs/CloudAccountDialog.h"
+#include "app/dialogs/Dlg_cloud_sign_in.h"
 #include "app/dialogs/MapSettingsDialog.h"
 #include "app/dialogs/RouteSettingsDialog.h"
 #include "charts/view/ChartViewSettings.h"
@@ -21,6 +22,7 @@
 #include "tests/app/OpenedLinks.h"
 
 #include <QDesktopServices>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -285,6 +287,19 @@ TEST_F(SettingsPages, AboutShowsTheVersionAndOpensTheSiteOfTheWebSiteEndpoint)
     ASSERT_TRUE(CloseThroughFrame(dialog, 1));
 }
 
+// Pages whose dialog shows only a close button close on Escape as on it.
+TEST_F(SettingsPages, EscapeClosesThePagesThatShowOnlyACloseButton)
+{
+    for (const char* title : { "About", "Cloud Account" }) {
+        SCOPED_TRACE(title);
+        auto* dialog = OpenPage<CVTDialog>(title);
+        ASSERT_NE(dialog, nullptr);
+        const QPointer<QQuickItem> closing(dialog);
+        QTest::keyClick(fixture->window, Qt::Key_Escape);
+        EXPECT_TRUE(WaitGone(closing));
+    }
+}
+
 // The page after "About" shows the account and signs out: the credential
 // goes from memory and from the device, the identity stays.
 TEST_F(SettingsPages, CloudAccountShowsTheIdentityAndSignOutDeletesTheRememberedCredential)
@@ -311,6 +326,36 @@ TEST_F(SettingsPages, CloudAccountShowsTheIdentityAndSignOutDeletesTheRemembered
     EXPECT_FALSE(signOut->property("enabled").toBool());
     EXPECT_EQ(Text(dialog, "stateLabel").toStdString(), "Signed out");
     ASSERT_TRUE(CloseThroughFrame(dialog, 1));
+    CloudAccount().IdentitySetting().clear();
+}
+
+// Signed out, the page offers the sign-in dialog and shows its outcome.
+TEST_F(SettingsPages, CloudAccountSignsInThroughTheSignInDialogWhileSignedOut)
+{
+    InstallCloudSignInDialog();
+    auto* page = OpenPage<CDlg_cloud_account>("Cloud Account");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Text(page, "stateLabel").toStdString(), "Signed out");
+    QQuickItem* signIn = Part(page, "signInButton");
+    ASSERT_TRUE(signIn->isVisible());
+    Click(signIn);
+
+    auto* dialog = fixture->window->findChild<CDlg_cloud_sign_in*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitOpen(dialog));
+    Part(dialog, "accountField")->setProperty("text", QStringLiteral("skipper@example.org"));
+    Part(dialog, "passwordField")->setProperty("text", QStringLiteral("correct horse"));
+    const QPointer<QQuickItem> closing(dialog);
+    Click(Part(dialog, "signInButton"));
+    ASSERT_TRUE(WaitGone(closing));
+
+    EXPECT_TRUE(CloudAccount().IsSignedIn());
+    EXPECT_EQ(Text(page, "identityLabel").toStdString(), "skipper@example.org");
+    EXPECT_EQ(Text(page, "stateLabel").toStdString(), "Signed in");
+    EXPECT_FALSE(signIn->isVisible());
+    ASSERT_TRUE(CloseThroughFrame(page, 1));
+    SetCloudSignInHandler(nullptr);
+    CloudAccount().ForgetCredential();
     CloudAccount().IdentitySetting().clear();
 }
 

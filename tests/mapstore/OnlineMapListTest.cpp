@@ -398,8 +398,8 @@ TEST_F(OnlineMapListTest, TreeFoldersFollowCategoriesEditionsAndPackages)
     ASSERT_NE(nautical, nullptr);
     TreeViewNode* packages = nautical->children.front();
     EXPECT_TRUE(nautical->expanded && packages->expanded);
-    EXPECT_EQ(packages->children[0]->icon, "qrc:/checkmark.svg");
-    EXPECT_EQ(packages->children[1]->icon, "");
+    EXPECT_EQ(packages->children[0]->icon, "qrc:/installed.svg");
+    EXPECT_EQ(packages->children[1]->icon, "qrc:/cloud_download.svg") << "a click downloads it";
     EXPECT_EQ(nautical->sortMin2, static_cast<double>(0.02f));
     EXPECT_EQ(root.FindByPath("Old Editions", ':')->sortMin2, static_cast<double>(0.03f));
     EXPECT_TRUE(root.FindByPath("Topo:Holland", ':')->expanded);

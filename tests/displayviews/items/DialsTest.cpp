@@ -296,6 +296,16 @@ TEST_F(Dials, TheApparentWindDialFollowsEveryMWVAndShowsTheMastWithTheNextWind)
     EXPECT_NEAR(mast.rotation(), 20.0, 1e-3);
 }
 
+// Side by side on a page, the two wind dials say which wind each shows.
+TEST_F(Dials, EachWindDialIsCaptionedWithItsWind)
+{
+    auto& apparent = page.Place<ApparentWindDial::CSettings>();
+    auto& truth = page.Place<TrueWindDial::CSettings>();
+    page.Attach();
+    EXPECT_EQ(OneNamed(WindowOf<CWindDial>(apparent), "title").property("text").toString(), "Apparent Wind");
+    EXPECT_EQ(OneNamed(WindowOf<CWindDial>(truth), "title").property("text").toString(), "True Wind");
+}
+
 // Items made where no window can be: their data reaches nothing.
 TEST(DialsWithoutAWindow, IgnoreTheirData)
 {
