@@ -93,8 +93,20 @@ void CDlg_edit_syncable::OnUpdate(COverlayObject& published)
         return;
     if (published.ChangeState() != COverlayObject::kAllRemoved && !m_goes(published))
         return;
+    Forget();
+}
+
+void CDlg_edit_syncable::OnUpdate(SyncableDestroyed& gone)
+{
+    if (m_object && gone.object == m_object)
+        Forget();
+}
+
+void CDlg_edit_syncable::Forget()
+{
     m_object = nullptr;
-    StopListening();
+    Listener<COverlayObject>::StopListening();
+    Listener<SyncableDestroyed>::StopListening();
     emit objectGone();
     emit closeEditDlg(m_deleting ? 0 : 1);
 }

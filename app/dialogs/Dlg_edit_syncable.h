@@ -2,6 +2,7 @@
 
 #include "app/dialogs/Saveable.h"
 #include "core/channels/Listener.h"
+#include "core/sync/SyncableDestroyed.h"
 #include "overlays/base/OverlayObject.h"
 
 #include <QQuickItem>
@@ -23,10 +24,14 @@ class CVTDialog;
 // when it closes.
 //
 // The object may go while the dialog is open (deleted here or elsewhere, a
-// waypoint with its route, every object removed, the purge of tombstones):
-// the item watches the overlay channel, forgets the object and asks the
-// dialog to close, with 0 after its own Delete, else 1.
-class CDlg_edit_syncable : public QQuickItem, public CSaveable, public Listener<COverlayObject> {
+// waypoint with its route, every object removed, destroyed by any path such
+// as the purge of tombstones and disposable tracks): the item watches the
+// overlay channel and the destructions of objects, forgets the object and
+// asks the dialog to close, with 0 after its own Delete, else 1.
+class CDlg_edit_syncable : public QQuickItem,
+                           public CSaveable,
+                           public Listener<COverlayObject>,
+                           public Listener<SyncableDestroyed> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
@@ -109,6 +114,9 @@ signals:
 
 private:
     void OnUpdate(COverlayObject& published) override;
+    void OnUpdate(SyncableDestroyed& gone) override;
+    // Forgets the object and closes the dialog.
+    void Forget();
     // Stores the text's UTF-8 form into the field when it differs.
     void StoreText(std::string CSyncable::*field, const QString& text);
     void StoreFlag(bool CSyncable::*field, bool flag);

@@ -26,6 +26,7 @@
 #include "platform/Folders.h"
 #include "shell/ActionSheetMenu.h"
 #include "shell/FileChooser.h"
+#include "shell/GuardedHwnd.h"
 #include "shell/MainWindowHooks.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PointerInput.h"
@@ -183,6 +184,7 @@ void CDlg_overlay_list::rebuildTree()
     m_model->beginRefill();
     root.checkbox = true;
     m_anchor = QPersistentModelIndex();
+    m_listed.clear();
     for (const ListedObject& listed : ListedOverlayObjects())
         AddObjectRow(*listed.object, listed.defaultRow);
     for (const std::string& extra : m_extras) {
@@ -206,6 +208,7 @@ void CDlg_overlay_list::AddObjectRow(CSyncable& object, const char* defaultRow)
     SplitString(object.category.empty() ? defaultRow : object.category, ':', levels);
     levels.push_back(object.name);
     TreeViewNode* row = m_model->root.FindOrAddPath(levels, &object);
+    m_listed.insert(&object);
     row->subtext = object.GetDescription(m_reference);
     row->checkedState = object.visible ? Qt::Checked : Qt::Unchecked;
     SetObjectRowSortValues(*row, object);
@@ -214,6 +217,29 @@ void CDlg_overlay_list::AddObjectRow(CSyncable& object, const char* defaultRow)
         row->appearance = Appearance::kCurrent;
         row->ExpandAncestors();
     }
+}
+
+void CDlg_overlay_list::OnUpdate(SyncableDestroyed& gone)
+{
+    if (gone.object == m_current)
+        m_current = nullptr;
+    if (!m_listed.erase(gone.object) || m_rebuildQueued)
+        return;
+    // Not at once: the destroyer may be walking the lists the rebuild reads.
+    m_rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildQueued = false;
+            rebuildTree();
+        },
+        Qt::QueuedConnection);
+}
+
+CSyncable* CDlg_overlay_list::RowObject(const TreeViewNode& row) const
+{
+    auto* object = static_cast<CSyncable*>(row.data);
+    return m_listed.contains(object) ? object : nullptr;
 }
 
 std::vector<CSyncable*> CDlg_overlay_list::ObjectsInScope(TreeViewNode* row) const
@@ -226,6 +252,7 @@ std::vector<CSyncable*> CDlg_overlay_list::ObjectsInScope(TreeViewNode* row) con
     } else if (m_model) {
         CollectSelected(m_model->root, objects);
     }
+    std::erase_if(objects, [this](const CSyncable* object) { return !m_listed.contains(object); });
     return objects;
 }
 
@@ -242,11 +269,12 @@ CDlg_overlay_list::Scope CDlg_overlay_list::ScopeOf(TreeViewNode* row) const
 void CDlg_overlay_list::itemSelected(const QModelIndex& index, QObject* item)
 {
     TreeViewNode* row = m_model && index.isValid() ? m_model->nodeFromIndex(index) : nullptr;
-    if (!row || IsCategoryRow(*row))
+    CSyncable* object = row ? RowObject(*row) : nullptr;
+    if (!object)
         return;
     const QPersistentModelIndex previous = m_anchor;
     m_anchor = index;
-    m_current = static_cast<CSyncable*>(row->data);
+    m_current = object;
     const auto toggle = [this, row] {
         row->ToggleSelected();
         if (!row->selected) {
@@ -277,9 +305,10 @@ void CDlg_overlay_list::itemSelected(const QModelIndex& index, QObject* item)
 void CDlg_overlay_list::itemDoubleClicked(const QModelIndex& index, QObject* item)
 {
     TreeViewNode* row = m_model && index.isValid() ? m_model->nodeFromIndex(index) : nullptr;
-    if (!row || IsCategoryRow(*row) || !IsMouseInput())
+    CSyncable* object = row ? RowObject(*row) : nullptr;
+    if (!object || !IsMouseInput())
         return;
-    m_current = static_cast<CSyncable*>(row->data);
+    m_current = object;
     OpenProperties(VT_HWND { item }, *m_current);
 }
 
@@ -318,7 +347,7 @@ void CDlg_overlay_list::onSearchChanged(const QString& search)
 void CDlg_overlay_list::onRightClickedItem(const QModelIndex& index, QObject* item)
 {
     TreeViewNode* row = m_model && index.isValid() ? m_model->nodeFromIndex(index) : nullptr;
-    if (!row)
+    if (!row || (!IsCategoryRow(*row) && !RowObject(*row)))
         return;
     if (IsCategoryRow(*row)) {
         m_model->root.ClearSelection();
@@ -384,7 +413,7 @@ void CDlg_overlay_list::AddRowEntries(CMenuTree& menu, const Scope& scope, VT_HW
         MessageBoxYes(at, "Send to Cloud",
             "The selected objects will be uploaded to your Veltrope cloud account, over-writing any changes made on "
             "other devices. Do you want to proceed?",
-            [self, objects, at] { SendToCloud(objects, at, self); });
+            [self, objects, guarded = GuardedHwnd(at)] { SendToCloud(objects, guarded.Get(), self); });
     });
     if (scope.category) {
         menu.AddFunc("Import here", [self, path = scope.Path(), at] {
@@ -402,7 +431,10 @@ void CDlg_overlay_list::AddRowEntries(CMenuTree& menu, const Scope& scope, VT_HW
     if (counts.visible > 1)
         menu.AddFunc("Settings:Hide all", [setVisible] { setVisible(false); });
     const auto setFlag = [objects](void (CSyncable::*set)(bool), bool flag) {
-        ForEachStillListed(objects, [set, flag](CSyncable& object) { (object.*set)(flag); });
+        ForEachStillListed(objects, [set, flag](CSyncable& object) {
+            (object.*set)(flag);
+            NotifySyncableChanged(object, COverlayObject::kAttributesChanged);
+        });
     };
     if (counts.locked > 0)
         menu.AddFunc("Settings:Unlock", [setFlag] { setFlag(&CSyncable::SetLocked, false); });
@@ -621,7 +653,7 @@ void CDlg_overlay_list::menuButtonClicked(QQuickItem* btn)
         MessageBoxYes(at, "Fetch all from cloud",
             "Download all overlays from your Veltrope cloud account, over-writing any changes on this device. Do you "
             "want to proceed?",
-            [self, at] { SyncAllFromCloud(at, RebuildOnDone(self)); });
+            [self, guarded = GuardedHwnd(at)] { SyncAllFromCloud(guarded.Get(), RebuildOnDone(self)); });
     });
     menu->AddFunc("Discard All", Appearance::kCaution, [self, at] {
         MessageBoxYes(at, "Discard all overlays",

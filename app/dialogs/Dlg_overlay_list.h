@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/dialogs/VTDialog.h"
+#include "core/channels/Listener.h"
 #include "core/geo/LocalFrame.h"
 #include "core/serialization/TreeOutline.h"
+#include "core/sync/SyncableDestroyed.h"
 #include "overlays/list/OverlayCategories.h"
 #include "shell/VtHwnd.h"
 
@@ -14,10 +16,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CMenuTree;
-class CSyncable;
 class CTreeModel;
 struct CBounds;
 class TreeViewNode;
@@ -28,9 +30,12 @@ class TreeViewNode;
 // from the managers after every change made through it and after every
 // search keystroke, so rows never outlive a rebuild: menus and questions
 // keep the objects they act on (checked to be still listed when they run)
-// and categories by path. The expanded categories are kept in the data
-// folder's "overlay_cats.entf" from one opening to the next.
-class CDlg_overlay_list : public CVTDialog {
+// and categories by path. An object destroyed while the list shows it (the
+// purge of tombstones and disposable tracks at a save, a cloud sync's
+// clean-up) leaves its row acting on nothing until the rebuild it queues.
+// The expanded categories are kept in the data folder's "overlay_cats.entf"
+// from one opening to the next.
+class CDlg_overlay_list : public CVTDialog, public Listener<SyncableDestroyed> {
     Q_OBJECT
     QML_ELEMENT
 
@@ -82,7 +87,10 @@ private:
         std::string Path() const { return JoinCategoryPath(parentPath, text); }
     };
 
+    void OnUpdate(SyncableDestroyed& gone) override;
     void AddObjectRow(CSyncable& object, const char* defaultRow);
+    // The object of an object row while it lives; null for a category row.
+    CSyncable* RowObject(const TreeViewNode& row) const;
     // The objects of a row's actions: the selection for a selected object
     // row, the object alone for another, everything below a category row.
     std::vector<CSyncable*> ObjectsInScope(TreeViewNode* row) const;
@@ -111,6 +119,9 @@ private:
     CTreeModel* m_model = nullptr;
     CLocalFrame m_reference;
     CSyncable* m_current = nullptr;
+    // The objects of the rows, until they are destroyed.
+    std::unordered_set<const CSyncable*> m_listed;
+    bool m_rebuildQueued = false;
     QPersistentModelIndex m_anchor;
     bool m_multiSelect = false;
     ExtraCategories m_extras;

@@ -333,7 +333,7 @@ void CDisplayProfileItem::Draw(QPainter& painter, double width, double height)
         };
         if (CarriesCursor(*profile))
             line(m_clickedX, kCurveLine);
-        if (m_followedRoute && profile->Object() == m_followedRoute)
+        if (m_followedRoute && &profile->Subject() == m_followedRoute)
             line(m_routeMarkX, kRouteMark);
         bottom -= band;
     }
@@ -344,25 +344,51 @@ void CDisplayProfileItem::OnUpdate(COverlayObject& object)
     bool matched = false;
     for (std::size_t i = 0; i < m_profiles.size();) {
         COverlayProfile& profile = *m_profiles[i];
-        if (profile.Object() != &object) {
+        const COverlayProfile::Followed followed = profile.Follow(object);
+        if (followed == COverlayProfile::Followed::kNo) {
             ++i;
             continue;
         }
         matched = true;
-        const std::uint32_t state = object.ChangeState();
-        if (state != COverlayObject::kDeleted && profile.IsValid()) {
-            if (state == COverlayObject::kGeometryChanged)
+        if (followed == COverlayProfile::Followed::kChanged) {
+            if (object.ChangeState() == COverlayObject::kGeometryChanged)
                 profile.Rebuild(m_drawnWidth, BandHeight());
             ++i;
             continue;
         }
-        if (m_followedRoute == &object)
-            m_followedRoute = nullptr;
-        m_profiles.erase(m_profiles.begin() + static_cast<std::ptrdiff_t>(i));
+        RemoveProfile(i);
         RebuildAll();
     }
-    if (!matched)
+    if (matched)
+        ProfilesChanged();
+}
+
+void CDisplayProfileItem::OnUpdate(SyncableDestroyed& gone)
+{
+    if (m_highlighted == gone.object)
+        m_highlighted = nullptr;
+    bool removed = false;
+    for (std::size_t i = m_profiles.size(); i-- > 0;) {
+        if (&m_profiles[i]->Subject() == gone.object) {
+            RemoveProfile(i);
+            removed = true;
+        }
+    }
+    if (!removed)
         return;
+    RebuildAll();
+    ProfilesChanged();
+}
+
+void CDisplayProfileItem::RemoveProfile(std::size_t index)
+{
+    if (m_followedRoute && &m_profiles[index]->Subject() == m_followedRoute)
+        m_followedRoute = nullptr;
+    m_profiles.erase(m_profiles.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void CDisplayProfileItem::ProfilesChanged()
+{
     ClearHighlight();
     Invalidate();
     UpdateInteractive();
@@ -374,7 +400,7 @@ void CDisplayProfileItem::OnUpdate(CDataGotoMark& navigation)
         return;
     COverlayRoute* route = navigation.route;
     const bool shown = route && std::any_of(m_profiles.begin(), m_profiles.end(), [route](const auto& profile) {
-        return profile->Object() == route;
+        return &profile->Subject() == route;
     });
     const double length = shown ? route->GetLength() : 0.0;
     if (!(length > 0.0)) {

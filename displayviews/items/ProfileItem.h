@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channels/Listener.h"
+#include "core/sync/SyncableDestroyed.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/ItemCatalogue.h"
 #include "displayviews/ProfileWindow.h"
@@ -25,8 +26,9 @@ class CSyncable;
 // band puts a cursor on its curve: the label shows the value there and the
 // charts highlight the position. The chart tools move the cursor to the
 // point they inspect; a red line marks the boat's progress along a route
-// being followed. Profiles go with their object, and are not kept: a page
-// shows its profile item empty again.
+// being followed. Profiles go with their route or track, deleted or
+// destroyed by any path, and are not kept: a page shows its profile item
+// empty again.
 //
 // The item pressed last, or made last, is the current one, which the chart
 // tools and the sheets of routes and tracks address. Resizes rebuild the
@@ -35,7 +37,8 @@ class CSyncable;
 // User-interface thread only.
 class CDisplayProfileItem final : public CDisplayView::CItemDraw,
                                   public Listener<COverlayObject>,
-                                  public Listener<CDataGotoMark> {
+                                  public Listener<CDataGotoMark>,
+                                  public Listener<SyncableDestroyed> {
 public:
     class CSettings;
     using Profiles = std::vector<std::unique_ptr<COverlayProfile>>;
@@ -105,9 +108,15 @@ public:
     void OnUpdate(COverlayObject& object) override;
     // Moves the boat's mark on the band of the followed route.
     void OnUpdate(CDataGotoMark& navigation) override;
+    // Drops the profiles of a destroyed route or track.
+    void OnUpdate(SyncableDestroyed& gone) override;
 
 private:
     void RebuildAll();
+    // Removes the profile at the index and what points at its subject.
+    void RemoveProfile(std::size_t index);
+    // After a profile changed or went: no cursor, drawn again.
+    void ProfilesChanged();
     void UpdateInteractive();
     void SnapCursor();
     void RemoveSelected();

@@ -39,24 +39,23 @@ void COverlayProfile::CloseAlongBottom(double right, double bottom)
 CTrackProfile::CTrackProfile(CDisplayProfileItem& item, COverlayTrack& track)
     : COverlayProfile(item)
     , m_track(track)
-{
-    SetObject(track.Sections().back().get());
-}
+{ }
 
-bool CTrackProfile::IsValid() const
+COverlayProfile::Followed CTrackProfile::Follow(const COverlayObject& published) const
 {
-    return !m_track.deleted;
+    // A section publishes while its track holds it, even from its
+    // destructor; a section of a deleted track goes with it.
+    if (published.Kind() != COverlayObject::kTrackSection
+        || static_cast<const CTrackSection&>(published).Owner() != &m_track)
+        return Followed::kNo;
+    if (m_track.deleted)
+        return Followed::kGone;
+    return published.ChangeState() == COverlayObject::kDeleted ? Followed::kNo : Followed::kChanged;
 }
 
 const CSyncable& CTrackProfile::Subject() const
 {
     return m_track;
-}
-
-void CTrackProfile::OnUpdate(COverlayTrack& track)
-{
-    if (&track == &m_track && !track.Sections().empty())
-        SetObject(track.Sections().back().get());
 }
 
 void CTrackProfile::RebuildWith(Build build, bool fromStart, double width, double height)
@@ -116,9 +115,7 @@ void CTrackSpeedProfile::Rebuild(double width, double height)
 CRouteElevationProfile::CRouteElevationProfile(CDisplayProfileItem& item, COverlayRoute& route)
     : COverlayProfile(item)
     , m_route(route)
-{
-    SetObject(&route);
-}
+{ }
 
 void CRouteElevationProfile::Rebuild(double width, double height)
 {
@@ -152,9 +149,14 @@ void CRouteElevationProfile::ShowPoint(int index)
     Item().SetLabel(height + '\n' + distance);
 }
 
-bool CRouteElevationProfile::IsValid() const
+COverlayProfile::Followed CRouteElevationProfile::Follow(const COverlayObject& published) const
 {
-    return !m_route.waypoints.empty();
+    if (&published != &m_route)
+        return Followed::kNo;
+    // A destroyed route is only the base by now: its state says it.
+    if (published.ChangeState() == COverlayObject::kDeleted || m_route.deleted || m_route.waypoints.empty())
+        return Followed::kGone;
+    return Followed::kChanged;
 }
 
 const CSyncable& CRouteElevationProfile::Subject() const

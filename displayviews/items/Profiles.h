@@ -32,14 +32,17 @@ public:
     // Sets the item's label to the sample's value and highlights its
     // position on the charts; nothing for an index outside the samples.
     virtual void ShowPoint(int index) = 0;
-    // Whether the route or track may still be shown.
-    virtual bool IsValid() const = 0;
-    // The route or track, as the chart tools name it.
+    // What a publication on the overlay channel means to the profile.
+    enum class Followed {
+        kNo, // another object's, or a part that went of what stays
+        kChanged, // its route or track changed
+        kGone, // its route or track went, or can no longer be shown
+    };
+    virtual Followed Follow(const COverlayObject& published) const = 0;
+    // The route or track, as the chart tools name it; its address only
+    // once the profile learnt that it went.
     virtual const CSyncable& Subject() const = 0;
 
-    // The overlay object whose changes rebuild the profile: the route, or
-    // the track's last section.
-    COverlayObject* Object() const { return m_object; }
     // The curve points, one per sample, then the band's bottom right and
     // bottom left corners; empty without a curve.
     const std::vector<QPointF>& Polygon() const { return m_polygon; }
@@ -51,7 +54,6 @@ public:
 
 protected:
     CDisplayProfileItem& Item() const { return m_item; }
-    void SetObject(COverlayObject* object) { m_object = object; }
     // Appends the band's bottom corners after the curve points.
     void CloseAlongBottom(double right, double bottom);
 
@@ -59,21 +61,20 @@ protected:
 
 private:
     CDisplayProfileItem& m_item;
-    COverlayObject* m_object = nullptr;
 };
 
 // A track's altitude or speed, sampled every (width / 2) pixels' worth of
-// distance. It follows the track's last section while it records.
-class CTrackProfile : public COverlayProfile, public Listener<COverlayTrack> {
+// distance. It follows the sections the track holds, whichever they are
+// after a split, a join or a recording, and goes when the track is deleted.
+class CTrackProfile : public COverlayProfile {
 public:
     // Not for a track without sections.
     CTrackProfile(CDisplayProfileItem& item, COverlayTrack& track);
 
     void ShowPoint(int index) override;
-    // While the track is not deleted.
-    bool IsValid() const override;
+    // A section of the track: changed, or gone once the track is deleted.
+    Followed Follow(const COverlayObject& published) const override;
     const CSyncable& Subject() const override;
-    void OnUpdate(COverlayTrack& track) override;
 
     const std::vector<ProfileSample>& Samples() const { return m_samples; }
 
@@ -113,8 +114,8 @@ public:
     void Rebuild(double width, double height) override;
     // The height and the distance from the start as the label.
     void ShowPoint(int index) override;
-    // While the route has a waypoint.
-    bool IsValid() const override;
+    // The route itself: gone once deleted or without waypoints.
+    Followed Follow(const COverlayObject& published) const override;
     const CSyncable& Subject() const override;
     void OnUpdate(MZElevationData& terrain) override;
 

@@ -6,6 +6,7 @@
 #include "core/geo/NoValue.h"
 #include "core/geometry/Bounds.h"
 #include "core/serialization/SerializableChunk.h"
+#include "core/sync/SyncableDestroyed.h"
 #include "core/text/DateText.h"
 #include "core/units/Units.h"
 #include "overlays/base/ObjectEditor.h"
@@ -105,6 +106,7 @@ COverlayMark::COverlayMark(NoTemplate)
 
 COverlayMark::~COverlayMark()
 {
+    SyncableDestroyed::Publish(*this);
     Clear();
     NotifyChanged(kDeleted);
 }

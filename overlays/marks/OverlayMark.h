@@ -43,7 +43,8 @@ public:
     // Made without a template (the default objects themselves).
     struct NoTemplate { };
     explicit COverlayMark(NoTemplate);
-    // Clears the mark as for a deletion and publishes kDeleted, whole.
+    // Publishes SyncableDestroyed, clears the mark as for a deletion and
+    // publishes kDeleted, whole.
     ~COverlayMark() override;
 
     COverlayMark& operator=(const COverlayMark&) = delete;

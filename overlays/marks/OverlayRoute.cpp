@@ -7,6 +7,7 @@
 #include "core/geo/Longitude.h"
 #include "core/geometry/Bounds.h"
 #include "core/serialization/SerializableChunk.h"
+#include "core/sync/SyncableDestroyed.h"
 #include "core/text/StringUtils.h"
 #include "core/units/Units.h"
 #include "overlays/base/ObjectEditor.h"
@@ -78,6 +79,7 @@ COverlayRoute::COverlayRoute(COverlayMark::NoTemplate)
 
 COverlayRoute::~COverlayRoute()
 {
+    SyncableDestroyed::Publish(*this);
     NotifyChanged(kDeleted);
     name.clear();
     comment.clear();

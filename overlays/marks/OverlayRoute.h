@@ -60,8 +60,8 @@ public:
     // Colour, line width, pattern and do-not-sync from the default route.
     COverlayRoute();
     explicit COverlayRoute(COverlayMark::NoTemplate);
-    // Publishes kDeleted for the route and then for every waypoint, while
-    // all are whole, then destroys the waypoints.
+    // Publishes SyncableDestroyed, kDeleted for the route and then for every
+    // waypoint, while all are whole, then destroys the waypoints.
     ~COverlayRoute() override;
 
     // Every waypoint's chart pixel, (-1, -1) where it has none; kind kNone,

@@ -4,6 +4,7 @@
 #include "core/geo/GeoTables.h"
 #include "core/geometry/Bounds.h"
 #include "core/serialization/SerializableChunk.h"
+#include "core/sync/SyncableDestroyed.h"
 #include "core/text/DateText.h"
 #include "core/text/StringUtils.h"
 #include "core/units/Units.h"
@@ -40,6 +41,7 @@ COverlayTrack::COverlayTrack() = default;
 
 COverlayTrack::~COverlayTrack()
 {
+    SyncableDestroyed::Publish(*this);
     for (const auto& section : m_sections)
         section->NotifyChanged(COverlayObject::kDeleted);
 }

@@ -44,7 +44,7 @@ public:
 
     // A track with the plain defaults: black, 2 pixels, solid.
     COverlayTrack();
-    // Publishes every section deleted.
+    // Publishes SyncableDestroyed, then every section deleted.
     ~COverlayTrack() override;
 
     // The track chunk of the tracks file: name, colour, width, sections,

@@ -9,6 +9,7 @@
 #include "app/dialogs/RouteSettingsDialog.h"
 #include "charts/view/QuickChartView.h"
 #include "core/geo/ElevationData.h"
+#include "core/heartbeat/Heartbeat.h"
 #include "core/units/PositionFormat.h"
 #include "core/units/Units.h"
 #include "core/web/Endpoints.h"
@@ -802,6 +803,47 @@ TEST_F(EditTrackDialog, ASectionOffersEditTrackAndTheDialogClosesWithTheTrack)
     EXPECT_TRUE(dialog->IsClosing());
     EXPECT_EQ(dialog->Track(), nullptr);
     ASSERT_TRUE(WaitGone(dialog));
+}
+
+// A track destroyed without being deleted first (the purge of disposable
+// tracks at a save, a discard, the clean-up after a cloud sync) closes its
+// dialog; what is typed afterwards touches nothing (AddressSanitizer sees
+// any touch of the destroyed track).
+TEST_F(EditTrackDialog, ADialogWhoseTrackIsDestroyedClosesWithoutTouchingIt)
+{
+    struct Case {
+        const char* what;
+        std::vector<TrackPoint> points;
+        bool simulation;
+        void (*destroy)();
+    };
+    const auto purge = [] { TrackManager().Purge(); };
+    const Case cases[] = {
+        { "one point, unchanged for longer than tombstones stay", { MakePoint(52.5, 5.0, 1e9) }, false, purge },
+        { "no point at all", {}, false, purge },
+        { "a simulation's track", { MakePoint(52.5, 5.0, 1e9), MakePoint(52.55, 5.0, 1e9 + 60) }, true, purge },
+        { "every track discarded", { MakePoint(52.5, 5.0, 1e9), MakePoint(52.55, 5.0, 1e9 + 60) }, false,
+            [] { TrackManager().DiscardAll(); } },
+        { "erased after a cloud sync", { MakePoint(52.5, 5.0, 1e9), MakePoint(52.55, 5.0, 1e9 + 60) }, false,
+            [] { TrackManager().EraseTracksIf([](const COverlayTrack&) { return true; }); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        codes.clear();
+        COverlayTrack& track = TrackManager().AddTrack(std::make_unique<COverlayTrack>());
+        AddPoints(track, c.points);
+        track.simulation = c.simulation;
+        track.doNotSync = c.simulation;
+        track.modified = HeartbeatNow() - CTrackManager::kTombstoneSeconds - 60.0;
+        CDlg_edit_track* dialog = Open(track);
+        ASSERT_NE(dialog, nullptr);
+        c.destroy();
+        Type(dialog, "name", QStringLiteral("Typed after"));
+        EXPECT_TRUE(dialog->IsClosing());
+        EXPECT_EQ(dialog->Track(), nullptr);
+        ASSERT_TRUE(WaitGone(dialog));
+        EXPECT_EQ(codes, std::vector<int> { 1 });
+    }
 }
 
 // The line picker opens on the route's or track's look; accepted, its

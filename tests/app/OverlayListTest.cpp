@@ -2,20 +2,24 @@
 // mark and track managers holding the overlay list fixture; rows are
 // clicked in the tree view, menus and message boxes are recorded.
 
+#include "app/MessageBoxDlg.h"
 #include "app/PointerDeviceTypeDetection.h"
 #include "app/dialogs/CreateDialog.h"
 #include "app/dialogs/Dlg_overlay_list.h"
 #include "app/dialogs/RenameDialog.h"
 #include "app/treeview/TreeViewTemplate.h"
 #include "core/geometry/Bounds.h"
+#include "core/heartbeat/Heartbeat.h"
 #include "core/serialization/TreeOutline.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/Endpoints.h"
 #include "mapstore/sync/CloudSync.h"
 #include "overlays/marks/MarkServices.h"
 #include "overlays/tracks/TrackServices.h"
+#include "platform/FileSystem.h"
 #include "shell/CloudSignIn.h"
 #include "shell/MessageBoxes.h"
+#include "shell/PointerInput.h"
 #include "shell/TreeModel.h"
 #include "shell/UserData.h"
 #include "standin/LoopbackHttpServer.h"
@@ -320,6 +324,102 @@ TEST_F(OverlayList, ShowAndHideEntriesCountTheScope)
     EXPECT_TRUE(made.mark9->locked);
 }
 
+// Lock, Unlock, Make Unsyncable and Make Syncable mark the object's file
+// changed: the save during a run writes the flag, which reads back.
+TEST_F(OverlayList, FlagsSetFromARowMenuAreSavedWithTheirFile)
+{
+    struct Case {
+        const char* row;
+        const char* entry;
+        bool CSyncable::*flag;
+        bool before;
+    };
+    const Case cases[] = {
+        { "Marks:Mark 9", "Settings:Lock", &CSyncable::locked, false },
+        { "Marks:Mark 9", "Settings:Unlock", &CSyncable::locked, true },
+        { "Routes:R1", "Settings:Make Unsyncable", &CSyncable::doNotSync, false },
+        { "Tracks:T2", "Settings:Make Unsyncable", &CSyncable::doNotSync, false },
+        { "Tracks:T2", "Settings:Make Syncable", &CSyncable::doNotSync, true },
+    };
+    const auto saved = [] { return MarkManager().SaveChanges() && TrackManager().SaveChanges(); };
+    const auto object = [this](const std::string& row) {
+        TreeViewNode* node = Node(row);
+        return node ? static_cast<CSyncable*>(node->data) : nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + " " + c.entry);
+        CSyncable* shown = object(c.row);
+        ASSERT_NE(shown, nullptr);
+        shown->*c.flag = c.before;
+        MarkManager().SetMarksDirty();
+        MarkManager().SetRoutesDirty();
+        TrackManager().MarkChanged();
+        ASSERT_TRUE(saved());
+        dialog->rebuildTree();
+
+        Click(c.row, Qt::RightButton);
+        Choose(c.entry);
+        ASSERT_TRUE(saved());
+        ASSERT_TRUE(MarkManager().Load());
+        ASSERT_TRUE(TrackManager().Load());
+        dialog->rebuildTree();
+        CSyncable* read = object(c.row);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->*c.flag, !c.before);
+    }
+}
+
+// A row whose object is destroyed while the list shows it (the purge of
+// disposable tracks at a save): input on the row that comes before the list
+// is built again acts on nothing (AddressSanitizer sees any touch of the
+// object), and the row then goes.
+TEST_F(OverlayList, TheRowOfADestroyedObjectActsOnNothingAndGoes)
+{
+    using Act = void (*)(CDlg_overlay_list & list, const QModelIndex& row, QObject* item);
+    struct Case {
+        const char* what;
+        PointerInputKind input;
+        Act act;
+    };
+    const Case cases[] = {
+        { "its check box cleared", PointerInputKind::Mouse,
+            [](CDlg_overlay_list& list, const QModelIndex& row, QObject*) {
+                list.Model()->onCheckedItem(row, Qt::Unchecked);
+            } },
+        { "chosen by touch", PointerInputKind::Touch,
+            [](CDlg_overlay_list& list, const QModelIndex& row, QObject* item) { list.itemSelected(row, item); } },
+        { "chosen by mouse", PointerInputKind::Mouse,
+            [](CDlg_overlay_list& list, const QModelIndex& row, QObject* item) { list.itemSelected(row, item); } },
+        { "double-clicked", PointerInputKind::Mouse,
+            [](CDlg_overlay_list& list, const QModelIndex& row, QObject* item) { list.itemDoubleClicked(row, item); } },
+        { "its menu asked for", PointerInputKind::Mouse,
+            [](CDlg_overlay_list& list, const QModelIndex& row, QObject* item) {
+                list.onRightClickedItem(row, item);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COverlayTrack* gone = TrackThrough("Gone", { MakePoint(52.4, 5.4, 100) });
+        gone->modified = HeartbeatNow() - CTrackManager::kTombstoneSeconds - 60.0;
+        dialog->rebuildTree();
+        TreeViewNode* row = Node("Tracks:Gone");
+        ASSERT_NE(row, nullptr);
+        const QModelIndex index = dialog->Model()->indexOfNode(row);
+        const std::size_t menusBefore = menus.menus.size();
+        const std::size_t dialogsBefore = window.window->findChildren<CVTDialog*>().size();
+        SetPointerInputHandler([input = c.input] { return input; });
+
+        TrackManager().Purge();
+        c.act(*dialog, index, window.window->contentItem());
+        SetPointerInputHandler(nullptr);
+
+        EXPECT_EQ(menus.menus.size(), menusBefore);
+        EXPECT_EQ(window.window->findChildren<CVTDialog*>().size(), dialogsBefore) << "no dialog opened";
+        EXPECT_TRUE(WaitUntil([this] { return Node("Tracks:Gone") == nullptr; }));
+        EXPECT_EQ(Children("Tracks"), (Texts { "T1", "T2", "T3" }));
+    }
+}
+
 TEST_F(OverlayList, TickingACategoryShowsEverythingBelowItCollapsed)
 {
     made.anchorage->SetVisible(false);
@@ -622,19 +722,125 @@ TEST_F(OverlayList, AFailedExportKeepsTheOldFileAndSaysSo)
 
 } // namespace
 
+// The stand-in sync service on loopback as the cloud sync's endpoint, with
+// a new account that never synced, signed in at once; the user data saved
+// after a sync as the program saves it.
+struct StandinCloud {
+    StandinCloud()
+        : service(server, NewAccountFolder())
+    {
+        SetEndpoint(WebService::CloudSync, { false, LoopbackHttpServer::Host(), server.Port() });
+        SetCloudSignInHandler([](VT_HWND, const std::string&, CloudSignedIn done) {
+            done(true, { kIdentity, kPassword, false });
+            return true;
+        });
+        SetSaveUserDataHandler([] { return SaveMarksAndRoutes() && SaveTracks(); });
+    }
+    ~StandinCloud()
+    {
+        SetCloudSignInHandler(nullptr);
+        SetSaveUserDataHandler(nullptr);
+    }
+    StandinCloud(const StandinCloud&) = delete;
+    StandinCloud& operator=(const StandinCloud&) = delete;
+
+    static std::string NewAccountFolder()
+    {
+        std::remove(CCloudSync::TimeStampPath(kIdentity).c_str());
+        const std::string folder = TestHome() + "/standin";
+        EXPECT_TRUE(DeleteRecursive(folder));
+        return folder;
+    }
+
+    LoopbackHttpServer server;
+    const ostrel::standin::StandinSyncService service;
+};
+
+// The busy indicator of a cloud sync lets the list close while the request
+// runs: the box that reports the end, or a failure, then opens at the main
+// window instead of the gone item the sync was started at.
+TEST_F(OverlayList, ACloudReportWhoseListClosedMeanwhileOpensAtTheMainWindow)
+{
+    using Fault = LoopbackHttpServer::Fault;
+    StandinCloud cloud;
+    LoopbackHttpServer& server = cloud.server;
+    InstallMessageBoxes();
+    const auto openBox = [this]() -> CMessageBoxDlg* {
+        for (CMessageBoxDlg* box : window.window->findChildren<CMessageBoxDlg*>()) {
+            if (!box->IsClosing() && WaitOpen(box))
+                return box;
+        }
+        return nullptr;
+    };
+    const auto answerYes = [&openBox] {
+        CMessageBoxDlg* question = openBox();
+        ASSERT_NE(question, nullptr);
+        question->onButtonClicked(kYes);
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void(QQuickItem* inList)> start;
+        Fault answer;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "Cloud Sync",
+            [&](QQuickItem* inList) {
+                dialog->menuButtonClicked(inList);
+                Choose("Cloud Sync");
+            },
+            Fault::None, "Cloud Sync" },
+        { "Fetch all from cloud",
+            [&](QQuickItem* inList) {
+                dialog->menuButtonClicked(inList);
+                Choose("Fetch all from cloud");
+                answerYes();
+            },
+            Fault::None, "Cloud Sync" },
+        { "Send to Cloud",
+            [&](QQuickItem* inList) {
+                dialog->onRightClickedItem(dialog->Model()->indexOfNode(Node("Marks:Mark 9")), inList);
+                Choose("Send to Cloud");
+                answerYes();
+            },
+            Fault::None, "Cloud Sync" },
+        { "Cloud Sync refused by the service",
+            [&](QQuickItem* inList) {
+                dialog->menuButtonClicked(inList);
+                Choose("Cloud Sync");
+            },
+            Fault::ServerError, "Sync Error" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!dialog)
+            Open();
+        QQuickItem* inList = dialog->findChild<QQuickItem*>(QStringLiteral("searchField"));
+        ASSERT_NE(inList, nullptr);
+        server.SetFault(ostrel::standin::StandinSyncService::kSyncPath, Fault::Hold);
+        c.start(inList);
+        ASSERT_TRUE(WaitUntil([&server] { return server.HeldCount() == 1; }));
+        Close();
+        server.SetFault(ostrel::standin::StandinSyncService::kSyncPath, c.answer);
+        server.ReleaseHeld();
+        ASSERT_TRUE(WaitUntil([] { return !CloudSync().IsRunning(); }));
+
+        CMessageBoxDlg* report = openBox();
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->title.toStdString(), c.title);
+        EXPECT_EQ(report->parentItem(), window.Item("dlgParent"));
+        ASSERT_TRUE(CloseThroughFrame(report, 0));
+    }
+    SetMessageBox3Handler(nullptr);
+}
+
 // The cloud entries against the stand-in sync service: "Cloud Sync" sends
 // everything the first time, "Send to Cloud" sends a row's objects again,
 // and "Fetch all from cloud" brings back what the account holds.
 TEST_F(OverlayList, CloudEntriesSyncTheAccountThroughTheStandin)
 {
-    LoopbackHttpServer server;
-    const ostrel::standin::StandinSyncService service(server, TestHome() + "/standin");
-    SetEndpoint(WebService::CloudSync, { false, LoopbackHttpServer::Host(), server.Port() });
-    SetCloudSignInHandler([](VT_HWND, const std::string&, CloudSignedIn done) {
-        done(true, { kIdentity, kPassword, false });
-        return true;
-    });
-    SetSaveUserDataHandler([] { return SaveMarksAndRoutes() && SaveTracks(); });
+    const StandinCloud cloud;
     // The program clock runs on from an hour after the objects were made.
     const double start = static_cast<double>(QDateTime::currentSecsSinceEpoch()) + 3600;
     SetWallClockSource(TestClock);
@@ -665,7 +871,5 @@ TEST_F(OverlayList, CloudEntriesSyncTheAccountThroughTheStandin)
     EXPECT_EQ(Children("Marks"), (std::vector<std::string> { "Sub", "mark 2", "Mark 3", "Mark 9", "Mark 10" }))
         << "the list rebuilt over the same objects";
 
-    SetCloudSignInHandler(nullptr);
-    SetSaveUserDataHandler(nullptr);
     SetWallClockSource(nullptr);
 }

@@ -278,6 +278,56 @@ TEST_F(ProfileItem, CurvesFollowTheLastSizeAfterTheResize)
     EXPECT_DOUBLE_EQ(Right(profile), 298.0);
 }
 
+// A track split in its first section keeps its profile, which follows the
+// track and not the sections that moved to the split part; the profile
+// goes with the track however that goes. A change of the split part, a
+// resize or a press afterwards touches nothing of it (AddressSanitizer).
+TEST_F(ProfileItem, ATrackProfileFollowsItsTrackThroughASplitAndGoesWithIt)
+{
+    struct Case {
+        const char* what;
+        void (*destroy)(COverlayTrack& first);
+    };
+    const Case cases[] = {
+        { "deleted, its tombstone purged",
+            [](COverlayTrack& first) {
+                TrackManager().DeleteTrack(first);
+                TrackManager().Purge();
+            } },
+        { "erased after a cloud sync",
+            [](COverlayTrack& first) {
+                TrackManager().EraseTracksIf([&first](const COverlayTrack& track) { return &track == &first; });
+            } },
+        { "every track discarded", [](COverlayTrack&) { TrackManager().DiscardAll(); } },
+    };
+    CDisplayProfileItem& item = ItemOfSize(600, 250);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COverlayTrack& track = RisingTrack(150);
+        ASSERT_GE(track.Sections().size(), 3u);
+        item.AddProfile(std::make_unique<CTrackAltitudeProfile>(item, track));
+        COverlayTrack& split = TrackManager().SplitTrack(track, track.Sections().front().get(), 10);
+        ASSERT_EQ(item.GetProfiles().size(), 1u);
+        const auto& profile = static_cast<const CTrackAltitudeProfile&>(*item.GetProfiles().front());
+        EXPECT_EQ(&profile.Subject(), &track);
+        ASSERT_FALSE(profile.Samples().empty());
+        EXPECT_NEAR(profile.Samples().back().distance, track.GetDistance(), 1.0) << "what is left of the track";
+
+        c.destroy(track);
+        EXPECT_TRUE(item.GetProfiles().empty());
+        EXPECT_FALSE(window->interactive());
+        if (TrackManager().Contains(&split))
+            split.NotifyChanged(COverlayObject::kGeometryChanged);
+        QImage image(500, 250, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        item.Draw(painter, 500, 250);
+        // The rebuild after the resize comes and goes.
+        WaitUntil([] { return false; }, 3 * CDisplayProfileItem::kRebuildDelayMs);
+        EXPECT_FALSE(window->onPressed(Qt::LeftButton, 300, 100));
+        TrackManager().DiscardAll();
+    }
+}
+
 TEST_F(ProfileItem, TheMenuRemovesTheChosenProfileOrHidesThemAll)
 {
     RecordedMenus menus;
