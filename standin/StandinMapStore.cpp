@@ -22,6 +22,7 @@ constexpr const char* kChunkFolder = "mapchunks";
 constexpr const char* kRedirectSuffix = ".redir.txt";
 constexpr const char* kProductFolderPrefix = "product-";
 constexpr const char* kAssocRedirectPrefix = "/redir/";
+constexpr const char* kChunkFileExtension = "vc3";
 
 // The path as a client sends it, percent-encoded.
 std::string EncodedPath(const std::string& path)
@@ -139,7 +140,7 @@ void StandinMapStore::ScanCharts()
 void StandinMapStore::AddRedirects(LoopbackHttpServer& server) const
 {
     const QDir chunks(QString::fromStdString(m_folder + "/" + kChunkFolder));
-    for (const QString& name : chunks.entryList({ "*.vc3" }, QDir::Files))
+    for (const QString& name : chunks.entryList({ QString("*.") + kChunkFileExtension }, QDir::Files))
         server.AddFile("/" + std::string(kChunkFolder) + "/" + name.toStdString() + kRedirectSuffix, "127.0.0.1\n");
 }
 
@@ -153,7 +154,8 @@ void StandinMapStore::AddAssocRedirects(LoopbackHttpServer& server)
             = chartFile.dir().entryList({ chartFile.completeBaseName() + ".*" }, QDir::Files, QDir::Name);
         for (const QString& name : beside) {
             const QString extension = QFileInfo(name).suffix();
-            if (name == chartFile.fileName() || extension.isEmpty())
+            // The chart's own chunk file is no associated file.
+            if (name == chartFile.fileName() || extension.isEmpty() || extension == kChunkFileExtension)
                 continue;
             const std::string relative = root.relativeFilePath(chartFile.dir().filePath(name)).toStdString();
             const QByteArray address

@@ -440,8 +440,8 @@ TEST_F(DemoStore, AChunkedChartFromTheStoreFindsItsChunkFileThroughTheRedirect)
 TEST_F(DemoStore, TheChunkedChartsPlaceFileArrivesThroughItsRedirect)
 {
     SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), server.Port() });
-    const std::vector<std::string>& redirects = store.AssocRedirects();
-    EXPECT_NE(std::find(redirects.begin(), redirects.end(), "/redir/IJsselmeer Chunked_vtq.txt"), redirects.end());
+    EXPECT_EQ(store.AssocRedirects(), std::vector<std::string> { "/redir/IJsselmeer Chunked_vtq.txt" })
+        << "the chart's own chunk file beside it is none";
     EXPECT_EQ(Exchange(server, "/redir/IJsselmeer%20Chunked_vtq.txt").body,
         QByteArray::fromStdString(server.BaseUrl() + "/Tolvane/Nautical/ijsselmeer-chunked.vtq\n"));
     for (const char* none : { "/redir/IJsselmeer%20Store_vtq.txt", "/redir/IJsselmeer%20Chunked_vtc.txt" })
