@@ -3,7 +3,7 @@
 # accounts kept in the folder's "sync", on 127.0.0.1, logging every
 # request, until it is stopped (Control-C).
 #
-#   scripts/standin-server.sh --demo|FOLDER [--port 8080] [--profile NAME]... [--prepare-only]
+#   scripts/standin-server.sh --demo|FOLDER [--port 8080] [--terrain TILES] [--profile NAME]... [--prepare-only]
 #
 # --demo serves the demo store the build makes (a classic and a chunked
 # chart of the IJsselmeer under "Nautical"); FOLDER serves your own charts,
@@ -14,12 +14,14 @@
 # stand-in; a running program takes them at its next start. Given more
 # than once, it does so for each profile, so that two profiles sync their
 # marks, routes and tracks through the stand-in.
-# --prepare-only does that step and serves nothing. OSTREL_STANDIN may name
-# a built ostrel-standin; without it the script builds build/release.
+# --prepare-only does that step and serves nothing. --terrain serves the
+# terrain tiles of the folder TILES (TILES/<zoom>/<column>/<row>.png).
+# OSTREL_STANDIN may name a built ostrel-standin; without it the script
+# builds build/release.
 set -euo pipefail
 
 usage() {
-  echo "usage: scripts/standin-server.sh --demo|FOLDER [--port 8080] [--profile NAME]... [--prepare-only]" >&2
+  echo "usage: scripts/standin-server.sh --demo|FOLDER [--port 8080] [--terrain TILES] [--profile NAME]... [--prepare-only]" >&2
   exit 2
 }
 
@@ -27,11 +29,13 @@ folder=""
 demo=0
 port=8080
 profiles=()
+terrain=()
 prepare_only=0
 while (($# > 0)); do
   case "$1" in
     --demo) demo=1 ;;
     --port) (($# > 1)) || usage; port="$2"; shift ;;
+    --terrain) (($# > 1)) || usage; terrain=(--terrain "$(realpath "$2")"); shift ;;
     --profile) (($# > 1)) && [ -n "$2" ] || usage; profiles+=("$2"); shift ;;
     --prepare-only) prepare_only=1 ;;
     -*) usage ;;
@@ -67,4 +71,4 @@ for profile in "${profiles[@]}"; do
   echo "The profile \"$profile\" uses the stand-in from its next start ($ini)."
 done
 ((prepare_only)) && exit 0
-exec "$standin" "$folder" --port "$port"
+exec "$standin" "$folder" --port "$port" "${terrain[@]}"

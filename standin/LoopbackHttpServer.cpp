@@ -28,8 +28,12 @@ const char* ReasonPhrase(int status)
         return "Bad Request";
     case 404:
         return "Not Found";
+    case 413:
+        return "Content Too Large";
     case 416:
         return "Range Not Satisfiable";
+    case 431:
+        return "Request Header Fields Too Large";
     case 500:
         return "Internal Server Error";
     default:
@@ -50,6 +54,12 @@ bool ParseRange(const std::string& header, std::int64_t size, std::int64_t& firs
     first = a;
     last = b < 0 ? size - 1 : std::min<std::int64_t>(b, size - 1);
     return first >= 0 && first <= last;
+}
+
+QByteArray StatusHead(int status, std::int64_t contentLength)
+{
+    return QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " " + ReasonPhrase(status)
+        + "\r\nContent-Length: " + QByteArray::number(contentLength) + "\r\nConnection: close\r\n\r\n";
 }
 
 } // namespace
@@ -174,40 +184,79 @@ void LoopbackHttpServer::OnNewConnection()
 void LoopbackHttpServer::OnReadyRead(QTcpSocket* socket)
 {
     Connection& connection = *m_connections.at(socket);
+    if (connection.answered) {
+        // Whatever comes after the request is not read.
+        socket->readAll();
+        return;
+    }
     connection.received += socket->readAll();
-    if (connection.answered)
-        return;
-    const qsizetype headerEnd = connection.received.indexOf("\r\n\r\n");
-    if (headerEnd < 0)
-        return;
-
     Request request;
-    const QList<QByteArray> lines = connection.received.left(headerEnd).split('\n');
+    const int status = ReadRequest(connection.received, request);
+    if (status == 0)
+        return;
+    connection.answered = true;
+    connection.received.clear();
+    m_requests.push_back(request);
+    if (status == 200) {
+        Answer(socket, request);
+        return;
+    }
+    Log(request, status);
+    connection.content = BytesContent(QByteArray(ReasonPhrase(status)) + "\n");
+    connection.next = 0;
+    connection.end = connection.content.size;
+    socket->write(StatusHead(status, connection.content.size));
+    StreamBody(socket);
+}
+
+int LoopbackHttpServer::ReadRequest(const QByteArray& received, Request& request)
+{
+    const qsizetype headerEnd = received.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return received.size() > kMaxHeaderBytes ? 431 : 0;
+    if (headerEnd > kMaxHeaderBytes)
+        return 431;
+
+    const QList<QByteArray> lines = received.left(headerEnd).split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     request.method = requestLine.value(0).toStdString();
     request.path = requestLine.value(1).toStdString();
-    qsizetype contentLength = 0;
+    qint64 contentLength = 0;
+    bool lengthSeen = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon < 0)
             continue;
         const QByteArray name = lines[i].left(colon).trimmed().toLower();
-        const std::string value = lines[i].mid(colon + 1).trimmed().toStdString();
-        if (name == "range")
-            request.range = value;
-        else if (name == "user-agent")
-            request.userAgent = value;
-        else if (name == "content-type")
-            request.contentType = value;
-        else if (name == "content-length")
-            contentLength = std::stoll(value);
+        const QByteArray value = lines[i].mid(colon + 1).trimmed();
+        if (name == "range") {
+            request.range = value.toStdString();
+        } else if (name == "user-agent") {
+            request.userAgent = value.toStdString();
+        } else if (name == "content-type") {
+            request.contentType = value.toStdString();
+        } else if (name == "content-length") {
+            bool ok = false;
+            const qint64 length = value.toLongLong(&ok);
+            const bool digitsOnly
+                = std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (!ok || !digitsOnly || value.isEmpty() || (lengthSeen && length != contentLength))
+                return 400;
+            contentLength = length;
+            lengthSeen = true;
+        } else if (name == "transfer-encoding") {
+            // Only bodies of a stated length are read.
+            return 400;
+        }
     }
-    if (connection.received.size() < headerEnd + 4 + contentLength)
-        return;
-    request.body = connection.received.mid(headerEnd + 4, contentLength);
-    connection.answered = true;
-    m_requests.push_back(request);
-    Answer(socket, request);
+    if (request.method.empty() || request.path.empty())
+        return 400;
+    if (contentLength > kMaxBodyBytes)
+        return 413;
+    if (received.size() - (headerEnd + 4) < contentLength)
+        return 0;
+    request.body = received.mid(headerEnd + 4, contentLength);
+    return 200;
 }
 
 LoopbackHttpServer::Content LoopbackHttpServer::BytesContent(QByteArray bytes)
@@ -315,8 +364,7 @@ void LoopbackHttpServer::AnswerWith(QTcpSocket* socket, const Request& request, 
     connection.content = content;
     connection.next = 0;
     connection.end = content.size;
-    socket->write(QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " " + ReasonPhrase(status)
-        + "\r\nContent-Length: " + QByteArray::number(content.size) + "\r\nConnection: close\r\n\r\n");
+    socket->write(StatusHead(status, content.size));
     StreamBody(socket);
 }
 

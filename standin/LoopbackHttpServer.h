@@ -52,6 +52,13 @@ public:
         QByteArray body;
     };
 
+    // A request whose head (up to its blank line) is longer gets 431; one
+    // whose body is longer gets 413. A Content-Length that is no decimal
+    // count, or a chunked body, gets 400. The connection is closed after
+    // every answer.
+    static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+    static constexpr qint64 kMaxBodyBytes = 64 * 1024 * 1024;
+
     using ByteAt = std::function<char(std::int64_t offset)>;
     using PostHandler = std::function<Response(const Request&)>;
     // The file on disk that answers a GET or HEAD request; empty for none (404).
@@ -103,6 +110,9 @@ private:
 
     void OnNewConnection();
     void OnReadyRead(QTcpSocket* socket);
+    // The request the bytes received hold: 200 when it is whole, 0 while
+    // more bytes are needed, else the status of the refusal.
+    static int ReadRequest(const QByteArray& received, Request& request);
     void Answer(QTcpSocket* socket, const Request& request);
     void AnswerWith(QTcpSocket* socket, const Request& request, Fault fault);
     static Content BytesContent(QByteArray bytes);

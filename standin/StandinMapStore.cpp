@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -20,6 +21,22 @@ namespace {
 constexpr const char* kChunkFolder = "mapchunks";
 constexpr const char* kRedirectSuffix = ".redir.txt";
 constexpr const char* kProductFolderPrefix = "product-";
+constexpr const char* kAssocRedirectPrefix = "/redir/";
+constexpr const char* kChunkFileExtension = "vc3";
+
+// The path as a client sends it, percent-encoded.
+std::string EncodedPath(const std::string& path)
+{
+    QUrl url;
+    url.setPath(QString::fromStdString(path));
+    return url.path(QUrl::FullyEncoded).toStdString();
+}
+
+// The first folder of a relative path, the path itself when it has none.
+QString TopFolder(const QString& relativePath)
+{
+    return relativePath.section('/', 0, 0);
+}
 
 // The product of a chart under a folder "product-<n>" (the innermost), else 0.
 std::int32_t ProductOf(const QStringList& folders)
@@ -71,6 +88,7 @@ bool ReadChart(const QString& path, const QString& relativePath, StandinMapStore
     chart.entry.category = folders.join('|').toStdString();
     chart.entry.file = std::string("/") + kStoreFolderWord + "/" + relativePath.toStdString();
     chart.entry.productId = ProductOf(folders);
+    chart.extensionString = header.ExtensionString();
     return true;
 }
 
@@ -83,9 +101,11 @@ bool Contains(const std::string& text, const std::string& part)
 
 StandinMapStore::StandinMapStore(LoopbackHttpServer& server, std::string folder)
     : m_folder(QDir(QString::fromStdString(folder)).absolutePath().toStdString())
+    , m_accounts(m_folder)
 {
     ScanCharts();
     AddRedirects(server);
+    AddAssocRedirects(server);
     server.AddPostHandler(
         kCataloguePath, [this](const LoopbackHttpServer::Request& request) { return Answer(request.body); });
     const std::string storePrefix = std::string("/") + kStoreFolderWord + "/";
@@ -105,7 +125,8 @@ void StandinMapStore::ScanCharts()
     QDirIterator files(root.path(), QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString relativePath = root.relativeFilePath(files.next());
-        if (!relativePath.startsWith(QString(kChunkFolder) + "/"))
+        const QString top = TopFolder(relativePath);
+        if (top != kChunkFolder && top != AccountFolder::kName)
             relativePaths.push_back(relativePath);
     }
     relativePaths.sort();
@@ -119,8 +140,36 @@ void StandinMapStore::ScanCharts()
 void StandinMapStore::AddRedirects(LoopbackHttpServer& server) const
 {
     const QDir chunks(QString::fromStdString(m_folder + "/" + kChunkFolder));
-    for (const QString& name : chunks.entryList({ "*.vc3" }, QDir::Files))
+    for (const QString& name : chunks.entryList({ QString("*.") + kChunkFileExtension }, QDir::Files))
         server.AddFile("/" + std::string(kChunkFolder) + "/" + name.toStdString() + kRedirectSuffix, "127.0.0.1\n");
+}
+
+void StandinMapStore::AddAssocRedirects(LoopbackHttpServer& server)
+{
+    const QDir root(QString::fromStdString(m_folder));
+    for (const Chart& chart : m_charts) {
+        const QString chartPath = QString::fromStdString(chart.entry.file).section('/', 2);
+        const QFileInfo chartFile(root.filePath(chartPath));
+        const QStringList beside
+            = chartFile.dir().entryList({ chartFile.completeBaseName() + ".*" }, QDir::Files, QDir::Name);
+        for (const QString& name : beside) {
+            const QString extension = QFileInfo(name).suffix();
+            // The chart's own chunk file is no associated file.
+            if (name == chartFile.fileName() || extension.isEmpty() || extension == kChunkFileExtension)
+                continue;
+            const std::string relative = root.relativeFilePath(chartFile.dir().filePath(name)).toStdString();
+            const QByteArray address
+                = QByteArray::fromStdString(server.BaseUrl() + "/" + kStoreFolderWord + "/" + relative + "\n");
+            for (const std::string& key : { chart.entry.name, chart.extensionString }) {
+                if (key.empty())
+                    continue;
+                const std::string path = kAssocRedirectPrefix + key + "_" + extension.toStdString() + ".txt";
+                server.AddFile(path, address);
+                server.AddFile(EncodedPath(path), address);
+                m_assocRedirects.push_back(path);
+            }
+        }
+    }
 }
 
 std::string StandinMapStore::FileFor(
@@ -128,7 +177,7 @@ std::string StandinMapStore::FileFor(
 {
     const std::string path = QUrl::fromPercentEncoding(QByteArray::fromStdString(requestPath)).toStdString();
     const std::string relative = path.substr(std::min(prefix.size(), path.size()));
-    if (!IsPlainRelativePath(relative))
+    if (!IsPlainRelativePath(relative) || TopFolder(QString::fromStdString(relative)) == AccountFolder::kName)
         return {};
     return folder + "/" + relative;
 }
@@ -141,12 +190,10 @@ LoopbackHttpServer::Response StandinMapStore::Answer(const QByteArray& body) con
     MapStoreReply reply;
     if (request.code == kSearchRequest) {
         reply.entries = Matching(request.text);
-    } else if (request.positions.empty()) {
-        // The products the account holds are the ones it asks for.
-        reply.productIds = request.productIds;
-        reply.entries = OfProducts(request.productIds);
     } else {
-        reply.entries = Covering(request.positions);
+        // The products the account of the identity holds.
+        reply.productIds = m_accounts.HeldProducts(request.text);
+        reply.entries = request.positions.empty() ? OfProducts(reply.productIds) : Covering(request.positions);
     }
     return { 200, WriteMapStoreReply(request.code, reply) };
 }

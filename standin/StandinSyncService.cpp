@@ -1,11 +1,16 @@
 #include "standin/StandinSyncService.h"
 
+#include "core/files/FileUtils.h"
 #include "core/files/PathUtils.h"
 #include "core/serialization/SerializableChunk.h"
 #include "core/serialization/SerializableStream.h"
 #include "platform/FileSystem.h"
 
 #include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+#include <sys/types.h>
 
 #include <algorithm>
 #include <set>
@@ -16,23 +21,69 @@ namespace ostrel::standin {
 namespace {
 
 constexpr std::uint32_t kAccountFileTypeId = 0x5C1D5E75;
-constexpr int kNameHashDigits = 16;
 constexpr std::uint64_t kSmallestStoredRecordBytes = 5 + 8 + 4 + 8 + 4 + 5;
+constexpr std::uint64_t kAnsweredPointBytes = 8 + 8;
+// The sync times of the last this many requests are remembered; a device
+// whose previous sync is older gets every record.
+constexpr std::size_t kMaxAnsweredPoints = 1024;
+constexpr mode_t kPrivateFileMode = 0600;
 
-std::string Sha256Hex(const std::string& text)
+// The credential's hash as kept: "pbkdf2-sha256$<iterations>$<salt>$<key>",
+// salt and key in hexadecimal. Files of before kept the bare SHA-256.
+constexpr const char* kHashScheme = "pbkdf2-sha256";
+constexpr int kHashIterations = 100000;
+constexpr int kSaltBytes = 16;
+constexpr int kKeyBytes = 32;
+// More iterations than this in a file is no hash this service made.
+constexpr int kMostHashIterations = 10000000;
+
+QByteArray Pbkdf2(const std::string& credential, const QByteArray& salt, int iterations)
 {
-    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256).toHex().toStdString();
+    return QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha256, QByteArray::fromStdString(credential), salt, iterations, kKeyBytes);
+}
+
+std::string NewCredentialHash(const std::string& credential)
+{
+    QByteArray salt(kSaltBytes, '\0');
+    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    return std::string(kHashScheme) + "$" + std::to_string(kHashIterations) + "$" + salt.toHex().toStdString() + "$"
+        + Pbkdf2(credential, salt, kHashIterations).toHex().toStdString();
+}
+
+// The hash the credential had when it was registered. A slow hash of
+// another credential and a hash of no known form both fail.
+bool MatchesHash(const std::string& hash, const std::string& credential)
+{
+    const QList<QByteArray> parts = QByteArray::fromStdString(hash).split('$');
+    if (parts.size() == 1) {
+        const QByteArray old
+            = QCryptographicHash::hash(QByteArray::fromStdString(credential), QCryptographicHash::Sha256);
+        return parts[0] == old.toHex();
+    }
+    bool ok = false;
+    const int iterations = parts.size() == 4 ? parts[1].toInt(&ok) : 0;
+    if (!ok || parts[0] != kHashScheme || iterations < 1 || iterations > kMostHashIterations)
+        return false;
+    const QByteArray key = QByteArray::fromHex(parts[3]);
+    return !key.isEmpty() && Pbkdf2(credential, QByteArray::fromHex(parts[2]), iterations) == key;
+}
+
+bool IsSlowHash(const std::string& hash)
+{
+    return hash.starts_with(std::string(kHashScheme) + "$");
 }
 
 } // namespace
 
-// An account's file: its identity, the hash of its credential, and its
-// records in the order they came.
+// An account's file: its identity, the hash of its credential, its records
+// in the order they came, then the points at which the last requests were
+// answered, by the sync times they announced.
 class StandinSyncService::Account : public CSerializable {
 public:
     struct Stored {
         SyncList list = SyncList::Marks;
-        double syncTime = 0;
+        double syncTime = 0; // of the request that brought it, as it came
         std::uint64_t order = 0; // when it came, among the account's records
         QByteArray form;
     };
@@ -42,10 +93,30 @@ public:
     { }
 
     bool IsRegistered() const { return !m_credentialHash.empty(); }
-    void Register(const std::string& credential) { m_credentialHash = Sha256Hex(credential); }
-    bool Accepts(const std::string& credential) const { return m_credentialHash == Sha256Hex(credential); }
 
-    // The records kept from after the time, those of the request left out.
+    void Register(const std::string& credential)
+    {
+        m_credentialHash = NewCredentialHash(credential);
+        m_acceptedCredential = credential;
+    }
+
+    // A credential kept in the form of before is kept again salted.
+    bool Accepts(const std::string& credential)
+    {
+        if (!m_acceptedCredential.empty() && credential == m_acceptedCredential)
+            return true;
+        if (!MatchesHash(m_credentialHash, credential))
+            return false;
+        if (!IsSlowHash(m_credentialHash))
+            m_credentialHash = NewCredentialHash(credential);
+        m_acceptedCredential = credential;
+        return true;
+    }
+
+    // The records that came after the service answered the request whose
+    // sync time is this one's previous sync time (every record when it
+    // knows no such request), those of the request left out. Both times are
+    // the asking device's own clock, never compared with another's.
     SyncLists ChangesAfter(const SyncRequest& request) const
     {
         std::set<std::uint64_t> sent;
@@ -53,20 +124,30 @@ public:
             for (const SyncRecord& record : records)
                 sent.insert(record.syncId);
         }
+        const auto answered = m_answered.find(request.previousSyncTime);
+        const std::uint64_t since = answered == m_answered.end() ? 0 : answered->second;
         SyncLists changes;
         for (const auto& [syncId, stored] : InOrder()) {
-            if (stored->syncTime > request.previousSyncTime && !sent.count(syncId))
+            if (stored->order >= since && !sent.count(syncId))
                 changes[static_cast<std::size_t>(stored->list)].push_back({ syncId, stored->form });
         }
         return changes;
     }
 
+    // Keeps the request's records, and the point after them as the one at
+    // which the request was answered.
     void Keep(const SyncRequest& request)
     {
         for (std::size_t list = 0; list < kSyncListCount; ++list) {
             for (const SyncRecord& record : request.lists[list])
                 m_records[record.syncId]
                     = { static_cast<SyncList>(list), request.syncTime, m_nextOrder++, record.form };
+        }
+        // Two requests of one time: the earlier point, which answers more.
+        m_answered.emplace(request.syncTime, m_nextOrder);
+        if (m_answered.size() > kMaxAnsweredPoints) {
+            m_answered.erase(std::min_element(m_answered.begin(), m_answered.end(),
+                [](const auto& a, const auto& b) { return a.second < b.second; }));
         }
     }
 
@@ -85,26 +166,64 @@ public:
                 if (!SerializeRecord(stream))
                     return false;
             }
-            return stream.IsReading();
+            // Files of before end here.
+            return chunk.AtEnd() || ReadAnswered(chunk);
         }
-        for (auto [syncId, stored] : InOrder()) {
+        const auto records = InOrder();
+        for (auto [syncId, stored] : records) {
             Stored written = *stored;
             if (!SerializeRecord(stream, syncId, written))
                 return false;
         }
-        return stream.IsWriting();
+        return WriteAnswered(chunk, records);
     }
 
 private:
-    std::vector<std::pair<std::uint64_t, const Stored*>> InOrder() const
+    using Ordered = std::vector<std::pair<std::uint64_t, const Stored*>>;
+
+    Ordered InOrder() const
     {
-        std::vector<std::pair<std::uint64_t, const Stored*>> records;
+        Ordered records;
         records.reserve(m_records.size());
         for (const auto& [syncId, stored] : m_records)
             records.emplace_back(syncId, &stored);
         std::sort(records.begin(), records.end(),
             [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
         return records;
+    }
+
+    // The records are read back numbered from 0 in their order; each point
+    // is written as the number of records before it.
+    bool WriteAnswered(Chunk& chunk, const Ordered& records)
+    {
+        auto count = static_cast<std::uint32_t>(m_answered.size());
+        if (!chunk.Transfer(count))
+            return false;
+        for (const auto& [answeredTime, point] : m_answered) {
+            const auto after = std::partition_point(records.begin(), records.end(),
+                [point = point](const auto& record) { return record.second->order < point; });
+            double syncTime = answeredTime;
+            auto before = static_cast<std::uint64_t>(after - records.begin());
+            if (!chunk.Transfer(syncTime) || !chunk.Transfer(before))
+                return false;
+        }
+        return chunk.Stream().IsWriting();
+    }
+
+    bool ReadAnswered(Chunk& chunk)
+    {
+        std::uint32_t count = 0;
+        if (!chunk.Transfer(count) || count > kMaxAnsweredPoints || !chunk.CanHold(count, kAnsweredPointBytes))
+            return false;
+        m_answered.clear();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            double syncTime = 0;
+            std::uint64_t point = 0;
+            if (!chunk.Transfer(syncTime) || !chunk.Transfer(point) || point > m_nextOrder)
+                return false;
+            m_answered[syncTime] = point;
+        }
+        return chunk.Stream().IsReading();
     }
 
     // Reads one record and keeps it after those read before.
@@ -138,12 +257,17 @@ private:
 
     std::string m_identity;
     std::string m_credentialHash;
+    // Checked against the hash once; kept in memory only.
+    std::string m_acceptedCredential;
     std::map<std::uint64_t, Stored> m_records;
     std::uint64_t m_nextOrder = 0;
+    // The sync time each request announced, and the order of the first
+    // record that came after it was answered.
+    std::map<double, std::uint64_t> m_answered;
 };
 
 StandinSyncService::StandinSyncService(LoopbackHttpServer& server, const std::string& folder)
-    : m_accountFolder(folder + "/sync")
+    : m_accountFolder(folder)
 {
     server.AddPostHandler(
         kSyncPath, [this](const LoopbackHttpServer::Request& request) { return Answer(request.body); });
@@ -153,8 +277,26 @@ StandinSyncService::~StandinSyncService() = default;
 
 std::string StandinSyncService::AccountPath(const std::string& identity) const
 {
-    return m_accountFolder + "/" + SafeFileName(identity) + "." + Sha256Hex(identity).substr(0, kNameHashDigits)
-        + ".account";
+    return m_accountFolder.AccountPath(identity);
+}
+
+bool StandinSyncService::Save(Account& account, const std::string& identity) const
+{
+    CSerializable::IOStream stream;
+    const std::string& folder = m_accountFolder.Path();
+    if (!CreateDirectoryRecursive(GetFolder(folder)) || !CreatePrivateFolder(folder)
+        || !stream.OpenWrite(AccountPath(identity), kPrivateFileMode))
+        return false;
+    {
+        CSerializable::Chunk idChunk(stream);
+        std::uint32_t typeId = kAccountFileTypeId;
+        idChunk.Transfer(typeId);
+    }
+    if (!account.Serialize(stream)) {
+        stream.Discard();
+        return false;
+    }
+    return stream.Close();
 }
 
 StandinSyncService::Account* StandinSyncService::FindAccount(const std::string& identity)
@@ -185,10 +327,8 @@ LoopbackHttpServer::Response StandinSyncService::Answer(const QByteArray& body)
         return { 403, {} };
 
     const SyncLists changes = account->ChangesAfter(request);
-    const bool brought = std::any_of(request.lists.begin(), request.lists.end(),
-        [](const std::vector<SyncRecord>& records) { return !records.empty(); });
     account->Keep(request);
-    if ((registering || brought) && !account->SavePath(AccountPath(request.identity), {}, kAccountFileTypeId)) {
+    if (!Save(*account, request.identity)) {
         // Read again from its file next time.
         m_accounts.erase(request.identity);
         return { 500, {} };

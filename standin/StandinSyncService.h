@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standin/AccountFolder.h"
 #include "standin/LoopbackHttpServer.h"
 #include "standin/SyncWire.h"
 
@@ -13,15 +14,18 @@
 namespace ostrel::standin {
 
 // The cloud sync service's stand-in on "/cgi-bin/sync.cgi". The first
-// credential that comes for an account registers it; another credential
-// gets 403. Per sync id it keeps the last record that came, with its list
-// and the sync time S of the request that brought it, and answers every
-// request with the records it keeps from after the request's previous
-// sync time P (kept S > P), leaving out those the request itself brought.
-// Accounts are kept in the folder's "sync" folder, one object file each,
-// replaced whole after every request that changed it; an account whose
-// file cannot be read gets 500 and its file stays as it is. A request it
-// cannot read gets 400 and changes nothing.
+// credential that comes for an account registers it (kept as a salted
+// PBKDF2 hash); another credential gets 403. Per sync id it keeps the last
+// record that came, in the order records came, and remembers for each
+// request the point in that order at which it was answered, by the
+// request's sync time S. A request is answered with the records that came
+// after the point of the request whose S is its previous sync time P (all
+// of them when P is 0 or unknown), leaving out those the request itself
+// brought: the devices' clocks are never compared with one another.
+// Accounts are kept in the folder's AccountFolder, one object file each
+// (0600), replaced whole after every request; an account whose file cannot
+// be read gets 500 and its file stays as it is. A request it cannot read
+// gets 400 and changes nothing.
 class StandinSyncService {
 public:
     static constexpr const char* kSyncPath = "/cgi-bin/sync.cgi";
@@ -33,7 +37,7 @@ public:
     StandinSyncService& operator=(const StandinSyncService&) = delete;
 
     // The folder's "sync".
-    const std::string& AccountFolder() const { return m_accountFolder; }
+    const std::string& AccountFolder() const { return m_accountFolder.Path(); }
 
     // The file that keeps an account.
     std::string AccountPath(const std::string& identity) const;
@@ -47,8 +51,9 @@ private:
     // The account as kept, an empty one when it has no file yet; null when
     // its file cannot be read.
     Account* FindAccount(const std::string& identity);
+    bool Save(Account& account, const std::string& identity) const;
 
-    std::string m_accountFolder;
+    standin::AccountFolder m_accountFolder;
     std::map<std::string, std::unique_ptr<Account>> m_accounts;
 };
 

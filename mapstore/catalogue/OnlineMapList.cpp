@@ -68,7 +68,6 @@ COnlineMapList::COnlineMapList()
 COnlineMapList::COnlineMapList(const std::vector<MapStorePosition>& positions, const std::string& text, Done done)
     : COnlineMapList()
 {
-    m_state->answer.productIds = HeldStoreProducts();
     for (const MapStorePosition& position : positions) {
         if (!IsValidMapStorePosition(position)) {
             QTimer::singleShot(0, [state = m_state, done = std::move(done)] {
@@ -78,10 +77,16 @@ COnlineMapList::COnlineMapList(const std::vector<MapStorePosition>& positions, c
             return;
         }
     }
+    // The reply reports the products that the identity's account holds.
     Send(
         MapStoreReply::Catalogue,
-        [&](CTypeSerializer& out) { WriteCatalogueRequest(out, positions, m_state->answer.productIds, text); },
-        std::move(done));
+        [&](CTypeSerializer& out) { WriteCatalogueRequest(out, positions, HeldStoreProducts(), text); },
+        [text, done = std::move(done)](COnlineMapList* list) {
+            if (list->Ok() && !text.empty() && text == StoreAccountIdentity())
+                KeepHeldStoreProducts(text, list->Products());
+            if (done)
+                done(list);
+        });
 }
 
 COnlineMapList::~COnlineMapList()

@@ -264,9 +264,17 @@ void CCloudSync::Start(VT_HWND owner, std::function<void()> done, std::uint32_t 
     });
 }
 
+double CCloudSync::PreviousSyncTime(const std::string& identity, double now)
+{
+    // A stamp of a sync made while the clock was ahead would leave out
+    // every change until the clock passes it.
+    const double stamp = ReadLastSyncTime(identity);
+    return stamp > now ? 0.0 : stamp;
+}
+
 void CCloudSync::SendChanges(VT_HWND owner)
 {
-    const double since = ReadLastSyncTime(CloudAccount().Identity());
+    const double since = PreviousSyncTime(CloudAccount().Identity(), HeartbeatNow());
     std::vector<CSyncable*> marks;
     std::vector<CSyncable*> routes;
     std::vector<CSyncable*> tracks;
@@ -289,17 +297,23 @@ void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& mark
 {
     m_running = true;
     BeginMerge(HeartbeatNow());
+    m_madeSyncIds = false;
     if (!WriteRequest(marks, routes, tracks)) {
         Fail(owner, kSyncError, kUnableToWrite);
         return;
     }
-    // Sync ids made for the request are kept with the objects.
+    // Sync ids made for the request reach disk before it goes: a program
+    // ended after the service kept it would send them again with new ids.
     if (!marks.empty())
         MarkManager().SetMarksDirty();
     if (!routes.empty())
         MarkManager().SetRoutesDirty();
     if (!tracks.empty())
         TrackManager().MarkChanged();
+    if (m_madeSyncIds && !SaveAllUserData()) {
+        Fail(owner, kSyncError, kUnableToWrite);
+        return;
+    }
 
     BeginBusy(kBusyText);
     const WebEndpoint endpoint = GetEndpoint(WebService::CloudSync);
@@ -323,7 +337,7 @@ bool CCloudSync::WriteRequest(
         std::uint32_t fixedValue = 1;
         std::string identity = m_identity;
         std::string credential = CloudAccount().Credential();
-        double previous = ReadLastSyncTime(m_identity);
+        double previous = PreviousSyncTime(m_identity, m_syncTime);
         double sync = m_syncTime;
         std::uint32_t mode = m_mode;
         if (!header.Transfer(check) || !header.Transfer(fixedValue) || !header.TransferString(identity)
@@ -346,6 +360,7 @@ bool CCloudSync::WriteSyncList(CSerializable::Chunk& objects, const std::vector<
         return false;
     IOStream& stream = objects.Stream();
     for (CSyncable* object : list) {
+        m_madeSyncIds = m_madeSyncIds || object->syncId == 0;
         std::uint64_t id = object->GetSyncId();
         const double modified = object->modified;
         object->modified = m_syncTime - kSentAge;

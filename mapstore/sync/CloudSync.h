@@ -92,8 +92,9 @@ public:
         const std::vector<CSyncable*>& tracks);
 
     // Writes one list of the request: the count, then each object's sync id
-    // (made when it has none) and its record, dated just before the sync
-    // time so that the next sync does not send it back.
+    // (made when it has none; the objects are then saved before the request
+    // goes) and its record, dated just before the sync time so that the next
+    // sync does not send it back.
     bool WriteSyncList(CSerializable::Chunk& objects, const std::vector<CSyncable*>& list);
 
     // The account's time stamp; 0 when it is missing or unreadable.
@@ -103,6 +104,8 @@ public:
     static std::string SyncFilePath();
 
 private:
+    // The account's time stamp, 0 when it is later than now.
+    static double PreviousSyncTime(const std::string& identity, double now);
     void Start(VT_HWND owner, std::function<void()> done, std::uint32_t mode);
     // After the sign-in: chooses the objects changed since the stamp.
     void SendChanges(VT_HWND owner);
@@ -114,6 +117,8 @@ private:
     std::string ReportText() const;
 
     bool m_running = false;
+    // WriteSyncList made a sync id for an object of the request.
+    bool m_madeSyncIds = false;
     double m_syncTime = 0.0;
     std::uint32_t m_mode = kOrdinarySync;
     Counts m_counts;

@@ -329,6 +329,44 @@ TEST_F(MapList, MyOnlineMapsAskWithTheAccountsIdentityAndShowOnlyTheHeldMaps)
     EXPECT_TRUE(CloseThroughFrame(list, 1));
 }
 
+// The stand-in grants product 7 to the account; the replies for the
+// account's identity report it, the client keeps it, and both scopes of
+// "My Online Maps" show the held map.
+TEST_F(MapList, MyOnlineMapsShowTheMapsOfTheProductsTheAccountHolds)
+{
+    const std::string identity = "skipper@example.org";
+    const ostrel::standin::AccountFolder accounts(StoreFolder());
+    ASSERT_TRUE(CreateDirectoryRecursive(accounts.Path()));
+    WriteFile(accounts.HeldProductsPath(identity), "7\n");
+    CloudAccount().IdentitySetting() = identity;
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    const auto answered = [&] {
+        EXPECT_TRUE(WaitUntil([] { return !IsBusy(); }));
+        return FindRow(list->Model()->root, "paid") != nullptr;
+    };
+
+    list->clickedMyOnlineMaps();
+    EXPECT_TRUE(answered()) << "in the view";
+    EXPECT_EQ(HeldStoreProducts(), (ProductIds { 7 }));
+    list->clickedMapsEverywhere();
+    EXPECT_TRUE(answered()) << "everywhere";
+    ostrel::standin::MapStoreRequest request;
+    ASSERT_TRUE(
+        ostrel::standin::ReadMapStoreRequest(server.RequestsFor(StandinMapStore::kCataloguePath).back().body, request));
+    EXPECT_EQ(request.text, identity);
+    EXPECT_EQ(request.productIds, std::vector<std::int32_t> { 7 }) << "the ids it keeps";
+    EXPECT_FALSE(FindRow(list->Model()->root, "dunes")) << "a free map elsewhere is not the account's";
+
+    // Another identity holds nothing: the kept ids are not its.
+    CloudAccount().IdentitySetting() = "mate@example.org";
+    EXPECT_TRUE(HeldStoreProducts().empty());
+    list->clickedMapsAtView();
+    EXPECT_FALSE(answered());
+    CloudAccount().IdentitySetting().clear();
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
 TEST_F(MapList, StoreCategoriesOpenedWhenARowIsClickedStayOpenInTheNextAnswers)
 {
     MapTypeSettings().show.clear();

@@ -641,6 +641,57 @@ TEST_F(CloudSyncTest, AFailedSaveWritesNoStamp)
     EXPECT_EQ(doneCalls, 0);
 }
 
+TEST_F(CloudSyncTest, SyncIdsMadeForTheRequestAreOnDiskBeforeItGoes)
+{
+    COverlayMark& mark = AddMark("Buoy 7");
+    mark.Touch();
+    std::string marksFileWhilePosted;
+    whilePosted = [&marksFileWhilePosted] { marksFileWhilePosted = ReadFile(CMarkManager::MarksFilePath()); };
+    Sync();
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object sent");
+    ASSERT_NE(mark.syncId, 0u);
+    const std::string id = Bytes().Put(mark.syncId).data;
+    EXPECT_NE(marksFileWhilePosted.find(id), std::string::npos)
+        << "a program ended now would send the mark again under a new id";
+
+    // A save that fails ends the sync before anything goes.
+    SetClock(kStart + 10);
+    AddMark("Reef").Touch();
+    SetSaveUserDataHandler([] { return false; });
+    Sync();
+    EXPECT_EQ(LastBox(), "Sync Error: Unable to write to local file");
+    EXPECT_EQ(server.RequestsFor(kServicePath).size(), 1u);
+    EXPECT_EQ(doneCalls, 1);
+}
+
+TEST_F(CloudSyncTest, AStampLaterThanNowCountsAsNone)
+{
+    struct Case {
+        double stamp;
+        double previous; // as the request announces it
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        { kStart + 900, 0, { "Buoy 7" } },
+        { kStart + 0.5, 0, { "Buoy 7" } },
+        { kStart - 100, kStart - 100, { "Buoy 7" } },
+        { kStart - 0.5, kStart - 0.5, {} },
+    };
+    COverlayMark& mark = AddMark("Buoy 7");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stamp - kStart);
+        SetClock(kStart - 1);
+        mark.Touch();
+        SetClock(kStart);
+        ASSERT_TRUE(CCloudSync::WriteLastSyncTime(c.stamp, kIdentity));
+        Sync();
+        const SentRequest sent = LastRequest();
+        EXPECT_EQ(sent.previous, c.previous);
+        EXPECT_EQ(sent.markNames, c.sent);
+        EXPECT_EQ(CCloudSync::ReadLastSyncTime(kIdentity), kStart);
+    }
+}
+
 // ---- Files ------------------------------------------------------------------------
 
 TEST(CloudSyncFiles, AccountsWhoseSafeNamesMeetKeepStampsApart)

@@ -166,43 +166,82 @@ StepReport RunStep(const std::string& home, quint16 port, double clock, const ch
     return report;
 }
 
+struct Step {
+    const char* device;
+    const char* change;
+    const char* box;
+    std::vector<std::string> marks;
+    bool asks;
+};
+
+// The marks but tombstones.
+std::vector<std::string> LiveMarks(std::vector<std::string> marks)
+{
+    std::erase(marks, "(tombstone)");
+    return marks;
+}
+
+// Runs the steps on the devices A and B, each on its own clock: A's runs
+// `aheadOfB` seconds ahead of B's. The homes and the service's folder are
+// named by the case. With `liveOnly`, a tombstone in a device's list is
+// not compared: the clean-up keeps one dated after the sync for a while.
+void RunSteps(const std::vector<Step>& steps, double aheadOfB, const std::string& name, bool liveOnly = false)
+{
+    LoopbackHttpServer server;
+    const StandinSyncService service(server, TestHome() + "/cloud-" + name);
+    double clock = kStart;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.device) + " " + step.box);
+        clock += 100.0;
+        const double deviceClock = clock + (step.device == std::string("A") ? aheadOfB : 0.0);
+        const StepReport report
+            = RunStep(TestHome() + "/" + name + "-device-" + step.device, server.Port(), deviceClock, step.change);
+        ASSERT_TRUE(report.ended) << "the step did not end:\n" << report.output;
+        EXPECT_EQ(report.boxes, std::vector<std::string> { OneLine("Cloud Sync", step.box) });
+        EXPECT_TRUE(report.done);
+        EXPECT_EQ(report.asked, step.asks);
+        if (liveOnly)
+            EXPECT_EQ(LiveMarks(report.marks), LiveMarks(step.marks));
+        else
+            EXPECT_EQ(report.marks, step.marks);
+        // The marks file holds the mark's name as long as the list does.
+        const bool listed = std::find(step.marks.begin(), step.marks.end(), kMarkName) != step.marks.end();
+        EXPECT_EQ(ReadFile(report.marksFile).find(kMarkName) != std::string::npos, listed) << report.marksFile;
+    }
+    EXPECT_EQ(server.RequestsFor(StandinSyncService::kSyncPath).size(), steps.size());
+}
+
 // A adds "Buoy 7" and sends it; B receives it, deletes it and sends the
 // tombstone; A's next sync deletes it, and A's marks file no longer holds
 // it. Each device signs in once: its later steps use the credential it
 // remembered.
 TEST(CloudSyncTwoDevices, AMarkAddedOnOneDeviceAndDeletedOnTheOtherGoesFromBoth)
 {
-    LoopbackHttpServer server;
-    const StandinSyncService service(server, TestHome() + "/cloud");
+    RunSteps(
+        {
+            { "A", kAddsTheMark, "Sync successful\n1 object sent", { kMarkName }, true },
+            { "B", "", "Sync successful\n1 object received", { kMarkName }, true },
+            { "B", kDeletesTheMark, "Sync successful\n1 cloud object marked for deletion", { "(tombstone)" }, false },
+            { "A", "", "Sync successful\n1 local object deleted", {}, false },
+        },
+        0.0, "same-clock");
+}
 
-    struct Step {
-        const char* device;
-        const char* change;
-        const char* box;
-        std::vector<std::string> marks;
-        bool asks;
-    };
-    const Step steps[] = {
+// The same when the devices' clocks differ either way, B having synced
+// before A's mark came: each device's change reaches the other.
+TEST(CloudSyncTwoDevices, ChangesArriveWhenTheDevicesClocksDiffer)
+{
+    const std::vector<Step> steps {
+        { "B", "", "Sync successful\nNo Changes", {}, true },
         { "A", kAddsTheMark, "Sync successful\n1 object sent", { kMarkName }, true },
-        { "B", "", "Sync successful\n1 object received", { kMarkName }, true },
+        { "B", "", "Sync successful\n1 object received", { kMarkName }, false },
         { "B", kDeletesTheMark, "Sync successful\n1 cloud object marked for deletion", { "(tombstone)" }, false },
         { "A", "", "Sync successful\n1 local object deleted", {}, false },
     };
-    double clock = kStart;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(std::string(step.device) + " " + step.box);
-        clock += 100.0;
-        const StepReport report = RunStep(TestHome() + "/device-" + step.device, server.Port(), clock, step.change);
-        ASSERT_TRUE(report.ended) << "the step did not end:\n" << report.output;
-        EXPECT_EQ(report.boxes, std::vector<std::string> { OneLine("Cloud Sync", step.box) });
-        EXPECT_TRUE(report.done);
-        EXPECT_EQ(report.asked, step.asks);
-        EXPECT_EQ(report.marks, step.marks);
-        // The marks file holds the mark's name as long as the list does.
-        const bool listed = std::find(step.marks.begin(), step.marks.end(), kMarkName) != step.marks.end();
-        EXPECT_EQ(ReadFile(report.marksFile).find(kMarkName) != std::string::npos, listed) << report.marksFile;
+    for (const double aheadOfB : { 900.0, -900.0, 3.0, -3.0 }) {
+        SCOPED_TRACE("A ahead of B by " + std::to_string(aheadOfB) + " s");
+        RunSteps(steps, aheadOfB, "ahead" + std::to_string(static_cast<int>(aheadOfB)), true);
     }
-    EXPECT_EQ(server.RequestsFor(StandinSyncService::kSyncPath).size(), std::size(steps));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 
 #include <string>
 
@@ -43,6 +44,24 @@ inline Answer Exchange(const LoopbackHttpServer& server, const std::string& path
     const QByteArray& range = {})
 {
     return Exchange(server.BaseUrl(), path, post, range);
+}
+
+// Sends the bytes as they stand on a new connection to 127.0.0.1 and reads
+// until the server closes it; empty when it did not answer in time.
+inline QByteArray RawExchange(quint16 port, const QByteArray& bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost("127.0.0.1", port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(bytes);
+    QByteArray answer;
+    const bool closed = WaitUntil([&] {
+        answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    answer += socket.readAll();
+    return closed ? answer : QByteArray();
 }
 
 } // namespace ostrel::test

@@ -1,7 +1,9 @@
 #include "standin/StandinMapStore.h"
+#include "charts/maplist/ChartList.h"
 #include "charts/quickchart/QuickChart.h"
 #include "charts/writer/ChartGeorefFit.h"
 #include "charts/writer/ChartWriter.h"
+#include "core/geo/GeoNameDatabase.h"
 #include "core/web/Endpoints.h"
 #include "tests/standin/HttpExchange.h"
 #include "tests/support/TestEnvironment.h"
@@ -14,7 +16,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+using ostrel::standin::AccountFolder;
 using ostrel::standin::LoopbackHttpServer;
 using ostrel::standin::StandinMapStore;
 using ostrel::test::Answer;
@@ -54,22 +58,22 @@ private:
     }
 };
 
-QByteArray CatalogueRequest(const std::vector<std::pair<double, double>>& positions)
+QByteArray CatalogueRequest(const std::vector<std::pair<double, double>>& positions, const std::string& identity = {})
 {
     RequestBytes request;
     request.Int32(101).Int32(5).Int32(static_cast<std::int32_t>(positions.size()));
     for (const auto& [latitude, longitude] : positions)
         request.Double(latitude).Double(longitude);
-    return request.String("").bytes;
+    return request.String(identity).bytes;
 }
 
-QByteArray ProductsRequest(const std::vector<std::int32_t>& ids)
+QByteArray ProductsRequest(const std::vector<std::int32_t>& ids, const std::string& identity = {})
 {
     RequestBytes request;
     request.Int32(101).Int32(5).Int32(0).Int32(static_cast<std::int32_t>(ids.size()));
     for (const std::int32_t id : ids)
         request.Int32(id);
-    return request.String("").bytes;
+    return request.String(identity).bytes;
 }
 
 QByteArray SearchRequest(const std::string& text)
@@ -298,10 +302,16 @@ TEST(StandinMapStore, ChartsUnderProductFoldersBelongToThatProduct)
     }
     ostrel::test::WriteFile(folder + "/Nautical/notes.txt", "no chart");
 
+    // The products each account holds, as the store's owner granted them.
+    const AccountFolder accounts(folder);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(accounts.Path())));
+    ostrel::test::WriteFile(accounts.HeldProductsPath("lakes@example.org"), "3\n");
+    ostrel::test::WriteFile(accounts.HeldProductsPath("both@example.org"), "7\nnot an id\n 3 \n-4\n");
+
     LoopbackHttpServer server;
     const StandinMapStore store(server, folder);
 
-    Reply reply = Ask(server, ProductsRequest({ 3 }));
+    Reply reply = Ask(server, ProductsRequest({}, "lakes@example.org"));
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.productIds, std::vector<std::int32_t> { 3 });
     ASSERT_EQ(Names(reply), std::vector<std::string> { "Lake A" });
@@ -309,15 +319,61 @@ TEST(StandinMapStore, ChartsUnderProductFoldersBelongToThatProduct)
     EXPECT_EQ(reply.entries[0].productId, 3);
     EXPECT_EQ(reply.entries[0].file, "/Tolvane/product-3/Lakes/a.vtc");
 
-    EXPECT_EQ(Names(Ask(server, ProductsRequest({ 7, 3 }))), (std::vector<std::string> { "Lake A", "Bay B" }));
-    EXPECT_TRUE(Ask(server, ProductsRequest({})).entries.empty());
+    // The identity decides, not the ids the request names.
+    struct Case {
+        const char* identity;
+        std::vector<std::int32_t> asked;
+        std::vector<std::int32_t> held;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        { "both@example.org", {}, { 7, 3 }, { "Lake A", "Bay B" } },
+        { "lakes@example.org", { 7 }, { 3 }, { "Lake A" } },
+        { "nobody@example.org", { 3 }, {}, {} },
+        { "", { 7, 3 }, {}, {} },
+    };
+    for (const Case& c : cases) {
+        reply = Ask(server, ProductsRequest(c.asked, c.identity));
+        EXPECT_EQ(reply.productIds, c.held) << c.identity;
+        EXPECT_EQ(Names(reply), c.names) << c.identity;
+    }
 
-    reply = Ask(server, CatalogueRequest({ { 52.5, 5.5 } }));
+    // Asked for a place: every chart there, and the products held.
+    reply = Ask(server, CatalogueRequest({ { 52.5, 5.5 } }, "both@example.org"));
+    EXPECT_EQ(reply.productIds, (std::vector<std::int32_t> { 7, 3 }));
     ASSERT_EQ(Names(reply), (std::vector<std::string> { "Coast C", "Dunes D", "Lake A", "Bay B" }));
     EXPECT_EQ(reply.entries[0].category, "Nautical|Holland");
     EXPECT_EQ(reply.entries[0].productId, 0);
     EXPECT_EQ(reply.entries[1].category, "");
     EXPECT_EQ(reply.entries[3].productId, 7);
+    EXPECT_TRUE(Ask(server, CatalogueRequest({ { 52.5, 5.5 } })).productIds.empty());
+}
+
+TEST(StandinMapStore, NeverServesTheAccountFolderInAnyForm)
+{
+    const std::string folder = TestHome() + "/private-store";
+    const AccountFolder accounts(folder);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(accounts.Path() + "/inner")));
+    const std::string account = accounts.AccountPath("skipper@example.org");
+    const std::string name = account.substr(account.rfind('/') + 1);
+    ostrel::test::WriteFile(account, "the skipper's records");
+    ostrel::test::WriteFile(accounts.HeldProductsPath("skipper@example.org"), "3\n");
+    ostrel::test::WriteFile(accounts.Path() + "/inner/file", "inner");
+    ostrel::test::WriteFile(folder + "/readme.txt", "served");
+
+    LoopbackHttpServer server;
+    const StandinMapStore store(server, folder);
+    EXPECT_EQ(Exchange(server, "/Tolvane/readme.txt").body, "served");
+    const std::string productsName = name.substr(0, name.size() - 7) + "products";
+    for (const std::string& path : { "/Tolvane/sync/" + name, "/Tolvane/sync/" + productsName,
+             "/Tolvane/%73ync/" + name, "/Tolvane/%73%79%6E%63/" + name, "/Tolvane/sync%2F" + name,
+             "/Tolvane/sync%2f" + name, "/Tolvane/./sync/" + name, "/Tolvane//sync/" + name,
+             "/Tolvane/x/../sync/" + name, "/Tolvane/x/%2E%2E/sync/" + name, std::string("/Tolvane/sync/inner/file"),
+             std::string("/Tolvane/sync/"), std::string("/Tolvane/sync") }) {
+        const Answer answer = Exchange(server, path);
+        EXPECT_EQ(answer.status, 404) << path;
+        EXPECT_FALSE(answer.body.contains("skipper") || answer.body.contains("inner")) << path;
+    }
 }
 
 TEST_F(DemoStore, ServesTheStoreFilesTheChunkFilesAndTheirRedirectsElseNotFound)
@@ -379,6 +435,31 @@ TEST_F(DemoStore, AChunkedChartFromTheStoreFindsItsChunkFileThroughTheRedirect)
     ASSERT_TRUE(WaitUntil([&size] { return size != 0; }));
     EXPECT_EQ(size, QFile(QString::fromStdString(kDemo + kChunkFile)).size());
     CQuickChart::Release(chart);
+}
+
+TEST_F(DemoStore, TheChunkedChartsPlaceFileArrivesThroughItsRedirect)
+{
+    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), server.Port() });
+    EXPECT_EQ(store.AssocRedirects(), std::vector<std::string> { "/redir/IJsselmeer Chunked_vtq.txt" })
+        << "the chart's own chunk file beside it is none";
+    EXPECT_EQ(Exchange(server, "/redir/IJsselmeer%20Chunked_vtq.txt").body,
+        QByteArray::fromStdString(server.BaseUrl() + "/Tolvane/Nautical/ijsselmeer-chunked.vtq\n"));
+    for (const char* none : { "/redir/IJsselmeer%20Store_vtq.txt", "/redir/IJsselmeer%20Chunked_vtc.txt" })
+        EXPECT_EQ(Exchange(server, none).status, 404) << none;
+
+    // As Search on the chart asks for it.
+    CChartList list;
+    std::optional<std::string> path;
+    list.getAssocFile({}, "IJsselmeer Chunked", "vtq", [&path](const std::string& found) { path = found; });
+    ASSERT_TRUE(WaitUntil([&path] { return path.has_value(); }));
+    ASSERT_FALSE(path->empty());
+    EXPECT_EQ(FileBytes(*path), FileBytes(kDemo + "/Nautical/ijsselmeer-chunked.vtq"));
+    CGeoNameDatabase places;
+    ASSERT_TRUE(places.Open(*path));
+    GeoNameEntry harbour;
+    places.FindNext(harbour, -1, "COMPAGNIESHAVEN");
+    ASSERT_TRUE(harbour);
+    EXPECT_NEAR(harbour.Latitude(), 52.708, 1e-3);
 }
 
 TEST(LoopbackHttpServer, ABusyPortIsAnErrorTheCallerSees)

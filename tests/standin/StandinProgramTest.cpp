@@ -52,9 +52,9 @@ std::string ServedUrl(const std::string& port)
 
 // Starts the program on a folder and any free port and waits until it has
 // printed its settings; the port it serves, empty when it did not start.
-std::string StartStandin(QProcess& standin, const QString& folder, std::string& out)
+std::string StartStandin(QProcess& standin, const QString& folder, std::string& out, const QStringList& more = {})
 {
-    standin.start(kProgram, { folder, "--port", "0" });
+    standin.start(kProgram, QStringList { folder, "--port", "0" } + more);
     const QRegularExpression serving("at http://127\\.0\\.0\\.1:(\\d+)\\n");
     QRegularExpressionMatch match;
     if (!WaitUntil([&] {
@@ -95,6 +95,85 @@ TEST(StandinProgram, PrintsTheSettingsLogsEachRequestAndEndsOnABusyPort)
 
     standin.kill();
     standin.waitForFinished();
+}
+
+TEST(StandinProgram, AnswersAMalformedRequestWithItsStatusAndGoesOnServing)
+{
+    QProcess standin;
+    std::string out;
+    const std::string port = StartStandin(standin, OSTREL_DEMO_STORE, out);
+    ASSERT_FALSE(port.empty()) << out;
+    const auto post = [](const QByteArray& headers) {
+        return "POST /cgi-bin/sync.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
+    };
+    struct Case {
+        const char* what;
+        QByteArray request;
+        const char* statusLine;
+    };
+    const Case cases[] = {
+        { "a length of letters", post("Content-Length: abc\r\n"), "HTTP/1.1 400 " },
+        { "a length past 64 bits", post("Content-Length: 99999999999999999999999\r\n"), "HTTP/1.1 400 " },
+        { "a negative length", post("Content-Length: -5\r\n"), "HTTP/1.1 400 " },
+        { "a signed length", post("Content-Length: +5\r\n") + "abcde", "HTTP/1.1 400 " },
+        { "two lengths that differ", post("Content-Length: 1\r\nContent-Length: 2\r\n") + "ab", "HTTP/1.1 400 " },
+        { "a chunked body", post("Transfer-Encoding: chunked\r\n") + "0\r\n\r\n", "HTTP/1.1 400 " },
+        { "a body over the limit", post("Content-Length: 67108865\r\n"), "HTTP/1.1 413 " },
+        { "a head over the limit", post("X-Filler: " + QByteArray(70 * 1024, 'x')), "HTTP/1.1 431 " },
+        { "a head that never ends", "GET /" + QByteArray(70 * 1024, 'x'), "HTTP/1.1 431 " },
+        { "no path", "GET\r\n\r\n", "HTTP/1.1 400 " },
+    };
+    const auto portNumber = static_cast<quint16>(std::stoi(port));
+    for (const Case& c : cases) {
+        const QByteArray answer = ostrel::test::RawExchange(portNumber, c.request);
+        EXPECT_TRUE(answer.startsWith(c.statusLine)) << c.what << ": " << answer.left(80).toStdString();
+        // The next request is served.
+        EXPECT_EQ(Exchange("http://127.0.0.1:" + port, "/mapchunks/nothing.vc3").status, 404) << c.what;
+    }
+    EXPECT_EQ(standin.state(), QProcess::Running);
+    standin.kill();
+    standin.waitForFinished();
+}
+
+TEST(StandinProgram, ServesTerrainTilesFromTheFolderGivenAndNoneWithout)
+{
+    const std::string tiles = TestHome() + "/tiles";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tiles + "/10/526")));
+    ostrel::test::WriteFile(tiles + "/10/526/336.png", "a terrain tile");
+    ostrel::test::WriteFile(TestHome() + "/secret.txt", "not a tile");
+
+    struct Case {
+        QStringList arguments;
+        const char* announced;
+        int status;
+    };
+    const Case cases[] = {
+        { { "--terrain", QString::fromStdString(tiles) }, "Terrain tiles of ", 200 },
+        { {}, "No terrain tiles", 404 },
+    };
+    for (const Case& c : cases) {
+        QProcess standin;
+        std::string out;
+        const std::string port = StartStandin(standin, OSTREL_DEMO_STORE, out, c.arguments);
+        ASSERT_FALSE(port.empty()) << out;
+        EXPECT_NE(out.find(c.announced), std::string::npos) << out;
+        EXPECT_NE(out.find("associated file: /redir/IJsselmeer Chunked_vtq.txt\n"), std::string::npos) << out;
+        const std::string base = "http://127.0.0.1:" + port;
+        const Answer tile = Exchange(base, "/terrarium/10/526/336.png");
+        EXPECT_EQ(tile.status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(tile.body, "a terrain tile");
+        }
+        for (const char* outside :
+            { "/terrarium/10/526/337.png", "/terrarium/%2E%2E/secret.txt", "/terrarium/../secret.txt" })
+            EXPECT_EQ(Exchange(base, outside).status, 404) << outside;
+        standin.kill();
+        standin.waitForFinished();
+    }
+    const Finished missing
+        = RunToEnd(kProgram, { OSTREL_DEMO_STORE, "--terrain", QString::fromStdString(tiles + "/none") });
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("is no folder"), std::string::npos) << missing.err;
 }
 
 TEST(StandinScript, PointsEveryServiceOfEachProfileAtTheStandinPreparingAMissingOne)

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +39,12 @@ SyncHeaderBytes Skipper(double previousSyncTime, double syncTime)
 std::string Hex(const QByteArray& bytes)
 {
     return bytes.toHex(' ').toStdString();
+}
+
+int ModeOf(const std::string& path)
+{
+    struct stat info { };
+    return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 
 std::vector<std::string> FilesIn(const std::string& folder)
@@ -145,6 +155,117 @@ TEST_F(StandinSync, AnswersTheRecordsKeptAfterPThatTheRequestDidNotBring)
     SyncHeaderBytes full = Skipper(0, 500);
     full.mode = 2;
     EXPECT_EQ(Exchange(full), Hex(SyncReply({ { buoyMoved }, { routeTombstone }, { track } })));
+}
+
+// Each device sends its own clock's times; the service never compares one
+// device's with the other's.
+TEST(StandinSyncClocks, DevicesWhoseClocksDifferGetEachOthersChanges)
+{
+    const SyncRecordBytes fromA { 21, ObjectForm("Buoy of A") };
+    const SyncRecordBytes fromB { 22, ObjectForm("Buoy of B") };
+    for (const double aheadOfB : { 900.0, -900.0, 3.0, -3.0, 0.0 }) {
+        SCOPED_TRACE("A ahead of B by " + std::to_string(aheadOfB) + " s");
+        LoopbackHttpServer server;
+        StandinSyncService service(server, TestHome() + "/clocks" + std::to_string(aheadOfB));
+        const double a = 1'750'000'000 + aheadOfB;
+        const double b = 1'750'000'000;
+        struct Step {
+            double previousSyncTime;
+            double syncTime;
+            SyncListsBytes sent;
+            SyncListsBytes answered;
+        };
+        const Step steps[] = {
+            { 0, b + 1, {}, {} }, // B's first sync
+            { 0, a + 2, { { fromA } }, {} }, // A's first, with its mark
+            { b + 1, b + 3, {}, { { fromA } } }, // B gets A's mark
+            { b + 3, b + 4, { { fromB } }, {} }, // B sends its own
+            { a + 2, a + 5, {}, { { fromB } } }, // A gets B's mark
+            { a + 5, a + 6, {}, {} },
+            { b + 4, b + 7, {}, {} },
+        };
+        for (const Step& step : steps) {
+            const LoopbackHttpServer::Response response
+                = service.Answer(SyncRequest(Skipper(step.previousSyncTime, step.syncTime), step.sent));
+            EXPECT_EQ(response.status, 200);
+            EXPECT_EQ(Hex(response.body), Hex(SyncReply(step.answered)))
+                << "P " << step.previousSyncTime - b << ", S " << step.syncTime - b;
+        }
+    }
+}
+
+TEST_F(StandinSync, ARestartKeepsWhereEachDeviceWasAnswered)
+{
+    const SyncRecordBytes reef { 11, ObjectForm("Reef") };
+    const SyncRecordBytes wreck { 12, ObjectForm("Wreck") };
+    EXPECT_EQ(Exchange(Skipper(0, 500), { { reef } }), Hex(SyncReply()));
+    EXPECT_EQ(Exchange(Skipper(0, 100)), Hex(SyncReply({ { reef } })));
+    EXPECT_EQ(Exchange(Skipper(500, 510), { { wreck } }), Hex(SyncReply()));
+    Restart();
+    EXPECT_EQ(Exchange(Skipper(100, 110)), Hex(SyncReply({ { wreck } })));
+    EXPECT_EQ(Exchange(Skipper(510, 520)), Hex(SyncReply()));
+    EXPECT_EQ(Exchange(Skipper(777, 780)), Hex(SyncReply({ { reef, wreck } }))) << "an unknown P gets everything";
+}
+
+TEST_F(StandinSync, AccountsAreKeptPrivateWithASaltedSlowHash)
+{
+    SyncHeaderBytes mate = kSkipper;
+    mate.identity = "mate@example.org";
+    Exchange(kSkipper);
+    Exchange(mate);
+    EXPECT_EQ(ModeOf(service->AccountFolder()), 0700);
+    std::vector<std::string> hashes;
+    for (const std::string& identity : { kSkipper.identity, mate.identity }) {
+        const std::string path = service->AccountPath(identity);
+        EXPECT_EQ(ModeOf(path), 0600) << path;
+        const std::string bytes = ostrel::test::ReadFile(path);
+        const QByteArray plainHash
+            = QCryptographicHash::hash(QByteArray::fromStdString(kSkipper.credential), QCryptographicHash::Sha256);
+        EXPECT_EQ(bytes.find(kSkipper.credential), std::string::npos);
+        EXPECT_EQ(bytes.find(plainHash.toHex().toStdString()), std::string::npos);
+        const std::size_t scheme = bytes.find("pbkdf2-sha256$100000$");
+        ASSERT_NE(scheme, std::string::npos) << path;
+        hashes.push_back(bytes.substr(scheme, bytes.find('\0', scheme) - scheme));
+    }
+    EXPECT_NE(hashes[0].substr(22), hashes[1].substr(22)) << "one credential, two salts";
+
+    // A folder that had been opened to all is narrowed again.
+    ASSERT_EQ(chmod(service->AccountFolder().c_str(), 0755), 0);
+    Restart();
+    Exchange(Skipper(0, 1'750'000'100));
+    EXPECT_EQ(ModeOf(service->AccountFolder()), 0700);
+}
+
+TEST_F(StandinSync, AnAccountOfTheOldFormSignsInAndIsKeptAgainSalted)
+{
+    // The old file: the bare SHA-256 of the credential, one record, no
+    // answered points.
+    const SyncRecordBytes reef { 11, ObjectForm("Reef") };
+    const std::string oldHash
+        = QCryptographicHash::hash(QByteArray::fromStdString(kSkipper.credential), QCryptographicHash::Sha256)
+              .toHex()
+              .toStdString();
+    Bytes record;
+    record.Put(reef.syncId).U32(0).F64(1'700'000'000).U32(static_cast<std::uint32_t>(reef.form.size())).data
+        += reef.form;
+    const Bytes account = Bytes().Text(kSkipper.identity).Text(oldHash).U32(1).Chunk(record);
+    ASSERT_TRUE(CreateDirectoryRecursive(service->AccountFolder()));
+    const std::string path = service->AccountPath(kSkipper.identity);
+    ostrel::test::WriteFile(path, ostrel::test::ObjectFileBytes(0x5C1D5E75, account));
+
+    SyncHeaderBytes intruder = kSkipper;
+    intruder.credential = "battery staple";
+    EXPECT_EQ(Post(SyncRequest(intruder)).status, 403);
+    EXPECT_NE(ostrel::test::ReadFile(path).find(oldHash), std::string::npos) << "refused: nothing changed";
+
+    EXPECT_EQ(Exchange(Skipper(1'700'000'000, 1'750'000'000)), Hex(SyncReply({ { reef } })));
+    const std::string converted = ostrel::test::ReadFile(path);
+    EXPECT_EQ(converted.find(oldHash), std::string::npos);
+    EXPECT_NE(converted.find("pbkdf2-sha256$"), std::string::npos);
+    EXPECT_EQ(ModeOf(path), 0600);
+    Restart();
+    EXPECT_EQ(Post(SyncRequest(intruder)).status, 403);
+    EXPECT_EQ(Exchange(Skipper(1'750'000'000, 1'750'000'100)), Hex(SyncReply()));
 }
 
 TEST_F(StandinSync, ARestartKeepsTheAccountsRecordsAndCredential)
