@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "app/VeltropeAppModel.h"
+#include "app/dialogs/Dlg_pages_list.h"
 #include "charts/maplist/ChartList.h"
 #include "charts/quickchart/ChartLayout.h"
 #include "charts/view/QuickChartView.h"
@@ -130,11 +131,8 @@ bool LoadPageLayout(VT_HWND window, const std::string& path)
     CVeltropeAppModel* model = CVeltropeAppModel::Instance();
     if (!model)
         return false;
-    // Loading clears the pages first: a file that cannot be read is found
-    // out before.
     const CDisplayViewPage* shown = model->CurrentPageItem();
-    if (!CDisplayViewArrangementSet().ReadFromFile(path)
-        || !model->Arrangements().LoadLayout(path, shown ? shown->width() : 0.0, shown ? shown->height() : 0.0)) {
+    if (!model->Arrangements().LoadLayout(path, shown ? shown->width() : 0.0, shown ? shown->height() : 0.0)) {
         MessageBoxInfoStr(window, "Pages file Failed", "Failed to load pages file: " + path);
         return false;
     }
@@ -143,7 +141,8 @@ bool LoadPageLayout(VT_HWND window, const std::string& path)
 }
 
 // Adds the page of the file to the current page set, unless the set holds
-// one with the same kinds at the same cells, and shows that page.
+// one with the same kinds at the same cells, and shows that page; a full
+// set takes none.
 bool ImportPage(VT_HWND window, const std::string& path)
 {
     CVeltropeAppModel* model = CVeltropeAppModel::Instance();
@@ -157,8 +156,11 @@ bool ImportPage(VT_HWND window, const std::string& path)
         return false;
     }
     CDisplayView* shown = pageSet->FindIdenticalPage(*page);
-    if (!shown)
+    if (!shown) {
+        if (!CDlg_pages_list::RoomForPage(window, *pageSet))
+            return false;
         shown = pageSet->AppendPage(std::move(page));
+    }
     model->SwitchToPage(shown);
     if (!layout.Save())
         qWarning("The page layout could not be saved");

@@ -108,14 +108,18 @@ public:
     // exported or copied screen); the page sets stay where they are.
     static bool SavePageSetsToFile(const std::string& path, const std::vector<CDisplayViewPageSet*>& pageSets);
     // Replaces the page sets by those of a layout file, with or without its
-    // type chunk; false when neither reading succeeds.
+    // type chunk; false, the page sets as they were, when neither reading
+    // succeeds.
     bool ReadFromFile(const std::string& path);
     // Replaces the layout by a file's and selects the arrangement for the
-    // window (pixels); with a window it is marked modified and saved.
+    // window (pixels); with a window it is marked modified and saved. A file
+    // that cannot be read whole changes nothing.
     bool LoadLayout(const std::string& path, double windowWidth, double windowHeight);
     // Copies the layout file to "/page_layout.pstf.backup".
     bool SaveBackup();
-    // Copies the backup, when there is one, over the layout and loads it.
+    // Loads the backup, when there is one, and saves it as the layout;
+    // else loads the layout file again. A backup that cannot be read whole
+    // changes nothing.
     bool RevertToSaved(double windowWidth, double windowHeight);
     // Replaces the layout by the built-in default and loads it; a layout
     // file that cannot be read is kept as "page_layout.pstf.unreadable".

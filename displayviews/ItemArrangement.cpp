@@ -5,10 +5,12 @@
 #include "displayviews/DisplayWindow.h"
 #include "displayviews/ItemCatalogue.h"
 #include "displayviews/PageSet.h"
+#include "shell/StatusText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace {
@@ -338,6 +340,10 @@ CDisplayView::CItem* CDisplayView::CItemArrangement::ItemAtCell(
 CDisplayView::CItem* CDisplayView::CItemArrangement::AddItemAt(const CItemMenuRecord& record, std::int32_t row,
     std::int32_t column, std::int32_t height, std::int32_t width, std::int32_t layer)
 {
+    if (m_settings.size() >= kMaxItemCount) {
+        SetStatusText("A page holds at most " + std::to_string(kMaxItemCount) + " items");
+        return nullptr;
+    }
     std::unique_ptr<CSerializable> object(CSerializable::Type::Create(record.typeId));
     auto* created = dynamic_cast<CItemSettings*>(object.get());
     if (!created)

@@ -34,7 +34,9 @@ public:
     // The grid of a page whose page set gives none.
     static constexpr std::int32_t kFallbackRows = 25;
     static constexpr std::int32_t kFallbackColumns = 51;
-    static constexpr std::uint32_t kMaxItemCount = 10'000'000;
+    // The most items a page holds: a page of more is refused when read, and
+    // no item is added beyond it.
+    static constexpr std::uint32_t kMaxItemCount = 500;
 
     explicit CItemArrangement(CDisplayView& page);
     ~CItemArrangement() override;

@@ -10,6 +10,7 @@
 #include "shell/StatusText.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -37,6 +38,17 @@ CDisplayView::Signature SignatureFromBytes(const std::vector<std::uint8_t>& byte
             signature[i] |= std::uint32_t { bytes[i * 4 + b] } << (8 * b);
     }
     return signature;
+}
+
+// Reads the page sets of a layout file, with or without its type chunk;
+// false, and none, unless the whole file was read.
+bool ReadLayoutFile(const std::string& path, std::vector<std::unique_ptr<CDisplayViewPageSet>>& pageSets)
+{
+    CDisplayViewArrangementSet read;
+    if (!read.LoadPath(path, {}, CDisplayViewArrangementSet::kPageLayoutFileTypeId) && !read.LoadPath(path, {}, 0))
+        return false;
+    pageSets = read.TakePageSets();
+    return true;
 }
 
 bool IsReadableLayout(const std::string& path)
@@ -168,20 +180,28 @@ bool CDisplayViewArrangementSet::SavePageSetsToFile(
 
 bool CDisplayViewArrangementSet::ReadFromFile(const std::string& path)
 {
-    return LoadPath(path, {}, kPageLayoutFileTypeId) || LoadPath(path, {}, 0);
+    std::vector<std::unique_ptr<CDisplayViewPageSet>> read;
+    if (!ReadLayoutFile(path, read))
+        return false;
+    Clear();
+    AdoptPageSets(read);
+    return true;
 }
 
 bool CDisplayViewArrangementSet::LoadLayout(const std::string& path, double windowWidth, double windowHeight)
 {
+    std::vector<std::unique_ptr<CDisplayViewPageSet>> read;
+    if (!ReadLayoutFile(path, read))
+        return false;
     if (!m_pageSets.empty()) {
         CDisplayView* shown = GetCurrentPageSet()->GetCurrentPage();
         savedSignature = shown->GetSignature();
         shown->Hide();
     }
     Clear();
-    const bool read = ReadFromFile(path);
-    if (!read || !(windowWidth * windowHeight >= 1.0))
-        return read;
+    AdoptPageSets(read);
+    if (!(windowWidth * windowHeight >= 1.0))
+        return true;
     SelectArrangement(ToScaledUnits(windowWidth), ToScaledUnits(windowHeight));
     MarkModified();
     Save();
@@ -196,19 +216,21 @@ bool CDisplayViewArrangementSet::SaveBackup()
 bool CDisplayViewArrangementSet::RevertToSaved(double windowWidth, double windowHeight)
 {
     const std::string backup = LayoutPath() + ".backup";
-    if (PathExists(backup))
-        CopyFileBytes(backup, LayoutPath());
-    return LoadLayout(LayoutPath(), windowWidth, windowHeight);
+    if (!PathExists(backup))
+        return LoadLayout(LayoutPath(), windowWidth, windowHeight);
+    // The backup replaces the layout file only once it was read whole.
+    if (!LoadLayout(backup, windowWidth, windowHeight))
+        return false;
+    MarkModified();
+    return Save();
 }
 
 bool CDisplayViewArrangementSet::RestoreDefaultLayout(double windowWidth, double windowHeight)
 {
     const std::string layout = LayoutPath();
     const std::string builtin = GetBuiltinPath("default_page_layout", "pstf");
-    if (!SetAsideUnreadableLayout(layout)) {
-        Clear();
+    if (!SetAsideUnreadableLayout(layout))
         return ReadFromFile(builtin);
-    }
     const bool copied = CopyFileBytes(builtin, layout);
     return LoadLayout(copied ? layout : builtin, windowWidth, windowHeight);
 }

@@ -496,6 +496,8 @@ void CDlg_pages_list::ImportPage(VT_HWND at, CDisplayViewPageSet& pageSet, const
         MessageBoxInfo(at, kReadError, "Reading the .dvpage file failed");
         return;
     }
+    if (!RoomForPage(at, pageSet))
+        return;
     CDisplayView* page = pageSet.AppendPage(std::move(read));
     if (page->NeedsRegrid()) {
         const QPointer<CDlg_pages_list> self(this);

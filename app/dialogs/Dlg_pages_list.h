@@ -57,6 +57,10 @@ public:
     // Fills the tree afresh from the layout.
     void rebuildRows();
 
+    // False, after telling the user, when the screen is full; for every
+    // page that joins one.
+    static bool RoomForPage(VT_HWND at, const CDisplayViewPageSet& pageSet);
+
 public slots:
     // Shows the menu of the row at the index.
     void itemSelected(const QModelIndex& index, QObject* item);
@@ -84,9 +88,8 @@ private:
     CDisplayView* StillPage(CDisplayView* page) const;
     CDisplayView* PageOfSettings(const CDisplayView::CItemSettings* settings) const;
 
-    // False, after telling the user, when the layout or the screen is full.
+    // False, after telling the user, when the layout is full.
     bool RoomForScreens(VT_HWND at, std::size_t added) const;
-    static bool RoomForPage(VT_HWND at, const CDisplayViewPageSet& pageSet);
 
     void RenamePage(VT_HWND at, CDisplayView& page);
     void ExportPage(VT_HWND at, CDisplayView& page);

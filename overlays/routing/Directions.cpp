@@ -32,13 +32,15 @@ std::string ChildText(const XmlNode* node, std::string_view name)
 }
 
 // Appends the step's thinned points to the route in place of its last
-// waypoint; false when the step has no valid points.
+// waypoint; false when the step has no valid points or more than a route
+// may take.
 bool AppendStep(const XmlNode& step, COverlayRoute& route)
 {
     std::vector<PlanePoint> points;
     std::string encoded;
     const XmlNode* polyline = step.FindChild("polyline");
-    if (!polyline || !polyline->GetChildText("points", encoded) || !DecodePolyline(encoded, points))
+    if (!polyline || !polyline->GetChildText("points", encoded) || !DecodePolyline(encoded, points)
+        || points.size() > kMaxDirectionsWaypoints)
         return false;
 
     COverlayTrack track;
@@ -108,11 +110,15 @@ bool ParseDirections(const std::string& path, COverlayRoute& route, std::string&
     if (leg) {
         XmlNode* position = nullptr;
         while (const XmlNode* step = leg->FindNextChild("step", position)) {
-            if (!AppendStep(*step, route)) {
+            if (!AppendStep(*step, route) || route.waypoints.size() > kMaxDirectionsWaypoints) {
                 error = kCorruptResponse;
                 return false;
             }
         }
+    }
+    if (route.waypoints.size() < 2) {
+        error = kCorruptResponse;
+        return false;
     }
     route.AdoptWaypoints();
 
@@ -120,20 +126,19 @@ bool ParseDirections(const std::string& path, COverlayRoute& route, std::string&
     if (!summary.empty())
         route.name = summary;
 
-    if (!route.waypoints.empty()) {
-        std::string address;
-        if (leg && leg->GetChildText("start_address", address))
-            route.waypoints.front()->name = address;
-        COverlayMark& last = *route.waypoints.back();
-        address.clear();
-        if (leg && leg->GetChildText("end_address", address))
-            last.name = address;
-        MarkAsFlag(last);
-        const XmlNode* duration = leg ? leg->FindChild("duration") : nullptr;
-        std::string text;
-        if (duration && duration->GetChildText("text", text))
-            route.comment = "Duration " + text;
-    }
+    // Two waypoints or more came from the leg's steps.
+    std::string address;
+    if (leg->GetChildText("start_address", address))
+        route.waypoints.front()->name = address;
+    COverlayMark& last = *route.waypoints.back();
+    address.clear();
+    if (leg->GetChildText("end_address", address))
+        last.name = address;
+    MarkAsFlag(last);
+    const XmlNode* duration = leg->FindChild("duration");
+    std::string text;
+    if (duration && duration->GetChildText("text", text))
+        route.comment = "Duration " + text;
     route.Touch();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "overlays/marks/OverlayRoute.h"
 
+#include <cstddef>
 #include <string>
 
 // The directions service's request and reply, both held in one file.
@@ -23,6 +24,9 @@ bool WriteDirectionsRequest(
 // Squared metres within which each step's points are thinned to waypoints.
 inline constexpr double kDirectionsSquaredTolerance = 256.0;
 
+// The most waypoints a reply may give a route.
+inline constexpr std::size_t kMaxDirectionsWaypoints = 20'000;
+
 // Reads the reply into the route, whose waypoints it appends: the route
 // takes the summary as its name and "Duration <text>" as its comment; each
 // step's points, thinned, replace the route's last waypoint (where the step
@@ -30,7 +34,9 @@ inline constexpr double kDirectionsSquaredTolerance = 256.0;
 // "Flag" in green, the others "None" in black; the first waypoint is named
 // by the start address, the last by the end address with the icon "Flag".
 // False with the error text for the user: "Corrupt response" for a file
-// that is no such document or a step without valid points, "Status: "
+// that is no such document, a step without valid points or of more than
+// kMaxDirectionsWaypoints, or steps that give fewer than 2 or more than
+// kMaxDirectionsWaypoints waypoints, "Status: "
 // with the status and the error message for a status other than "OK"; the
 // route's name and comment are then as they were.
 bool ParseDirections(const std::string& path, COverlayRoute& route, std::string& error);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,13 +26,36 @@ std::string DirectionsFilePath()
     return GetTempDir() + "/directions.xml";
 }
 
+// Where a waypoint stood when the undo slot last shaped its route.
+struct WaypointPlace {
+    const COverlayMark* waypoint;
+    double latitude;
+    double longitude;
+
+    bool operator==(const WaypointPlace&) const = default;
+};
+
+std::vector<WaypointPlace> PlacesOf(const COverlayRoute& route)
+{
+    std::vector<WaypointPlace> places;
+    places.reserve(route.waypoints.size());
+    for (const auto& waypoint : route.waypoints)
+        places.push_back({ waypoint.get(), waypoint->latitude, waypoint->longitude });
+    return places;
+}
+
 // The undo slot: the route optimised last and its waypoints before. It
-// forgets the route when the route is deleted or everything is removed.
+// forgets the route when the route is deleted, everything is removed, or
+// the route's waypoints change otherwise than by the slot (a join, split,
+// move or delete), so that a revert never undoes such an edit.
 class OptimisationSlot final : public Listener<COverlayObject> {
 public:
     explicit OptimisationSlot(COverlayRoute& optimised)
         : route(optimised)
     { }
+
+    // The route's waypoints are as the slot made them.
+    void KeepShape() { m_shaped = PlacesOf(route); }
 
     COverlayRoute& route;
     COverlayRoute::Waypoints saved;
@@ -40,6 +64,8 @@ public:
 
 private:
     void OnUpdate(COverlayObject& object) override;
+
+    std::vector<WaypointPlace> m_shaped;
 };
 
 std::unique_ptr<OptimisationSlot>& Slot()
@@ -64,7 +90,9 @@ void OptimisationSlot::OnUpdate(COverlayObject& object)
 {
     const std::uint32_t state = object.ChangeState();
     const bool routeGone = &object == &route && (state == COverlayObject::kDeleted || route.deleted);
-    if (routeGone || state == COverlayObject::kAllRemoved)
+    const bool edited
+        = &object == &route && request == 0 && state == COverlayObject::kGeometryChanged && PlacesOf(route) != m_shaped;
+    if (routeGone || edited || state == COverlayObject::kAllRemoved)
         ClearSlot();
 }
 
@@ -100,6 +128,7 @@ void OnDirectionsReply(std::uint64_t request, bool success)
         route.waypoints.clear();
     if (!error.empty())
         PutWaypointsBack(*slot);
+    slot->KeepShape();
     ShowRoute(route);
     if (!error.empty()) {
         Slot().reset();
@@ -158,6 +187,7 @@ void RevertRouteOptimisation(VT_HWND window, COverlayRoute& route)
         return;
     }
     PutWaypointsBack(*Slot());
+    Slot()->KeepShape();
     route.NotifyChanged(COverlayObject::kGeometryChanged);
     route.Touch();
     Slot().reset();

@@ -9,7 +9,8 @@ class COverlayRoute;
 // Online route optimisation: a route's waypoints go to the directions
 // service with a travel mode, and the reply's road or path route replaces
 // them. One undo slot keeps the route optimised last with its waypoints as
-// they were, for "Revert to original". One optimisation runs at a time.
+// they were, for "Revert to original", until the route's waypoints are
+// edited otherwise. One optimisation runs at a time.
 // User-interface thread only.
 
 // The travel modes the service knows.

@@ -15,6 +15,7 @@
 #include "core/files/FileUtils.h"
 #include "core/web/ActiveDownloads.h"
 #include "core/web/Endpoints.h"
+#include "displayviews/ItemArrangement.h"
 #include "displayviews/PageSet.h"
 #include "mapstore/packages/PackageServices.h"
 #include "overlays/marks/MarkManager.h"
@@ -200,6 +201,61 @@ TEST_F(FileImport, ALayoutReplacesThePagesAndAPageJoinsTheSetOnce)
     ASSERT_TRUE(saved.ReadFromFile(CDisplayViewArrangementSet::LayoutPath()));
     EXPECT_EQ(saved.PageSets().at(0)->Pages().size(), 3u) << "the page was saved with the layout";
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A page or layout handed to the program keeps the limits the pages list
+// keeps: what would go beyond them is refused with a message, and the
+// layout saved stays one the next start reads.
+TEST_F(FileImport, PagesAndLayoutsBeyondTheLimitsAreRefused)
+{
+    std::string manyItems = "screen 800 480\npage\n";
+    for (std::uint32_t i = 0; i <= CDisplayView::CItemArrangement::kMaxItemCount; ++i)
+        manyItems += "item 9001 " + std::to_string(i / 64) + " " + std::to_string(i % 64) + " 1 1 5\n";
+    const std::string manyItemsLayout = TestHome() + "/many.pstf";
+    WriteLayoutFile(manyItemsLayout, manyItems.c_str());
+    const auto pageFile = [](const char* layout, const std::string& path) {
+        CDisplayViewArrangementSet arrangementSet;
+        std::istringstream in(layout);
+        std::string error;
+        ASSERT_TRUE(ReadLayoutDescription(in, arrangementSet, error)) << error;
+        ASSERT_TRUE(arrangementSet.PageSets()[0]->Pages()[0]->SavePath(path, {}, CDisplayView::kPageFileTypeId));
+    };
+    const std::string newPage = TestHome() + "/new.dvpage";
+    pageFile("screen 800 480\npage\nitem 9003 2 3 10 12 5\n", newPage);
+    const std::string manyItemsPage = TestHome() + "/many.dvpage";
+    pageFile(manyItems.c_str(), manyItemsPage);
+
+    CDisplayViewArrangementSet& layout = window->model->Arrangements();
+    CDisplayViewPageSet* pageSet = layout.GetCurrentPageSet();
+    struct Case {
+        const char* what;
+        std::string path;
+        std::size_t fillTo; // pages in the screen before
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "a page of too many items", manyItemsPage, 0, "Error reading file" },
+        { "a layout with a page of too many items", manyItemsLayout, 0, "Pages file Failed" },
+        { "a page into a full screen", newPage, CDisplayViewPageSet::kMaxPages, "Too many pages" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.boxes.clear();
+        while (pageSet->Pages().size() < c.fillTo)
+            pageSet->InsertPageAfter(nullptr, std::make_unique<CDisplayView>(nullptr));
+        const std::size_t pages = pageSet->Pages().size();
+        CBounds box;
+        EXPECT_FALSE(ImportFileOfAnyType({ window->model }, c.path, box));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title, c.shown);
+        ASSERT_EQ(layout.GetCurrentPageSet(), pageSet);
+        EXPECT_EQ(pageSet->Pages().size(), pages);
+
+        layout.MarkModified();
+        ASSERT_TRUE(layout.Save());
+        CDisplayViewArrangementSet restarted;
+        EXPECT_TRUE(restarted.ReadFromFile(CDisplayViewArrangementSet::LayoutPath()));
+    }
 }
 
 TEST_F(FileImport, AMapPackageIsInstalledAndItsChartOpens)

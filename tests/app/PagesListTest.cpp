@@ -367,6 +367,55 @@ TEST_F(PagesList, TheLimitsOfTheLayoutFileAreKept)
     EXPECT_EQ(ReadFile(CDisplayViewArrangementSet::LayoutPath()), before);
 }
 
+// The screen filled up while the file was chosen: the page is refused as
+// the menu refuses it.
+TEST_F(PagesList, APageImportedIntoAScreenFilledMeanwhileIsRefused)
+{
+    const RecordedMessageBoxes boxes;
+    HeldFileChooser chooser;
+    const std::string path = Path("depth.dvpage");
+    ASSERT_TRUE(window.Page(0, 1)->SavePath(path, {}, CDisplayView::kPageFileTypeId));
+    Menu("Tablet");
+    Choose("Add page to screen:Import page");
+    CDisplayViewPageSet& tablet = *Layout().PageSets()[0];
+    while (tablet.Pages().size() < 100)
+        tablet.InsertPageAfter(nullptr, std::make_unique<CDisplayView>(nullptr));
+    chooser.Choose(path);
+    Settle();
+
+    EXPECT_EQ(tablet.Pages().size(), 100u);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, CDlg_pages_list::kTooManyPages);
+}
+
+// "Load Layout..." of a file cut short keeps every screen, page and item,
+// and the page shown.
+TEST_F(PagesList, ALayoutFileCutShortLeavesThePagesAsTheyWere)
+{
+    const RecordedMessageBoxes boxes;
+    HeldFileChooser chooser;
+    const std::string path = Path("cut.pstf");
+    ASSERT_TRUE(Layout().SaveToFile(path));
+    const std::string bytes = ReadFile(path);
+    WriteFile(path, bytes.substr(0, bytes.size() * 2 / 3));
+    const Texts screens = Screens();
+    const Texts pages = Children("Tablet");
+    const Texts phone = Children("4.8\" w x 8.0\" h:Phone");
+    const CDisplayView* shown = window.CurrentPage();
+
+    LayoutMenu("Load Layout...");
+    chooser.Choose(path);
+    Settle();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Reading the .pstf file failed");
+    EXPECT_EQ(Screens(), screens);
+    EXPECT_EQ(Children("Tablet"), pages);
+    EXPECT_EQ(Children("4.8\" w x 8.0\" h:Phone"), phone);
+    EXPECT_EQ(window.CurrentPage(), shown);
+    EXPECT_EQ(window.model->CurrentPageItem()->Page(), shown);
+}
+
 TEST_F(PagesList, AFailedWriteIsReportedAndKeepsTheOldFile)
 {
     const RecordedMessageBoxes boxes;

@@ -266,6 +266,17 @@ TEST(AddItemAt, OnAHiddenPageKeepsTheSettingsWithoutALiveItem)
     EXPECT_EQ(fixture.Grid().Settings().size(), 1u);
 }
 
+TEST(AddItemAt, APageOfAsManyItemsAsTheLimitTakesNoMore)
+{
+    PageFixture fixture(640, 320);
+    for (std::uint32_t i = 1; i < CDisplayView::CItemArrangement::kMaxItemCount; ++i)
+        fixture.Add(Placed(0, 0, 1, 1));
+    fixture.Show(510, 250);
+    EXPECT_NE(fixture.Grid().AddItemAt(kPlainRecord, 1, 1, 2, 2, 0), nullptr);
+    EXPECT_EQ(fixture.Grid().AddItemAt(kPlainRecord, 4, 4, 2, 2, 0), nullptr);
+    EXPECT_EQ(fixture.Grid().Settings().size(), CDisplayView::CItemArrangement::kMaxItemCount);
+}
+
 TEST(SetItemLayer, RefilesTheItemAndSeparatesItOnItsNewLayer)
 {
     PageFixture fixture(640, 320);

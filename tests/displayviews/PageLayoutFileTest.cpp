@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -203,7 +206,10 @@ TEST(LayoutFile, DamagedCountsAndTagsFailTheWholeFile)
         { "a wrong arrangement tag", Bytes().Chunk(Bytes().U32(7).U32(0)) },
         { "a missing page set", ArrangementChunk(2).Raw(PageSetChunk(0)) },
         { "items beyond the limit", ArrangementChunk(1).Raw(PageSetChunk(1)).Raw(PageChunk(25, 51, 10'000'001, {})) },
-        { "items beyond the bytes", ArrangementChunk(1).Raw(PageSetChunk(1)).Raw(PageChunk(25, 51, 5'000'000, {})) },
+        { "items beyond the bytes",
+            ArrangementChunk(1)
+                .Raw(PageSetChunk(1))
+                .Raw(PageChunk(25, 51, CDisplayView::CItemArrangement::kMaxItemCount, {})) },
         { "a short grid chunk",
             ArrangementChunk(1)
                 .Raw(PageSetChunk(1))
@@ -220,6 +226,28 @@ TEST(LayoutFile, DamagedCountsAndTagsFailTheWholeFile)
     for (const Case& c : cases) {
         CDisplayViewArrangementSet read;
         EXPECT_FALSE(ReadLayout(LayoutHead().Raw(c.tail), read)) << c.what;
+    }
+}
+
+// A page of more items than the limit fails as a page file and in a layout:
+// showing that many would hold the program up for long.
+TEST(LayoutFile, APageHoldsAtMostTheItemLimit)
+{
+    constexpr std::uint32_t kLimit = CDisplayView::CItemArrangement::kMaxItemCount;
+    for (const std::uint32_t count : { kLimit, kLimit + 1 }) {
+        SCOPED_TRACE(count);
+        Bytes records;
+        for (std::uint32_t i = 0; i < count; ++i)
+            records.Record(kPlainKind, SettingsChunk(0, 0, 1, 1));
+        const Bytes page = PageChunk(25, 51, count, records);
+        CDisplayViewArrangementSet layout;
+        EXPECT_EQ(
+            ReadLayout(LayoutHead().Raw(ArrangementChunk(1)).Raw(PageSetChunk(1)).Raw(page), layout), count == kLimit);
+
+        const std::string path = TestPath("many.dvpage");
+        WriteFile(path, Bytes().U32(kObjectFileMagic).Chunk(Bytes().U32(CDisplayView::kPageFileTypeId)).Raw(page).data);
+        CDisplayView single(nullptr);
+        EXPECT_EQ(single.LoadPath(path, {}, CDisplayView::kPageFileTypeId), count == kLimit);
     }
 }
 
@@ -435,6 +463,62 @@ TEST(LoadLayout, WithAWindowSelectsItsArrangementAndSaves)
     EXPECT_EQ(ReadFile(CDisplayViewArrangementSet::LayoutPath()), ReadFile(path));
 
     EXPECT_FALSE(arrangementSet.LoadLayout(TestPath("missing.pstf"), 590, 990));
+}
+
+// A file cut short is refused whole: the page sets, pages and items stay as
+// they were, and so does the layout file.
+TEST(LoadLayout, ADamagedFileLeavesTheLayoutAsItWas)
+{
+    CDisplayViewArrangementSet source;
+    FillLayout(source);
+    const std::string whole = TestPath("whole.pstf");
+    ASSERT_TRUE(source.SaveToFile(whole));
+    const std::string bytes = ReadFile(whole);
+    const std::string damaged = TestPath("damaged.pstf");
+    const std::string backup = CDisplayViewArrangementSet::LayoutPath() + ".backup";
+
+    struct Case {
+        const char* how;
+        std::function<bool(CDisplayViewArrangementSet&)> load;
+    };
+    const Case cases[] = {
+        { "Load Layout", [&](CDisplayViewArrangementSet& set) { return set.LoadLayout(damaged, 1000, 600); } },
+        { "read", [&](CDisplayViewArrangementSet& set) { return set.ReadFromFile(damaged); } },
+        { "Revert to Saved",
+            [&](CDisplayViewArrangementSet& set) {
+                return CopyFileBytes(damaged, backup) && set.RevertToSaved(1000, 600);
+            } },
+    };
+    for (const std::size_t length : { bytes.size() / 3, bytes.size() * 2 / 3, bytes.size() - 1 }) {
+        WriteFile(damaged, bytes.substr(0, length));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.how) + ", " + std::to_string(length) + " of " + std::to_string(bytes.size()));
+            CDisplayViewArrangementSet arrangementSet;
+            arrangementSet.LoadAtStartup();
+            arrangementSet.MarkModified();
+            ASSERT_TRUE(arrangementSet.Save());
+            const std::string saved = ReadFile(CDisplayViewArrangementSet::LayoutPath());
+            std::vector<const CDisplayViewPageSet*> pageSets;
+            std::vector<std::size_t> pages;
+            for (const auto& pageSet : arrangementSet.PageSets()) {
+                pageSets.push_back(pageSet.get());
+                pages.push_back(pageSet->Pages().size());
+            }
+
+            EXPECT_FALSE(c.load(arrangementSet));
+            std::vector<const CDisplayViewPageSet*> pageSetsAfter;
+            std::vector<std::size_t> pagesAfter;
+            for (const auto& pageSet : arrangementSet.PageSets()) {
+                pageSetsAfter.push_back(pageSet.get());
+                pagesAfter.push_back(pageSet->Pages().size());
+            }
+            EXPECT_EQ(pageSetsAfter, pageSets);
+            EXPECT_EQ(pagesAfter, pages);
+            ASSERT_TRUE(arrangementSet.Save());
+            EXPECT_EQ(ReadFile(CDisplayViewArrangementSet::LayoutPath()), saved);
+            std::remove(backup.c_str());
+        }
+    }
 }
 
 TEST(Backup, RevertingCopiesTheBackupBackAndRestoringReplacesAReadableLayout)

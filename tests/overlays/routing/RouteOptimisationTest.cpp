@@ -4,6 +4,7 @@
 #include "core/web/Endpoints.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkServices.h"
+#include "overlays/routing/Directions.h"
 #include "platform/Folders.h"
 #include "shell/Busy.h"
 #include "standin/LoopbackHttpServer.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -94,6 +97,15 @@ QByteArray OkReply(const std::vector<Step>& steps, const ReplyTexts& texts = {})
         + texts.startAddress + "</start_address><end_address>" + texts.endAddress
         + "</end_address></leg></route></DirectionsResponse>\n";
     return QByteArray::fromStdString(xml);
+}
+
+// The encoded points from 52 N 5 E (or the start given), 0.001 degree east
+// each, alternately 0.001 degree north and south: none is thinned away.
+std::string Zigzag(std::size_t points, std::string encoded = "_gk|H_qo]")
+{
+    for (std::size_t i = 1; i < points; ++i)
+        encoded += i % 2 ? "gEgE" : "fEgE";
+    return encoded;
 }
 
 const std::vector<Step> kLemmerSteps = {
@@ -293,6 +305,22 @@ TEST_F(RouteOptimisationTest, AFailedRequestPutsTheWaypointsBackAndSaysWhy)
         { "too many groups", Fault::None, { 200, withPoints(twentyTildes) }, "Corrupt response" },
         { "91 degrees north", Fault::None, { 200, withPoints("_mljP_qo]") }, "Corrupt response" },
         { "no points", Fault::None, { 200, withPoints("") }, "Corrupt response" },
+        { "no route", Fault::None, { 200, "<DirectionsResponse><status>OK</status></DirectionsResponse>" },
+            "Corrupt response" },
+        { "route without a leg", Fault::None,
+            { 200,
+                "<DirectionsResponse><status>OK</status><route><summary>Kade</summary></route></DirectionsResponse>" },
+            "Corrupt response" },
+        { "leg without steps", Fault::None, { 200, OkReply({}) }, "Corrupt response" },
+        { "one step of one point", Fault::None, { 200, OkReply({ { "_gk|H_qo]", "Head north" } }) },
+            "Corrupt response" },
+        { "a step of too many points", Fault::None,
+            { 200, OkReply({ { Zigzag(kMaxDirectionsWaypoints + 1), "Weave" } }) }, "Corrupt response" },
+        { "steps of too many waypoints", Fault::None,
+            { 200,
+                OkReply({ { Zigzag(kMaxDirectionsWaypoints / 2 + 1), "Weave" },
+                    { Zigzag(kMaxDirectionsWaypoints / 2 + 1, "_gk|H_upzA"), "Weave on from 15 E" } }) },
+            "Corrupt response" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -311,6 +339,89 @@ TEST_F(RouteOptimisationTest, AFailedRequestPutsTheWaypointsBackAndSaysWhy)
         EXPECT_TRUE(route.visible);
         EXPECT_FALSE(IsRouteOptimised(&route));
         EXPECT_EQ(busy, 0);
+    }
+}
+
+TEST_F(RouteOptimisationTest, ARouteOfAsManyWaypointsAsTheLimitIsTaken)
+{
+    reply = { 200,
+        OkReply({ { Zigzag(kMaxDirectionsWaypoints / 2 + 1), "Weave" },
+            { Zigzag(kMaxDirectionsWaypoints / 2, "_gk|H_upzA"), "Weave on from 15 E" } }) };
+    COverlayRoute& route = LemmerRoute();
+    Optimise(route);
+
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    ASSERT_EQ(route.waypoints.size(), kMaxDirectionsWaypoints);
+    EXPECT_DOUBLE_EQ(route.waypoints.back()->longitude, 5.0 + 0.001 * (kMaxDirectionsWaypoints - 1));
+    EXPECT_TRUE(IsRouteOptimised(&route));
+}
+
+std::vector<std::pair<double, double>> Positions(const COverlayRoute& route)
+{
+    std::vector<std::pair<double, double>> positions;
+    for (const auto& waypoint : route.waypoints)
+        positions.emplace_back(waypoint->latitude, waypoint->longitude);
+    return positions;
+}
+
+// An edit the undo slot did not make ends the slot: the revert then keeps
+// what the edit made, the waypoints of a route joined on above all.
+TEST_F(RouteOptimisationTest, AnEditOfTheOptimisedRouteEndsItsUndo)
+{
+    struct Case {
+        const char* label;
+        std::function<void(COverlayRoute&)> edit;
+        bool ends;
+    };
+    const Case cases[] = {
+        { "a route joined onto its end",
+            [this](COverlayRoute& route) {
+                COverlayRoute& other = MakeRoute("R2", { { 52.004, 5.003 }, { 52.010, 5.010 } });
+                MarkManager().JoinRoutes(route, other);
+                ASSERT_TRUE(other.deleted);
+            },
+            true },
+        { "split",
+            [](COverlayRoute& route) { MarkManager().SplitRouteAt(route, **std::next(route.waypoints.begin())); },
+            true },
+        { "a waypoint deleted",
+            [](COverlayRoute& route) { MarkManager().DeleteMark(std::next(route.waypoints.begin())->get()); }, true },
+        { "a waypoint moved",
+            [](COverlayRoute& route) {
+                route.waypoints.back()->latitude += 0.001;
+                route.Touch();
+                route.NotifyChanged(COverlayObject::kGeometryChanged);
+            },
+            true },
+        { "reversed", [](COverlayRoute& route) { route.Reverse(); }, true },
+        { "hidden and shown",
+            [](COverlayRoute& route) {
+                route.SetVisible(false);
+                route.NotifyChanged(COverlayObject::kGeometryChanged);
+                route.SetVisible(true);
+                route.NotifyChanged(COverlayObject::kGeometryChanged);
+            },
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MarkManager().DeleteAll();
+        boxes.boxes.clear();
+        COverlayRoute& route = LemmerRoute();
+        Optimise(route);
+        ASSERT_EQ(route.waypoints.size(), 4u);
+        c.edit(route);
+        const std::vector<std::pair<double, double>> edited = Positions(route);
+
+        EXPECT_EQ(IsRouteOptimised(&route), !c.ends);
+        RevertRouteOptimisation({}, route);
+        if (!c.ends) {
+            ExpectPositions(route, { { 52.000, 5.000 }, { 52.004, 5.003 } });
+            continue;
+        }
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, "Cannot undo optimization on this route.");
+        ExpectPositions(route, edited);
     }
 }
 
