@@ -134,7 +134,6 @@ public:
 
 private:
     CDisplayViewPageSet* AppendPageSet(std::uint32_t width, std::uint32_t height);
-    bool ReadPageSets(IOStream& stream);
     bool WritePageSets(IOStream& stream);
     void ReadCurrentPageFile();
     void WriteCurrentPageFile();
