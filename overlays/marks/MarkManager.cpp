@@ -829,11 +829,11 @@ void CMarkManager::SteerFromFix(const CDataGPSPosition& fix)
     nav.distance = static_cast<float>(metres);
     if (!(metres > CDataGotoMark::kMinimumLegLength))
         return;
-    const double frameLength = std::hypot(nav.boatX, nav.boatY);
-    if (frameLength > 0.0) {
-        nav.toTargetX = static_cast<float>(-nav.boatX / frameLength);
-        nav.toTargetY = static_cast<float>(-nav.boatY / frameLength);
-    }
+    // The direction of the geodesic, as the bearing: the target's flat
+    // frame bends it on long legs.
+    const UnitVector toTarget = UnitVector::FromDegrees(static_cast<float>(azimuth));
+    nav.toTargetX = toTarget.east;
+    nav.toTargetY = toTarget.north;
     nav.bearing = WrapDegrees(static_cast<float>(std::round(azimuth)));
     if (!nav.HasLeg())
         nav.UpdateLegVector(fix.latitude, fix.longitude);

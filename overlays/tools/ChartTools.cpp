@@ -10,6 +10,11 @@
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackSection.h"
 
+void InstallChartToolServices()
+{
+    SetChartToolActiveQuery([] { return COverlayTool::Active() != nullptr; });
+}
+
 CSyncable* ActiveToolEditedObject()
 {
     const COverlayTool* tool = COverlayTool::Active();
