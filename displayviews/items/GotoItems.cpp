@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace NDisplayGoto {
@@ -398,8 +399,8 @@ void NextTurn::OnUpdate(CDataGotoMark& navigation)
         latitude, longitude, navigation.next->latitude, navigation.next->longitude, metres, azimuth);
     if (!(metres > kNextTurnMinimum))
         return;
-    const UnitVector towards = UnitVector::FromDegrees(static_cast<float>(azimuth));
-    const float bearing = TableAtan2Deg(towards.north, towards.east);
+    const double radians = azimuth * std::numbers::pi / 180.0;
+    const float bearing = TableAtan2Deg(static_cast<float>(std::cos(radians)), static_cast<float>(std::sin(radians)));
     SetValue(FormatTurn(bearing, ship.GetDirection()));
 }
 

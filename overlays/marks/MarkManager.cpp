@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <string_view>
 #include <unordered_set>
 
@@ -831,9 +832,9 @@ void CMarkManager::SteerFromFix(const CDataGPSPosition& fix)
         return;
     // The direction of the geodesic, as the bearing: the target's flat
     // frame bends it on long legs.
-    const UnitVector toTarget = UnitVector::FromDegrees(static_cast<float>(azimuth));
-    nav.toTargetX = toTarget.east;
-    nav.toTargetY = toTarget.north;
+    const double radians = azimuth * std::numbers::pi / 180.0;
+    nav.toTargetX = static_cast<float>(std::sin(radians));
+    nav.toTargetY = static_cast<float>(std::cos(radians));
     nav.bearing = WrapDegrees(static_cast<float>(std::round(azimuth)));
     if (!nav.HasLeg())
         nav.UpdateLegVector(fix.latitude, fix.longitude);

@@ -4,6 +4,7 @@
 #include "core/clock/ProgramClock.h"
 #include "core/sync/Syncable.h"
 #include "core/units/Units.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/base/OverlayTool.h"
 #include "overlays/marks/OverlayMark.h"
 #include "overlays/marks/OverlayRoute.h"

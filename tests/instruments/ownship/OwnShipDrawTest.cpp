@@ -134,8 +134,9 @@ TEST_F(OwnShipDrawTest, NoCourseVectorWithoutAFix)
         ship.fixType = CDataGPSPosition::kGPSFix;
         ship.SetCourseSpeed(90.0f, 6.0f);
         ship.SelectSource(false);
-        if (projectedWithFix)
+        if (projectedWithFix) {
             ASSERT_TRUE(RedNear(Draw(), kShipX + 30, kShipY)) << "the vector while the fix lasts";
+        }
         ship.fixType = CDataGPSPosition::kNoFix;
         const QImage image = Draw(!projectedWithFix);
         EXPECT_TRUE(IsGrey(image.pixel(static_cast<int>(kShipX), static_cast<int>(kShipY - 11))));

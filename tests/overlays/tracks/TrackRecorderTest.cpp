@@ -268,13 +268,13 @@ TEST(TrackManagerRecording, StoppingAReplayKeepsItsTrailInViewUntilTheNextStart)
 
     manager.StopRecording();
     EXPECT_FALSE(manager.IsRecording());
-    ASSERT_EQ(manager.Tracks().size(), 1u);
-    EXPECT_EQ(manager.Tracks().back().get(), trail);
+    ASSERT_EQ(manager.Tracks().back().get(), trail);
     EXPECT_FALSE(trail->deleted);
     EXPECT_EQ(trail->GetPointCount(), 3u) << "the trail stays";
     manager.MarkChanged();
     ASSERT_TRUE(manager.Save());
-    EXPECT_EQ(manager.Tracks().size(), 1u) << "a periodic save keeps it in view";
+    ASSERT_EQ(manager.Tracks().size(), 1u) << "a periodic save keeps it in view, and drops the empty track";
+    EXPECT_EQ(manager.Tracks().back().get(), trail);
     EXPECT_EQ(trail->GetPointCount(), 3u);
 
     ASSERT_TRUE(manager.Load());
