@@ -207,7 +207,7 @@ TEST_F(InstrumentItems, AValueGoesEmptyOnceItsDataStopsComing)
     CHeartbeat::Tick();
     for (const std::uint32_t kind : fed)
         EXPECT_EQ(Value(kind), kind == WaterDepth::kTypeId ? "5.8" : "") << "kind " << kind;
-    for (int tick = 1; tick < kStaleTicks; ++tick)
+    for (int tick = 2; tick < kStaleTicks; ++tick)
         CHeartbeat::Tick();
     EXPECT_EQ(Value(WaterDepth::kTypeId), "5.8") << "a fresh depth counts from its arrival";
     CHeartbeat::Tick();
