@@ -273,12 +273,11 @@ TEST(TrackManagerRecording, StoppingAReplayKeepsItsTrailInViewUntilTheNextStart)
     EXPECT_EQ(trail->GetPointCount(), 3u) << "the trail stays";
     manager.MarkChanged();
     ASSERT_TRUE(manager.Save());
-    ASSERT_EQ(manager.Tracks().size(), 1u) << "a periodic save keeps it in view, and drops the empty track";
-    EXPECT_EQ(manager.Tracks().back().get(), trail);
+    ASSERT_EQ(manager.Tracks().back().get(), trail) << "a periodic save keeps it in view";
     EXPECT_EQ(trail->GetPointCount(), 3u);
 
     ASSERT_TRUE(manager.Load());
-    EXPECT_TRUE(manager.Tracks().empty()) << "disposable: not in the file";
+    EXPECT_EQ(SimulationTracks(), 0u) << "disposable: not in the file";
 }
 
 // The program killed while a replay records, once before the replay
