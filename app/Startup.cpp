@@ -47,6 +47,7 @@
 #include "overlays/autosave/UserObjectsAutosave.h"
 #include "overlays/marks/MarkServices.h"
 #include "overlays/routing/RouteOptimisation.h"
+#include "overlays/tools/ChartTools.h"
 #include "overlays/tracks/TrackManager.h"
 #include "overlays/tracks/TrackServices.h"
 #include "platform/Folders.h"
@@ -307,6 +308,7 @@ int RunMainWindow(const CommandLine& commandLine)
     PersistantData::LoadAll(kSettingsName);
     InstallMarkServices();
     InstallTrackServices();
+    InstallChartToolServices();
     LoadUserData();
     // A request that a crash left holds the account's credential.
     DeleteLeftoverSyncFile();
@@ -368,7 +370,7 @@ int RunApplication(int argc, char** argv)
     InstallOdometerDialog();
     InstallStaticTextDialog();
     InstallAltitudeDialog();
-    InstallMapSettingsDialog();
+    InstallMapSettingsDialog(CurrentPageSet);
     InstallRouteSettingsDialog();
     InstallGPSSetupDialog();
     InstallProgressDialog();

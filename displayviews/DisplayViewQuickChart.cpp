@@ -48,11 +48,10 @@ ChartMapSettingsHandler& MapSettings()
     return handler;
 }
 
-// The chart items of the arrangement set's current page take the new map
-// settings, which are then saved.
-void ApplyMapSettingsToCurrentPage(CDisplayViewArrangementSet& arrangementSet)
+} // namespace
+
+void ApplyMapSettingsToCurrentPage(CDisplayViewPageSet* pageSet)
 {
-    CDisplayViewPageSet* pageSet = arrangementSet.GetCurrentPageSet();
     if (CDisplayView* page = pageSet ? pageSet->GetCurrentPage() : nullptr) {
         for (const auto& [layer, item] : page->Arrangement().LiveItemsByLayer()) {
             if (item->Settings().GetTypeId() == CDisplayViewQuickChart::kTypeId)
@@ -62,8 +61,6 @@ void ApplyMapSettingsToCurrentPage(CDisplayViewArrangementSet& arrangementSet)
     if (!SaveQuickChartViewSettings())
         qWarning("The map settings could not be saved");
 }
-
-} // namespace
 
 void SetFindPlaceHandler(FindPlaceHandler handler)
 {
@@ -173,7 +170,8 @@ void CDisplayViewQuickChart::addEditMenus(CActionSheetMenu& menu, VT_HWND window
     // The arrangement set lives as long as the window the dialog opens in.
     menu.AddFunc("Map Settings", [arrangementSet, window] {
         if (MapSettings())
-            MapSettings()(window, [arrangementSet] { ApplyMapSettingsToCurrentPage(*arrangementSet); });
+            MapSettings()(
+                window, [arrangementSet] { ApplyMapSettingsToCurrentPage(arrangementSet->GetCurrentPageSet()); });
     });
 }
 

@@ -24,6 +24,11 @@ void SetFindPlaceHandler(FindPlaceHandler handler);
 using ChartMapSettingsHandler = std::function<void(VT_HWND window, std::function<void()> accepted)>;
 void SetChartMapSettingsHandler(ChartMapSettingsHandler handler);
 
+// The chart items of the page set's current page take the new map settings
+// (their drawn tiles flushed), which are then saved; also without a page.
+class CDisplayViewPageSet;
+void ApplyMapSettingsToCurrentPage(CDisplayViewPageSet* pageSet);
+
 // Opens the map list of the chart item at the window and runs `closed` when
 // it closes; installed by the application at start-up.
 class CDisplayViewQuickChart;

@@ -53,9 +53,16 @@ void CDlg_map_settings::OnClose(int code)
         onDismiss(code);
 }
 
-void InstallMapSettingsDialog()
+void InstallMapSettingsDialog(std::function<CDisplayViewPageSet*()> pages)
 {
-    SetMapSettingsDialogHandler([](VT_HWND window) { CreateDialog<CDlg_map_settings>(window, {}); });
+    SetMapSettingsDialogHandler([pages = std::move(pages)](VT_HWND window) {
+        CreateDialog<CDlg_map_settings>(window, [&pages](CDlg_map_settings& dialog) {
+            dialog.onDismiss = [pages](int code) {
+                if (code == 0)
+                    ApplyMapSettingsToCurrentPage(pages());
+            };
+        });
+    });
     SetChartMapSettingsHandler([](VT_HWND window, std::function<void()> accepted) {
         CreateDialog<CDlg_map_settings>(window, [&accepted](CDlg_map_settings& dialog) {
             dialog.onDismiss = [accepted = std::move(accepted)](int code) {

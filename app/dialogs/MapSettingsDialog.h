@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class CDisplayViewPageSet;
+
 // The map settings, from "qrc:/dlg_map_settings.qml": whether zooming past
 // the end of the levels changes the map, the scale bar and the automatic
 // download of map data. The QML writes the check boxes only when accepted,
@@ -50,4 +52,6 @@ protected:
 // Installs the opener of the map settings for the settings page "Map
 // Options" (charts/view/ChartViewSettings.h) and for the chart items' edit
 // menu (displayviews/DisplayViewQuickChart.h).
-void InstallMapSettingsDialog();
+// Either, accepted, flushes the drawn tiles of the charts of the current
+// page of the page set that `pages` gives.
+void InstallMapSettingsDialog(std::function<CDisplayViewPageSet*()> pages);

@@ -1,5 +1,6 @@
 #include "displayviews/items/GotoItems.h"
 
+#include "core/geo/Geodesic.h"
 #include "core/geo/NoValue.h"
 #include "core/geo/TableTrig.h"
 #include "core/text/StringUtils.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace NDisplayGoto {
@@ -390,14 +392,15 @@ void NextTurn::OnUpdate(CDataGotoMark& navigation)
         SetValue({});
         return;
     }
-    double east = 0.0, north = 0.0;
-    navigation.frame.ToXY(navigation.next->latitude, navigation.next->longitude, east, north);
-    east -= navigation.boatX;
-    north -= navigation.boatY;
-    const double length = std::hypot(east, north);
-    if (!(length > kNextTurnMinimum))
+    double latitude = 0.0, longitude = 0.0;
+    navigation.frame.FromXY(navigation.boatX, navigation.boatY, latitude, longitude);
+    double metres = 0.0, azimuth = 0.0;
+    GeodesicDistanceAndBearing(
+        latitude, longitude, navigation.next->latitude, navigation.next->longitude, metres, azimuth);
+    if (!(metres > kNextTurnMinimum))
         return;
-    const float bearing = TableAtan2Deg(static_cast<float>(north / length), static_cast<float>(east / length));
+    const double radians = azimuth * std::numbers::pi / 180.0;
+    const float bearing = TableAtan2Deg(static_cast<float>(std::cos(radians)), static_cast<float>(std::sin(radians)));
     SetValue(FormatTurn(bearing, ship.GetDirection()));
 }
 

@@ -52,53 +52,51 @@ std::string Rudder(float angle)
 } // namespace
 
 BoatSpeed::BoatSpeed(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
-    : CListeningText(settings, pageWindow, "Boat Speed", SpeedUnitName())
+    : CListeningInstrument(settings, pageWindow, "Boat Speed", SpeedUnitName())
 { }
 
 void BoatSpeed::OnUpdate(CNMEA_Instruments::VHW& vhw)
 {
     // A log sending only the heading has no speed to show.
     if (vhw.speedValid)
-        SetValue(Speed(static_cast<float>(vhw.speedThroughWater)));
+        ShowCurrent(Speed(static_cast<float>(vhw.speedThroughWater)));
 }
 
 ApparentWindAngle::ApparentWindAngle(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
-    : CListeningText(settings, pageWindow, FormatString("Wind app (%s)", kDegree), "")
+    : CListeningInstrument(settings, pageWindow, FormatString("Wind app (%s)", kDegree), "")
 { }
 
 void ApparentWindAngle::OnUpdate(CNMEA_Instruments::MWV& mwv)
 {
     if (mwv.reference == CNMEA_Instruments::MWV::kRelative)
-        SetValue(ApparentAngle(mwv.windAngle));
+        ShowCurrent(ApparentAngle(mwv.windAngle));
 }
 
 ApparentWindSpeed::ApparentWindSpeed(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
-    : CListeningText(settings, pageWindow, "App Wind", SpeedUnitName())
+    : CListeningInstrument(settings, pageWindow, "App Wind", SpeedUnitName())
 { }
 
 void ApparentWindSpeed::OnUpdate(CNMEA_Instruments::MWV& mwv)
 {
     if (mwv.reference == CNMEA_Instruments::MWV::kRelative)
-        SetValue(Speed(mwv.windSpeed));
+        ShowCurrent(Speed(mwv.windSpeed));
 }
 
 WaterDepth::WaterDepth(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
-    : CItemText(settings, pageWindow, false)
-{
-    SetCaption("Depth", CUnits::kHeightUnits[g_units->heightUnit].name);
-}
+    : CInstrumentText(settings, pageWindow, "Depth", CUnits::kHeightUnits[g_units->heightUnit].name)
+{ }
 
 void WaterDepth::OnUpdate(CNMEA_Instruments::DPT& dpt)
 {
     m_hadDPT = true;
     m_lastDPTWallTime = WallClockNow();
-    SetValue(Depth(dpt.depth + dpt.waterlineOffset));
+    ShowCurrent(Depth(dpt.depth + dpt.waterlineOffset));
 }
 
 void WaterDepth::OnUpdate(CNMEA_Instruments::DBT& dbt)
 {
     if (!HadRecentDPT())
-        SetValue(Depth(dbt.depth));
+        ShowCurrent(Depth(dbt.depth));
 }
 
 bool WaterDepth::HadRecentDPT() const
@@ -110,36 +108,36 @@ bool WaterDepth::HadRecentDPT() const
 }
 
 WaterTemperature::WaterTemperature(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
-    : CListeningText(settings, pageWindow, "Water Temp", g_units->GetTemperatureUnit())
+    : CListeningInstrument(settings, pageWindow, "Water Temp", g_units->GetTemperatureUnit())
 { }
 
 void WaterTemperature::OnUpdate(CNMEA_Instruments::MTW& mtw)
 {
     std::string text;
     g_units->FormatTemperature(static_cast<float>(mtw.temperature), text);
-    SetValue(text);
+    ShowCurrent(text);
 }
 
 RudderAngle::RudderAngle(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
-    : CListeningText(settings, pageWindow, "Rudder", "")
+    : CListeningInstrument(settings, pageWindow, "Rudder", "")
 { }
 
 void RudderAngle::OnUpdate(CNMEA_Instruments::RSA& rsa)
 {
-    SetValue(Rudder(rsa.rudderAngle));
+    ShowCurrent(Rudder(rsa.rudderAngle));
 }
 
 AverageRudderAngle::AverageRudderAngle(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
-    : CListeningText(settings, pageWindow, "Avg Rudder", "")
+    : CListeningInstrument(settings, pageWindow, "Avg Rudder", "")
 { }
 
 void AverageRudderAngle::OnUpdate(CNMEA_Instruments::RSA& rsa)
 {
-    SetValue(Rudder(rsa.smoothedRudderAngle));
+    ShowCurrent(Rudder(rsa.smoothedRudderAngle));
 }
 
 EngineRPM::EngineRPM(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
-    : CListeningText(settings, pageWindow, "RPM", "")
+    : CListeningInstrument(settings, pageWindow, "RPM", "")
 { }
 
 void EngineRPM::OnUpdate(CNMEA_Instruments::RPM& rpm)
@@ -147,29 +145,29 @@ void EngineRPM::OnUpdate(CNMEA_Instruments::RPM& rpm)
     std::string text = FormatString("%.0f", rpm.engine1);
     if (rpm.engine2 > 0.0f)
         text += FormatString(" %.0f", rpm.engine2);
-    SetValue(text);
+    ShowCurrent(text);
 }
 
 TrueWindDirection::TrueWindDirection(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
-    : CListeningText(settings, pageWindow, FormatString("Wind Direction (%sT)", kDegree), "")
+    : CListeningInstrument(settings, pageWindow, FormatString("Wind Direction (%sT)", kDegree), "")
 { }
 
 void TrueWindDirection::OnUpdate(CDataTrueWind& wind)
 {
-    SetValue(FormatString("%03d", WholeDegrees(wind.instant.direction)));
+    ShowCurrent(FormatString("%03d", WholeDegrees(wind.instant.direction)));
 }
 
 TrueWindSpeed::TrueWindSpeed(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
-    : CListeningText(settings, pageWindow, "True Wind", SpeedUnitName())
+    : CListeningInstrument(settings, pageWindow, "True Wind", SpeedUnitName())
 { }
 
 void TrueWindSpeed::OnUpdate(CDataTrueWind& wind)
 {
-    SetValue(Speed(wind.instant.speed));
+    ShowCurrent(Speed(wind.instant.speed));
 }
 
 TrueWindRange::TrueWindRange(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
-    : CListeningText(settings, pageWindow, "Avg True Wind", SpeedUnitName())
+    : CListeningInstrument(settings, pageWindow, "Avg True Wind", SpeedUnitName())
 { }
 
 void TrueWindRange::OnUpdate(CDataTrueWind& wind)
@@ -177,18 +175,18 @@ void TrueWindRange::OnUpdate(CDataTrueWind& wind)
     float slowest = 0.0f;
     float fastest = 0.0f;
     if (wind.averaged.speedHistory.GetRange(slowest, fastest))
-        SetValue(Speed(slowest) + "-" + Speed(fastest));
+        ShowCurrent(Speed(slowest) + "-" + Speed(fastest));
     else
         SetValue("");
 }
 
 TrueWindGust::TrueWindGust(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
-    : CListeningText(settings, pageWindow, "True Wind Gust", SpeedUnitName())
+    : CListeningInstrument(settings, pageWindow, "True Wind Gust", SpeedUnitName())
 { }
 
 void TrueWindGust::OnUpdate(CDataTrueWind& wind)
 {
-    SetValue(Speed(wind.instant.speedHistory.GetMax()));
+    ShowCurrent(Speed(wind.instant.speedHistory.GetMax()));
 }
 
 } // namespace NDisplayInstruments

@@ -3,6 +3,7 @@
 #include "core/channels/Listener.h"
 #include "displayviews/DisplayItem.h"
 #include "displayviews/ItemCatalogue.h"
+#include "displayviews/items/InstrumentText.h"
 #include "displayviews/items/ItemKinds.h"
 #include "instruments/ownship/OwnShipData.h"
 #include "instruments/sentences/InstrumentSentences.h"
@@ -14,14 +15,14 @@
 // The instrument items: a caption and one measurement each, from the boat's
 // wind, speed, depth, temperature, rudder and engine sentences, the
 // published true wind, and the barometer. Each item formats its value in
-// the user's units when its data arrives and keeps it, however old, until
-// the next; its caption, with the unit names of its creation, never changes.
+// the user's units when its data arrives and keeps it until the next, for
+// CInstrumentText::kStaleSeconds at most; its caption, with the unit names of its creation, never changes.
 // No item has a menu of its own. User-interface thread only.
 
 namespace NDisplayInstruments {
 
 // Speed through the water (VHW), in the user's speed unit.
-class BoatSpeed final : public CListeningText<CNMEA_Instruments::VHW> {
+class BoatSpeed final : public CListeningInstrument<CNMEA_Instruments::VHW> {
 public:
     class CSettings;
     static constexpr std::uint32_t kTypeId = 33;
@@ -31,7 +32,7 @@ public:
 
 // The apparent wind angle (MWV relative): " 045<" from starboard, ">045 "
 // from port.
-class ApparentWindAngle final : public CListeningText<CNMEA_Instruments::MWV> {
+class ApparentWindAngle final : public CListeningInstrument<CNMEA_Instruments::MWV> {
 public:
     class CSettings;
     static constexpr std::uint32_t kTypeId = 34;
@@ -40,7 +41,7 @@ public:
 };
 
 // The apparent wind speed (MWV relative).
-class ApparentWindSpeed final : public CListeningText<CNMEA_Instruments::MWV> {
+class ApparentWindSpeed final : public CListeningInstrument<CNMEA_Instruments::MWV> {
 public:
     class CSettings;
     static constexpr std::uint32_t kTypeId = 35;
@@ -56,7 +57,7 @@ public:
 // otherwise show depths from two references in turn.
 class WaterDepth final : public Listener<CNMEA_Instruments::DPT>,
                          public Listener<CNMEA_Instruments::DBT>,
-                         public CDisplayView::CItemText {
+                         public CInstrumentText {
 public:
     class CSettings;
     static constexpr std::uint32_t kTypeId = 36;
@@ -73,7 +74,7 @@ private:
 };
 
 // The water temperature (MTW) in the user's temperature unit.
-class WaterTemperature final : public CListeningText<CNMEA_Instruments::MTW> {
+class WaterTemperature final : public CListeningInstrument<CNMEA_Instruments::MTW> {
 public:
     class CSettings;
     static constexpr std::uint32_t kTypeId = 78;
@@ -82,7 +83,7 @@ public:
 };
 
 // The rudder angle (RSA): "<<5.0°" to port, "5.0°>>" otherwise.
-class RudderAngle final : public CListeningText<CNMEA_Instruments::RSA> {
+class RudderAngle final : public CListeningInstrument<CNMEA_Instruments::RSA> {
 public:
     class CSettings;
     static constexpr std::uint32_t kTypeId = 80;
@@ -91,7 +92,7 @@ public:
 };
 
 // The smoothed rudder angle of the RSA sentences, shown as RudderAngle.
-class AverageRudderAngle final : public CListeningText<CNMEA_Instruments::RSA> {
+class AverageRudderAngle final : public CListeningInstrument<CNMEA_Instruments::RSA> {
 public:
     class CSettings;
     static constexpr std::uint32_t kTypeId = 81;
@@ -100,7 +101,7 @@ public:
 };
 
 // The first engine's revolutions, then the second's while it runs.
-class EngineRPM final : public CListeningText<CNMEA_Instruments::RPM> {
+class EngineRPM final : public CListeningInstrument<CNMEA_Instruments::RPM> {
 public:
     class CSettings;
     static constexpr std::uint32_t kTypeId = 82;
@@ -110,7 +111,7 @@ public:
 
 // The published true wind's direction, degrees true whatever the user's
 // bearing setting.
-class TrueWindDirection final : public CListeningText<CDataTrueWind> {
+class TrueWindDirection final : public CListeningInstrument<CDataTrueWind> {
 public:
     class CSettings;
     static constexpr std::uint32_t kTypeId = 86;
@@ -119,7 +120,7 @@ public:
 };
 
 // The published true wind's speed.
-class TrueWindSpeed final : public CListeningText<CDataTrueWind> {
+class TrueWindSpeed final : public CListeningInstrument<CDataTrueWind> {
 public:
     class CSettings;
     static constexpr std::uint32_t kTypeId = 87;
@@ -129,7 +130,7 @@ public:
 
 // The slowest and fastest averaged true wind of the last ten minutes,
 // "12.3-15.1"; empty while the two are equal.
-class TrueWindRange final : public CListeningText<CDataTrueWind> {
+class TrueWindRange final : public CListeningInstrument<CDataTrueWind> {
 public:
     class CSettings;
     static constexpr std::uint32_t kTypeId = 112;
@@ -138,7 +139,7 @@ public:
 };
 
 // The fastest damped true wind of the last ten minutes.
-class TrueWindGust final : public CListeningText<CDataTrueWind> {
+class TrueWindGust final : public CListeningInstrument<CDataTrueWind> {
 public:
     class CSettings;
     static constexpr std::uint32_t kTypeId = 113;

@@ -145,7 +145,7 @@ void COverlayGPSPosition::Draw(QPainter& painter, IOverlayView& view, ScreenShap
     if (source == kCompassHeading) {
         const UnitVector heading = ScreenDirection(view, chartPosition, selectedDirection);
         DrawHeadingTriangle(painter, position, heading.east, heading.north, ratio);
-    } else if (HasPoint(shape, kVectorEndPoint)) {
+    } else if (fixType != kNoFix && HasPoint(shape, kVectorEndPoint)) {
         DrawVector(painter, shape, ratio);
     }
     if (settings.numRangeRings > 0 && HasPoint(shape, kRingPoint))

@@ -18,7 +18,11 @@ bool DiscardAllOverlays()
     marks.DeleteAll();
     marks.SetMarksDirty();
     marks.SetRoutesDirty();
-    TrackManager().DiscardAll();
+    CTrackManager& tracks = TrackManager();
+    // Nothing is left to record into: the next fix starts no track.
+    if (tracks.IsRecording())
+        tracks.StopRecording();
+    tracks.DiscardAll();
     // A stand-in that no view knows: the views drop all they keep.
     COverlayMark().NotifyChanged(COverlayObject::kAllRemoved);
     DeleteSyncData();

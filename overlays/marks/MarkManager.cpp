@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <string_view>
 #include <unordered_set>
 
@@ -829,11 +830,11 @@ void CMarkManager::SteerFromFix(const CDataGPSPosition& fix)
     nav.distance = static_cast<float>(metres);
     if (!(metres > CDataGotoMark::kMinimumLegLength))
         return;
-    const double frameLength = std::hypot(nav.boatX, nav.boatY);
-    if (frameLength > 0.0) {
-        nav.toTargetX = static_cast<float>(-nav.boatX / frameLength);
-        nav.toTargetY = static_cast<float>(-nav.boatY / frameLength);
-    }
+    // The direction of the geodesic, as the bearing: the target's flat
+    // frame bends it on long legs.
+    const double radians = azimuth * std::numbers::pi / 180.0;
+    nav.toTargetX = static_cast<float>(std::sin(radians));
+    nav.toTargetY = static_cast<float>(std::cos(radians));
     nav.bearing = WrapDegrees(static_cast<float>(std::round(azimuth)));
     if (!nav.HasLeg())
         nav.UpdateLegVector(fix.latitude, fix.longitude);

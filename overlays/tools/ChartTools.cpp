@@ -4,11 +4,17 @@
 #include "core/clock/ProgramClock.h"
 #include "core/sync/Syncable.h"
 #include "core/units/Units.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/base/OverlayTool.h"
 #include "overlays/marks/OverlayMark.h"
 #include "overlays/marks/OverlayRoute.h"
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackSection.h"
+
+void InstallChartToolServices()
+{
+    SetChartToolActiveQuery([] { return COverlayTool::Active() != nullptr; });
+}
 
 CSyncable* ActiveToolEditedObject()
 {

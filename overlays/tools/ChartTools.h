@@ -22,5 +22,9 @@ void NotifySyncableChanged(CSyncable& object, std::uint32_t state);
 // no tool works.
 CQuickChartView* ChartViewOf(IOverlayView& view);
 
+// Installs what the layers below ask of the chart tools: whether one is
+// active (fixes then leave the magnetic variation alone). At start-up.
+void InstallChartToolServices();
+
 // The magnetic variation at the position, now.
 void UpdateVariationAt(double latitude, double longitude);

@@ -177,6 +177,9 @@ public:
     // Recorded from a replayed recording: kept only while it records, and
     // never synced; not stored in the tracks file (the journal keeps it).
     bool simulation = false;
+    // The trail of a replay whose recording stopped: listed until the
+    // program ends, though not stored.
+    bool keptUntilExit = false;
 
 private:
     CTrackSection& AppendSection();

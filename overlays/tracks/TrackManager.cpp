@@ -215,8 +215,13 @@ COverlayTrack& CTrackManager::StartNewTrack()
 void CTrackManager::StopRecording()
 {
     SetRecording(false);
-    if (!m_tracks.empty() && m_tracks.back()->IsDisposable())
-        DeleteTrack(*m_tracks.back());
+    if (!m_tracks.empty()) {
+        COverlayTrack& last = *m_tracks.back();
+        if (last.simulation && last.GetDistinctPointCount() > 1)
+            last.keptUntilExit = true;
+        else if (last.IsDisposable())
+            DeleteTrack(last);
+    }
     PublishState();
     Save();
 }
@@ -304,8 +309,11 @@ void CTrackManager::StartSimulationTrack()
 
 void CTrackManager::DeleteSimulationTrack()
 {
-    if (!m_tracks.empty() && m_tracks.back()->name == kSimulationName)
-        Bury(*m_tracks.back());
+    // Every one: a crash may have left the file's and the journal's.
+    for (const auto& track : m_tracks) {
+        if (!track->deleted && track->name == kSimulationName)
+            Bury(*track);
+    }
 }
 
 void CTrackManager::EditDefaultTrack(VT_HWND window)
@@ -405,7 +413,9 @@ bool CTrackManager::Keeps(const COverlayTrack& track, double keepSince)
 void CTrackManager::Purge()
 {
     const double keepSince = HeartbeatNow() - kTombstoneSeconds;
-    std::erase_if(m_tracks, [keepSince](const auto& track) { return !Keeps(*track, keepSince); });
+    std::erase_if(m_tracks, [keepSince](const auto& track) {
+        return !Keeps(*track, keepSince) && !(track->keptUntilExit && !track->deleted);
+    });
 }
 
 bool CTrackManager::Serialize(IOStream& stream)

@@ -89,15 +89,16 @@ public:
     // Recording on, with a new track named from the default track ("Simulation"
     // while the fix is simulated); returns the new track.
     COverlayTrack& StartNewTrack();
-    // Recording off; a disposable last track is deleted; saves the tracks.
+    // Recording off; a disposable last track is deleted, but the trail of a
+    // replay stays listed until the program ends; saves the tracks.
     void StopRecording();
     // The resume button: starts a track when there is none, stops a
     // recording, else goes on with the last track from the current fix.
     void ResumeRecording();
     // Records into the track from now, moving it to the end of the list.
     void ResumeTrack(COverlayTrack& track);
-    // A recording is replayed from its start: the last "Simulation" track
-    // is deleted and, while recording, a new one begins.
+    // A recording is replayed from its start: every "Simulation" track is
+    // deleted and, while recording, a new one begins.
     void StartSimulationTrack();
     void DeleteSimulationTrack();
 

@@ -308,7 +308,7 @@ TEST(MainMenu, QuitAppAsksFirstAndEndsTheEventLoop300MillisecondsAfterYes)
 TEST(LayoutEditMenu, MapSettingsAcceptedFlushesEveryChartOfThePageRedrawsItsScaleBarAndSaves)
 {
     InstallMaps({ kHarbour });
-    InstallMapSettingsDialog();
+    InstallMapSettingsDialog([] { return CVeltropeAppModel::Instance()->Arrangements().GetCurrentPageSet(); });
     MainWindow main(kTwoCharts);
     struct Chart {
         CQuickChartView* view;
@@ -324,12 +324,14 @@ TEST(LayoutEditMenu, MapSettingsAcceptedFlushesEveryChartOfThePageRedrawsItsScal
         charts.push_back({ chart.View(), CountEmissions(window, &CDVI_QuickChart_Window::scaleBarChanged) });
     }
     ASSERT_EQ(charts.size(), 2u);
-    ASSERT_TRUE(WaitUntil([&] {
-        CHeartbeat::Tick();
-        main.window->grabWindow();
-        return std::all_of(
-            charts.begin(), charts.end(), [](const Chart& c) { return c.view->Cache().CachedTileCount() > 0; });
-    }));
+    const auto tilesDrawn = [&] {
+        return WaitUntil([&] {
+            CHeartbeat::Tick();
+            main.window->grabWindow();
+            return std::all_of(
+                charts.begin(), charts.end(), [](const Chart& c) { return c.view->Cache().CachedTileCount() > 0; });
+        });
+    };
     main.model->Arrangements().arranging = true;
     ChartViewSettings& settings = QuickChartViewSettings();
     const bool zooming = settings.changeScaleByZooming;
@@ -338,32 +340,55 @@ TEST(LayoutEditMenu, MapSettingsAcceptedFlushesEveryChartOfThePageRedrawsItsScal
         saved.Load(PersistantData::SettingsFilePath());
         return saved.GetString("CQuickChartView:change_scale_by_zooming");
     };
-    const std::string before = savedZooming();
 
-    for (const int code : { 1, 0 }) {
-        SCOPED_TRACE(code);
-        RecordedMenus menus;
-        main.model->CurrentPageItem()->rightMouseDown(100, 100);
-        Choose(menus, "Map Settings");
-        auto* dialog = main.window->findChild<CDlg_map_settings*>();
-        ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(WaitOpen(dialog));
-        // Changed and not yet saved, so that a save shows in the file.
-        settings.changeScaleByZooming = !zooming;
-        std::vector<std::size_t> tiles;
-        std::vector<int> scaleBars;
-        for (const Chart& chart : charts) {
-            tiles.push_back(chart.view->Cache().CachedTileCount());
-            scaleBars.push_back(*chart.scaleBars);
+    // The same dialog from the chart item's edit menu and from the
+    // settings pages.
+    const struct {
+        const char* what;
+        std::function<void(RecordedMenus&)> open;
+    } openings[] = {
+        { "Map Settings",
+            [&](RecordedMenus& menus) {
+                main.model->CurrentPageItem()->rightMouseDown(100, 100);
+                Choose(menus, "Map Settings");
+            } },
+        { "Settings, Map Options",
+            [&](RecordedMenus&) {
+                CGlobalSettingsType* page = CGlobalSettingsType::First();
+                while (page && page->Title() != "Map Options")
+                    page = page->Next();
+                ASSERT_NE(page, nullptr);
+                page->showDialog(VT_HWND { main.model->CurrentPageItem(), 0.0, 0.0 });
+            } },
+    };
+    for (const auto& opening : openings) {
+        for (const int code : { 1, 0 }) {
+            SCOPED_TRACE(testing::Message() << opening.what << ", code " << code);
+            ASSERT_TRUE(tilesDrawn());
+            const std::string before = savedZooming();
+            RecordedMenus menus;
+            opening.open(menus);
+            auto* dialog = main.window->findChild<CDlg_map_settings*>();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(WaitOpen(dialog));
+            // Changed and not yet saved, so that a save shows in the file.
+            settings.changeScaleByZooming = !settings.changeScaleByZooming;
+            const bool changed = settings.changeScaleByZooming;
+            std::vector<std::size_t> tiles;
+            std::vector<int> scaleBars;
+            for (const Chart& chart : charts) {
+                tiles.push_back(chart.view->Cache().CachedTileCount());
+                scaleBars.push_back(*chart.scaleBars);
+            }
+            const QPointer<QQuickItem> closing(dialog);
+            dialog->closeDialog(code);
+            for (std::size_t i = 0; i < charts.size(); ++i) {
+                EXPECT_EQ(charts[i].view->Cache().CachedTileCount(), code == 0 ? 0u : tiles[i]) << i;
+                EXPECT_EQ(*charts[i].scaleBars, scaleBars[i] + (code == 0 ? 1 : 0)) << i;
+            }
+            EXPECT_EQ(savedZooming(), code == 0 ? (changed ? "1" : "0") : before);
+            ASSERT_TRUE(WaitGone(closing));
         }
-        const QPointer<QQuickItem> closing(dialog);
-        dialog->closeDialog(code);
-        for (std::size_t i = 0; i < charts.size(); ++i) {
-            EXPECT_EQ(charts[i].view->Cache().CachedTileCount(), code == 0 ? 0u : tiles[i]) << i;
-            EXPECT_EQ(*charts[i].scaleBars, scaleBars[i] + (code == 0 ? 1 : 0)) << i;
-        }
-        EXPECT_EQ(savedZooming(), code == 0 ? (zooming ? "0" : "1") : before);
-        ASSERT_TRUE(WaitGone(closing));
     }
     settings.changeScaleByZooming = zooming;
     ASSERT_TRUE(SaveQuickChartViewSettings());

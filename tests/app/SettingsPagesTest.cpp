@@ -46,7 +46,8 @@ class SettingsPages : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallMapSettingsDialog();
+        InstallMapSettingsDialog(
+            [this] { return fixture ? fixture->model->Arrangements().GetCurrentPageSet() : nullptr; });
         InstallRouteSettingsDialog();
         OpenWindow();
     }

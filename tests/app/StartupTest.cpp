@@ -8,11 +8,14 @@
 #include "core/files/FileUtils.h"
 #include "core/geo/ElevationData.h"
 #include "core/geo/GeoNameDatabase.h"
+#include "core/geo/NoValue.h"
 #include "core/geometry/Bounds.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
+#include "core/units/Units.h"
 #include "displayviews/ArrangementSet.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
+#include "overlays/base/OverlayTool.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/FileSystem.h"
@@ -21,7 +24,10 @@
 #include "shell/MessageBoxes.h"
 #include "shell/StatusText.h"
 #include "tests/app/MainWindowTestSupport.h"
+#include "tests/app/RecordingTool.h"
 #include "tests/charts/MapListFixtures.h"
+#include "tests/instruments/ownship/OwnShipTestSupport.h"
+#include "tests/overlays/base/BareOverlayView.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -127,6 +133,26 @@ TEST(Startup, ATerminationSignalEndsTheLoopAndSavesSettings)
     EXPECT_EQ(saved.GetString("CStartupTestSection:opened"), "0x7");
     EXPECT_GT(width, 0);
     EXPECT_EQ(QSettings().value(QStringLiteral("w")).toInt(), width) << "the window closed and kept its place";
+}
+
+TEST(Startup, FixesLeaveTheMagneticVariationAloneWhileAChartToolIsActive)
+{
+    RunMainWindowWith([](QQuickWindow* window) {
+        using namespace ostrel::test;
+        CUnits& units = *g_units;
+        units.variationLatitude = kNoCoordinate;
+        units.variationLongitude = kNoCoordinate;
+        // Later than any fix before, so that none counts as the clock going back.
+        const double time = NoonFirstOfJune2026() + 86400.0 * 365;
+        const BareOverlayView view;
+        COverlayTool::Activate(std::make_unique<RecordingTool>(view));
+        Feed(RMCLine(time, 20.0, 30.0, 5.0, 90.0));
+        EXPECT_FALSE(IsValidCoordinate(units.variationLatitude)) << "a tool is active";
+        COverlayTool::EndActiveTool();
+        Feed(RMCLine(time + 10.0, 20.0, 30.0, 5.0, 90.0));
+        EXPECT_NEAR(units.variationLatitude, 20.0, 1e-6) << "no tool";
+        window->close();
+    });
 }
 
 const std::string kOwnShipFixture = std::string(OSTREL_TEST_DATA_DIR) + "/ownship/gpsdata.vttf";

@@ -4,15 +4,19 @@
 
 #include "displayviews/items/GotoItems.h"
 #include "app/adaptors/TextViewAdaptor.h"
+#include "core/text/StringUtils.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/marks/MarkManager.h"
 #include "tests/app/QmlPageFixture.h"
+#include "tests/core/geo/GeodesicCases.h"
 #include "tests/displayviews/items/GotoTestSupport.h"
+#include "tests/instruments/targets/TargetTestSupport.h"
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -372,6 +376,38 @@ TEST(GotoItems, TheTurnAfterTheTargetKeepsItsValueNearTheNextWaypoint)
     navigation.next = nullptr;
     Listener<CDataGotoMark>::Publish(navigation);
     EXPECT_EQ(page.Value(page.nextTurn), "");
+}
+
+// On a long leg the flat frame of the target bends the direction towards
+// it: every item takes the geodesic's, as the bearing does.
+TEST(GotoItems, OnLongLegsEveryItemAgreesWithTheBearing)
+{
+    GotoPage page;
+    const std::vector<GeodesicCase> cases = GeodesicCases(OSTREL_TEST_DATA_DIR);
+    ASSERT_GE(cases.size(), 10u);
+    for (const GeodesicCase& c : cases) {
+        SCOPED_TRACE(
+            testing::Message() << c.latitude1 << " " << c.longitude1 << " to " << c.latitude2 << " " << c.longitude2);
+        const auto course = static_cast<float>(c.bearing);
+        SetOwnShipMotion(course, 10.0f);
+        COverlayMark* target = MarkAt(c.latitude2, c.longitude2, "Far");
+        MarkManager().GotoMark(target);
+        PublishOwnFix(c.latitude1, c.longitude1, course, 10.0f);
+        PublishDirection(course);
+        EXPECT_EQ(page.Value(page.bearing), FormatString("%03d", static_cast<int>(std::lround(c.bearing)) % 360));
+        EXPECT_EQ(page.Value(page.angle), "0°>");
+        EXPECT_EQ(page.Value(page.vmgMark), "10.0") << "heading straight for the target";
+
+        // The target as the waypoint after another one far off.
+        CDataGotoMark navigation = MarkManager().Navigation();
+        COverlayMark* before = MarkAt(c.latitude2 > 0.0 ? -60.0 : 60.0, c.longitude2, "Before");
+        navigation.target = before;
+        navigation.frame.Init(before->latitude, before->longitude);
+        navigation.frame.ToXY(c.latitude1, c.longitude1, navigation.boatX, navigation.boatY);
+        navigation.next = target;
+        Listener<CDataGotoMark>::Publish(navigation);
+        EXPECT_EQ(page.Value(page.nextTurn), "0°>") << "heading straight for the waypoint after";
+    }
 }
 
 TEST(GotoItems, ComingUpListsTheWaypointsAheadWithTheirComments)

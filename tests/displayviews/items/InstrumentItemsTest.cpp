@@ -4,8 +4,10 @@
 #include "displayviews/items/InstrumentItems.h"
 #include "app/adaptors/TextViewAdaptor.h"
 #include "core/clock/ProgramClock.h"
+#include "core/heartbeat/Heartbeat.h"
 #include "core/text/StringUtils.h"
 #include "core/units/Units.h"
+#include "displayviews/items/InstrumentText.h"
 #include "tests/app/QmlPageFixture.h"
 #include "tests/instruments/connections/ConnectionTestSupport.h"
 #include "tests/instruments/sentences/SentenceTestSupport.h"
@@ -166,6 +168,50 @@ TEST_F(InstrumentItems, FormatTheirSentences)
         FeedBody(step.body);
         EXPECT_EQ(Value(step.kind), step.value);
     }
+}
+
+// A value shown must be current: each goes empty once its data stopped
+// for the stated time, and a fresh one starts that time again.
+TEST_F(InstrumentItems, AValueGoesEmptyOnceItsDataStopsComing)
+{
+    const struct {
+        const char* body;
+        std::uint32_t kind;
+        const char* value;
+    } feeds[] = {
+        { "$VWVHW,231.3,T,229.9,M,6.6,N,12.3,K", BoatSpeed::kTypeId, "6.6" },
+        { "$WIMWV,57.5,R,13.0,N,A", ApparentWindAngle::kTypeId, " 057<" },
+        { "$WIMWV,57.5,R,13.0,N,A", ApparentWindSpeed::kTypeId, "13.0" },
+        { "$SDDPT,5.7,0.0", WaterDepth::kTypeId, "5.7" },
+        { "$YXMTW,14.5,C", WaterTemperature::kTypeId, "14.5" },
+        { "$AGRSA,12.0,A,,", RudderAngle::kTypeId, "12.0\xC2\xB0>>" },
+        { "$ERRPM,E,1,1500,,A", EngineRPM::kTypeId, "1500" },
+        { "$WIMWD,328.2,T,326.8,M,11.2,N,5.8,M", TrueWindDirection::kTypeId, "328" },
+        { "$WIMWD,328.2,T,326.8,M,11.2,N,5.8,M", TrueWindSpeed::kTypeId, "11.2" },
+    };
+    const std::uint32_t fed[] = { BoatSpeed::kTypeId, ApparentWindAngle::kTypeId, ApparentWindSpeed::kTypeId,
+        WaterDepth::kTypeId, WaterTemperature::kTypeId, RudderAngle::kTypeId, AverageRudderAngle::kTypeId,
+        EngineRPM::kTypeId, TrueWindDirection::kTypeId, TrueWindSpeed::kTypeId, TrueWindGust::kTypeId };
+    constexpr int kStaleTicks = CInstrumentText::kStaleSeconds * 1000 / CHeartbeat::kTickMilliseconds;
+    for (const auto& feed : feeds) {
+        SCOPED_TRACE(feed.body);
+        FeedBody(feed.body);
+        EXPECT_EQ(Value(feed.kind), feed.value);
+    }
+    for (int tick = 1; tick < kStaleTicks; ++tick)
+        CHeartbeat::Tick();
+    for (const std::uint32_t kind : fed)
+        EXPECT_NE(Value(kind), "") << "kind " << kind << " a tick before its time";
+
+    FeedBody("$SDDPT,5.8,0.0");
+    CHeartbeat::Tick();
+    for (const std::uint32_t kind : fed)
+        EXPECT_EQ(Value(kind), kind == WaterDepth::kTypeId ? "5.8" : "") << "kind " << kind;
+    for (int tick = 2; tick < kStaleTicks; ++tick)
+        CHeartbeat::Tick();
+    EXPECT_EQ(Value(WaterDepth::kTypeId), "5.8") << "a fresh depth counts from its arrival";
+    CHeartbeat::Tick();
+    EXPECT_EQ(Value(WaterDepth::kTypeId), "");
 }
 
 // A DPT measures from the waterline, a DBT from the transducer: while DPTs

@@ -39,10 +39,12 @@ protected:
         ship.SelectSource(false);
     }
 
-    // Projects and draws the own ship into a white image of the view.
-    QImage Draw()
+    // Projects (unless told to keep the last shape) and draws the own ship
+    // into a white image of the view.
+    QImage Draw(bool project = true)
     {
-        OwnShip().Project(m_shape, m_view.Georef());
+        if (project)
+            OwnShip().Project(m_shape, m_view.Georef());
         QImage image(kView, kView, QImage::Format_ARGB32);
         image.fill(Qt::white);
         if (m_shape.Project(m_view.Transform())) {
@@ -118,6 +120,28 @@ TEST_F(OwnShipDrawTest, GreyIconWithoutFixAndNoVectorWhenSlow)
     EXPECT_FALSE(RedNear(image, kShipX + 30, kShipY));
     EXPECT_EQ(m_shape.worldPoints[1].x, m_shape.worldPoints[0].x) << "no vector end";
     EXPECT_EQ(m_shape.worldPoints[2].x, m_shape.worldPoints[0].x) << "no rings";
+}
+
+// A lost fix (the connection closed, the watchdog fired) leaves a grey
+// boat, and no course vector from it, whenever its shape was projected.
+TEST_F(OwnShipDrawTest, NoCourseVectorWithoutAFix)
+{
+    OwnShipSettings().vectorScale = 5.0f;
+    OwnShipSettings().numRangeRings = 0;
+    for (const bool projectedWithFix : { false, true }) {
+        SCOPED_TRACE(projectedWithFix ? "shape projected while the fix lasted" : "shape projected without a fix");
+        COverlayGPSPosition& ship = OwnShip();
+        ship.fixType = CDataGPSPosition::kGPSFix;
+        ship.SetCourseSpeed(90.0f, 6.0f);
+        ship.SelectSource(false);
+        if (projectedWithFix) {
+            ASSERT_TRUE(RedNear(Draw(), kShipX + 30, kShipY)) << "the vector while the fix lasts";
+        }
+        ship.fixType = CDataGPSPosition::kNoFix;
+        const QImage image = Draw(!projectedWithFix);
+        EXPECT_TRUE(IsGrey(image.pixel(static_cast<int>(kShipX), static_cast<int>(kShipY - 11))));
+        EXPECT_FALSE(RedNear(image, kShipX + 30, kShipY)) << "no course vector";
+    }
 }
 
 TEST_F(OwnShipDrawTest, TheHeadingTriangleTurnsWithTheChart)

@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "shell/Busy.h"
 #include "standin/LoopbackHttpServer.h"
+#include "tests/instruments/targets/TargetTestSupport.h"
 #include "tests/overlays/list/OverlayListFixture.h"
 #include "tests/overlays/tools/ToolTestSupport.h"
 #include "tests/support/RecordedMessageBoxes.h"
@@ -69,6 +70,9 @@ TEST(DiscardAll, EmptiesTheListsTheFilesAndTheSyncState)
     EXPECT_TRUE(marks.GetMarks().empty());
     EXPECT_TRUE(marks.GetRoutes().empty());
     EXPECT_TRUE(tracks.Tracks().empty());
+    EXPECT_FALSE(tracks.IsRecording());
+    PublishOwnFix(tooltest::kMapLat, tooltest::kMapLon, 90.0f, 5.0f);
+    EXPECT_TRUE(tracks.Tracks().empty()) << "the next fix starts no track";
     EXPECT_FALSE(FileExists(SyncDataPath()));
     EXPECT_TRUE(std::any_of(log.entries.begin(), log.entries.end(), [](const ChangeLog::Entry& entry) {
         return entry.state == COverlayObject::kAllRemoved;

@@ -116,6 +116,10 @@ TEST(Navigation, DistanceAndBearingFollowTheGeodesic)
             << c.latitude1 << " " << c.longitude1 << " to " << c.latitude2 << " " << c.longitude2;
         const double toTarget = std::hypot(navigation.last.toTargetX, navigation.last.toTargetY);
         EXPECT_NEAR(toTarget, 1.0, 1e-6) << "a unit vector";
+        const double direction = std::atan2(navigation.last.toTargetX, navigation.last.toTargetY) * 180.0 / M_PI;
+        EXPECT_LE(AngleBetween(static_cast<float>(direction), static_cast<float>(c.bearing)), 0.01f)
+            << "the direction to the target agrees with the bearing: " << c.latitude1 << " " << c.longitude1 << " to "
+            << c.latitude2 << " " << c.longitude2;
     }
 }
 

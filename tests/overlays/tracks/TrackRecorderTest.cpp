@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -234,6 +235,77 @@ TEST(TrackManagerRecording, ASimulationStartingOverReplacesItsTrackAndKeepsRecor
     manager.StopRecording();
     manager.StartSimulationTrack();
     EXPECT_EQ(manager.Tracks().size(), 1u);
+}
+
+// Records `count` simulated fixes a minute and 200 m apart into the
+// recording track, from `seconds` after the start.
+void RecordSimulatedFixes(int count, double seconds)
+{
+    TrackPoint point = PointFrom(kOrigin, 0.0, seconds * 2.0, kStartTime + seconds, 0.0f);
+    for (int i = 0; i < count; ++i) {
+        Publish(Fix(point, true, CDataGPSPosition::kSimulated));
+        point = PointFrom(point, 0.0, 200.0, point.time + 60.0, 0.0f);
+    }
+}
+
+// The live tracks named "Simulation".
+std::size_t SimulationTracks()
+{
+    const auto& tracks = TrackManager().Tracks();
+    return static_cast<std::size_t>(std::count_if(tracks.begin(), tracks.end(),
+        [](const auto& track) { return !track->deleted && track->name == "Simulation"; }));
+}
+
+TEST(TrackManagerRecording, StoppingAReplayKeepsItsTrailInViewUntilTheNextStart)
+{
+    const CleanTrackManager clean;
+    CTrackManager& manager = TrackManager();
+    manager.StartNewTrack();
+    manager.StartSimulationTrack();
+    RecordSimulatedFixes(3, 0.0);
+    COverlayTrack* trail = manager.Tracks().back().get();
+    ASSERT_EQ(trail->GetPointCount(), 3u);
+
+    manager.StopRecording();
+    EXPECT_FALSE(manager.IsRecording());
+    ASSERT_EQ(manager.Tracks().back().get(), trail);
+    EXPECT_FALSE(trail->deleted);
+    EXPECT_EQ(trail->GetPointCount(), 3u) << "the trail stays";
+    manager.MarkChanged();
+    ASSERT_TRUE(manager.Save());
+    ASSERT_EQ(manager.Tracks().back().get(), trail) << "a periodic save keeps it in view";
+    EXPECT_EQ(trail->GetPointCount(), 3u);
+
+    ASSERT_TRUE(manager.Load());
+    EXPECT_EQ(SimulationTracks(), 0u) << "disposable: not in the file";
+}
+
+// The program killed while a replay records, once before the replay
+// started over and once after: the next start shows one trail.
+TEST(TrackManagerRecording, ARestartAfterACrashShowsOneSimulationTrack)
+{
+    for (const bool startedOver : { false, true }) {
+        SCOPED_TRACE(startedOver ? "the replay started over before the kill" : "one replay");
+        const CleanTrackManager clean;
+        CTrackManager& manager = TrackManager();
+        manager.StartNewTrack();
+        manager.StartSimulationTrack();
+        RecordSimulatedFixes(3, 0.0);
+        ASSERT_TRUE(manager.Save());
+        RecordSimulatedFixes(2, 180.0);
+        if (startedOver) {
+            manager.StartSimulationTrack();
+            RecordSimulatedFixes(3, 1000.0);
+        }
+
+        // Killed: what the file and the journal hold is read again, and the
+        // replay starts from its beginning.
+        ASSERT_TRUE(manager.Load());
+        manager.StartSimulationTrack();
+        RecordSimulatedFixes(2, 5000.0);
+        EXPECT_EQ(SimulationTracks(), 1u);
+        EXPECT_EQ(manager.Tracks().back()->GetPointCount(), 2u);
+    }
 }
 
 TEST(TrackServices, ARaceStartBeginsATrackNamedForTheStart)
