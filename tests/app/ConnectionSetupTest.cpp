@@ -132,9 +132,10 @@ TEST_F(ConnectionSetup, AnAcceptedTcpSetupIsSavedOpenedAndUsedAtTheNextStart)
 TEST_F(ConnectionSetup, CancelInAnySetupKeepsTheRunningConnectionAndItsSettings)
 {
     const std::int32_t keptType = DataConnectionSettings().connectionType;
+    WriteFile(PersistantData::SettingsFilePath(), "CDataConnection:gps_connection_type=74\n");
+    PersistantData::LoadAll("veltrope");
+    ASSERT_EQ(DataConnectionSettings().connectionType, CDataConnection::kSimulation);
     NMEASimulationSettings().filename = OSTREL_TEST_DATA_DIR "/nmea/ijsselmeer-sailing.log";
-    DataConnectionSettings().connectionType = CDataConnection::kSimulation;
-    PersistantData::SaveAll();
     CDataConnection::OpenConnection();
     CDataConnection* running = CDataConnection::Current();
     ASSERT_NE(running, nullptr);
