@@ -9,6 +9,12 @@
 
 #include <cmath>
 
+namespace {
+
+std::int64_t g_linkedFileSizeLimit = std::int64_t { 1 } << 30;
+
+} // namespace
+
 AppLink ReadAppLink(const std::string& word)
 {
     std::string scheme;
@@ -58,6 +64,16 @@ bool ReadLinkedFile(const std::string& link, LinkedFile& file)
         file.path += '/' + name;
     }
     return true;
+}
+
+std::int64_t LinkedFileSizeLimit()
+{
+    return g_linkedFileSizeLimit;
+}
+
+void SetLinkedFileSizeLimit(std::int64_t bytes)
+{
+    g_linkedFileSizeLimit = bytes;
 }
 
 bool ReadLinkPosition(const KeyValueFile& keys, double& lat, double& lon)

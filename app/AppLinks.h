@@ -2,6 +2,7 @@
 
 #include "core/web/Endpoints.h"
 
+#include <cstdint>
 #include <string>
 
 class KeyValueFile;
@@ -36,6 +37,10 @@ struct LinkedFile {
 // followed by plain names once decoded (no "..", "." or empty component),
 // so that no link reaches outside the folder its file is written to.
 bool ReadLinkedFile(const std::string& link, LinkedFile& file);
+
+// A linked file larger than this (1 GiB unless set) is not kept.
+std::int64_t LinkedFileSizeLimit();
+void SetLinkedFileSizeLimit(std::int64_t bytes);
 
 // The "lat" and "lon" of a link's keys; false unless both are finite and
 // within ±90 and ±180 degrees.

@@ -448,7 +448,7 @@ void CVeltropeAppModel::OpenLinkedFile(const std::string& link, bool fetchAfresh
             if (model)
                 model->OnDownloadedFileReady(success);
         },
-        file.server.https, file.server.port);
+        file.server.https, file.server.port, LinkedFileSizeLimit());
 }
 
 void CVeltropeAppModel::OnDownloadedFileReady(bool success)

@@ -35,7 +35,7 @@ CDlgQMLFileDialog {
         modality: Qt.WindowModal
         // Qt's own dialog says "Open" whatever the mode.
         acceptLabel: fileMode === FileDialog.SaveFile ? "Save" : "Open"
-        nameFilters: dialog.extension !== "" ? ["*." + dialog.extension] : []
+        nameFilters: dialog.nameFilters
         onAccepted: {
             dialog.urls = fileDialog.selectedFiles
             dialog.closeDialog(0)

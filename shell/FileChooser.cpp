@@ -38,6 +38,11 @@ void ShowOpenFileDialog(VT_HWND owner, const char* mimeType, const char* extensi
     Show(FileRequest { owner, mimeType, extension, {}, false, false }, done);
 }
 
+void ShowOpenFileDialog(const FileRequest& request, FileChosen done)
+{
+    Show(request, done);
+}
+
 void ShowOpenFilesDialog(VT_HWND owner, const char* mimeType, const char* extension, FilesChosen done)
 {
     if (!Shown(FileRequest { owner, mimeType, extension, {}, false, true }, {}, done) && done)

@@ -23,6 +23,9 @@ struct FileRequest {
     std::string fileName; // the suggested name when saving; empty when opening
     bool save = false;
     bool multiple = false; // several files to open
+    // Filters such as "Recordings (*.txt *.log)" in place of "*.<extension>".
+    std::vector<std::string> nameFilters = {};
+    std::string folder = {}; // to start in; empty for the chooser's own choice
 };
 
 // The handler gets `one` for a request of one file and `many` for one of
@@ -32,6 +35,8 @@ using FileChooserHandler = std::function<bool(const FileRequest& request, FileCh
 void SetFileChooserHandler(FileChooserHandler handler);
 
 void ShowOpenFileDialog(VT_HWND owner, const char* mimeType, const char* extension, FileChosen done);
+// A request of one file to open as it stands.
+void ShowOpenFileDialog(const FileRequest& request, FileChosen done);
 
 // Several files to open, in the order the chooser gives them.
 void ShowOpenFilesDialog(VT_HWND owner, const char* mimeType, const char* extension, FilesChosen done);

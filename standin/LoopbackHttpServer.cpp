@@ -125,6 +125,11 @@ void LoopbackHttpServer::AddPostHandler(const std::string& path, PostHandler han
     m_postHandlers[path] = std::move(handler);
 }
 
+void LoopbackHttpServer::AddRedirect(const std::string& path, const std::string& location)
+{
+    m_redirects[path] = location;
+}
+
 void LoopbackHttpServer::SetFault(const std::string& path, Fault fault)
 {
     m_faults[path] = fault;
@@ -351,6 +356,14 @@ void LoopbackHttpServer::AnswerWith(QTcpSocket* socket, const Request& request, 
         return;
     }
 
+    const auto redirect = m_redirects.find(request.path);
+    if (redirect != m_redirects.end() && request.method != "POST") {
+        Log(request, 302);
+        socket->write("HTTP/1.1 302 Found\r\nLocation: " + QByteArray::fromStdString(redirect->second)
+            + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
     Content content;
     const int status = Resolve(request, fault, content);
     if (status == 200 && request.method != "POST") {

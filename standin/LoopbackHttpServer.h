@@ -85,6 +85,8 @@ public:
     void AddFile(const std::string& path, QByteArray contents);
     void AddVirtualFile(const std::string& path, std::int64_t size, ByteAt byteAt);
     void AddPostHandler(const std::string& path, PostHandler handler);
+    // GET and HEAD requests for the path are answered 302 with this Location.
+    void AddRedirect(const std::string& path, const std::string& location);
     void SetFault(const std::string& path, Fault fault);
     void SetRequestLog(RequestLog log) { m_log = std::move(log); }
 
@@ -130,6 +132,7 @@ private:
     std::map<std::string, QByteArray> m_files;
     std::map<std::string, std::pair<std::int64_t, ByteAt>> m_virtualFiles;
     std::map<std::string, PostHandler> m_postHandlers;
+    std::map<std::string, std::string> m_redirects;
     std::map<std::string, Fault> m_faults;
     std::map<QTcpSocket*, std::unique_ptr<Connection>> m_connections;
     std::vector<std::pair<QPointer<QTcpSocket>, Request>> m_held;

@@ -43,8 +43,20 @@ bool CFileOpenSaveDialog::Show(CFileOpenSaveDialog request)
     return true;
 }
 
+QStringList CFileOpenSaveDialog::NameFilters() const
+{
+    QStringList filters;
+    for (const std::string& filter : m_request.nameFilters)
+        filters.push_back(QString::fromStdString(filter));
+    if (filters.isEmpty() && !m_request.extension.empty())
+        filters.push_back(QStringLiteral("*.") + QString::fromStdString(m_request.extension));
+    return filters;
+}
+
 QUrl CFileOpenSaveDialog::StartFolder() const
 {
+    if (!m_request.folder.empty())
+        return ExistingFolderOrDocuments(m_request.folder);
     const auto remembered = RememberedFolders().find(m_request.extension);
     return ExistingFolderOrDocuments(remembered == RememberedFolders().end() ? std::string() : remembered->second);
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -16,7 +17,7 @@
 // tell. The folder last used for each extension (the empty one included)
 // is remembered for the rest of the run, and the next request of that
 // extension starts there; the first, or one whose folder is gone, starts
-// in the documents folder.
+// in the documents folder. A request that names its folder starts there.
 class CFileOpenSaveDialog {
 public:
     CFileOpenSaveDialog() = default;
@@ -28,6 +29,8 @@ public:
     static bool Show(CFileOpenSaveDialog request);
 
     const std::string& Extension() const { return m_request.extension; }
+    // The request's filters, else "*.<extension>", else none.
+    QStringList NameFilters() const;
     // The file the chooser starts with: the suggested name in the start
     // folder; the start folder alone when opening.
     QUrl StartFile() const;
@@ -56,6 +59,7 @@ class CDlgQMLFileDialog : public CVTDialog {
     Q_PROPERTY(QList<QUrl> urls MEMBER urls NOTIFY urlsChanged)
     Q_PROPERTY(QUrl filename READ filename CONSTANT)
     Q_PROPERTY(QString extension READ extension CONSTANT)
+    Q_PROPERTY(QStringList nameFilters READ nameFilters CONSTANT)
     Q_PROPERTY(QUrl directory READ directory CONSTANT)
 
 public:
@@ -65,6 +69,7 @@ public:
 
     QUrl filename() const { return request.StartFile(); }
     QString extension() const { return QString::fromStdString(request.Extension()); }
+    QStringList nameFilters() const { return request.NameFilters(); }
     QUrl directory() const { return request.StartFolder(); }
 
     CFileOpenSaveDialog request;

@@ -320,3 +320,9 @@ int SplitFile::LastWriteError() const
     const QMutexLocker locker(&m_lock);
     return m_lastWriteError;
 }
+
+void SplitFile::ClearWriteError()
+{
+    const QMutexLocker locker(&m_lock);
+    m_lastWriteError = 0;
+}

@@ -54,6 +54,8 @@ public:
     // errno of the last failed write or allocation, 0 when none since
     // opening: reads that fail leave it alone.
     int LastWriteError() const;
+    // Forgets the last write error, so that the file is written again.
+    void ClearWriteError();
 
 private:
     bool OpenLocked(const std::string& path, Mode mode);

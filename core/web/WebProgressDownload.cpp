@@ -3,7 +3,7 @@
 #include "core/web/ActiveDownloads.h"
 
 CWebProgressDialogData::CWebProgressDialogData(const std::string& host, const std::string& path,
-    const std::string& target, bool https, int port, std::function<void(bool)> completion)
+    const std::string& target, bool https, int port, std::function<void(bool)> completion, std::int64_t sizeLimit)
     : m_client(host, https, port)
     , m_path(path)
     , m_target(target)
@@ -14,6 +14,7 @@ CWebProgressDialogData::CWebProgressDialogData(const std::string& host, const st
         this->total = totalBytes;
         return !cancelled;
     });
+    m_client.SetSizeLimit(sizeLimit);
     cancelCallback = [this] { m_client.Abort(); };
 }
 
@@ -30,9 +31,9 @@ void CWebProgressDialogData::Start()
 }
 
 void GetFileProgressDlg(VT_HWND owner, const std::string& host, const std::string& path, const std::string& target,
-    const std::string& title, const std::function<void(bool)>& completion, bool https, int port)
+    const std::string& title, const std::function<void(bool)>& completion, bool https, int port, std::int64_t sizeLimit)
 {
-    auto* download = new CWebProgressDialogData(host, path, target, https, port, completion);
+    auto* download = new CWebProgressDialogData(host, path, target, https, port, completion, sizeLimit);
     download->owner = owner;
     const bool shown = ShowProgressDialog({ owner, title, download, [download, title] {
                                                RemoveActiveDownloadName(title);

@@ -4,6 +4,7 @@
 #include "shell/ProgressDialogData.h"
 #include "shell/VtHwnd.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -14,7 +15,7 @@ class CWebProgressDialogData : public QObject, public CProgressDialogData {
     Q_OBJECT
 public:
     CWebProgressDialogData(const std::string& host, const std::string& path, const std::string& target, bool https,
-        int port, std::function<void(bool)> completion);
+        int port, std::function<void(bool)> completion, std::int64_t sizeLimit = 0);
 
     void Start();
     // Without a dialog to close it, the record deletes itself when finished.
@@ -30,6 +31,8 @@ private:
 
 // Downloads host + path to target while a progress dialog titled `title`
 // shows; the title stands in ActiveDownloadNames while the dialog shows.
-// done gets true on success, on the user-interface thread.
+// done gets true on success, on the user-interface thread. A file larger
+// than sizeLimit bytes (when not 0) fails.
 void GetFileProgressDlg(VT_HWND owner, const std::string& host, const std::string& path, const std::string& target,
-    const std::string& title, const std::function<void(bool)>& completion, bool https, int port);
+    const std::string& title, const std::function<void(bool)>& completion, bool https, int port,
+    std::int64_t sizeLimit = 0);

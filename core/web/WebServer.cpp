@@ -1,6 +1,7 @@
 #include "core/web/WebServer.h"
 
 #include "core/files/AtomicFileWriter.h"
+#include "core/text/ByteSizeText.h"
 #include "core/text/StringUtils.h"
 #include "core/web/NetworkManager.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -25,6 +27,11 @@ bool ContentRangeStartsAt(const QByteArray& header, std::int32_t start)
     bool ok = false;
     const qlonglong first = header.mid(6, dash - 6).trimmed().toLongLong(&ok);
     return ok && dash > 6 && first == start;
+}
+
+int PortOf(const QUrl& url)
+{
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 } // namespace
@@ -75,6 +82,7 @@ QNetworkReply* CWebServer_NB::Send(const std::string& path, Method method, const
 {
     QNetworkRequest request(UrlFor(path));
     request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     if (!range.isEmpty())
         request.setRawHeader("Range", range);
     QNetworkAccessManager& manager = SharedNetworkManager();
@@ -82,7 +90,9 @@ QNetworkReply* CWebServer_NB::Send(const std::string& path, Method method, const
     if (!m_reply) {
         m_error = "Request failed";
         m_failed = true;
+        return nullptr;
     }
+    connect(m_reply, &QNetworkReply::redirected, this, &CWebServer_NB::OnRedirected);
     return m_reply;
 }
 
@@ -103,6 +113,7 @@ void CWebServer_NB::GetToFile(const std::string& path, const std::string& target
         return;
     }
     m_buffer.resize(kReadBufferSize);
+    m_received = 0;
     connect(m_reply, &QNetworkReply::readyRead, this, &CWebServer_NB::OnFileReadyRead);
     if (m_progress) {
         connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
@@ -119,11 +130,13 @@ void CWebServer_NB::OnFileReadyRead()
         const qint64 count = m_reply->read(m_buffer.data(), static_cast<qint64>(m_buffer.size()));
         if (count <= 0)
             return;
-        if (!m_file->Write(m_buffer.data(), static_cast<std::size_t>(count))) {
-            m_error = FormatString("Write error: errno %d", errno);
-            m_writeFailed = true;
-            m_reply->abort();
+        m_received += count;
+        if (m_sizeLimit > 0 && m_received > m_sizeLimit) {
+            Stop("The file is larger than its limit of " + FormatByteSize(m_sizeLimit));
+            return;
         }
+        if (!m_file->Write(m_buffer.data(), static_cast<std::size_t>(count)))
+            Stop(std::string("Could not write the file: ") + std::strerror(errno));
     }
 }
 
@@ -248,6 +261,26 @@ void CWebServer_NB::OnRangeFinished()
     m_rangeSink = nullptr;
     ForgetReply();
     Finish(result);
+}
+
+// A redirect is followed only within the server asked: the same scheme,
+// host and port.
+void CWebServer_NB::OnRedirected(const QUrl& target)
+{
+    if (target.scheme() == m_server.scheme() && target.host() == m_server.host()
+        && PortOf(target) == PortOf(m_server)) {
+        emit m_reply->redirectAllowed();
+        return;
+    }
+    m_error = "The server redirected the download to another server: " + target.toString().toStdString();
+    m_reply->abort();
+}
+
+void CWebServer_NB::Stop(std::string error)
+{
+    m_error = std::move(error);
+    m_writeFailed = true;
+    m_reply->abort();
 }
 
 void CWebServer_NB::Abort()

@@ -34,7 +34,8 @@ public:
     void SetServer(const std::string& host, bool https, int port);
 
     // Downloads server + path into "<target>.tmp" and renames it onto the
-    // target on success; a failed download leaves the target untouched.
+    // target on success; a failed download leaves the target untouched. A
+    // file larger than the size limit fails.
     void GetToFile(const std::string& path, const std::string& target, Completion completion);
 
     // Asks the size of a file: done gets the Content-Length (0 when the
@@ -60,6 +61,8 @@ public:
     QUrl UrlFor(const std::string& path) const;
 
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
+    // Bytes a download may bring at most; 0 for no limit.
+    void SetSizeLimit(std::int64_t bytes) { m_sizeLimit = bytes; }
 
 private:
     enum class Method { Get, Head };
@@ -67,6 +70,9 @@ private:
     bool BeginRequest(Completion& completion);
     void SendRange(const std::string& path, std::int32_t start, std::int32_t length);
     QNetworkReply* Send(const std::string& path, Method method, const QByteArray& range = {});
+    void OnRedirected(const QUrl& target);
+    // Ends the running request with the error.
+    void Stop(std::string error);
     void RecordReplyError();
     void ForgetReply();
     void Finish(int result);
@@ -77,6 +83,8 @@ private:
     void OnRangeFinished();
 
     Progress m_progress;
+    std::int64_t m_sizeLimit = 0;
+    std::int64_t m_received = 0;
     std::string m_error;
     QUrl m_server;
     std::unique_ptr<AtomicFileWriter> m_file;

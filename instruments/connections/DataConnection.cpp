@@ -39,6 +39,9 @@ public:
 Persistant g_section;
 
 std::unique_ptr<CDataConnection> g_current;
+// The connection chosen and being set up; it replaces the current one only
+// once its setup is accepted.
+std::unique_ptr<CDataConnection> g_chosen;
 
 template <typename Connection> std::unique_ptr<CDataConnection> Make()
 {
@@ -238,6 +241,12 @@ void CDataConnection::OpenConnection()
 
 void CDataConnection::CloseConnection()
 {
+    g_chosen.reset(); // its setup closes unapplied
+    CloseCurrent();
+}
+
+void CDataConnection::CloseCurrent()
+{
     if (!g_current)
         return;
     std::unique_ptr<CDataConnection> connection = std::move(g_current);
@@ -268,28 +277,32 @@ void CDataConnection::SelectConnectionType(VT_HWND window, Completion done)
     CMenuTree::ShowPopup(std::move(menu), window);
 }
 
+// The running connection and the stored type stay as they are until the
+// chosen connection's setup is accepted: a cancel leaves them.
 void CDataConnection::onConnectionSelected(VT_HWND window, const CConnectionType& type, Completion done)
 {
-    // A setup that is cancelled, or a crash during it, leaves the default
-    // type for the next start.
-    DataConnectionSettings().connectionType = 0;
-    g_section.MarkChanged();
-    CloseConnection();
-    g_current = Create(type.id);
-    if (!g_current) {
+    g_chosen = Create(type.id);
+    if (!g_chosen) {
         done(false);
         return;
     }
-    g_current->LoadOutputFilters();
-    CDataConnection* connection = g_current.get();
+    g_chosen->LoadOutputFilters();
+    CDataConnection* connection = g_chosen.get();
     std::weak_ptr<bool> alive = connection->m_lifetime;
     const std::int32_t id = type.id;
     connection->Configure(window, [connection, alive, id, done = std::move(done)](bool configured) {
         // A connection replaced while its setup was open is gone.
-        if (!configured || !alive.lock()) {
+        if (!alive.lock()) {
             done(false);
             return;
         }
+        std::unique_ptr<CDataConnection> chosen = std::move(g_chosen);
+        if (!configured) {
+            done(false);
+            return;
+        }
+        CloseCurrent();
+        g_current = std::move(chosen);
         const bool opened = connection->Open();
         if (opened) {
             DataConnectionSettings().connectionType = id;

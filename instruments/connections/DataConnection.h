@@ -94,8 +94,8 @@ public:
     // that type does not exist), gives it the output filters and opens it;
     // resumes the current connection when there is one.
     static void OpenConnection();
-    // Closes and deletes the current connection; the GPS feed forgets its
-    // receiver.
+    // Closes and deletes the current connection, and the one being set up;
+    // the GPS feed forgets its receiver.
     static void CloseConnection();
     // The current connection; null when none.
     static CDataConnection* Current();
@@ -104,8 +104,9 @@ public:
     // the outcome of the switch, or with false when the menu closes without
     // a choice.
     static void SelectConnectionType(VT_HWND window, Completion done);
-    // Replaces the current connection by one of the type: set up, opened,
-    // and stored as the type to use once it opened.
+    // Replaces the current connection by one of the type once its setup is
+    // accepted: opened, and stored as the type to use once it opened. A
+    // cancelled setup leaves the current connection and the stored type.
     static void onConnectionSelected(VT_HWND window, const CConnectionType& type, Completion done);
 
     // The NMEA debug log, "nmea_debug.txt" in the temporary folder.
@@ -133,6 +134,8 @@ protected:
     bool m_supportsDebugLog = false;
 
 private:
+    static void CloseCurrent();
+
     // The output filter lines of the settings; without any the connection
     // stops relaying.
     void LoadOutputFilters();

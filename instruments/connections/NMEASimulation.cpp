@@ -1,5 +1,6 @@
 #include "instruments/connections/NMEASimulation.h"
 
+#include "core/files/PathUtils.h"
 #include "core/settings/PersistantData.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "platform/FileSystem.h"
@@ -69,21 +70,33 @@ CNMEASimulation::~CNMEASimulation()
 std::string CNMEASimulation::FilePath()
 {
     const std::string& filename = NMEASimulationSettings().filename;
-    if (!filename.empty())
-        return filename;
+    return filename.empty() ? SamplePath() : filename;
+}
+
+std::string CNMEASimulation::SamplePath()
+{
     // The licence goes with the sample.
     GetBuiltinPath(kSampleName, "COPYING");
     return GetBuiltinPath(kSampleName, kSampleExtension);
 }
 
+// The chooser offers the recordings a user may have and starts beside the
+// one replayed, so that the sample can be chosen again.
 void CNMEASimulation::Configure(VT_HWND window, Completion done)
 {
-    ShowOpenFileDialog(window, "text/plain", "txt", [done = std::move(done)](const std::string& path) {
+    FileRequest request;
+    request.owner = window;
+    request.mimeType = "text/plain";
+    request.extension = "txt";
+    request.nameFilters = { "NMEA recordings (*.txt *.log *.nmea)", "All files (*)" };
+    request.folder = GetFolder(FilePath());
+    ShowOpenFileDialog(request, [done = std::move(done)](const std::string& path) {
         if (path.empty()) {
             done(false);
             return;
         }
-        NMEASimulationSettings().filename = path;
+        // The sample is kept as no name: its copy is made again after an update.
+        NMEASimulationSettings().filename = path == SamplePath() ? std::string() : path;
         g_section.MarkChanged();
         PersistantData::SaveAll();
         done(PathExists(path));

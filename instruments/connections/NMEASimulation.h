@@ -47,6 +47,8 @@ public:
 
     // The file a replay reads: "filename", or the sample when it is empty.
     static std::string FilePath();
+    // The built-in sample recording, copied out on first use.
+    static std::string SamplePath();
 
     using CDataConnection::OnUpdate;
     using CHeartbeat::Counter::OnUpdate;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -99,6 +100,8 @@ CQC3Downloader::~CQC3Downloader() = default;
 void CQC3Downloader::Start(std::unique_ptr<CQC3Downloader> downloader, CQuickChart& chart)
 {
     CProgressDialogData& progress = downloader->m_progress;
+    // A write that failed before (a full disk) does not stop a new download.
+    downloader->m_file.File().ClearWriteError();
     progress.done = 0;
     progress.finished = false;
     progress.total = downloader->CountChunks();
@@ -174,7 +177,7 @@ void CQC3Downloader::Begin(const ChartDownloadLocation& location)
     m_progress.cancelCallback = [this] { AbortRequests(); };
     m_fetcher.EnsureHeader(*m_jobs[0].client, [this](bool ok) {
         if (!ok && !m_progress.cancelled)
-            m_progress.errorText = "Download failed. " + m_jobs[0].client->ErrorText();
+            m_progress.errorText = FailureText(*m_jobs[0].client);
         if (ok)
             StartJobs();
         else
@@ -205,7 +208,7 @@ void CQC3Downloader::OnChunkDone(Job& job, bool ok)
             });
             return;
         }
-        m_progress.errorText = "Download failed. " + job.client->ErrorText();
+        m_progress.errorText = FailureText(*job.client);
         m_progress.cancelled = true;
     }
     job.row = -1;
@@ -213,6 +216,13 @@ void CQC3Downloader::OnChunkDone(Job& job, bool ok)
     if (!m_progress.cancelled && TakeNextChunk(job))
         return;
     FinishWhenIdle();
+}
+
+std::string CQC3Downloader::FailureText(const CWebServer_NB_sliced& client) const
+{
+    if (const int error = m_file.File().LastWriteError(); error != 0)
+        return std::string("Download failed. Could not write the map file: ") + std::strerror(error);
+    return "Download failed. " + client.ErrorText();
 }
 
 bool CQC3Downloader::TakeNextChunk(Job& job)

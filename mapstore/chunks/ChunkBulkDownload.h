@@ -91,6 +91,9 @@ private:
     void Begin(const ChartDownloadLocation& location);
     void StartJobs();
     void OnChunkDone(Job& job, bool ok);
+    // "Download failed. " and why: the map file's write error, else the
+    // client's error.
+    std::string FailureText(const CWebServer_NB_sliced& client) const;
     // Takes the next chunk not yet present; false when none is left.
     bool TakeNextChunk(Job& job);
     void Fetch(Job& job);

@@ -141,8 +141,11 @@ void CMapDownloadFlow::OnDialogClosed()
 {
     // Chunks fetched meanwhile are read from the file again.
     m_chart->FlushChunkCache();
-    reopenAllMapsAfterDownload();
     const std::string mapKey = m_chart->ExtensionString();
+    // Let go of the chart before the charts reopen, so that it is opened
+    // afresh rather than kept with its file's state.
+    CQuickChart::Release(std::exchange(m_chart, nullptr));
+    reopenAllMapsAfterDownload();
     if (CChartList* list = CChartList::Instance(); list && !mapKey.empty())
         list->getAssocFile(m_owner, mapKey, kAssocExtension, [](const std::string&) {});
     RemoveActiveDownloadName(m_message);

@@ -8,6 +8,7 @@
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/mapstore/PackageFixtures.h"
 
+#include "app/AppLinks.h"
 #include "app/FileImport.h"
 #include "app/Startup.h"
 #include "app/dialogs/ProgressDialog.h"
@@ -366,6 +367,83 @@ TEST_F(AppLinks, AWebLinkIsDownloadedOnceAtATimeAndImported)
     Open({ "veltrope://open?" + Link("/other.gpx") });
     EXPECT_TRUE(WaitUntil([] { return MarkManager().FindMarkByName("Other") != nullptr; }));
     EXPECT_EQ(ReadFile(GetTempDir() + "/other.gpx"), GpxOfMark("Other", 52.03, 4.2));
+}
+
+TEST_F(AppLinks, RedirectsAreFollowedOnlyWithinTheLinkedSchemeHostAndPort)
+{
+    // The other host: a second server on another port.
+    LoopbackHttpServer other;
+    other.AddFile("/start.gpx", QByteArray::fromStdString(GpxOfMark("Foreign", 52.04, 4.2)));
+    server.AddFile("/moved.gpx", QByteArray::fromStdString(GpxOfMark("Moved", 52.05, 4.2)));
+    const std::string sameHostOverTls = "https://127.0.0.1:" + std::to_string(server.Port()) + "/moved.gpx";
+    struct Case {
+        const char* path;
+        std::string location;
+        bool followed;
+    };
+    const Case cases[] = {
+        { "/start.gpx", other.BaseUrl() + "/start.gpx", false },
+        { "/secure.gpx", sameHostOverTls, false },
+        { "/same.gpx", server.BaseUrl() + "/moved.gpx", true },
+        { "/relative.gpx", "/moved.gpx", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        server.AddRedirect(c.path, c.location);
+        boxes.boxes.clear();
+        Open({ Link(c.path) });
+        EXPECT_TRUE(WaitUntil([&] { return !server.RequestsFor(c.path).empty(); }));
+        EXPECT_TRUE(WaitUntil([] { return ActiveDownloadNames().empty(); }));
+        const std::string kept = GetTempDir() + c.path;
+        if (c.followed) {
+            EXPECT_EQ(ReadFile(kept), GpxOfMark("Moved", 52.05, 4.2));
+            EXPECT_TRUE(boxes.boxes.empty()) << Shown().front();
+            continue;
+        }
+        EXPECT_FALSE(PathExists(kept));
+        ASSERT_EQ(Shown().size(), 1u);
+        EXPECT_EQ(Shown()[0], "Error: The server redirected the download to another server: " + c.location);
+    }
+    EXPECT_TRUE(other.Requests().empty());
+    EXPECT_EQ(MarkManager().FindMarkByName("Foreign"), nullptr);
+    EXPECT_NE(MarkManager().FindMarkByName("Moved"), nullptr);
+}
+
+TEST_F(AppLinks, ALinkedFileOverTheSizeLimitIsNotKept)
+{
+    constexpr std::int64_t kLimit = 4096;
+    const std::int64_t kept = LinkedFileSizeLimit();
+    SetLinkedFileSizeLimit(kLimit);
+    const auto space = [](std::int64_t) { return ' '; };
+    // A file of exactly the limit is whole.
+    std::string fits = GpxOfMark("Fits", 52.06, 4.2);
+    fits.resize(kLimit, ' ');
+    server.AddFile("/fits.gpx", QByteArray::fromStdString(fits));
+    server.AddVirtualFile("/over.gpx", kLimit + 1, space);
+    server.AddVirtualFile("/unannounced.gpx", 64 * kLimit, space);
+    server.SetFault("/unannounced.gpx", LoopbackHttpServer::Fault::NoContentLength);
+    struct Case {
+        const char* path;
+        bool whole;
+    };
+    const Case cases[] = { { "/over.gpx", false }, { "/unannounced.gpx", false }, { "/fits.gpx", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        boxes.boxes.clear();
+        Open({ Link(c.path) });
+        EXPECT_TRUE(WaitUntil([&] { return !server.RequestsFor(c.path).empty(); }));
+        EXPECT_TRUE(WaitUntil([] { return ActiveDownloadNames().empty(); }));
+        EXPECT_EQ(PathExists(GetTempDir() + c.path), c.whole);
+        EXPECT_FALSE(PathExists(GetTempDir() + c.path + ".tmp"));
+        if (c.whole) {
+            EXPECT_TRUE(boxes.boxes.empty()) << Shown().front();
+        } else {
+            ASSERT_EQ(Shown().size(), 1u);
+            EXPECT_EQ(Shown()[0], "Error: The file is larger than its limit of 4.0KB");
+        }
+    }
+    EXPECT_NE(MarkManager().FindMarkByName("Fits"), nullptr);
+    SetLinkedFileSizeLimit(kept);
 }
 
 TEST_F(AppLinks, AStoreChartIsFetchedIntoTheStoreWithTheChartsClosedMeanwhile)

@@ -7,6 +7,7 @@
 #include "tests/support/RecordedMessageBoxes.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QTest>
 
@@ -335,6 +336,39 @@ TEST_F(Choosers, ACancelledSimulationFileKeepsTheOneSet)
     Cancel(FileDialog());
     EXPECT_EQ(opened, false);
     EXPECT_EQ(NMEASimulationSettings().filename, "/recordings/harbour.txt");
+    NMEASimulationSettings().filename.clear();
+}
+
+// The simulation's chooser offers the recordings a user has and starts in
+// the folder of the one replayed, the sample's while no file was chosen, so
+// that the sample can be chosen again; chosen, it is kept as the sample.
+TEST_F(Choosers, TheSimulationChooserOffersRecordingsBesideTheReplayedOne)
+{
+    const std::string sample = CNMEASimulation::FilePath();
+    const std::string own = MadeFolder("recordings") + "/harbour.nmea";
+    WriteFile(own, "$SDDPT,5.3,0.4,*79\r\n");
+    struct Case {
+        std::string replayed;
+        std::string chosen;
+        std::string kept;
+    };
+    const Case cases[] = { { "", own, own }, { own, own, own }, { "", sample, "" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replayed + " -> " + c.chosen);
+        NMEASimulationSettings().filename = c.replayed;
+        std::optional<bool> opened;
+        CNMEASimulation().Configure(Owner(), [&](bool result) { opened = result; });
+        QObject* dialog = FileDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->property("nameFilters").toStringList().join(" | ").toStdString(),
+            "NMEA recordings (*.txt *.log *.nmea) | All files (*)");
+        const std::string& replayed = c.replayed.empty() ? sample : c.replayed;
+        EXPECT_EQ(dialog->property("currentFolder").toUrl(),
+            LocalUrl(QFileInfo(QString::fromStdString(replayed)).absolutePath().toStdString()));
+        Accept({ LocalUrl(c.chosen) });
+        EXPECT_EQ(opened, true);
+        EXPECT_EQ(NMEASimulationSettings().filename, c.kept);
+    }
     NMEASimulationSettings().filename.clear();
 }
 

@@ -5,6 +5,7 @@
 #include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/instruments/connections/ConnectionTestSupport.h"
+#include "tests/support/HeldFileChooser.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +124,53 @@ TEST_F(ConnectionSetup, AnAcceptedTcpSetupIsSavedOpenedAndUsedAtTheNextStart)
     PersistantData::LoadAll("veltrope");
     CDataConnection::OpenConnection();
     EXPECT_TRUE(WaitUntil([&] { return server.hasPendingConnections(); }));
+}
+
+// Cancel anywhere in the setup of another connection leaves the running
+// one (here the simulation replaying a recording) and the stored type as
+// they were.
+TEST_F(ConnectionSetup, CancelInAnySetupKeepsTheRunningConnectionAndItsSettings)
+{
+    const std::int32_t keptType = DataConnectionSettings().connectionType;
+    WriteFile(PersistantData::SettingsFilePath(), "CDataConnection:gps_connection_type=74\n");
+    PersistantData::LoadAll("veltrope");
+    ASSERT_EQ(DataConnectionSettings().connectionType, CDataConnection::kSimulation);
+    NMEASimulationSettings().filename = OSTREL_TEST_DATA_DIR "/nmea/ijsselmeer-sailing.log";
+    CDataConnection::OpenConnection();
+    CDataConnection* running = CDataConnection::Current();
+    ASSERT_NE(running, nullptr);
+    ASSERT_FALSE(running->IsClosed());
+
+    HeldFileChooser chooser;
+    struct Case {
+        std::int32_t type;
+        std::function<void()> cancel;
+    };
+    const auto cancelDialog = [this] {
+        auto* dialog = fixture->window->findChild<CVTDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(WaitOpen(dialog));
+        Close(dialog, 1);
+    };
+    const Case cases[] = {
+        { CDataConnection::kTCPIP, cancelDialog },
+        { CDataConnection::kUDP, cancelDialog },
+        { CDataConnection::kSerial, cancelDialog },
+        { CDataConnection::kSimulation, [&chooser] { chooser.Choose({}); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Outcomes outcomes;
+        CDataConnection::onConnectionSelected(Window(), TypeOf(c.type), outcomes.Completion());
+        c.cancel();
+        EXPECT_EQ(outcomes.results, std::vector<bool> { false });
+        EXPECT_EQ(CDataConnection::Current(), running);
+        EXPECT_FALSE(running->IsClosed());
+        EXPECT_EQ(DataConnectionSettings().connectionType, CDataConnection::kSimulation);
+        PersistantData::SaveAll();
+        EXPECT_EQ(SavedSettings().GetInt("CDataConnection:gps_connection_type", -1), CDataConnection::kSimulation);
+    }
+    DataConnectionSettings().connectionType = keptType;
 }
 
 // A port is a whole number from 1 to 65535, and TCP needs a host: without

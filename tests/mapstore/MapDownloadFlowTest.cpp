@@ -17,15 +17,18 @@
 #include "tests/charts/ChunkServer.h"
 #include "tests/support/PollingProgressDialog.h"
 #include "tests/support/RecordedMessageBoxes.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 using namespace charttest;
+using ostrel::test::FileSizeLimit;
 using ostrel::test::LoopbackHttpServer;
 using ostrel::test::PollingProgressDialog;
 using ostrel::test::RecordedMessageBoxes;
@@ -258,6 +261,57 @@ TEST_F(MapDownloadFlowTest, DownloadsRunToTheEndUnderTheirMessage)
         EXPECT_EQ(
             redirects, c.key.empty() ? std::vector<std::string> {} : std::vector<std::string> { "/redir/K9_vtq.txt" });
     }
+}
+
+namespace {
+
+// The size of a chunk file's largest part: a limit of it lets no chunk in.
+std::uint64_t LargestPart(const std::string& chunkFile)
+{
+    if (!std::filesystem::is_directory(chunkFile))
+        return std::filesystem::file_size(chunkFile);
+    std::uint64_t largest = 0;
+    for (const auto& part : std::filesystem::directory_iterator(chunkFile))
+        largest = std::max<std::uint64_t>(largest, part.file_size());
+    return largest;
+}
+
+} // namespace
+
+// A full disk ends a download with its local cause; the next download, once
+// there is room, goes on although the chart stayed open meanwhile (as the
+// chart shown in a page keeps it).
+TEST_F(MapDownloadFlowTest, AFullDiskNamesItsCauseAndTheNextDownloadStartsAfresh)
+{
+    const std::string path = ServedChart("full");
+    CQuickChart* shown = CQuickChart::Acquire({}, path, {});
+    ASSERT_NE(shown, nullptr);
+    const std::vector<PlanePoint> route { At(path, 100, 500), At(path, 1900, 500) };
+    struct Case {
+        const char* what;
+        bool full;
+        bool ok;
+        std::string errorText;
+        int chunks;
+    };
+    const Case cases[] = {
+        { "no room", true, false, "Download failed. Could not write the map file: File too large", 0 },
+        { "room again", false, true, "", 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<FileSizeLimit> limit;
+        if (c.full)
+            limit.emplace(LargestPart(ChunkFilePathForChart(path)));
+        Outcomes outcomes;
+        flow.DownloadMapForPolyline({}, path, route, false, 0, outcomes.Record());
+        WaitForTheEnd(outcomes);
+        limit.reset();
+        EXPECT_EQ(outcomes.results, std::vector<bool> { c.ok });
+        EXPECT_EQ(dialog.errorText, c.errorText);
+        EXPECT_EQ(PresentChunks(path), c.chunks);
+    }
+    CQuickChart::Release(shown);
 }
 
 // A whole map larger than the free space less 1,000,000 bytes asks first:

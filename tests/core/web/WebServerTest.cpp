@@ -127,6 +127,22 @@ TEST_F(WebServerTest, ADownloadThatCannotReplaceItsTargetFails)
     EXPECT_FALSE(Client().ErrorText().empty());
 }
 
+// A full disk (a file-size limit) fails the download with its local cause
+// and keeps the old target.
+TEST_F(WebServerTest, AWriteThatFailsNamesItsLocalCause)
+{
+    m_server.AddFile("/big", QByteArray(100000, 'b'));
+    const std::string target = TestHome() + "/full.dat";
+    WriteFile(target, "old contents");
+    {
+        const ostrel::test::FileSizeLimit limit(1000);
+        EXPECT_EQ(Download("/big", target), 0);
+    }
+    EXPECT_EQ(Client().ErrorText(), "Could not write the file: File too large");
+    EXPECT_EQ(ReadFile(target), "old contents");
+    EXPECT_FALSE(FileExists(target + ".tmp"));
+}
+
 TEST_F(WebServerTest, AProgressCallbackCanCancelTheDownload)
 {
     m_server.AddVirtualFile("/huge", std::int64_t { 200 } << 20, PatternByte);

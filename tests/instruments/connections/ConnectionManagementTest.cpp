@@ -246,24 +246,29 @@ TEST_F(ConnectionManagement, TheChooserClosedWithoutAChoiceReportsFalseOnce)
     EXPECT_EQ(dropped.results, std::vector<bool> { false });
 }
 
-TEST_F(ConnectionManagement, ACancelledSetupLeavesTypeZeroAndTheNextStartTakesTheLocationService)
+// A cancelled setup leaves the running connection and the stored type: the
+// next start opens the same type again.
+TEST_F(ConnectionManagement, ACancelledSetupLeavesTheRunningConnectionAndTheTypeForTheNextStart)
 {
+    WriteFile(PersistantData::SettingsFilePath(), "CDataConnection:gps_connection_type=70\n");
+    PersistantData::LoadAll("veltrope");
+    CDataConnection::OpenConnection();
+    const CDataConnection* running = CDataConnection::Current();
+    ASSERT_NE(running, nullptr);
     AnswerFileRequests({});
     Outcomes outcomes;
     CDataConnection::onConnectionSelected({ &window }, TypeOf(CDataConnection::kSimulation), outcomes.Completion());
     EXPECT_EQ(outcomes.results, std::vector<bool> { false });
-    ASSERT_NE(CDataConnection::Current(), nullptr);
-    EXPECT_TRUE(CDataConnection::Current()->IsClosed()) << "the new connection stays, closed";
-    EXPECT_EQ(DataConnectionSettings().connectionType, 0);
+    EXPECT_EQ(CDataConnection::Current(), running);
+    EXPECT_EQ(DataConnectionSettings().connectionType, CDataConnection::kNone);
     ASSERT_TRUE(PersistantData::SaveAll());
-    EXPECT_EQ(Saved("CDataConnection:gps_connection_type"), 0);
+    EXPECT_EQ(Saved("CDataConnection:gps_connection_type"), CDataConnection::kNone);
 
     // The next start.
     CDataConnection::CloseConnection();
     PersistantData::LoadAll("veltrope");
     CDataConnection::OpenConnection();
-    EXPECT_EQ(CDataConnection::Current()->TypeIdentifier(), CDataConnection::kLocationService);
-    EXPECT_EQ(Saved("CDataConnection:gps_connection_type"), 71);
+    EXPECT_EQ(CDataConnection::Current()->TypeIdentifier(), CDataConnection::kNone);
 }
 
 TEST_F(ConnectionManagement, ReplacingAConnectionWhileItsSetupIsOpenRejectsTheSetup)
