@@ -257,6 +257,7 @@ private:
     bool HitTestShape(ScreenShape& shape, double x, double y, double radiusSquared);
     OverlayPointer PointerAt(double x, double y) const;
     bool OfferTapBelow(VisibleObjectMap::iterator below, const OverlayPointer& tap, double radiusSquared);
+    bool OfferTapToMarksOver(VisibleObjectMap::iterator edited, const OverlayPointer& tap, double radiusSquared);
     void ShowMapsAtCursor(const OverlayPointer& click);
     void PaintOverlays(QPainter& painter);
 

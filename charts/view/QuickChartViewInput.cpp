@@ -221,6 +221,22 @@ bool CQuickChartView::OfferTapBelow(VisibleObjectMap::iterator below, const Over
     return false;
 }
 
+// Offers the tap to the marks drawn over the edited object (a mark on a
+// track), which win over it.
+bool CQuickChartView::OfferTapToMarksOver(
+    VisibleObjectMap::iterator edited, const OverlayPointer& tap, double radiusSquared)
+{
+    if (edited->second.object->Kind() == COverlayObject::kMark)
+        return false;
+    for (auto entry = m_objects.begin(); entry != m_objects.end(); ++entry) {
+        ScreenShape& shape = entry->second;
+        if (shape.object->Kind() == COverlayObject::kMark
+            && HitTestShape(shape, tap.screen.x, tap.screen.y, radiusSquared) && shape.object->OnTap(*this, tap))
+            return true;
+    }
+    return false;
+}
+
 bool CQuickChartView::onTap(double x, double y, double radiusSquared)
 {
     if (!IsChartUsable() && !m_opening)
@@ -231,9 +247,9 @@ bool CQuickChartView::onTap(double x, double y, double radiusSquared)
     // The tap that ends the press which started the tool is its object's.
     if (editedEntry != m_objects.end() && !tool->IsRouteDrawing() && !tool->IsPressed()
         && HitTestShape(editedEntry->second, x, y, radiusSquared)) {
-        // A tap on the edited object reaches what lies under it, else the
-        // object itself.
-        if (OfferTapBelow(editedEntry, tap, radiusSquared))
+        // A tap on the edited object reaches a mark over it, what lies
+        // under it, else the object itself.
+        if (OfferTapToMarksOver(editedEntry, tap, radiusSquared) || OfferTapBelow(editedEntry, tap, radiusSquared))
             return true;
         if (const auto entry = EditedEntry(); entry != m_objects.end() && entry->second.object->OnTap(*this, tap))
             return true;
