@@ -42,21 +42,27 @@ void CSaveNameKeeper::OnTyped()
 {
     if (m_field)
         m_name = m_field->property("text").toString();
-    OnSelectedFileChanged();
+    Keep(false);
 }
 
 void CSaveNameKeeper::OnSelectedFileChanged()
+{
+    Keep(true);
+}
+
+void CSaveNameKeeper::Keep(bool adoptChosenFile)
 {
     if (m_setting || !m_dialog || !m_field)
         return;
     m_setting = true;
     const QUrl selected = m_dialog->property("selectedFile").toUrl();
-    // A file picked in the list gives its name; a folder, no entry or a
-    // name without the file scheme do not.
-    if (selected.isLocalFile() && QFileInfo(selected.toLocalFile()).isFile())
+    // A file chosen in the list is the answer; a folder, no entry or a name
+    // without the file scheme give way to the kept name.
+    const bool chosenFile = adoptChosenFile && selected.isLocalFile() && !QFileInfo(selected.toLocalFile()).isDir();
+    if (chosenFile)
         m_name = selected.fileName();
     const QString folder = m_dialog->property("currentFolder").toUrl().toLocalFile();
-    if (!m_name.isEmpty() && !folder.isEmpty()) {
+    if (!chosenFile && !m_name.isEmpty() && !folder.isEmpty()) {
         const QUrl kept = QUrl::fromLocalFile(QDir(folder).filePath(m_name));
         if (selected != kept)
             m_dialog->setProperty("selectedFile", kept);

@@ -29,6 +29,9 @@ private slots:
 
 private:
     CSaveNameKeeper(QObject* drawnDialog, QQuickItem* nameField, const QString& name);
+    // Makes the selected file the kept name in the current folder, unless
+    // `adoptChosenFile` and a file was chosen, whose name is then kept.
+    void Keep(bool adoptChosenFile);
 
     QPointer<QObject> m_dialog;
     QPointer<QQuickItem> m_field;

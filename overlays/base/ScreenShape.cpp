@@ -42,7 +42,7 @@ bool ScreenShape::Project(const ScreenTransform& transform)
     return true;
 }
 
-bool ScreenShape::HitTest(float x, float y, float squaredRadius) const
+bool ScreenShape::HitTest(float x, float y, float squaredRadius, bool inIconBox) const
 {
     switch (kind) {
     case kPoints: {
@@ -53,7 +53,7 @@ bool ScreenShape::HitTest(float x, float y, float squaredRadius) const
             if (dx * dx + dy * dy < squaredRadius)
                 return true;
         }
-        if (count == 0)
+        if (count == 0 || !inIconBox)
             return false;
         const PlanePoint& first = screenPoints.front();
         return x >= first.x + iconBox.left && x <= first.x + iconBox.right && y >= first.y + iconBox.top

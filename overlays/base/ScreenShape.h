@@ -55,6 +55,6 @@ public:
     bool Project(const ScreenTransform& transform);
 
     // Whether a tap at screen point (x, y) hits the shape within the squared
-    // radius, on the screen points.
-    bool HitTest(float x, float y, float squaredRadius) const;
+    // radius, on the screen points, or inside the icon box when asked.
+    bool HitTest(float x, float y, float squaredRadius, bool inIconBox = true) const;
 };

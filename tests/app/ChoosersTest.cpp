@@ -350,19 +350,19 @@ TEST_F(Choosers, AFolderChooserRemembersItsStartEvenWhenCancelled)
 TEST_F(Choosers, ATypedNameStaysAcrossFoldersAndIsSavedInTheFolderChosen)
 {
     const std::string home = TestHome();
-    // A folder in the documents folder and in the home, which the dialog's
-    // list selects first when it shows them.
-    MadeFolder("Documents/charts");
+    // Folders, which the dialog's list selects first when it shows them.
     MadeFolder("Charts");
     const QString homeCrumb = QDir(QString::fromStdString(home)).dirName();
     struct Case {
         const char* suggested; // of an extension whose start is the documents
         bool byUpArrow; // else by the home crumb
+        std::string folder;
         std::string saved;
     };
+    // The documents folder is the "Veltrope" folder of the home's "Documents".
     const Case cases[] = {
-        { "route.gpx", true, home + "/Passage.gpx" },
-        { "notes.txt", false, home + "/Passage.txt" },
+        { "route.gpx", true, home + "/Documents", home + "/Documents/Passage.gpx" },
+        { "notes.txt", false, home, home + "/Passage.txt" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.suggested);
@@ -375,7 +375,8 @@ TEST_F(Choosers, ATypedNameStaysAcrossFoldersAndIsSavedInTheFolderChosen)
         ASSERT_EQ(drawn->property("currentFolder").toUrl(), documents);
         ClickOn(field);
         QTest::keyClick(main.window, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(main.window, QStringLiteral("Passage"));
+        for (const char key : std::string("Passage"))
+            QTest::keyClick(main.window, key);
         ASSERT_EQ(field->property("text").toString(), QStringLiteral("Passage"));
 
         if (c.byUpArrow) {
@@ -383,7 +384,7 @@ TEST_F(Choosers, ATypedNameStaysAcrossFoldersAndIsSavedInTheFolderChosen)
         } else {
             ClickOn(DrawnButton(homeCrumb));
         }
-        ASSERT_TRUE(WaitUntil([&] { return drawn->property("currentFolder").toUrl() == LocalUrl(home); }));
+        ASSERT_TRUE(WaitUntil([&] { return drawn->property("currentFolder").toUrl() == LocalUrl(c.folder); }));
         QQuickItem* list = ItemNamed(main.window->contentItem(), "fileDialogListView");
         ASSERT_NE(list, nullptr);
         ASSERT_TRUE(WaitUntil([list] { return list->property("count").toInt() > 0; }));
