@@ -50,6 +50,7 @@
 #include "overlays/tools/ChartTools.h"
 #include "overlays/tracks/TrackManager.h"
 #include "overlays/tracks/TrackServices.h"
+#include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
 #include "platform/NumericLocale.h"
@@ -117,8 +118,9 @@ void OnRootObjectCreated(
         return;
     window->setIcon(QIcon(QStringLiteral(":/appicon.png")));
     if (const QScreen* screen = window->screen()) {
-        qDebug().nospace() << "devicePixelRatio: " << screen->devicePixelRatio()
-                           << ", ldpi: " << screen->logicalDotsPerInch() << ", pdpi: " << screen->physicalDotsPerInch();
+        qCDebug(lcOstrelDebug).nospace() << "devicePixelRatio: " << screen->devicePixelRatio()
+                                         << ", ldpi: " << screen->logicalDotsPerInch()
+                                         << ", pdpi: " << screen->physicalDotsPerInch();
         SetDevicePixelRatio(screen->devicePixelRatio());
     }
     QObject::connect(window, &QQuickWindow::activeChanged, window, [window] { OnWindowActiveChanged(*window); });

@@ -19,6 +19,12 @@ TreeViewTemplate {
     focus: true
     flickableDirection: Flickable.VerticalFlick
 
+    LoggingCategory {
+        id: debugLog
+        name: "ostrel.debug"
+        defaultLogLevel: LoggingCategory.Info
+    }
+
     readonly property QtObject treeModel: typeof model === "object" ? model : null
     readonly property bool scrolling: contentHeight > height
     readonly property color foregroundSelected: Material.foreground
@@ -105,7 +111,7 @@ TreeViewTemplate {
         }
 
         function onSetCurrentItem(idx) {
-            console.log("currentModelIndex: " + idx)
+            console.log(debugLog, "currentModelIndex: " + idx)
             treeView.currentModelIndex = idx
         }
 
@@ -151,7 +157,7 @@ TreeViewTemplate {
         onClicked: {
             makeCurrent()
             if (hasChildren) {
-                console.log("onClicked: toggleExpanded row: " + row)
+                console.log(debugLog, "onClicked: toggleExpanded row: " + row)
                 treeView.toggleExpanded(row)
                 treeView.treeModel.onExpanded(treeView.sourceIndex(column, row), treeView.isExpanded(row))
             } else {

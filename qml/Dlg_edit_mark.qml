@@ -8,6 +8,12 @@ import com.veltrope.vt
 CDlg_edit_mark {
     id: dialog
 
+    LoggingCategory {
+        id: debugLog
+        name: "ostrel.debug"
+        defaultLogLevel: LoggingCategory.Info
+    }
+
     anchors.fill: parent
 
     VTDialogFixedSize {
@@ -17,7 +23,7 @@ CDlg_edit_mark {
         showAcceptButton: dialog.position_valid
 
         onAccepted: {
-            console.debug("onAccepted")
+            console.debug(debugLog, "onAccepted")
             sync.accept()
             sync.name = nameField.text
             dialog.position = positionField.text

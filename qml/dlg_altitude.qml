@@ -14,6 +14,12 @@ CDlgAltitudeSettings {
     // Without a barometer the blend is the GPS alone.
     readonly property int shownMode: !hasBarometer && mode === 3 ? 2 : mode
 
+    // A field's number; not one (NaN) for an empty text, which the dialog
+    // refuses as it refuses "1,5" or "abc".
+    function numberOf(text) {
+        return text.trim() === "" ? NaN : Number(text)
+    }
+
     anchors.fill: parent
 
     VTDialogFixedSize {
@@ -29,11 +35,11 @@ CDlgAltitudeSettings {
         }
         onAccepted: {
             if (altitudeField.text !== altitudeField.shown)
-                dialog.altitude = Number(altitudeField.text)
+                dialog.altitude = dialog.numberOf(altitudeField.text)
             if (baroField.text !== baroField.shown)
-                dialog.baro_time_sec = Number(baroField.text)
+                dialog.baro_time_sec = dialog.numberOf(baroField.text)
             if (gpsField.text !== gpsField.shown)
-                dialog.gps_time_min = Number(gpsField.text)
+                dialog.gps_time_min = dialog.numberOf(gpsField.text)
         }
 
         RowLayout {

@@ -1,5 +1,6 @@
 #include "shell/TreeModel.h"
 
+#include "platform/DebugLog.h"
 #include "shell/PointerInput.h"
 
 #include <QDebug>
@@ -173,8 +174,8 @@ void CTreeModel::onCheckedItem(const QModelIndex& index, int state)
     TreeViewNode* node = nodeFromIndex(index);
     if (node->checkedState == state)
         return;
-    qDebug().noquote().nospace() << "CTreeModel::onCheckedItem : " << QString::fromStdString(node->text)
-                                 << " State: " << QMetaEnum::fromType<Qt::CheckState>().valueToKey(state);
+    qCDebug(lcOstrelDebug).noquote().nospace() << "CTreeModel::onCheckedItem : " << QString::fromStdString(node->text)
+                                               << " State: " << QMetaEnum::fromType<Qt::CheckState>().valueToKey(state);
     const bool partly = state == Qt::PartiallyChecked;
     node->SetCheckState(partly ? Qt::Unchecked : state);
     if (partly && index.isValid())
@@ -195,8 +196,8 @@ void CTreeModel::onExpanded(const QModelIndex& index, bool expanded)
 {
     TreeViewNode* node = nodeFromIndex(index);
     node->expanded = expanded;
-    qDebug().noquote().nospace() << "MyTreeNode::onExpanded : " << QString::fromStdString(node->text) << ' '
-                                 << expanded;
+    qCDebug(lcOstrelDebug).noquote().nospace()
+        << "MyTreeNode::onExpanded : " << QString::fromStdString(node->text) << ' ' << expanded;
 }
 
 void CTreeModel::SignalCheckChange(const QModelIndex& index)

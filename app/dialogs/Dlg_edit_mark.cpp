@@ -3,6 +3,7 @@
 #include "app/dialogs/Dlg_edit_syncable.h"
 #include "app/dialogs/EditDialogInstall.h"
 #include "app/dialogs/PickerDialogs.h"
+#include "app/dialogs/StoredText.h"
 #include "core/geo/Longitude.h"
 #include "core/units/PositionFormat.h"
 #include "core/units/Units.h"
@@ -124,7 +125,7 @@ QString CDlg_edit_mark::link() const
 void CDlg_edit_mark::setLink(const QString& text)
 {
     if (m_mark)
-        Store(m_mark->link, text.toStdString());
+        Store(m_mark->link, ObjectFileText(text));
 }
 
 void CDlg_edit_mark::save_alarms(bool enable, double inner, double outer)

@@ -1,14 +1,13 @@
 #include "app/dialogs/Dlg_edit_syncable.h"
 
+#include "app/dialogs/StoredText.h"
 #include "app/dialogs/VTDialog.h"
-#include "core/files/PathUtils.h"
 #include "core/geometry/Bounds.h"
-#include "overlays/gpx/GpxWriter.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/tools/ChartTools.h"
+#include "overlays/tools/SheetActions.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/Clock.h"
-#include "shell/FileChooser.h"
 #include "shell/MainWindowHooks.h"
 #include "shell/MessageBoxes.h"
 
@@ -114,7 +113,7 @@ void CDlg_edit_syncable::Forget()
 void CDlg_edit_syncable::StoreText(std::string CSyncable::*field, const QString& text)
 {
     if (m_object)
-        Store(m_object->*field, text.toStdString());
+        Store(m_object->*field, ObjectFileText(text));
 }
 
 void CDlg_edit_syncable::StoreFlag(bool CSyncable::*field, bool flag)
@@ -216,14 +215,11 @@ void CDlg_edit_syncable::onShare()
     if (!m_object)
         return;
     QPointer<CDlg_edit_syncable> self(this);
-    ShowSaveFileDialog(VT_HWND { this, 0.0, 0.0 }, "application/gpx+xml", SafeFileName(m_object->name) + ".gpx",
-        [self](const std::string& path) {
-            if (path.empty() || !self || !self->m_object)
-                return;
-            CGpxWriter writer(path);
-            if (writer.Open() && writer.Write(*self->m_object))
-                writer.Close();
-        });
+    OfferGpxSave(VT_HWND { this, 0.0, 0.0 }, m_object->name, [self]() -> std::vector<const CSyncable*> {
+        if (!self || !self->m_object)
+            return {};
+        return { self->m_object };
+    });
 }
 
 void CDlg_edit_syncable::onDelete(QQuickItem* button)

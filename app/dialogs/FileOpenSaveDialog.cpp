@@ -2,6 +2,7 @@
 
 #include "app/dialogs/CreateDialog.h"
 #include "app/dialogs/FolderUrls.h"
+#include "app/dialogs/SaveNameKeeper.h"
 
 #include <QFileInfo>
 
@@ -34,9 +35,10 @@ bool CFileOpenSaveDialog::Show(CFileOpenSaveDialog request)
         = CreateDialog<CDlgQMLFileDialog>(owner, [&](CDlgQMLFileDialog& d) { d.request = std::move(request); });
     if (!dialog)
         return false;
-    if (save)
+    if (save) {
         emit dialog->saveFile();
-    else if (multiple)
+        CSaveNameKeeper::Attach(dialog->window(), dialog->filename().fileName());
+    } else if (multiple)
         emit dialog->openMultiFile();
     else
         emit dialog->openFile();

@@ -1,6 +1,7 @@
 #include "app/dialogs/RenameDialog.h"
 
 #include "app/dialogs/CreateDialog.h"
+#include "app/dialogs/StoredText.h"
 #include "displayviews/items/SimpleItems.h"
 #include "instruments/ownship/OwnShipDialogs.h"
 
@@ -12,7 +13,7 @@ void CDlg_Rename::OnClose(int)
 {
     // The callback may forget the dialog; it stays alive until deleted later.
     if (const std::function<void(const std::string&)> done = onDone)
-        done(name.toStdString());
+        done(LayoutFileText(name));
 }
 
 void InstallOdometerDialog()

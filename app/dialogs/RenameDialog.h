@@ -11,7 +11,8 @@
 // The program's text-input dialog, from "qrc:/dlg_rename.qml": a title, an
 // optional message and one text field. The QML writes `name` only on
 // accept, and every close calls `onDone` with the name in UTF-8, so a
-// cancelled dialog reports the name it was opened with.
+// cancelled dialog reports the name it was opened with. The name is cut to
+// what a layout file stores, the least of the files that keep names.
 class CDlg_Rename : public CVTDialog {
     Q_OBJECT
     QML_ELEMENT

@@ -1,6 +1,7 @@
 #include "app/dialogs/ScreenSettingsDialog.h"
 
 #include "app/dialogs/CreateDialog.h"
+#include "app/dialogs/StoredText.h"
 #include "displayviews/ArrangementSet.h"
 #include "displayviews/PageSet.h"
 #include "shell/MessageBoxes.h"
@@ -82,7 +83,7 @@ void CDlg_ScreenSettings::Apply()
         return;
     }
     if (name != m_shownName)
-        m_pageSet->name = name.toStdString();
+        m_pageSet->name = LayoutFileText(name);
     m_pageSet->width = static_cast<std::uint32_t>(width);
     m_pageSet->height = static_cast<std::uint32_t>(height);
     m_pageSet->MarkModified();

@@ -1,5 +1,7 @@
 #include "app/treeview/TreeModelAdaptor.h"
 
+#include "platform/DebugLog.h"
+
 #include <QDebug>
 #include <QHash>
 
@@ -90,7 +92,7 @@ QVariant CTreeModelAdaptor::headerData(int section, Qt::Orientation orientation,
     if (!m_model)
         return {};
     const QVariant value = m_model->headerData(section, orientation, role);
-    qDebug() << "CTreeModelAdaptor::headerData" << section << orientation << role << value;
+    qCDebug(lcOstrelDebug) << "CTreeModelAdaptor::headerData" << section << orientation << role << value;
     return value;
 }
 

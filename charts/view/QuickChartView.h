@@ -257,6 +257,8 @@ private:
     bool HitTestShape(ScreenShape& shape, double x, double y, double radiusSquared);
     OverlayPointer PointerAt(double x, double y) const;
     bool OfferTapBelow(VisibleObjectMap::iterator below, const OverlayPointer& tap, double radiusSquared);
+    bool OfferTap(double x, double y, double radiusSquared);
+    bool OfferTapToMarksOver(VisibleObjectMap::iterator edited, const OverlayPointer& tap, double radiusSquared);
     void ShowMapsAtCursor(const OverlayPointer& click);
     void PaintOverlays(QPainter& painter);
 
@@ -270,6 +272,9 @@ private:
     double m_fixLon = 999.0;
     PlanePoint m_anchor { 0.0, 0.0 };
     PlanePoint m_press { 0.0, 0.0 };
+    // Whether taps hit the icon boxes of marks: objects near the pointer are
+    // looked for first, then icons that cover it.
+    bool m_hitIcons = false;
     bool m_pressed = false;
     bool m_dragged = false;
     bool m_animating = false;

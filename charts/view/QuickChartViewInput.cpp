@@ -80,7 +80,7 @@ OverlayPointer CQuickChartView::PointerAt(double x, double y) const
 bool CQuickChartView::HitTestShape(ScreenShape& shape, double x, double y, double radiusSquared)
 {
     return shape.Project(m_transform)
-        && shape.HitTest(static_cast<float>(x), static_cast<float>(y), static_cast<float>(radiusSquared));
+        && shape.HitTest(static_cast<float>(x), static_cast<float>(y), static_cast<float>(radiusSquared), m_hitIcons);
 }
 
 // ---- Drags -------------------------------------------------------------------
@@ -152,19 +152,25 @@ void CQuickChartView::leftMouseDown(double x, double y)
     m_pressed = true;
     m_dragged = false;
     COverlayTool::EndIfOtherView(*this);
-    if (const auto entry = EditedEntry();
-        entry != m_objects.end() && HitTestShape(entry->second, x, y, g_mouseThreshold)) {
-        m_pressedObject = entry->second.object;
-        return;
-    }
     const OverlayPointer press = PointerAt(x, y);
-    for (auto entry = m_objects.rbegin(); entry != m_objects.rend(); ++entry) {
-        ScreenShape& shape = entry->second;
-        if (HitTestShape(shape, x, y, g_mouseThreshold) && shape.object->OnPress(*this, press)) {
-            m_pressedObject = shape.object;
+    for (const bool icons : { false, true }) {
+        m_hitIcons = icons;
+        if (const auto entry = EditedEntry();
+            entry != m_objects.end() && HitTestShape(entry->second, x, y, g_mouseThreshold)) {
+            m_pressedObject = entry->second.object;
+            m_hitIcons = false;
             return;
         }
+        for (auto entry = m_objects.rbegin(); entry != m_objects.rend(); ++entry) {
+            ScreenShape& shape = entry->second;
+            if (HitTestShape(shape, x, y, g_mouseThreshold) && shape.object->OnPress(*this, press)) {
+                m_pressedObject = shape.object;
+                m_hitIcons = false;
+                return;
+            }
+        }
     }
+    m_hitIcons = false;
     DragStart(x, y);
 }
 
@@ -221,19 +227,58 @@ bool CQuickChartView::OfferTapBelow(VisibleObjectMap::iterator below, const Over
     return false;
 }
 
+// Offers the tap to the marks drawn over the edited object (a mark on a
+// track), which win over it.
+bool CQuickChartView::OfferTapToMarksOver(
+    VisibleObjectMap::iterator edited, const OverlayPointer& tap, double radiusSquared)
+{
+    if (edited->second.object->Kind() == COverlayObject::kMark)
+        return false;
+    for (auto entry = m_objects.begin(); entry != m_objects.end(); ++entry) {
+        ScreenShape& shape = entry->second;
+        if (shape.object->Kind() == COverlayObject::kMark
+            && HitTestShape(shape, tap.screen.x, tap.screen.y, radiusSquared) && shape.object->OnTap(*this, tap))
+            return true;
+    }
+    return false;
+}
+
 bool CQuickChartView::onTap(double x, double y, double radiusSquared)
 {
     if (!IsChartUsable() && !m_opening)
         return false;
+    for (const bool icons : { false, true }) {
+        m_hitIcons = icons;
+        const bool taken = OfferTap(x, y, radiusSquared);
+        m_hitIcons = false;
+        if (taken)
+            return true;
+    }
+    COverlayTool::EndActiveTool();
+    ClearStatusText();
+    const OverlayPointer tap = PointerAt(x, y);
+    CChartList* list = CChartList::Instance();
+    if (!list || !IsChartUsable() || m_cache.ContainsPosition(tap.latitude, tap.longitude))
+        return false;
+    CChartOutline* map = list->FindBestMap(tap.latitude, tap.longitude, m_cache.GetScaleAtCentre(), true);
+    if (!map)
+        return false;
+    onOpen(m_window, map->path, true, {});
+    return true;
+}
+
+// Offers the tap to the objects under it; true when one took it.
+bool CQuickChartView::OfferTap(double x, double y, double radiusSquared)
+{
     const OverlayPointer tap = PointerAt(x, y);
     const COverlayTool* tool = COverlayTool::Active();
     const auto editedEntry = EditedEntry();
     // The tap that ends the press which started the tool is its object's.
     if (editedEntry != m_objects.end() && !tool->IsRouteDrawing() && !tool->IsPressed()
         && HitTestShape(editedEntry->second, x, y, radiusSquared)) {
-        // A tap on the edited object reaches what lies under it, else the
-        // object itself.
-        if (OfferTapBelow(editedEntry, tap, radiusSquared))
+        // A tap on the edited object reaches a mark over it, what lies
+        // under it, else the object itself.
+        if (OfferTapToMarksOver(editedEntry, tap, radiusSquared) || OfferTapBelow(editedEntry, tap, radiusSquared))
             return true;
         if (const auto entry = EditedEntry(); entry != m_objects.end() && entry->second.object->OnTap(*this, tap))
             return true;
@@ -245,16 +290,7 @@ bool CQuickChartView::onTap(double x, double y, double radiusSquared)
     } else if (OfferTapBelow(m_objects.end(), tap, radiusSquared)) {
         return true;
     }
-    COverlayTool::EndActiveTool();
-    ClearStatusText();
-    CChartList* list = CChartList::Instance();
-    if (!list || !IsChartUsable() || m_cache.ContainsPosition(tap.latitude, tap.longitude))
-        return false;
-    CChartOutline* map = list->FindBestMap(tap.latitude, tap.longitude, m_cache.GetScaleAtCentre(), true);
-    if (!map)
-        return false;
-    onOpen(m_window, map->path, true, {});
-    return true;
+    return false;
 }
 
 void CQuickChartView::rightMouseDown(double x, double y)
@@ -264,13 +300,18 @@ void CQuickChartView::rightMouseDown(double x, double y)
     const double ratio = DevicePixelRatio();
     m_window.x = x / ratio;
     m_window.y = y / ratio;
-    for (auto entry = m_objects.rbegin(); entry != m_objects.rend(); ++entry) {
-        ScreenShape& shape = entry->second;
-        if (HitTestShape(shape, x, y, g_mouseThreshold) && shape.object->OffersMenuAt(*this, click)) {
-            shape.object->onMenuDown(m_window);
-            return;
+    for (const bool icons : { false, true }) {
+        m_hitIcons = icons;
+        for (auto entry = m_objects.rbegin(); entry != m_objects.rend(); ++entry) {
+            ScreenShape& shape = entry->second;
+            if (HitTestShape(shape, x, y, g_mouseThreshold) && shape.object->OffersMenuAt(*this, click)) {
+                m_hitIcons = false;
+                shape.object->onMenuDown(m_window);
+                return;
+            }
         }
     }
+    m_hitIcons = false;
     m_centrePoint = { x, y };
     ShowMapsAtCursor(click);
 }

@@ -18,10 +18,23 @@ constexpr char kWindowsRightQuote = '\x92';
 // minutes and the seconds, with the colons of "51:30:15".
 constexpr const char* kMarksAfter[3] = { "d:", "'\x92:", "\"" };
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
+// The text with "from" replaced by "to", every time or only the first.
+// Built by appending: GCC 12 takes an in-place replace for an overlapping
+// copy (-Wrestrict).
+std::string Replaced(std::string_view text, std::string_view from, std::string_view to, bool everyTime = true)
 {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    std::string result;
+    result.reserve(text.size());
+    std::size_t start = 0;
+    for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
+        result.append(text.substr(start, at - start));
+        result.append(to);
+        start = at + from.size();
+        if (!everyTime)
+            break;
+    }
+    result.append(text.substr(start));
+    return result;
 }
 
 // Removes the first minute mark written before the decimals ("30'.5").
@@ -67,13 +80,10 @@ std::size_t FindSeparator(const std::string& text)
 
 bool ParseAngle(const std::string& part, double& degrees, char& letter)
 {
-    std::string text = part;
-    const std::size_t degreeSign = text.find(kDegreeSign);
-    if (degreeSign != std::string::npos)
-        text.replace(degreeSign, 2, "d");
-    ReplaceAll(text, kPrime, "'");
-    ReplaceAll(text, kDoublePrime, "\"");
-    ReplaceAll(text, "''", "\"");
+    std::string text = Replaced(part, kDegreeSign, "d", false);
+    text = Replaced(text, kPrime, "'");
+    text = Replaced(text, kDoublePrime, "\"");
+    text = Replaced(text, "''", "\"");
     RemoveMinuteMarkBeforeDecimals(text);
 
     bool negative = false;

@@ -326,7 +326,7 @@ void CDataConnection::stopDebug(VT_HWND window)
         return;
     ShowSaveFileDialog(window, "text/plain", CNMEADebugLog::kFileName, [](const std::string& path) {
         if (!path.empty() && !MoveFileOrCopy(CNMEADebugLog::Path(), path))
-            qWarning("The NMEA debug log could not be moved to %s", path.c_str());
+            ReportSaveFailure("The file");
     });
 }
 

@@ -93,6 +93,12 @@ double InverseOf(double seconds)
     return seconds > 0.01 ? 1.0 / seconds : 0.0;
 }
 
+void FiniteOr(double& value, double fallback)
+{
+    if (!std::isfinite(value))
+        value = fallback;
+}
+
 COverlayGPSPosition g_ownShip;
 COverlayGPSPosition::Persistant g_section;
 
@@ -361,12 +367,19 @@ bool COverlayGPSPosition::Serialize(IOStream& stream)
     }
     if (!stream.IsReading())
         return transferred;
-    const bool sound = std::isfinite(total) && std::isfinite(stored.timeConstant)
-        && std::isfinite(stored.lastUpdateTime) && std::isfinite(stored.filtered) && std::isfinite(stored.offset)
-        && stored.mode <= kTerrain && std::isfinite(stored.referencePressure)
-        && std::isfinite(stored.pressureTimeConstant);
-    if (!transferred || !sound)
+    if (!transferred)
         return false;
+    // A value that is not usable takes its default; the others are kept.
+    const CDataAltitude fresh;
+    FiniteOr(total, 0.0);
+    FiniteOr(stored.timeConstant, fresh.timeConstant);
+    FiniteOr(stored.lastUpdateTime, fresh.lastUpdateTime);
+    FiniteOr(stored.filtered, fresh.filtered);
+    FiniteOr(stored.offset, fresh.offset);
+    FiniteOr(stored.referencePressure, fresh.referencePressure);
+    FiniteOr(stored.pressureTimeConstant, fresh.pressureTimeConstant);
+    if (stored.mode > kTerrain)
+        stored.mode = fresh.mode;
     m_odometerTotal = total;
     if (stored.timeConstant < 0.0)
         stored.timeConstant = kDefaultAltitudeTimeConstant;

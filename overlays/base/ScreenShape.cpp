@@ -10,6 +10,7 @@ void ScreenShape::Clear()
     screenPoints.clear();
     kind = kNone;
     pointLimit = 0;
+    iconBox = { 0.0, 0.0, 0.0, 0.0 };
     x0 = y0 = x1 = y1 = kNoBound;
 }
 
@@ -41,7 +42,7 @@ bool ScreenShape::Project(const ScreenTransform& transform)
     return true;
 }
 
-bool ScreenShape::HitTest(float x, float y, float squaredRadius) const
+bool ScreenShape::HitTest(float x, float y, float squaredRadius, bool inIconBox) const
 {
     switch (kind) {
     case kPoints: {
@@ -52,7 +53,11 @@ bool ScreenShape::HitTest(float x, float y, float squaredRadius) const
             if (dx * dx + dy * dy < squaredRadius)
                 return true;
         }
-        return false;
+        if (count == 0 || !inIconBox)
+            return false;
+        const PlanePoint& first = screenPoints.front();
+        return x >= first.x + iconBox.left && x <= first.x + iconBox.right && y >= first.y + iconBox.top
+            && y <= first.y + iconBox.bottom;
     }
     case kPolyline:
         return PointNearPolylineF(screenPoints, x, y, squaredRadius);

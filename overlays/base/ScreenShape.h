@@ -19,7 +19,7 @@ public:
     // How HitTest treats the screen points.
     enum Kind : std::uint32_t {
         kNone = 0, // nothing to hit (a route's line)
-        kPoints = 1, // separate points, the first `pointLimit` hit (a mark)
+        kPoints = 1, // separate points, the first `pointLimit` hit, and the icon box (a mark)
         kPolyline = 2, // the line through the points (a track section)
         kEverywhere = 4, // every tap hits, even out of view (a route being drawn)
     };
@@ -36,8 +36,12 @@ public:
     std::vector<PlanePoint> screenPoints; // empty: not yet computed
     std::uint32_t kind = kNone;
     std::uint32_t pointLimit = 0; // for kPoints
+    // For kPoints: what is drawn at the first point, as screen-pixel offsets
+    // from it; a tap inside hits as a tap near the point does.
+    PlaneRect iconBox { 0.0, 0.0, 0.0, 0.0 };
 
-    // Empties both point lists; kind and point limit 0, bounds kNoBound.
+    // Empties both point lists; kind, point limit and icon box 0, bounds
+    // kNoBound.
     void Clear();
     // The bounds of the world points; all four 0 without points.
     void ComputeBounds();
@@ -51,6 +55,6 @@ public:
     bool Project(const ScreenTransform& transform);
 
     // Whether a tap at screen point (x, y) hits the shape within the squared
-    // radius, on the screen points.
-    bool HitTest(float x, float y, float squaredRadius) const;
+    // radius, on the screen points, or inside the icon box when asked.
+    bool HitTest(float x, float y, float squaredRadius, bool inIconBox = true) const;
 };

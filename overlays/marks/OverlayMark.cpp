@@ -62,16 +62,24 @@ const QFont& LabelFont()
     return font;
 }
 
-void DrawLabel(QPainter& painter, const PlanePoint& point, const std::string& text, const QColor& colour)
+// The box of a label centred on the point.
+QRectF LabelBox(const PlanePoint& point, const QString& label)
 {
     const double ratio = DevicePixelRatio();
-    const QString label = QString::fromStdString(text);
-    painter.setFont(LabelFont());
     const QRectF textBox = QFontMetricsF(LabelFont()).boundingRect(label);
     QRectF box(0.0, 0.0, textBox.width() + 2 * kLabelPadding * ratio, textBox.height() + 2 * kLabelPadding * ratio);
     if (box.height() > box.width())
         box.setWidth(box.height());
     box.moveCenter(QPointF(point.x, point.y));
+    return box;
+}
+
+void DrawLabel(QPainter& painter, const PlanePoint& point, const std::string& text, const QColor& colour)
+{
+    const double ratio = DevicePixelRatio();
+    const QString label = QString::fromStdString(text);
+    painter.setFont(LabelFont());
+    const QRectF box = LabelBox(point, label);
     painter.setPen(Qt::NoPen);
     SetPainterBrushColor(painter, colour);
     const double radius = std::min(kLabelCornerRadius * ratio, box.height() / 2);
@@ -131,8 +139,27 @@ void COverlayMark::Project(ScreenShape& shape, const CChartGeoref& georef)
         shape.worldPoints.push_back({ pixel[0], pixel[1] });
         shape.kind = ScreenShape::kPoints;
         shape.pointLimit = 1;
+        shape.iconBox = DrawnBox();
     }
     shape.ComputeBounds();
+}
+
+PlaneRect COverlayMark::DrawnBox()
+{
+    const CachedIcon& icon = GetIconPixmap();
+    if (icon.label) {
+        const std::string* text = LabelText(*this);
+        if (!text || text->empty())
+            return { 0.0, 0.0, 0.0, 0.0 };
+        const QRectF box = LabelBox({ 0.0, 0.0 }, QString::fromStdString(*text));
+        return { box.left(), box.top(), box.right(), box.bottom() };
+    }
+    if (icon.pixmap.isNull())
+        return { 0.0, 0.0, 0.0, 0.0 };
+    double width = 0.0;
+    double height = 0.0;
+    GetPixmapLogicalSize(icon.pixmap, width, height);
+    return { -icon.hotspot.x, -icon.hotspot.y, width - icon.hotspot.x, height - icon.hotspot.y };
 }
 
 void COverlayMark::Draw(QPainter& painter, IOverlayView&, ScreenShape& shape)
@@ -140,6 +167,8 @@ void COverlayMark::Draw(QPainter& painter, IOverlayView&, ScreenShape& shape)
     if (shape.screenPoints.empty())
         return;
     const PlanePoint point = shape.screenPoints.front();
+    // The icon may have changed since the shape was projected.
+    shape.iconBox = DrawnBox();
     const CachedIcon& icon = GetIconPixmap();
     if (icon.label) {
         const std::string* text = LabelText(*this);

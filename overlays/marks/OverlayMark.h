@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/geo/PlaneGeometry.h"
 #include "core/serialization/Serializable.h"
 #include "core/sync/Syncable.h"
 #include "overlays/base/OverlayObject.h"
@@ -96,6 +97,9 @@ public:
     const CachedIcon& GetIconPixmap();
     // Forgets the icon after a change of icon name or colour.
     void DropIconPixmap() { m_icon = nullptr; }
+    // Where the icon or label is drawn, as screen-pixel offsets from the
+    // mark's point; empty when nothing is drawn.
+    PlaneRect DrawnBox();
 
     // Empties name, comment, category and link, moves the mark to
     // (999, 999) and disarms its alarm, as for a deletion; a tool editing

@@ -117,6 +117,39 @@ protected:
             return object->inherits("QQuickAbstractButton") && object->property("text").toString() == text;
         });
     }
+    // The visible button of the drawn file dialog that reads the text.
+    QQuickItem* DrawnButton(const QString& text)
+    {
+        QObject* drawn = DrawnFileDialog();
+        if (!drawn)
+            return nullptr;
+        for (QQuickItem* item : drawn->findChildren<QQuickItem*>()) {
+            if (item->inherits("QQuickAbstractButton") && item->isVisible()
+                && item->property("text").toString() == text)
+                return item;
+        }
+        return nullptr;
+    }
+    // The up arrow of the drawn dialog's folder crumbs.
+    QQuickItem* DrawnUpArrow()
+    {
+        QObject* drawn = DrawnFileDialog();
+        if (!drawn)
+            return nullptr;
+        for (QObject* object : drawn->findChildren<QObject*>()) {
+            if (object->inherits("QQuickFolderBreadcrumbBar"))
+                return object->property("upButton").value<QQuickItem*>();
+        }
+        return nullptr;
+    }
+    // A mouse click on the middle of the item, as a user gives one.
+    void ClickOn(QQuickItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(main.window, Qt::LeftButton, {},
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
     // The user picks the file in the drawn dialog and accepts.
     void Choose(QObject* fileDialog, const QUrl& file)
     {
@@ -310,6 +343,60 @@ TEST_F(Choosers, AFolderChooserRemembersItsStartEvenWhenCancelled)
     ASSERT_NE(FolderDialog(), nullptr);
     EXPECT_EQ(FolderDialog()->property("currentFolder").toUrl(), documents) << "the chosen folder is gone";
     Cancel(FolderDialog());
+}
+
+// Qt Quick's drawn save dialog driven as a user drives it: the name typed
+// stays when the up arrow or the home crumb moves to another folder, and
+// Save gives that name, with the suffix, in that folder.
+TEST_F(Choosers, ATypedNameStaysAcrossFoldersAndIsSavedInTheFolderChosen)
+{
+    const std::string home = TestHome();
+    // Folders, which the dialog's list selects first when it shows them.
+    MadeFolder("Charts");
+    const QString homeCrumb = QDir(QString::fromStdString(home)).dirName();
+    struct Case {
+        const char* suggested; // of an extension whose start is the documents
+        bool byUpArrow; // else by the home crumb
+        std::string folder;
+        std::string saved;
+    };
+    // The documents folder is the "Veltrope" folder of the home's "Documents".
+    const Case cases[] = {
+        { "route.gpx", true, home + "/Documents", home + "/Documents/Passage.gpx" },
+        { "notes.txt", false, home, home + "/Passage.txt" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suggested);
+        ShowSaveFileDialog(Owner(), "text/plain", c.suggested, One());
+        ASSERT_NE(FileDialog(), nullptr);
+        QObject* drawn = DrawnFileDialog();
+        ASSERT_NE(drawn, nullptr);
+        auto* field = drawn->findChild<QQuickItem*>(QStringLiteral("fileNameTextField"));
+        ASSERT_NE(field, nullptr);
+        ASSERT_EQ(drawn->property("currentFolder").toUrl(), documents);
+        ClickOn(field);
+        QTest::keyClick(main.window, Qt::Key_A, Qt::ControlModifier);
+        for (const char key : std::string("Passage"))
+            QTest::keyClick(main.window, key);
+        ASSERT_EQ(field->property("text").toString(), QStringLiteral("Passage"));
+
+        if (c.byUpArrow) {
+            ClickOn(DrawnUpArrow());
+        } else {
+            ClickOn(DrawnButton(homeCrumb));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return drawn->property("currentFolder").toUrl() == LocalUrl(c.folder); }));
+        QQuickItem* list = ItemNamed(main.window->contentItem(), "fileDialogListView");
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(WaitUntil([list] { return list->property("count").toInt() > 0; }));
+        QTest::qWait(100); // the list selects an entry meanwhile
+        EXPECT_EQ(field->property("text").toString(), QStringLiteral("Passage"));
+
+        ClickOn(DrawnButton(QStringLiteral("Save")));
+        EXPECT_TRUE(WaitUntil([this] { return one.has_value(); }));
+        EXPECT_EQ(one, c.saved);
+        EXPECT_EQ(DrawnFileDialog(), nullptr);
+    }
 }
 
 TEST_F(Choosers, AChooserThatCannotShowAnswersNothingAtOnce)

@@ -19,6 +19,7 @@
 #include "overlays/tracks/TrackManager.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
+#include "shell/StatusText.h"
 #include "standin/LoopbackHttpServer.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/charts/view/ChartViewFixtures.h"
@@ -28,6 +29,7 @@
 #include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -35,9 +37,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -343,6 +347,55 @@ TEST_F(EditMarkDialog, ShareSavesTheMarkAsAValidGpxFile)
     ASSERT_TRUE(WaitGone(dialog));
 }
 
+// A "Save as..." that writes nothing says so, as the sheets do.
+TEST_F(EditMarkDialog, AFailedShareSaysTheFileCouldNotBeSaved)
+{
+    InstallFileChooser();
+    const std::string standing = GetAppDataPath() + "/not-a-folder";
+    WriteFile(standing, "a file where a folder should be");
+    struct Case {
+        const char* what;
+        std::string path;
+        long sizeLimit; // 0: none
+    };
+    const Case cases[] = {
+        { "missing folder", GetAppDataPath() + "/missing/Quay.gpx", 0 },
+        { "a file where the folder should be", standing + "/Quay.gpx", 0 },
+        { "disk full", GetAppDataPath() + "/full.gpx", 64 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearStatusText();
+        ASSERT_TRUE(WaitUntil([this] { return fixture->model->statusText().isEmpty(); }));
+        COverlayMark* mark = MarkAt(52.5, 5.0, "Quay");
+        CDlg_edit_mark* dialog = Open(*mark);
+        ASSERT_NE(dialog, nullptr);
+        Click(dialog, "share");
+        CDlgQMLFileDialog* chooser = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (auto* candidate : fixture->window->findChildren<CDlgQMLFileDialog*>()) {
+                if (!candidate->IsClosing())
+                    chooser = candidate;
+            }
+            return chooser != nullptr;
+        }));
+        chooser->setProperty(
+            "urls", QVariant::fromValue(QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(c.path)) }));
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit)
+                limit.emplace(c.sizeLimit);
+            chooser->closeDialog(0);
+        }
+        EXPECT_TRUE(WaitUntil([this] {
+            return fixture->model->statusText() == QStringLiteral("The file could not be saved");
+        })) << fixture->model->statusText().toStdString();
+        Reject(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+    }
+    SetFileChooserHandler(nullptr);
+}
+
 TEST_F(EditMarkDialog, DeleteAsksAndDeletesOnYesOrStaysOpenWithLockedWritten)
 {
     COverlayMark* mark = MarkAt(52.5, 5.0, "Buoy");
@@ -455,6 +508,49 @@ TEST_F(EditMarkDialog, MarksAndWaypointsOfferTheirEditRows)
     EXPECT_EQ(Part(dialog, "dlgTitle")->property("text").toString(), QStringLiteral("Edit Waypoint"));
     Reject(dialog);
     ASSERT_TRUE(WaitGone(dialog));
+}
+
+// A text longer than the marks file stores is cut at a character boundary
+// when typed, so the marks file, with every other mark, still saves.
+TEST_F(EditMarkDialog, TextsLongerThanTheFileStoresAreCutAndTheMarksStillSave)
+{
+    // 999,999 bytes and a two-byte character: one byte over what the file
+    // stores for a text.
+    const QString tooLong = QString(999'999, QLatin1Char('a')) + QChar(0xE9);
+    const std::string kept(999'999, 'a');
+    struct Case {
+        const char* field;
+        std::string COverlayMark::*stored;
+        bool takesAll; // a one-line field holds fewer characters
+    };
+    const Case cases[] = {
+        { "name", &COverlayMark::name, false },
+        { "notes", &COverlayMark::comment, true },
+        { "category", &COverlayMark::category, false },
+        { "link", &COverlayMark::link, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        MarkManager().DeleteAll();
+        COverlayMark* mark = MarkAt(52.5, 5.0, "Quay");
+        MarkAt(52.6, 5.1, "Buoy");
+        CDlg_edit_mark* dialog = Open(*mark);
+        ASSERT_NE(dialog, nullptr);
+        Type(dialog, c.field, tooLong);
+        Accept(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+        const std::string& stored = mark->*c.stored;
+        EXPECT_EQ(stored, c.takesAll ? kept : kept.substr(0, stored.size()));
+
+        ASSERT_TRUE(MarkManager().Save());
+        MarkManager().DeleteAll();
+        MarkManager().Load(); // false: there is no routes file
+        std::vector<std::string> names;
+        for (const auto& read : MarkManager().GetMarks())
+            names.push_back(read->name);
+        EXPECT_EQ(names.size(), 2u);
+        EXPECT_NE(std::find(names.begin(), names.end(), "Buoy"), names.end());
+    }
 }
 
 TEST_F(EditMarkDialog, TheDefaultMarkAcceptedIsSavedWithTheMarks)

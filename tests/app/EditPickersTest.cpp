@@ -340,6 +340,27 @@ TEST_F(AltitudeDialog, AcceptWritesOnlyTheEditedFields)
     }
 }
 
+// A text that is not a finite number in range keeps the field's value, as
+// the own ship's file refuses values that are not finite.
+TEST_F(AltitudeDialog, AFieldThatIsNoNumberInRangeKeepsItsValue)
+{
+    const char* const fields[] = { "altitudeField", "gpsField" };
+    const char* const texts[] = { "abc", "1,5", "1e999", "-1e999", "", "  ", "99999999", "-5000" };
+    for (const char* field : fields) {
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(field) + " \"" + text + '"');
+            OwnShip().SetAltitudeOptions(90.0, CDataAltitude::kGPSSmoothed, 100.0, 30.0);
+            CDlgAltitudeSettings* dialog = OpenDialog();
+            ASSERT_NE(dialog, nullptr);
+            Part(dialog, field)->setProperty("text", QString::fromLatin1(text));
+            Close(dialog, 0);
+            EXPECT_DOUBLE_EQ(OwnShip().altitude, 100.0);
+            EXPECT_DOUBLE_EQ(OwnShip().timeConstant, 90.0);
+            EXPECT_DOUBLE_EQ(OwnShip().pressureTimeConstant, 30.0);
+        }
+    }
+}
+
 TEST_F(AltitudeDialog, RejectChangesNothingAndAnUnknownAltitudeShowsZero)
 {
     OwnShip().altitude = kNoHeight;

@@ -33,6 +33,7 @@
 #include "tests/support/HeldFileChooser.h"
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -435,6 +436,20 @@ TEST_F(OverlayList, TickingACategoryShowsEverythingBelowItCollapsed)
     EXPECT_TRUE(made.anchorage->visible);
     EXPECT_TRUE(made.fishingRun->visible);
     EXPECT_FALSE(Node("Trips:2023")->expanded);
+}
+
+// Opening, ticking and choosing rows is normal use: their debug lines stay
+// off unless the debug category is enabled.
+TEST_F(OverlayList, BrowsingTheTreeWritesNoDebugLines)
+{
+    const LogCapture log;
+    Click("Trips");
+    Click("Marks:Mark 9");
+    dialog->Model()->onCheckedItem(dialog->Model()->indexOfNode(Node("Marks")), Qt::Unchecked);
+    QCoreApplication::processEvents();
+    for (const char* line : { "MyTreeNode::onExpanded", "toggleExpanded row", "CTreeModel::onCheckedItem",
+             "currentModelIndex", "CTreeModelAdaptor::headerData" })
+        EXPECT_FALSE(log.Contains(line)) << line;
 }
 
 TEST_F(OverlayList, SortingIsChosenFromTheMenuAndKeptInTheSettings)

@@ -100,8 +100,6 @@ TEST(OwnShipFile, ValuesAreMadeUsableAfterReading)
 TEST(OwnShipFile, ADamagedFileLeavesTheStateAsItWas)
 {
     const std::string fixture = ReadFile(kFixture);
-    const double nan = std::nan("");
-    const std::uint32_t unknownMode = 9;
     const std::uint32_t otherType = 0x23592A84;
     struct Case {
         const char* what;
@@ -112,8 +110,6 @@ TEST(OwnShipFile, ADamagedFileLeavesTheStateAsItWas)
         { "cut in the state", fixture.substr(0, fixture.size() - 3) },
         { "cut after the type", fixture.substr(0, kStateOffset) },
         { "another file type", Patched(9, &otherType, 4) },
-        { "not a number", Patched(kStateOffset + 24, &nan, 8) },
-        { "unknown mode", Patched(kModeOffset, &unknownMode, 4) },
         { "wrong tag", Patched(kStateOffset - 5, "\x20", 1) },
     };
     for (const Case& c : cases) {
@@ -127,6 +123,44 @@ TEST(OwnShipFile, ADamagedFileLeavesTheStateAsItWas)
         EXPECT_EQ(OwnShip().mode, CDataAltitude::kBlend);
     }
     EXPECT_FALSE(Load(TestHome() + "/missing.vttf"));
+}
+
+// A value that is not a number, infinite or unknown takes its default alone:
+// the odometer and the other settings are kept.
+TEST(OwnShipFile, OneUnusableValueKeepsTheRest)
+{
+    const double nan = std::nan("");
+    const double infinity = HUGE_VAL;
+    const std::uint32_t unknownMode = 9;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        double odometer, timeConstant, filtered, offset;
+        std::uint32_t mode;
+    };
+    const Case cases[] = {
+        { "odometer not a number", Patched(kStateOffset, &nan, 8), 0.0, 30.0, 42.25, -1.5, 2 },
+        { "infinite time constant", Patched(kTimeConstantOffset, &infinity, 8), 12345.5, 600.0, 42.25, -1.5, 2 },
+        { "filter not a number", Patched(kStateOffset + 24, &nan, 8), 12345.5, 30.0, 0.0, -1.5, 2 },
+        { "infinite offset", Patched(kStateOffset + 32, &infinity, 8), 12345.5, 30.0, 42.25, 0.0, 2 },
+        { "unknown mode", Patched(kModeOffset, &unknownMode, 4), 12345.5, 30.0, 42.25, -1.5, 2 },
+        { "pressure time constant not a number", Patched(kPressureTimeConstantOffset, &nan, 8), 12345.5, 30.0, 42.25,
+            -1.5, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = TestHome() + "/one-bad.vttf";
+        WriteFile(path, c.bytes);
+        ASSERT_TRUE(Load(path));
+        const COverlayGPSPosition& ship = OwnShip();
+        EXPECT_EQ(ship.Odometer(), c.odometer);
+        EXPECT_EQ(ship.timeConstant, c.timeConstant);
+        EXPECT_EQ(ship.filtered, c.filtered);
+        EXPECT_EQ(ship.offset, c.offset);
+        EXPECT_EQ(ship.mode, c.mode);
+        EXPECT_TRUE(std::isfinite(ship.pressureTimeConstant));
+        EXPECT_EQ(ship.lastUpdateTime, 1780315200.0);
+    }
 }
 
 TEST(OwnShipSettings, SectionKeys)

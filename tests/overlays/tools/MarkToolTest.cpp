@@ -1,11 +1,16 @@
 #include "overlays/tools/MarkTool.h"
+
+#include "charts/drawing/DrawingHelpers.h"
 #include "core/units/PositionFormat.h"
 #include "instruments/ownship/OwnShipData.h"
 #include "overlays/base/ProfileHighlight.h"
+#include "overlays/marks/IconCache.h"
 #include "overlays/marks/OverlayRoute.h"
 #include "overlays/tools/ChartTools.h"
+#include "overlays/tracks/OverlayTrack.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/overlays/tools/ToolTestSupport.h"
+#include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/RecordedMenus.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +133,66 @@ TEST(MarkTool, TheItemsButtonOpensTheSheetOfTheObjectAtTheTool)
         EXPECT_EQ(menus.windows.back().item, &map.item);
         EXPECT_NEAR(menus.windows.back().x, at.x / ratio, 1e-3);
         EXPECT_NEAR(menus.windows.back().y, at.y / ratio, 1e-3);
+    }
+}
+
+// A mark answers anywhere on its drawn icon, not only near the foot of its
+// pole, and wins over a track under it, also one whose tool is open.
+TEST(MarkTool, AMarkAnswersOnItsWholeIconAndBeforeATrackUnderIt)
+{
+    enum class Track { kNone, kUnder, kInspected };
+    struct Case {
+        const char* what;
+        PointerInputKind input;
+        bool onFlag; // else at the foot
+        Track track;
+    };
+    const Case cases[] = {
+        { "foot, mouse", PointerInputKind::Mouse, false, Track::kNone },
+        { "flag, mouse", PointerInputKind::Mouse, true, Track::kNone },
+        { "flag, touch", PointerInputKind::Touch, true, Track::kNone },
+        { "foot on a track", PointerInputKind::Mouse, false, Track::kUnder },
+        { "flag on a track", PointerInputKind::Touch, true, Track::kUnder },
+        { "foot on the inspected track", PointerInputKind::Mouse, false, Track::kInspected },
+        { "flag on the inspected track", PointerInputKind::Mouse, true, Track::kInspected },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToolWorld world;
+        world.input = c.input;
+        ToolView map;
+        COverlayTrack* track = nullptr;
+        if (c.track != Track::kNone) {
+            track = &TrackManager().AppendNewTrack("Wake");
+            for (int i = 0; i < 40; ++i)
+                track->AddPoint(
+                    ostrel::test::MakePoint(kMapLat, kMapLon - 0.004 + i * 2e-4, 1'700'000'000.0 + i), false);
+            track->NotifyChanged(COverlayObject::kGeometryChanged);
+        }
+        COverlayMark* mark = MarkAt(kMapLat, kMapLon, "On the wake");
+        map.Paint();
+        const PlanePoint foot = map.ScreenOf(kMapLat, kMapLon);
+        if (c.track == Track::kInspected) {
+            map.Tap(c.input, { foot.x - 40.0, foot.y });
+            ASSERT_TRUE(COverlayTool::IsInspectingTrack(*track));
+        }
+
+        PlanePoint at = foot;
+        if (c.onFlag) {
+            // The corner of the icon farthest from its anchor, 2 pixels in.
+            const CachedIcon& icon = mark->GetIconPixmap();
+            ASSERT_FALSE(icon.pixmap.isNull());
+            double width = 0.0;
+            double height = 0.0;
+            GetPixmapLogicalSize(icon.pixmap, width, height);
+            const double left = foot.x - icon.hotspot.x;
+            const double top = foot.y - icon.hotspot.y;
+            at.x = icon.hotspot.x > width / 2 ? left + 2.0 : left + width - 2.0;
+            at.y = icon.hotspot.y > height / 2 ? top + 2.0 : top + height - 2.0;
+            ASSERT_GT(std::hypot(at.x - foot.x, at.y - foot.y), 15.0) << "beyond the touch radius";
+        }
+        map.Tap(c.input, at);
+        EXPECT_TRUE(COverlayTool::IsEditingMark(*mark));
     }
 }
 

@@ -1,0 +1,73 @@
+#include "app/dialogs/SaveNameKeeper.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QQuickWindow>
+
+namespace {
+
+// The drawn file dialog that shows in the window; null when none does.
+QObject* DrawnFileDialog(QQuickWindow& window)
+{
+    for (QObject* object : window.findChildren<QObject*>()) {
+        if (object->inherits("QQuickFileDialogImpl") && object->property("visible").toBool())
+            return object;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void CSaveNameKeeper::Attach(QQuickWindow* window, const QString& suggestedName)
+{
+    QObject* dialog = window ? DrawnFileDialog(*window) : nullptr;
+    auto* field = dialog ? dialog->findChild<QQuickItem*>(QStringLiteral("fileNameTextField")) : nullptr;
+    if (field)
+        new CSaveNameKeeper(dialog, field, suggestedName);
+}
+
+CSaveNameKeeper::CSaveNameKeeper(QObject* drawnDialog, QQuickItem* nameField, const QString& name)
+    : QObject(drawnDialog)
+    , m_dialog(drawnDialog)
+    , m_field(nameField)
+    , m_name(name)
+{
+    connect(nameField, SIGNAL(textEdited()), this, SLOT(OnTyped()));
+    connect(drawnDialog, SIGNAL(selectedFileChanged(QUrl)), this, SLOT(OnSelectedFileChanged()));
+    connect(drawnDialog, SIGNAL(currentFolderChanged(QUrl)), this, SLOT(OnSelectedFileChanged()));
+    OnSelectedFileChanged();
+}
+
+void CSaveNameKeeper::OnTyped()
+{
+    if (m_field)
+        m_name = m_field->property("text").toString();
+    Keep(false);
+}
+
+void CSaveNameKeeper::OnSelectedFileChanged()
+{
+    Keep(true);
+}
+
+void CSaveNameKeeper::Keep(bool adoptChosenFile)
+{
+    if (m_setting || !m_dialog || !m_field)
+        return;
+    m_setting = true;
+    const QUrl selected = m_dialog->property("selectedFile").toUrl();
+    // A file chosen in the list is the answer; a folder, no entry or a name
+    // without the file scheme give way to the kept name.
+    const bool chosenFile = adoptChosenFile && selected.isLocalFile() && !QFileInfo(selected.toLocalFile()).isDir();
+    if (chosenFile)
+        m_name = selected.fileName();
+    const QString folder = m_dialog->property("currentFolder").toUrl().toLocalFile();
+    if (!chosenFile && !m_name.isEmpty() && !folder.isEmpty()) {
+        const QUrl kept = QUrl::fromLocalFile(QDir(folder).filePath(m_name));
+        if (selected != kept)
+            m_dialog->setProperty("selectedFile", kept);
+    }
+    if (m_field->property("text").toString() != m_name)
+        m_field->setProperty("text", m_name);
+    m_setting = false;
+}
