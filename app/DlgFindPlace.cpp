@@ -1,5 +1,6 @@
 #include "app/DlgFindPlace.h"
 
+#include "app/FindPlaceModel.h"
 #include "app/VeltropeAppModel.h"
 #include "app/dialogs/CreateDialog.h"
 #include "core/geometry/Bounds.h"
@@ -10,6 +11,7 @@
 #include "core/units/PositionFormat.h"
 #include "core/units/Units.h"
 #include "displayviews/DisplayViewQuickChart.h"
+#include "overlays/list/OverlayCategories.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/OverlayMark.h"
 #include "overlays/marks/OverlayRoute.h"
@@ -17,7 +19,6 @@
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/Folders.h"
-#include "shell/TreeModel.h"
 
 #include <algorithm>
 #include <string_view>
@@ -43,6 +44,14 @@ bool HasBox(const TreeNodeBounds& box)
 TreeNodeBounds PointBox(double latitude, double longitude, double margin)
 {
     return { longitude - margin, longitude + margin, latitude - margin, latitude + margin };
+}
+
+void Include(TreeNodeBounds& box, double latitude, double longitude)
+{
+    box.min1 = std::min(box.min1, longitude);
+    box.max1 = std::max(box.max1, longitude);
+    box.min2 = std::min(box.min2, latitude);
+    box.max2 = std::max(box.max2, latitude);
 }
 
 double CentreDistanceSquared(const CLocalFrame& frame, const TreeViewNode& node)
@@ -76,9 +85,17 @@ std::string CDlgFindPlace::OutlinePath()
 
 void CDlgFindPlace::init(const std::string& placeFilePath)
 {
-    m_model = findChild<CTreeModel*>();
+    m_model = findChild<CFindPlaceModel*>();
     if (!m_model)
         return;
+    m_model->rowsToMake = [this](const TreeViewNode& node) {
+        const PlaceCategory* category = CategoryOfRow(node);
+        return category ? category->places.size() : 0;
+    };
+    m_model->makeRows = [this](TreeViewNode& node) {
+        if (PlaceCategory* category = CategoryOfRow(node))
+            MakePlaceRows(*category);
+    };
     // Rows are chosen, not checked.
     m_model->root.checkbox = false;
     CBounds view;
@@ -123,7 +140,7 @@ void CDlgFindPlace::build_list()
     }
     m_model->beginRefill();
     m_countedRows.clear();
-    m_categoryNodes.assign(m_categoryNames.size(), nullptr);
+    m_categories.assign(m_categoryNames.size(), {});
     AddPlaces();
     AddOverlays();
     AddCoordinates();
@@ -148,16 +165,45 @@ void CDlgFindPlace::AddPlaces()
     if (text.empty())
         return;
     const std::string upper = CGeoNameDatabase::FoldLatin1(text);
+    std::vector<TreeNodeBounds> boxes(m_categories.size());
     GeoNameEntry place;
     for (m_places.FindNext(place, -1, upper); place; m_places.FindNext(place, -1, upper)) {
-        const std::int32_t category = place.Category();
-        if (category < 0 || static_cast<std::size_t>(category) >= m_categoryNodes.size())
+        const auto index = static_cast<std::size_t>(place.Category());
+        if (place.Category() < 0 || index >= m_categories.size())
             continue;
-        TreeViewNode*& categoryNode = m_categoryNodes[static_cast<std::size_t>(category)];
-        if (!categoryNode)
-            categoryNode = root.AddChild(m_categoryNames[static_cast<std::size_t>(category)]);
-        categoryNode->AddChild(Latin1ToUtf8(place.Name()))->SetBounds(PointBox(place.Latitude(), place.Longitude(), 0));
+        PlaceCategory& category = m_categories[index];
+        if (!category.row)
+            category.row = root.AddChild(m_categoryNames[index]);
+        category.places.push_back(place);
+        Include(boxes[index], place.Latitude(), place.Longitude());
     }
+    for (std::size_t i = 0; i < m_categories.size(); ++i) {
+        if (m_categories[i].row)
+            m_categories[i].row->SetBounds(boxes[i]);
+    }
+}
+
+CDlgFindPlace::PlaceCategory* CDlgFindPlace::CategoryOfRow(const TreeViewNode& node)
+{
+    if (!m_model || node.parent != &m_model->root)
+        return nullptr;
+    const auto found = std::find_if(
+        m_categories.begin(), m_categories.end(), [&node](const PlaceCategory& c) { return c.row == &node; });
+    return found != m_categories.end() ? &*found : nullptr;
+}
+
+std::size_t CDlgFindPlace::RowCount(const TreeViewNode& node)
+{
+    const PlaceCategory* category = CategoryOfRow(node);
+    return node.children.size() + (category ? category->places.size() : 0);
+}
+
+void CDlgFindPlace::MakePlaceRows(PlaceCategory& category)
+{
+    std::vector<GeoNameEntry> places;
+    places.swap(category.places);
+    for (const GeoNameEntry& place : places)
+        category.row->AddChild(Latin1ToUtf8(place.Name()))->SetBounds(PointBox(place.Latitude(), place.Longitude(), 0));
 }
 
 void CDlgFindPlace::AddOverlays()
@@ -201,16 +247,25 @@ void CDlgFindPlace::AddCoordinates()
 void CDlgFindPlace::ApplyOutline(const TreeOutlineNode* outline)
 {
     TreeViewNode& root = m_model->root;
+    // The outline finds and opens only categories whose rows are made.
+    for (std::size_t i = 0; outline && i < outline->children.size(); ++i) {
+        for (PlaceCategory& category : m_categories) {
+            if (category.row && category.row->text == outline->children[i]->name)
+                MakePlaceRows(category);
+        }
+    }
     if (RestoreExpandedState(root, outline) > 1)
         return;
     root.expanded = true;
     for (TreeViewNode* row : root.children) {
-        const int count = row->ChildCount();
+        const std::size_t count = RowCount(*row);
         if (count > kMaxOpenedChildren) {
             std::string name = row->text;
             row->text += " (" + std::to_string(count) + ")";
             m_countedRows.emplace_back(row->text, std::move(name));
         } else if (count > 0) {
+            if (PlaceCategory* category = CategoryOfRow(*row))
+                MakePlaceRows(*category);
             row->expanded = true;
         }
     }
@@ -223,6 +278,13 @@ std::unique_ptr<TreeOutlineNode> CDlgFindPlace::TakeOutline() const
     std::unique_ptr<TreeOutlineNode> outline = SaveExpandedState(m_model->root);
     if (!outline)
         return nullptr;
+    // A category opened without the view has not made its rows.
+    for (const PlaceCategory& category : m_categories) {
+        if (category.row && category.row->expanded && !category.places.empty()) {
+            outline->children.push_back(std::make_unique<TreeOutlineNode>());
+            outline->children.back()->name = category.row->text;
+        }
+    }
     for (const auto& branch : outline->children) {
         for (const auto& [shown, name] : m_countedRows) {
             if (branch->name == shown)
@@ -241,6 +303,12 @@ void CDlgFindPlace::itemSelected(const QModelIndex& index, QObject*)
         return;
     if (node->kind == kObjectRow && node->data) {
         auto* object = static_cast<CSyncable*>(node->data);
+        // The object may have been deleted or destroyed since the list was
+        // built: the list is built afresh instead.
+        if (StillListed({ object }).empty()) {
+            build_list();
+            return;
+        }
         if (!object->visible) {
             object->SetVisible(true);
             NotifySyncableChanged(*object, COverlayObject::kGeometryChanged);

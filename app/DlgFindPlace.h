@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FindPlaceModel.h"
 #include "app/dialogs/VTDialog.h"
 #include "core/geo/GeoNameDatabase.h"
 #include "core/geo/LocalFrame.h"
@@ -8,12 +9,12 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-class CTreeModel;
 class TreeOutlineNode;
 class TreeViewNode;
 
@@ -23,6 +24,8 @@ class TreeViewNode;
 // and read as a position in the current format. The results form one tree
 // ordered by distance from the middle of the chart view (by name without
 // one); choosing a row shows its box on the chart and closes the dialog.
+// A category of places keeps its matches as entries of the file and makes
+// their rows only when it is opened.
 // The branches the user opened are kept in the data folder's
 // "find-place-cats.entf" for the next search.
 class CDlgFindPlace : public CVTDialog {
@@ -46,7 +49,7 @@ public:
 
     QString searchString() const { return m_searchString; }
     // The tree the dialog fills; null before init.
-    CTreeModel* Model() const { return m_model; }
+    CFindPlaceModel* Model() const { return m_model; }
     // The path of the file keeping the opened branches.
     static std::string OutlinePath();
 
@@ -61,10 +64,23 @@ protected:
     void OnClose(int code) override;
 
 private:
+    // The places of one category that match the text, and its row.
+    struct PlaceCategory {
+        TreeViewNode* row = nullptr;
+        // The matches whose rows are not made yet, in file order.
+        std::vector<GeoNameEntry> places;
+    };
+
     void build_list();
     void AddPlaces();
     void AddOverlays();
     void AddCoordinates();
+    // The category whose row the node is; null for any other node.
+    PlaceCategory* CategoryOfRow(const TreeViewNode& node);
+    // The rows the node would show: its children, or its places not yet made.
+    std::size_t RowCount(const TreeViewNode& node);
+    // Makes the rows of the category's places under its row.
+    void MakePlaceRows(PlaceCategory& category);
     // Opens the outline's branches, else the small top-level rows, counting
     // the large ones.
     void ApplyOutline(const TreeOutlineNode* outline);
@@ -72,10 +88,11 @@ private:
     // their counts were appended; null when nothing is open.
     std::unique_ptr<TreeOutlineNode> TakeOutline() const;
 
-    CTreeModel* m_model = nullptr;
+    CFindPlaceModel* m_model = nullptr;
     CGeoNameDatabase m_places;
     std::vector<std::string> m_categoryNames; // UTF-8
-    std::vector<TreeViewNode*> m_categoryNodes;
+    // Indexed by the file's category numbers; a row only where places match.
+    std::vector<PlaceCategory> m_categories;
     // The texts of the top-level rows whose count was appended, with their
     // names before.
     std::vector<std::pair<std::string, std::string>> m_countedRows;

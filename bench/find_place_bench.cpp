@@ -5,12 +5,14 @@
 // last letter to the text before it ("LO" then "LON"), so the time holds
 // the walk of the file, the marks that match, the deletion of the list
 // before, the new tree ordered by distance from the middle of the view, and
-// the tree view's reading of it. Targets: "LON" and "QXZ" under 50 ms, "A"
-// (the widest search) under 300 ms. Counters: nodes, the rows built at all
-// levels; peak_MB, the memory above the dialog with an empty list at its
-// peak while the text is typed; first_ms, the first keystroke, which may
-// take memory the process never had before. As the floor, in the same run,
-// the bare walk of the same file for the same text.
+// the tree view's reading of it. Targets: every keystroke of "LON", "QXZ"
+// and "A" (the widest search, 757,133 places) under 50 ms, the first one
+// ("" to "A" in a fresh dialog) too, and peak_MB under 100. Counters:
+// nodes, the rows built at all levels (closed categories make none);
+// peak_MB, the memory above the dialog with an empty list at its peak while
+// the text is typed; first_ms, the first keystroke, which may take memory
+// the process never had before. As the floor, in the same run, the bare
+// walk of the same file for the same text.
 //
 // Runs offscreen with the software renderer in a home folder of its own, in
 // a window of 1024 x 768. Times are real times.
@@ -212,7 +214,7 @@ BENCHMARK_CAPTURE(BM_Keystroke, LON, "LON")->UseManualTime()->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_Walk, LON, "LON")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Keystroke, QXZ, "QXZ")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Walk, QXZ, "QXZ")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Keystroke, A, "A")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_Keystroke, A, "A")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Walk, A, "A")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -64,7 +64,7 @@ CDlgFindPlace {
             }
         }
 
-        CTreeModel {
+        CFindPlaceModel {
             id: treeModel
             objectName: "findPlaceModel"
             onClickedItem: (index, item) => dialog.itemSelected(index, item)

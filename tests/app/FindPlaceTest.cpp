@@ -10,6 +10,8 @@
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/OverlayMark.h"
+#include "overlays/tracks/OverlayTrack.h"
+#include "overlays/tracks/TrackManager.h"
 #include "shell/TreeModel.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/charts/view/ChartViewFixtures.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -176,9 +179,7 @@ TEST_F(FindPlace, ListsPlacesByCategoryOpeningSmallOnesAndCountingLargeOnes)
         std::vector<Row> rows;
     };
     const std::vector<Case> cases {
-        { "haven",
-            { { "Harbours (7)", false,
-                { "Haven 1", "Haven 2", "Haven 3", "Haven 4", "Haven 5", "Haven 6", "Haven 7" } } } },
+        { "haven", { { "Harbours (7)", false, {} } } },
         { "  berth\t",
             { { "Harbours", true,
                 { "Berth 1", "Berth 2", "Berth 10", "North Berth", "South Berth", "Z\u00FCrich Berth" } } } },
@@ -250,6 +251,76 @@ TEST_F(FindPlace, AnOpenedCountedCategoryStaysOpenWhileTypingAndReturnsFromTheFi
     Type("town");
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_TRUE(Rows()[0].expanded) << "the saved outline opens it again";
+}
+
+// A counted category holds no rows until the user opens it in the view;
+// then they come in the order an open category shows.
+TEST_F(FindPlace, AClosedCategoryMakesItsRowsWhenOpenedInTheView)
+{
+    ASSERT_NE(Open(WritePlaceFile()), nullptr);
+    Type("haven");
+    ASSERT_EQ(Rows(), (std::vector<Row> { { "Harbours (7)", false, {} } }));
+    auto* tree = window.window->findChild<QQuickItem*>("findPlaceTree");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return tree->property("rows").toInt() == 1; }));
+
+    // Down to the category, Return opens it.
+    auto* field = window.window->findChild<QQuickItem*>("searchField");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return field->hasActiveFocus(); }));
+    QTest::keyClick(window.window, Qt::Key_Down);
+    QTest::keyClick(window.window, Qt::Key_Return);
+    EXPECT_EQ(Rows(),
+        (std::vector<Row> { { "Harbours (7)", true,
+            { "Haven 1", "Haven 2", "Haven 3", "Haven 4", "Haven 5", "Haven 6", "Haven 7" } } }));
+    EXPECT_TRUE(WaitUntil([&] { return tree->property("rows").toInt() == 8; }))
+        << tree->property("rows").toInt() << " rows shown";
+    EXPECT_DOUBLE_EQ(Root().ChildAt(0)->ChildAt(6)->bounds.min1, 5.07) << "a made row carries its place";
+
+    Type("haven 7");
+    EXPECT_EQ(Rows(), (std::vector<Row> { { "Harbours", true, { "Haven 7" } } }));
+}
+
+// A row whose object was deleted or destroyed after the list was built is
+// not used: choosing it builds the list afresh and leaves the dialog open.
+TEST_F(FindPlace, ChoosingARowWhoseObjectWentRebuildsTheList)
+{
+    struct Case {
+        const char* name;
+        const char* folder;
+        std::function<void()> make;
+        std::function<void()> remove;
+    };
+    COverlayMark* mark = nullptr;
+    const std::vector<Case> cases {
+        { "a disposable track destroyed by the purge", "Overlays:Tracks",
+            [] {
+                COverlayTrack& track = TrackManager().AppendNewTrack("Quay track");
+                track.AddPoint({ 52.1, 5.1 }, false);
+                track.modified = 0;
+            },
+            [] { TrackManager().Purge(); } },
+        { "a mark destroyed with every mark", "Overlays:Marks", [&mark] { mark = MarkAt(52.1, 5.1, "Quay"); },
+            [] { MarkManager().DeleteAll(); } },
+        { "a deleted mark", "Overlays:Marks", [&mark] { mark = MarkAt(52.1, 5.1, "Quay"); },
+            [&mark] { MarkManager().DeleteMark(mark); } },
+    };
+    for (const Case& c : cases) {
+        c.make();
+        ASSERT_NE(Open({}), nullptr) << c.name;
+        Type("quay");
+        TreeViewNode* folder = Root().FindByPath(c.folder, ':');
+        ASSERT_NE(folder, nullptr) << c.name;
+        ASSERT_EQ(folder->ChildCount(), 1) << c.name;
+        const QModelIndex row = dialog->Model()->indexOfNode(folder->ChildAt(0));
+        c.remove();
+        dialog->itemSelected(row, nullptr);
+        EXPECT_FALSE(dialog->IsClosing()) << c.name;
+        EXPECT_EQ(Root().FindByPath(c.folder, ':'), nullptr) << c.name;
+        dialog->closeDialog(1);
+        ASSERT_TRUE(WaitUntil([&] { return dialog.isNull(); })) << c.name;
+        MarkManager().DeleteAll();
+    }
 }
 
 TEST_F(FindPlace, ChoosingARowWithABoxClosesTheDialogAndAHintDoesNothing)
