@@ -33,7 +33,7 @@ INI
 # the boat; locked on the GPS; no ship point; a view of 2 x 2 pixels until
 # the first paint.
 perl -e '
-  my $state = pack("V", 0x8E5672CE) . pack("V", 0) . pack("d<3", 52.849, 5.311, 0.003) . pack("C", 1)
+  my $state = pack("V", 0x8E5672CE) . pack("V", 0) . pack("d<3", 52.849, 5.311, 0.006) . pack("C", 1)
     . pack("d<2", -1, -1) . pack("V", 0) . pack("d<2", 2, 2);
   print pack("V", 0x73ACF249) . pack("C", 190) . pack("V", 5 + length($state)) . $state;
 ' > "$folder/0.dvqc.tmp"

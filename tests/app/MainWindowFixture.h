@@ -67,14 +67,16 @@ public:
             throw std::runtime_error("the layout could not be written");
     }
 
-    // Resizes the window and waits until the pages were laid out again.
+    // Resizes the window and waits until the pages were laid out again in
+    // the room the window leaves them.
     bool Resize(int width, int height)
     {
         window->resize(width, height);
+        const QQuickItem* pages = Item("pageScope");
         return WaitUntil([&] {
             CDisplayViewPage* current = model->CurrentPageItem();
-            return current && current->width() == width && current->height() == height && current->Page()
-                && model->IsLandscape() == (width > height);
+            return current && window->width() == width && window->height() == height && current->size() == pages->size()
+                && current->Page() && model->IsLandscape() == (width > height);
         });
     }
 
