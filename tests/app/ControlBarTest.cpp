@@ -4,6 +4,8 @@
 // itself.
 
 #include "app/VeltropeAppModel.h"
+#include "core/settings/PersistantData.h"
+#include "displayviews/ArrangementSet.h"
 #include "displayviews/PageSet.h"
 #include "overlays/marks/MarkServices.h"
 #include "tests/app/MainWindowFixture.h"
@@ -79,12 +81,25 @@ std::vector<std::string> SettledOverlaps(const MainWindowFixture& main)
     return Overlaps(main);
 }
 
+// Editing the layout shows its hint once and keeps that in the settings
+// file; the program's other tests expect the hint again.
+struct LayoutHintKept {
+    bool shown = CDisplayViewArrangementSet::Section().shownLayoutHint;
+    ~LayoutHintKept()
+    {
+        CDisplayViewArrangementSet::Section().shownLayoutHint = shown;
+        CDisplayViewArrangementSet::Section().MarkChanged();
+        PersistantData::SaveAll();
+    }
+};
+
 TEST(ControlBar, NoControlCoversAnotherOrAnItemOnAnyPageAtEitherWindowSize)
 {
     MainWindowFixture main(ReadFile(OSTREL_BUILT_IN_LAYOUT).c_str());
     InstallMarkServices();
     RecordedMenus menus;
     RecordedMessageBoxes boxes;
+    const LayoutHintKept hint;
     const auto transitionDone = [&main] { return !main.window->property("transitionInProgress").toBool(); };
 
     for (const QSize size : { QSize(1024, 768), QSize(1280, 800) }) {
