@@ -75,9 +75,17 @@ public:
         const QQuickItem* pages = Item("pageScope");
         return WaitUntil([&] {
             CDisplayViewPage* current = model->CurrentPageItem();
-            return current && window->width() == width && window->height() == height && current->size() == pages->size()
-                && current->Page() && model->IsLandscape() == (width > height);
+            return current && window->contentItem()->size() == QSizeF(width, height)
+                && pages->y() + pages->height() == height && current->size() == pages->size() && current->Page()
+                && model->IsLandscape() == (width > height);
         });
+    }
+
+    // Resizes the window so that the pages get the size.
+    bool ResizePages(int width, int height)
+    {
+        const QQuickItem* pages = Item("pageScope");
+        return Resize(width, height + static_cast<int>(window->height() - pages->height()));
     }
 
     CDisplayViewPageSet* PageSet(std::size_t index) const { return model->Arrangements().PageSets().at(index).get(); }
