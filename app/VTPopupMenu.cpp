@@ -53,17 +53,20 @@ QPointF OpeningPoint(const QQuickItem& item, const VT_HWND& owner)
     return QPointF(item.width() / 2, item.height() / 2);
 }
 
-// Keeps the point off the page's unsafe border: right of the left inset,
-// below the top one, and below the top-left corner at the left edge.
-QPointF OffUnsafeBorder(QPointF point)
+// Keeps the point, in the item's coordinates, off the page's unsafe
+// border: right of the left inset, below the top one, and below the
+// top-left corner at the page's left edge.
+QPointF OffUnsafeBorder(QPointF point, const QQuickItem& item)
 {
     const auto* page = qobject_cast<CViewAdaptor_q*>(MainWindowPageItem());
     if (!page)
         return point;
-    point.setX(std::max(point.x(), page->safeAreaLeft()));
-    point.setY(std::max(point.y(), page->safeAreaTop()));
-    if (point.x() == 0.0)
-        point.setY(std::max(point.y(), page->safeAreaTopLeft()));
+    const QPointF pageCorner = page->mapToItem(&item, QPointF(0.0, 0.0));
+    const QPointF safeCorner = page->mapToItem(&item, QPointF(page->safeAreaLeft(), page->safeAreaTop()));
+    point.setX(std::max(point.x(), safeCorner.x()));
+    point.setY(std::max(point.y(), safeCorner.y()));
+    if (point.x() == pageCorner.x())
+        point.setY(std::max(point.y(), pageCorner.y() + page->safeAreaTopLeft()));
     return point;
 }
 
@@ -104,7 +107,7 @@ void ShowPopupMenu(std::unique_ptr<CActionSheetMenu> menu, VT_HWND owner)
     if (taken) {
         popup->setParent(contentItem);
         popup->setParentItem(contentItem);
-        popup->setPosition(OffUnsafeBorder(item->mapToItem(contentItem, OpeningPoint(*item, owner))));
+        popup->setPosition(OffUnsafeBorder(item->mapToItem(contentItem, OpeningPoint(*item, owner)), *contentItem));
     }
     component->completeCreate();
     if (!taken) {

@@ -374,7 +374,10 @@ void CVeltropeAppModel::OpenUrlOrFile(const std::vector<std::string>& arguments)
         else
             SetPendingAppCommand(link.command, link.parameter);
     }
-    if (!box.IsEmpty())
+    // A chart that follows the boat stays on it.
+    const CDisplayViewQuickChart* chart = FindChartView(false);
+    const bool followsTheBoat = chart && chart->View() && chart->View()->IsGPSLocked();
+    if (!box.IsEmpty() && !followsTheBoat)
         GotoLocation(box);
 }
 

@@ -108,7 +108,8 @@ public:
     // the first entry (the program path) is skipped. Before the window shows
     // its first page they wait for it. Local files are imported
     // (ImportFileOfAnyType), links carried out as commands (app/AppLinks.h);
-    // afterwards the chart shows the box around everything imported.
+    // afterwards the chart shows the box around everything imported, unless
+    // it follows the boat.
     void OpenUrlOrFile(const std::vector<std::string>& arguments);
     // Keeps the command (by its lower-cased file title) and its parameter
     // pending, and carries it out at once when a page shows.

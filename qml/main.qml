@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Layouts
 import QtQuick.Window
 import Qt.labs.settings
 import com.veltrope.vt
@@ -124,6 +125,12 @@ ApplicationWindow {
             mainWindow.currentPage = new_item
         }
         onSetInteractive: mainWindow.interaction()
+        onStatusTextChanged: {
+            if (statusText !== "")
+                statusTimer.restart()
+            else
+                statusTimer.stop()
+        }
         onEnableInactivityTimeout: (enable_timeout) => {
             mainWindow.inactivityTimeoutEnabled = enable_timeout
             if (enable_timeout) {
@@ -168,7 +175,10 @@ ApplicationWindow {
     FocusScope {
         id: pageScope
         objectName: "pageScope"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: controlBar.bottom
+        anchors.bottom: parent.bottom
         focus: true
 
         Keys.onPressed: (event) => {
@@ -237,7 +247,7 @@ ApplicationWindow {
         }
     }
 
-    // A button at a top corner; a right or task-button click acts as a
+    // A button of the control bar; a right or task-button click acts as a
     // click.
     component EdgeButton: RoundButton {
         id: edgeButton
@@ -257,120 +267,136 @@ ApplicationWindow {
         }
     }
 
-    EdgeButton {
-        id: menuButton
-        objectName: "menuButton"
-        icon.source: "qrc:/menubutton.svg"
-        visible: !theApp.showDoneButton
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.leftMargin: 10 + Math.max(mainWindow.currentPage.safeAreaLeft, mainWindow.currentPage.safeAreaTopLeft)
-        anchors.topMargin: 10 + Math.max(mainWindow.currentPage.safeAreaTop, mainWindow.currentPage.safeAreaTopLeft)
-        onActivated: theApp.onMenuButtonClicked(menuButton)
-    }
-
-    EdgeButton {
-        id: overlaysButton
-        objectName: "overlaysButton"
-        icon.source: "qrc:/Overlays.png"
-        visible: !mainWindow.currentPage.arranging
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.rightMargin: 10 + Math.max(mainWindow.currentPage.safeAreaRight, mainWindow.currentPage.safeAreaTopRight)
-        anchors.topMargin: 10 + Math.max(mainWindow.currentPage.safeAreaTop, mainWindow.currentPage.safeAreaTopRight)
-        onActivated: theApp.onOverlaysButtonClicked(overlaysButton)
-    }
-
-    Button {
-        id: pagesButton
-        objectName: "pagesButton"
-        text: "Pages"
-        visible: mainWindow.currentPage.arranging
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.margins: 10
-        opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.8)
-        onClicked: theApp.onPagesButton(pagesButton)
-    }
-
-    Button {
-        id: doneButton
-        objectName: "doneButton"
-        text: "Done"
-        visible: theApp.showDoneButton
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.margins: 10
-        opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.8)
-        onClicked: theApp.onDoneButton()
-    }
-
-    RoundButton {
-        id: previousButton
-        objectName: "previousButton"
-        text: "<<"
-        visible: theApp.hasPages
-        enabled: !mainWindow.transitionInProgress
-        anchors.left: parent.left
-        anchors.leftMargin: 10
-        anchors.verticalCenter: parent.verticalCenter
-        opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.7)
-        onClicked: theApp.previousPage()
-    }
-
-    RoundButton {
-        id: nextButton
-        objectName: "nextButton"
-        text: ">>"
-        visible: theApp.hasPages
-        enabled: !mainWindow.transitionInProgress
-        anchors.right: parent.right
-        anchors.rightMargin: 10
-        anchors.verticalCenter: parent.verticalCenter
-        opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.7)
-        onClicked: theApp.nextPage()
-    }
-
+    // The bar of on-screen controls above the pages: the pages' items keep
+    // clear of it, and its background keeps every control readable on any
+    // page. Its row keeps the controls clear of each other.
     Rectangle {
-        id: statusPill
-        objectName: "statusPill"
-        visible: theApp.statusText !== ""
-        color: "#C0C0C0C0"
-        radius: 6
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: 15 + mainWindow.currentPage.safeAreaTop
-        width: Math.min(statusLabel.implicitWidth + 30, mainWindow.width - 100)
-        height: Math.max(24, statusLabel.implicitHeight + 6)
+        id: controlBar
+        objectName: "controlBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: controlRow.implicitHeight + controlRow.anchors.topMargin
+        color: mainWindow.Material.background
 
-        Label {
-            id: statusLabel
-            anchors.left: parent.left
-            anchors.right: statusClose.left
-            anchors.leftMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideRight
-            text: theApp.statusText
-        }
-        Image {
-            id: statusClose
-            objectName: "statusClose"
-            source: "qrc:/red_x.svg"
-            sourceSize: Qt.size(16, 16)
-            width: 16
-            height: 16
-            visible: mainWindow.controlsVisible
-            anchors.right: parent.right
-            anchors.rightMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -4
-                onClicked: theApp.clearStatusText()
+        RowLayout {
+            id: controlRow
+            anchors.fill: parent
+            anchors.leftMargin: 4 + Math.max(mainWindow.currentPage.safeAreaLeft, mainWindow.currentPage.safeAreaTopLeft)
+            anchors.rightMargin: 4 + Math.max(mainWindow.currentPage.safeAreaRight, mainWindow.currentPage.safeAreaTopRight)
+            anchors.topMargin: mainWindow.currentPage.safeAreaTop
+            spacing: 4
+
+            EdgeButton {
+                id: menuButton
+                objectName: "menuButton"
+                icon.source: "qrc:/menubutton.svg"
+                icon.color: mainWindow.Material.foreground
+                visible: !theApp.showDoneButton
+                onActivated: theApp.onMenuButtonClicked(menuButton)
+            }
+
+            Button {
+                id: doneButton
+                objectName: "doneButton"
+                text: "Done"
+                visible: theApp.showDoneButton
+                opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.8)
+                onClicked: theApp.onDoneButton()
+            }
+
+            RoundButton {
+                id: previousButton
+                objectName: "previousButton"
+                text: "<<"
+                visible: theApp.hasPages
+                enabled: !mainWindow.transitionInProgress
+                opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.7)
+                onClicked: theApp.previousPage()
+            }
+
+            RoundButton {
+                id: nextButton
+                objectName: "nextButton"
+                text: ">>"
+                visible: theApp.hasPages
+                enabled: !mainWindow.transitionInProgress
+                opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.7)
+                onClicked: theApp.nextPage()
+            }
+
+            // The status line, in the room between the buttons.
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                Rectangle {
+                    id: statusPill
+                    objectName: "statusPill"
+                    visible: theApp.statusText !== ""
+                    color: "#C0C0C0C0"
+                    radius: 6
+                    anchors.centerIn: parent
+                    width: Math.min(statusLabel.implicitWidth + 30, parent.width)
+                    height: Math.max(24, statusLabel.implicitHeight + 6)
+
+                    Label {
+                        id: statusLabel
+                        anchors.left: parent.left
+                        anchors.right: statusClose.left
+                        anchors.leftMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        horizontalAlignment: Text.AlignHCenter
+                        elide: Text.ElideRight
+                        color: "black"
+                        text: theApp.statusText
+                    }
+                    Image {
+                        id: statusClose
+                        objectName: "statusClose"
+                        source: "qrc:/red_x.svg"
+                        sourceSize: Qt.size(16, 16)
+                        width: 16
+                        height: 16
+                        visible: mainWindow.controlsVisible
+                        anchors.right: parent.right
+                        anchors.rightMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        MouseArea {
+                            anchors.fill: parent
+                            anchors.margins: -4
+                            onClicked: theApp.clearStatusText()
+                        }
+                    }
+                }
+            }
+
+            Button {
+                id: pagesButton
+                objectName: "pagesButton"
+                text: "Pages"
+                visible: mainWindow.currentPage.arranging
+                opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.8)
+                onClicked: theApp.onPagesButton(pagesButton)
+            }
+
+            EdgeButton {
+                id: overlaysButton
+                objectName: "overlaysButton"
+                icon.source: "qrc:/Overlays.png"
+                visible: !mainWindow.currentPage.arranging && !mainWindow.locked
+                onActivated: theApp.onOverlaysButtonClicked(overlaysButton)
             }
         }
     }
 
+    // A status text goes after this time (the close button takes it at once).
+    Timer {
+        id: statusTimer
+        objectName: "statusTimer"
+        interval: 10000
+        onTriggered: theApp.clearStatusText()
+    }
     AppBusy {
         objectName: "appBusy"
         anchors.centerIn: parent
@@ -420,9 +446,9 @@ ApplicationWindow {
         delay: 500
         visible: mainWindow.locked
         opacity: mainWindow.unlockOpacity
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 15
+        anchors.right: controlBar.right
+        anchors.verticalCenter: controlBar.verticalCenter
+        anchors.rightMargin: 10
         onActivated: {
             mainWindow.locked = false
             checked = false

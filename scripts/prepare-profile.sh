@@ -28,12 +28,12 @@ CTrackManager:doRecordTrack=1
 INI
 # The chart's state ("0.dvqc", an object file of one chunk): no map file,
 # so the best installed map for the place opens, which is the sample; the
-# recording's place at 0.003 nautical miles per pixel, one level coarser
+# recording's place at 0.006 nautical miles per pixel, two levels coarser
 # than the sample's most detailed, where the nearest coast shows beside
-# the boat; locked on the GPS; no ship point; a view of 2 x 2 pixels until
+# the boat in a window of 1024 x 768; locked on the GPS; no ship point; a view of 2 x 2 pixels until
 # the first paint.
 perl -e '
-  my $state = pack("V", 0x8E5672CE) . pack("V", 0) . pack("d<3", 52.849, 5.311, 0.003) . pack("C", 1)
+  my $state = pack("V", 0x8E5672CE) . pack("V", 0) . pack("d<3", 52.849, 5.311, 0.006) . pack("C", 1)
     . pack("d<2", -1, -1) . pack("V", 0) . pack("d<2", 2, 2);
   print pack("V", 0x73ACF249) . pack("C", 190) . pack("V", 5 + length($state)) . $state;
 ' > "$folder/0.dvqc.tmp"

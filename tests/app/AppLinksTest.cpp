@@ -13,6 +13,7 @@
 #include "app/Startup.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "charts/maplist/MapStoreFolder.h"
+#include "charts/view/QuickChartView.h"
 #include "core/files/FileUtils.h"
 #include "core/web/ActiveDownloads.h"
 #include "core/web/Endpoints.h"
@@ -288,6 +289,23 @@ TEST_F(FileImport, TwoGpxFilesOnTheCommandLineAreShownTogether)
     EXPECT_NEAR((shown.minLon + shown.maxLon) / 2, kLon + 0.0025, 0.002);
     EXPECT_NE(MarkManager().FindMarkByName("North"), nullptr);
     EXPECT_NE(MarkManager().FindMarkByName("South"), nullptr);
+}
+
+TEST_F(FileImport, AChartThatFollowsTheBoatStaysOnItWhileHandedFilesAreImported)
+{
+    const std::string ahead = TestHome() + "/ahead.gpx";
+    WriteFile(ahead, GpxOfMark("Ahead", kLat + 0.01, kLon));
+    CQuickChartView& view = *Chart()->View();
+    view.SetGPSLock({}, true);
+    CBounds before;
+    CVeltropeAppModel::GetViewBounds(before, false);
+    Open({ ahead });
+    EXPECT_NE(MarkManager().FindMarkByName("Ahead"), nullptr);
+    EXPECT_TRUE(view.IsGPSLocked());
+    CBounds after;
+    CVeltropeAppModel::GetViewBounds(after, false);
+    EXPECT_DOUBLE_EQ(after.minLat, before.minLat);
+    EXPECT_DOUBLE_EQ(after.maxLon, before.maxLon);
 }
 
 TEST_F(AppLinks, ViewLinksShowThePlaceOnlyWhenItIsOne)

@@ -67,15 +67,25 @@ public:
             throw std::runtime_error("the layout could not be written");
     }
 
-    // Resizes the window and waits until the pages were laid out again.
+    // Resizes the window and waits until the pages were laid out again in
+    // the room the window leaves them.
     bool Resize(int width, int height)
     {
         window->resize(width, height);
+        const QQuickItem* pages = Item("pageScope");
         return WaitUntil([&] {
             CDisplayViewPage* current = model->CurrentPageItem();
-            return current && current->width() == width && current->height() == height && current->Page()
+            return current && window->contentItem()->size() == QSizeF(width, height)
+                && pages->y() + pages->height() == height && current->size() == pages->size() && current->Page()
                 && model->IsLandscape() == (width > height);
         });
+    }
+
+    // Resizes the window so that the pages get the size.
+    bool ResizePages(int width, int height)
+    {
+        const QQuickItem* pages = Item("pageScope");
+        return Resize(width, height + static_cast<int>(window->height() - pages->height()));
     }
 
     CDisplayViewPageSet* PageSet(std::size_t index) const { return model->Arrangements().PageSets().at(index).get(); }

@@ -55,7 +55,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(window.Resize(1000, 600));
+        ASSERT_TRUE(window.ResizePages(1000, 600));
         Open();
     }
 
@@ -246,7 +246,7 @@ TEST_F(PagesList, DuplicatedScreensAndPagesAreNamedAfterTheirSource)
     EXPECT_EQ(Layout().PageSets()[3]->name, "") << "an unnamed screen stays unnamed";
     EXPECT_EQ(Layout().PageSets()[2]->Pages().size(), 3u);
     EXPECT_NE(Layout().PageSets()[2]->Pages()[0].get(), Layout().PageSets()[0]->Pages()[0].get());
-    ASSERT_EQ(boxes.boxes.size(), 1u) << "only the portrait copy differs from the 1000 x 600 window";
+    ASSERT_EQ(boxes.boxes.size(), 1u) << "only the portrait copy differs from the 1000 x 600 page";
     EXPECT_EQ(boxes.boxes[0].title, "Adjust Page Grid");
 
     const std::string third = Third();

@@ -170,6 +170,8 @@ TEST_F(PopupMenu, OpensAtThePointElseAtTheCursorAfterMouseInputOrTheCentreAfterT
     }
 }
 
+// Points and places in the page's coordinates, where the page lies when
+// the menu opens (below the control bar).
 TEST_F(PopupMenu, KeepsOffTheUnsafeBorderOfThePage)
 {
     struct Case {
@@ -183,9 +185,10 @@ TEST_F(PopupMenu, KeepsOffTheUnsafeBorderOfThePage)
     };
     for (const Case& c : cases) {
         qobject_cast<CDisplayViewPage*>(Page())->SetInsets({ 30, 0, c.left, 0, 70, 0, 0, 0 });
+        const QPointF opensAt = Page()->mapToItem(Content(), c.opensAt);
         QPointer<CVTPopupMenu> popup = Show(TitleMenu(), { Page(), c.point.x(), c.point.y() });
         ASSERT_NE(popup, nullptr);
-        EXPECT_EQ(popup->position(), c.opensAt) << c.point.x() << ", " << c.point.y();
+        EXPECT_EQ(popup->position(), opensAt) << c.point.x() << ", " << c.point.y();
         Dismiss(popup);
     }
 }
