@@ -60,6 +60,34 @@ TEST(ChartToolbarWindow, EveryButtonShowsAnIconOfTheResources)
     }
 }
 
+// A label shows beside its icon only where it fits whole: the narrow
+// column of the default layout shows icons, a wide one the labels too.
+TEST(ChartToolbarWindow, ALabelShowsOnlyWhereItFitsWhole)
+{
+    struct Case {
+        const char* layout;
+        bool labelsShown;
+    };
+    const Case cases[] = { { kToolbarPage, false },
+        { "screen 800 480\npage\nitem 123 2 20 3 40 7\nitem 124 5 20 3 40 7\nitem 129 8 20 3 40 7\n", true } };
+    for (const Case& c : cases) {
+        MainWindowFixture fixture(c.layout);
+        ASSERT_TRUE(fixture.Resize(800, 480));
+        for (const CButtonAdaptor_q* window : ButtonWindows(*fixture.CurrentPage())) {
+            ASSERT_NE(window, nullptr);
+            SCOPED_TRACE(window->label().toStdString());
+            const auto* button = window->findChild<QQuickItem*>(QStringLiteral("button"));
+            ASSERT_NE(button, nullptr);
+            const bool iconOnly = button->property("display").toInt() == 0;
+            EXPECT_EQ(!iconOnly, c.labelsShown);
+            if (!iconOnly)
+                EXPECT_LE(button->property("implicitContentWidth").toDouble(),
+                    button->property("availableWidth").toDouble() + 0.5)
+                    << "cut short";
+        }
+    }
+}
+
 TEST(ChartToolbarWindow, TheLockButtonLocksTheWindowWithoutAChart)
 {
     MainWindowFixture fixture(kToolbarPage);
