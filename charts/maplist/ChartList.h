@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/maplist/ChartOutline.h"
+#include "shell/GuardedHwnd.h"
 #include "shell/VtHwnd.h"
 
 #include <cstdint>
@@ -157,7 +158,8 @@ private:
     // The update check.
     std::vector<std::string> m_packages;
     std::size_t m_nextPackage = 0;
-    VT_HWND m_updateWindow;
+    // Guarded: the window may go while the packages are fetched.
+    GuardedHwnd m_updateWindow;
     bool m_updateRunning = false;
     std::function<void()> m_updateDone;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/geo/PlaneGeometry.h"
+#include "shell/GuardedHwnd.h"
 #include "shell/ProgressDialogData.h"
 #include "shell/VtHwnd.h"
 
@@ -64,7 +65,8 @@ private:
     void ResetProgress();
 
     const FreeSpace m_freeSpace;
-    VT_HWND m_owner;
+    // Guarded: the window may go while the chart opens or the size is asked.
+    GuardedHwnd m_owner;
     std::string m_mapPath;
     Kind m_kind = Kind::Whole;
     std::vector<PlanePoint> m_points;

@@ -8,6 +8,7 @@
 #include "overlays/base/OverlayTool.h"
 #include "overlays/gpx/GpxWriter.h"
 #include "shell/FileChooser.h"
+#include "shell/GuardedHwnd.h"
 #include "shell/MessageBoxes.h"
 #include "shell/StatusText.h"
 
@@ -22,9 +23,10 @@ constexpr const char* kGpxMimeType = "application/gpx+xml";
 constexpr const char* kGpxSuffix = ".gpx";
 constexpr const char* kFallbackFileName = "export";
 
-VT_HWND& SheetWindowSlot()
+// Guarded: the item a sheet opened at may go before a later confirmation.
+GuardedHwnd& SheetWindowSlot()
 {
-    static VT_HWND window;
+    static GuardedHwnd window;
     return window;
 }
 
@@ -38,7 +40,7 @@ CQuickChartView* ShowingChart(IOverlayView* view)
 
 VT_HWND SheetWindow()
 {
-    return SheetWindowSlot();
+    return SheetWindowSlot().Get();
 }
 
 void SetSheetWindow(VT_HWND window)

@@ -17,7 +17,8 @@ class CSyncable;
 //
 // User-interface thread only.
 
-// The window handle the last sheet opened at; confirmations open there.
+// The window handle the last sheet opened at; confirmations open there, or
+// at the main window once its item went.
 VT_HWND SheetWindow();
 void SetSheetWindow(VT_HWND window);
 

@@ -21,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -356,6 +359,23 @@ TEST_F(MapDownloadFlowTest, AMapThatLeavesTooLittleSpaceAsksFirst)
         EXPECT_EQ(dialog.shown - shownBefore, c.downloaded ? 1 : 0);
         EXPECT_EQ(PresentChunks(path), c.downloaded ? 4 : 0);
     }
+}
+
+// A question asked after the window the download started at went opens at
+// the main window, not at the freed item.
+TEST_F(MapDownloadFlowTest, AQuestionAfterItsWindowWentOpensAtTheMainWindow)
+{
+    const std::string path = ServedChart("gone");
+    freeSpace = ServerFile().size();
+    RecordedMessageBoxes boxes(1);
+    Outcomes outcomes;
+    auto window = std::make_unique<QObject>();
+    flow.DownloadWholeActivatedMap(VT_HWND { window.get(), 0, 0 }, path, outcomes.Record());
+    window.reset();
+    WaitForTheEnd(outcomes);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, "Not enough space");
+    EXPECT_EQ(boxes.boxes[0].owner.item, nullptr);
 }
 
 // Cancel while the server holds every request, the first being the look

@@ -14,6 +14,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QObject>
+
+#include <memory>
 
 #include <utime.h>
 #include <zlib.h>
@@ -306,6 +309,34 @@ TEST_F(MapUpdates, ACheckAskedForWhileOneRunsEndsAtOnce)
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(server.RequestsFor("/Tolvane/one.vtpkg").size(), 1u);
+}
+
+// The report of a check whose window went while the packages were fetched
+// opens at the main window, not at the freed item.
+TEST_F(MapUpdates, AReportAfterItsWindowWentOpensAtTheMainWindow)
+{
+    struct Case {
+        const char* what;
+        const char* package;
+        bool fails;
+    };
+    const Case cases[] = { { "all fetched", "one", false }, { "one failed", "two", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.texts.clear();
+        messages.owners.clear();
+        AddPackage(c.package);
+        if (c.fails)
+            server.SetFault(std::string("/Tolvane/") + c.package + ".vtpkg", LoopbackHttpServer::Fault::NotFound);
+        CChartList list;
+        int calls = 0;
+        auto window = std::make_unique<QObject>();
+        list.CheckForMapUpdates(VT_HWND { window.get(), 0, 0 }, [&calls] { ++calls; });
+        window.reset();
+        ASSERT_TRUE(WaitUntil([&] { return calls > 0; }));
+        ASSERT_EQ(messages.owners.size(), 1u);
+        EXPECT_EQ(messages.owners[0], nullptr);
+    }
 }
 
 class AssocFiles : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QObject>
 
 #include <string>
 #include <utility>
@@ -90,10 +91,13 @@ inline std::string ServerHost(const ostrel::test::LoopbackHttpServer& server)
 class ShownMessages {
 public:
     std::vector<std::string> texts;
+    std::vector<QObject*> owners;
 
 private:
-    ostrel::test::RecordedMessageBoxes m_recorder { 1,
-        [this](const ostrel::test::RecordedMessageBox& box) { texts.push_back(box.title + ": " + box.text); } };
+    ostrel::test::RecordedMessageBoxes m_recorder { 1, [this](const ostrel::test::RecordedMessageBox& box) {
+                                                       texts.push_back(box.title + ": " + box.text);
+                                                       owners.push_back(box.owner.item);
+                                                   } };
 };
 
 } // namespace packagetest

@@ -1,9 +1,15 @@
 #include "core/clock/ProgramClock.h"
 #include "overlays/marks/MarkManager.h"
+#include "overlays/tracks/TrackManager.h"
 #include "tests/overlays/tools/SheetFixtures.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
 #include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -140,6 +146,56 @@ TEST_F(SheetDelete, YesAfterTheObjectWentDoesNothing)
     const std::size_t published = changes.entries.size();
     boxes.boxes[1].answer(0);
     EXPECT_EQ(changes.entries.size(), published);
+}
+
+// A question asked after the item the sheet opened at went opens at the
+// main window, not at the freed item.
+TEST_F(SheetDelete, AQuestionAfterTheSheetsItemWentOpensAtTheMainWindow)
+{
+    struct Case {
+        const char* what;
+        std::function<COverlayObject*()> make;
+        const char* entry;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "a mark", [] { return MarkAt(kHere.lat, kHere.lon, "P4"); }, "Delete Mark", "Delete Mark" },
+        { "a route",
+            [] {
+                return RouteThrough({ kHere, EastOf(kHere, 500) }, "Passage");
+            },
+            "Delete Route", "Delete route" },
+        { "a waypoint",
+            [] {
+                COverlayRoute* route = RouteThrough({ kHere, EastOf(kHere, 500), EastOf(kHere, 1000) }, "Passage");
+                return route->waypoints.back().get();
+            },
+            "Waypoint Operations:Delete Waypoint", "Delete Waypoint" },
+        { "a track",
+            [] {
+                COverlayTrack& track = TrackManager().AddTrack(TrackManager().NewTrack());
+                track.AddPoint(MakePoint(kHere.lat, kHere.lon, 1e9), false);
+                track.AddPoint(MakePoint(kHere.lat, kHere.lon + 0.001, 1e9 + 1), false);
+                MakeAged(track, 120);
+                return track.Sections().front().get();
+            },
+            "Delete Track", "Delete Track" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COverlayObject* object = c.make();
+        if (auto* syncable = dynamic_cast<CSyncable*>(object))
+            MakeAged(*syncable, 120);
+        auto button = std::make_unique<QObject>();
+        object->onMenuDown(VT_HWND { button.get(), 5, 6 });
+        button.reset();
+
+        RecordedMessageBoxes no(1);
+        menus.Entry(c.entry)->activate();
+        ASSERT_EQ(no.boxes.size(), 1u);
+        EXPECT_EQ(no.boxes[0].title, c.title);
+        EXPECT_EQ(no.boxes[0].owner.item, nullptr);
+    }
 }
 
 } // namespace
