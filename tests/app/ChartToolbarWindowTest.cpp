@@ -80,10 +80,11 @@ TEST(ChartToolbarWindow, ALabelShowsOnlyWhereItFitsWhole)
             ASSERT_NE(button, nullptr);
             const bool iconOnly = button->property("display").toInt() == 0;
             EXPECT_EQ(!iconOnly, c.labelsShown);
-            if (!iconOnly)
+            if (!iconOnly) {
                 EXPECT_LE(button->property("implicitContentWidth").toDouble(),
                     button->property("availableWidth").toDouble() + 0.5)
                     << "cut short";
+            }
         }
     }
 }
