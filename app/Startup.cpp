@@ -50,7 +50,6 @@
 #include "overlays/tools/ChartTools.h"
 #include "overlays/tracks/TrackManager.h"
 #include "overlays/tracks/TrackServices.h"
-#include "platform/DebugLog.h"
 #include "platform/Folders.h"
 #include "platform/KeepAwake.h"
 #include "platform/NumericLocale.h"
@@ -118,9 +117,8 @@ void OnRootObjectCreated(
         return;
     window->setIcon(QIcon(QStringLiteral(":/appicon.png")));
     if (const QScreen* screen = window->screen()) {
-        qCDebug(lcOstrelDebug).nospace() << "devicePixelRatio: " << screen->devicePixelRatio()
-                                         << ", ldpi: " << screen->logicalDotsPerInch()
-                                         << ", pdpi: " << screen->physicalDotsPerInch();
+        qDebug().nospace() << "devicePixelRatio: " << screen->devicePixelRatio()
+                           << ", ldpi: " << screen->logicalDotsPerInch() << ", pdpi: " << screen->physicalDotsPerInch();
         SetDevicePixelRatio(screen->devicePixelRatio());
     }
     QObject::connect(window, &QQuickWindow::activeChanged, window, [window] { OnWindowActiveChanged(*window); });
