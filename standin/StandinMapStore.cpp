@@ -140,8 +140,14 @@ void StandinMapStore::ScanCharts()
 void StandinMapStore::AddRedirects(LoopbackHttpServer& server) const
 {
     const QDir chunks(QString::fromStdString(m_folder + "/" + kChunkFolder));
-    for (const QString& name : chunks.entryList({ QString("*.") + kChunkFileExtension }, QDir::Files))
-        server.AddFile("/" + std::string(kChunkFolder) + "/" + name.toStdString() + kRedirectSuffix, "127.0.0.1\n");
+    for (const QString& name : chunks.entryList({ QString("*.") + kChunkFileExtension }, QDir::Files)) {
+        std::string path = "/";
+        path += kChunkFolder;
+        path += '/';
+        path += name.toStdString();
+        path += kRedirectSuffix;
+        server.AddFile(path, "127.0.0.1\n");
+    }
 }
 
 void StandinMapStore::AddAssocRedirects(LoopbackHttpServer& server)

@@ -282,7 +282,7 @@ int CUnits::ScaleBar(double nauticalMilesPerPixel, std::string& label, int maxPi
     }
     double r = 1 / (maxPixels * unitsPerPixel);
     if (!(r >= 1e-5 && r <= 1e10)) {
-        label = "0";
+        label.assign(1, '0');
         return 0;
     }
     double v = 1;

@@ -80,8 +80,10 @@ void SetEndpoint(WebService service, const WebEndpoint& endpoint)
 std::string EndpointText(const WebEndpoint& endpoint)
 {
     std::string text = (endpoint.https ? "https://" : "http://") + endpoint.host;
-    if (endpoint.port != 0)
-        text += ":" + std::to_string(endpoint.port);
+    if (endpoint.port != 0) {
+        text += ':';
+        text += std::to_string(endpoint.port);
+    }
     return text;
 }
 

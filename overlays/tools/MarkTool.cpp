@@ -165,7 +165,11 @@ std::string CMarkTool::BuildLabel()
                 bearing += 180.0f;
             std::string bearingText;
             g_units->FormatBearingWithSuffix(bearing, bearingText);
-            AppendLine(label, " " + DistanceText(distance) + " " + bearingText);
+            std::string line = " ";
+            line += DistanceText(distance);
+            line += ' ';
+            line += bearingText;
+            AppendLine(label, line);
         }
     } else {
         std::string position;
