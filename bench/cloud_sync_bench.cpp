@@ -91,7 +91,8 @@ void FillLists()
         route->name = "Route " + std::to_string(r);
         for (int w = 0; w < kWaypoints; ++w) {
             std::unique_ptr<COverlayMark> waypoint = marks.NewWaypoint();
-            waypoint->name = "W" + std::to_string(w);
+            waypoint->name = std::to_string(w);
+            waypoint->name.insert(waypoint->name.begin(), 'W');
             waypoint->latitude = 51.0 + w * 1e-3;
             waypoint->longitude = 3.0 + r * 1e-3;
             route->waypoints.push_back(std::move(waypoint));

@@ -211,7 +211,9 @@ void DisplayStartTimer::Refresh(const CDataStartTimer& timer)
         SetCaption("Time since start", {});
         m_shown = Shown::Passed;
     }
-    SetValue("+" + Duration(now - timer.timeOfStart));
+    std::string passed = "+";
+    passed += Duration(now - timer.timeOfStart);
+    SetValue(passed);
 }
 
 DisplayStartDistance::DisplayStartDistance(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)

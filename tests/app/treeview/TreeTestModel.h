@@ -62,7 +62,9 @@ public slots:
     }
     void onCheckedItem(const QModelIndex& index, int state)
     {
-        Record("onCheckedItem", index, " " + std::to_string(state));
+        std::string detail = std::to_string(state);
+        detail.insert(detail.begin(), ' ');
+        Record("onCheckedItem", index, detail);
     }
     void onToggleCheckstate(const QModelIndex& index) { Record("onToggleCheckstate", index); }
 
