@@ -43,6 +43,8 @@ void CDlg_display_settings::setTheme(int theme)
     QQuickWindow* mainWindow = window();
     if (!mainWindow || theme == this->theme())
         return;
+    if (!m_themeBefore)
+        m_themeBefore = this->theme();
     mainWindow->setProperty(kThemeProperty, theme);
     emit themeChanged();
 }
@@ -58,6 +60,8 @@ void CDlg_display_settings::setBrightness(double brightness)
     CVeltropeAppModel* model = CVeltropeAppModel::Instance();
     if (!model || brightness == this->brightness())
         return;
+    if (!m_brightnessBefore)
+        m_brightnessBefore = this->brightness();
     model->setScreenDimmer(1.0 - brightness);
     emit brightnessChanged();
 }
@@ -101,6 +105,8 @@ void CDlg_display_settings::setUiTimeout(int timeoutMs)
     CVeltropeAppModel* model = CVeltropeAppModel::Instance();
     if (!model || timeoutMs == model->uiControlsTimeout_ms())
         return;
+    if (!m_uiTimeoutBefore)
+        m_uiTimeoutBefore = model->uiControlsTimeout_ms();
     model->setUiControlsTimeout_ms(timeoutMs);
     emit uiTimeoutChanged();
 }
@@ -114,4 +120,16 @@ void CDlg_display_settings::setShowWhenLocked(bool show)
 {
     if (StoreOwnShipSetting(OwnShipSettings().showOnLockScreen, show))
         emit showWhenLockedChanged();
+}
+
+void CDlg_display_settings::OnClose(int code)
+{
+    if (code == 0)
+        return;
+    if (m_themeBefore)
+        setTheme(*m_themeBefore);
+    if (m_brightnessBefore)
+        setBrightness(*m_brightnessBefore);
+    if (m_uiTimeoutBefore)
+        setUiTimeout(*m_uiTimeoutBefore);
 }

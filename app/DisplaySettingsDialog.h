@@ -4,6 +4,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 // The display settings, from "qrc:/dlg_display_settings.qml", opened by the
 // settings page "Display Options". Every property reads and writes where the
 // setting lives: the theme is the main window's "material_theme" (0 light,
@@ -12,8 +14,9 @@
 // the model's, full screen the model's; "Keep screen on" and "Show When
 // Locked" are own-ship settings, saved at once when they change. The QML
 // writes the theme, brightness and time-out as they are moved and the
-// check boxes when accepted. Without a main window or model the properties
-// read their defaults and writes do nothing.
+// check boxes when accepted; rejecting puts the theme, brightness and
+// time-out back as they were. Without a main window or model the
+// properties read their defaults and writes do nothing.
 class CDlg_display_settings : public CVTDialog {
     Q_OBJECT
     QML_ELEMENT
@@ -60,4 +63,13 @@ signals:
     void fullScreenChanged();
     void uiTimeoutChanged();
     void showWhenLockedChanged();
+
+protected:
+    void OnClose(int code) override;
+
+private:
+    // What the first change of each setting shown at once found.
+    std::optional<int> m_themeBefore;
+    std::optional<double> m_brightnessBefore;
+    std::optional<int> m_uiTimeoutBefore;
 };

@@ -56,6 +56,7 @@
 #include "shell/StatusText.h"
 #include "shell/UserData.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
@@ -204,6 +205,15 @@ int HandOverToPrimary(SingleApplication& application)
     return 0;
 }
 
+// The data folder as the guard knows it: its path with the links resolved,
+// so that two ways of writing one folder name one instance.
+QString DataFolderKey()
+{
+    const QString folder = QString::fromStdString(GetAppDataPath());
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
+}
+
 // The page set shown, whose pages can follow a race start.
 CDisplayViewPageSet* CurrentPageSet()
 {
@@ -350,16 +360,17 @@ int RunMainWindow(const CommandLine& commandLine)
 int RunApplication(int argc, char** argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    // One instance per user and profile, whichever program file or version
-    // starts it: they all share the profile's files. The names are set
-    // before the guard, which would otherwise take the program file's name.
+    // One instance per user and data folder, whichever program file or
+    // version starts it: they all share the folder's files, while a start
+    // with another home has a folder, and so an instance, of its own. The
+    // names, which name the folder, are set before the guard.
     const std::string profile = ParseCommandLine(ArgumentsOf(argc, argv)).profile;
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrope"));
     QCoreApplication::setOrganizationDomain(QString::fromLatin1(kOrganizationDomain));
     QCoreApplication::setApplicationName(QString::fromStdString(profile));
     SingleApplication application(argc, argv, true,
         SingleInstance::kPerUser | SingleInstance::kIgnoreVersion | SingleInstance::kIgnoreProgramPath, kGuardTimeoutMs,
-        QString::fromStdString(profile));
+        DataFolderKey());
     if (application.isSecondaryInstance())
         return HandOverToPrimary(application);
 

@@ -3,20 +3,40 @@ import QtQuick.Controls.Material
 import com.veltrope.vt
 
 // A display item that is a button. It shows and fades with the page's
-// on-screen controls; its label shows beside the icon only where it fits
-// whole.
+// on-screen controls. Its label shows whole, beside the icon where there is
+// room for it, else under it, else not at all. Buttons standing in one
+// column (the same left edge and width, as a toolbar) decide alike: each
+// makes room for the widest label among them.
 DisplayViewButton {
     id: item
 
-    TextMetrics {
-        id: labelMetrics
+    // The widest label of the buttons in this one's column, its own included.
+    readonly property real roomWidth: {
+        let widest = labelFont.advanceWidth(item.label)
+        const siblings = item.parent ? item.parent.children : []
+        for (let i = 0; i < siblings.length; ++i) {
+            const other = siblings[i]
+            if (other !== item && other instanceof DisplayViewButton && other.x === item.x
+                    && other.width === item.width)
+                widest = Math.max(widest, labelFont.advanceWidth(other.label))
+        }
+        return widest
+    }
+
+    FontMetrics {
+        id: labelFont
         font: button.font
-        text: item.label
     }
 
     RoundButton {
         id: button
         objectName: "button"
+
+        readonly property real besideSpacing: 6
+        readonly property bool fitsBeside: item.roomWidth + item.iconWidth + besideSpacing <= availableWidth
+        readonly property bool fitsUnder: item.roomWidth <= availableWidth
+                                          && icon.height + labelFont.height <= availableHeight
+
         width: item.width
         height: Math.min(item.height, 80)
         radius: Math.min(10, item.height / 10)
@@ -27,8 +47,10 @@ DisplayViewButton {
         icon.source: item.icon
         icon.width: item.iconWidth
         icon.color: "transparent"
-        display: labelMetrics.advanceWidth + item.iconWidth + spacing > availableWidth ? AbstractButton.IconOnly
-                                                                                      : AbstractButton.TextBesideIcon
+        // Under the icon the label sits close to it.
+        spacing: display === AbstractButton.TextUnderIcon ? 0 : besideSpacing
+        display: fitsBeside ? AbstractButton.TextBesideIcon
+                            : fitsUnder ? AbstractButton.TextUnderIcon : AbstractButton.IconOnly
         Material.foreground: item.color.valid ? item.color : item.Material.foreground
         onClicked: item.onClicked()
     }

@@ -64,9 +64,17 @@ CDisplayViewPage {
         border.color: "green"
         border.width: 3
 
+        // The kind's name, clear of the item's caption at its top: above
+        // the box, below it where the page has no room above, and inside
+        // only where it has room on neither side; kept within the page.
         Text {
-            x: 4
-            y: 4
+            objectName: "selectionName"
+            readonly property real below: menuButton.visible && menuButton.small
+                                          ? menuButton.y + menuButton.height + 2 : selection.height + 2
+            readonly property bool fitsAbove: height + 2 <= selection.y
+            readonly property bool fitsBelow: selection.y + below + height <= page.height
+            x: fitsAbove || fitsBelow ? Math.max(-selection.x, Math.min(0, page.width - selection.x - width)) : 4
+            y: fitsAbove ? -height - 2 : fitsBelow ? below : 4
             text: page.selection_name
             color: "green"
             font.pointSize: 10

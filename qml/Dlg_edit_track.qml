@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import com.veltrope.vt
 
 // The edit dialog of a track or of the default track: name, the track's
@@ -38,29 +39,32 @@ CDlg_edit_track {
                     text: sync.name
                 }
             }
-            Grid {
+            // A layout keeps every cell, so an empty value (an average over
+            // too short a time) leaves the labels beside their values.
+            GridLayout {
+                objectName: "statistics"
                 visible: !sync.isTemplate
                 columns: 4
                 columnSpacing: 8
                 rowSpacing: 4
 
-                Label { text: "Distance:"; horizontalAlignment: Text.AlignRight }
+                Label { text: "Distance:"; Layout.alignment: Qt.AlignRight }
                 Label { objectName: "distance"; text: dialog.distance }
-                Label { text: "  Elapsed:"; horizontalAlignment: Text.AlignRight }
+                Label { text: "  Elapsed:"; Layout.alignment: Qt.AlignRight }
                 Label { objectName: "elapsed"; text: dialog.elapsed }
-                Label { text: "Time Moving:"; horizontalAlignment: Text.AlignRight }
+                Label { text: "Time Moving:"; Layout.alignment: Qt.AlignRight }
                 Label { objectName: "timeMoving"; text: dialog.timeMoving }
-                Label { text: "  Avg Speed:"; horizontalAlignment: Text.AlignRight }
+                Label { text: "  Avg Speed:"; Layout.alignment: Qt.AlignRight }
                 Label { objectName: "avgSpeed"; text: dialog.avgSpeed }
-                Label { text: "Moving Spd:"; horizontalAlignment: Text.AlignRight }
+                Label { text: "Moving Spd:"; Layout.alignment: Qt.AlignRight }
                 Label { objectName: "avgSpeedMoving"; text: dialog.avgSpeedMoving }
-                Label { text: "  Max Speed:"; horizontalAlignment: Text.AlignRight }
+                Label { text: "  Max Speed:"; Layout.alignment: Qt.AlignRight }
                 Label { objectName: "maxSpeed"; text: dialog.maxSpeed }
-                Label { text: "Ascent:"; horizontalAlignment: Text.AlignRight }
+                Label { text: "Ascent:"; Layout.alignment: Qt.AlignRight }
                 Label { objectName: "ascent"; text: dialog.ascent }
-                Label { text: "  Descent:"; horizontalAlignment: Text.AlignRight }
+                Label { text: "  Descent:"; Layout.alignment: Qt.AlignRight }
                 Label { objectName: "descent"; text: dialog.descent }
-                Label { text: "Max Elev:"; horizontalAlignment: Text.AlignRight }
+                Label { text: "Max Elev:"; Layout.alignment: Qt.AlignRight }
                 Label { objectName: "maxElevation"; text: dialog.maxElevation }
             }
             Button {

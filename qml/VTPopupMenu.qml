@@ -74,6 +74,16 @@ CVTPopupMenu {
                     Material.foreground = Material.color(Material.DeepOrange)
             }
 
+            // The current choice keeps a mark of its own: the menu takes
+            // the highlight away as the pointer passes over the entries.
+            Rectangle {
+                objectName: "currentMark"
+                visible: entry.appearance === root.current
+                width: 4
+                height: entry.height
+                color: entry.Material.accent
+            }
+
             // The right and the task button choose too.
             TapHandler {
                 acceptedButtons: Qt.RightButton | Qt.TaskButton

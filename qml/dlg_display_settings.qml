@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import com.veltrope.vt
 
 // The display settings. The theme, brightness and time-out take effect as
-// they are chosen; the check boxes are written when accepted.
+// they are chosen, and go back when the dialog is rejected (back button,
+// Escape); the check boxes are written when accepted.
 CDlg_display_settings {
     id: dialog
 
@@ -47,7 +48,6 @@ CDlg_display_settings {
         id: frame
         title: "Display Settings"
         help: "display"
-        showRejectButton: false
 
         Component.onCompleted: {
             brightnessSlider.value = dialog.brightness

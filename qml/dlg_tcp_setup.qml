@@ -29,7 +29,10 @@ CDlg_tcp_setup {
             dialog.instant_acquisition = acquisitionBox.checked
         }
 
+        // Only where the platform names the network the device is on.
         RowLayout {
+            objectName: "networkRow"
+            visible: dialog.network_name !== ""
             Label { text: "Current network: " }
             Label {
                 objectName: "networkName"

@@ -22,7 +22,10 @@ CDlg_udp_setup {
         ColumnLayout {
             width: 200
 
+            // Only where the platform names the network the device is on.
             RowLayout {
+                objectName: "networkRow"
+                visible: dialog.network_name !== ""
                 Label { text: "Current network: " }
                 Label {
                     objectName: "networkName"

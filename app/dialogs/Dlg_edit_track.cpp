@@ -9,6 +9,7 @@
 
 #include <QPointer>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -27,6 +28,12 @@ QString DurationText(double seconds)
     std::string text;
     CUnits::FormatDuration(seconds, text);
     return QString::fromStdString(text);
+}
+
+// Empty without a speed.
+QString SpeedText(const std::optional<double>& metresPerSecond)
+{
+    return metresPerSecond ? SpeedText(*metresPerSecond) : QString();
 }
 
 } // namespace
@@ -80,23 +87,17 @@ QString CDlg_edit_track::timeMoving() const
 
 QString CDlg_edit_track::avgSpeed() const
 {
-    if (!m_track)
-        return {};
-    const double seconds = m_track->GetElapsedTime();
-    return seconds > kShortestAverage ? SpeedText(m_track->cachedDistance / seconds) : QString();
+    return m_track ? SpeedText(m_track->GetAverageSpeed()) : QString();
 }
 
 QString CDlg_edit_track::avgSpeedMoving() const
 {
-    if (!m_track)
-        return {};
-    const double seconds = m_track->movingTime;
-    return seconds > kShortestAverage ? SpeedText(m_track->cachedDistance / seconds) : QString();
+    return m_track ? SpeedText(m_track->GetMovingAverageSpeed()) : QString();
 }
 
 QString CDlg_edit_track::maxSpeed() const
 {
-    return m_track ? SpeedText(m_track->maxSpeed) : QString();
+    return m_track ? SpeedText(m_track->GetMaxSpeed()) : QString();
 }
 
 void CDlg_edit_track::clickedAppearance(QQuickItem* button)

@@ -34,8 +34,6 @@ class CDlg_edit_track : public CVTDialog {
 
 public:
     static constexpr const char* kUrl = "qrc:/Dlg_edit_track.qml";
-    // Averages over this long or less are not shown.
-    static constexpr double kShortestAverage = 10.0; // seconds
 
     explicit CDlg_edit_track(QQuickItem* parent = nullptr);
 

@@ -42,6 +42,8 @@ void OpenGPSSetupDialog(VT_HWND window)
 
 CDlg_gps_setup::CDlg_gps_setup(QQuickItem* parent)
     : CVTDialog(parent)
+    , m_ringsBefore(OwnShipSettings().numRangeRings)
+    , m_colourBefore(OwnShipSettings().colour)
 { }
 
 bool CDlg_gps_setup::showVector() const
@@ -107,6 +109,7 @@ void CDlg_gps_setup::setNumRangeRings(int count)
     if (count == OwnShipSettings().numRangeRings)
         return;
     OwnShipSettings().numRangeRings = count;
+    RedrawOwnShip();
     emit numRangeRingsChanged();
 }
 
@@ -167,17 +170,38 @@ void CDlg_gps_setup::onClickedDebug()
 void CDlg_gps_setup::onClickedColor(QQuickItem* button)
 {
     ChooseColour(button, gpsColor(), QStringLiteral("GPS Color"), [dialog = QPointer(this)](const QColor& colour) {
-        OwnShipSettings().colour = colour;
-        OwnShip().SetColor(colour);
+        SetOwnShipColour(colour);
         if (dialog)
             emit dialog->gpsColorChanged();
     });
 }
 
+void CDlg_gps_setup::RedrawOwnShip()
+{
+    OwnShip().NotifyChanged(COverlayObject::kGeometryChanged);
+}
+
+void CDlg_gps_setup::SetOwnShipColour(const QColor& colour)
+{
+    OwnShipSettings().colour = colour;
+    OwnShip().SetColor(colour);
+    RedrawOwnShip();
+}
+
 void CDlg_gps_setup::OnClose(int code)
 {
-    if (code == 0 && !SaveOwnShipSettings())
-        qWarning("The GPS settings could not be saved");
+    if (code == 0) {
+        if (!SaveOwnShipSettings())
+            qWarning("The GPS settings could not be saved");
+        // The vector and the rings as accepted.
+        RedrawOwnShip();
+        return;
+    }
+    setNumRangeRings(m_ringsBefore);
+    if (OwnShipSettings().colour != m_colourBefore) {
+        SetOwnShipColour(m_colourBefore);
+        emit gpsColorChanged();
+    }
 }
 
 void InstallGPSSetupDialog()

@@ -6,14 +6,17 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
+
 // The "GPS Setup" dialog, from "qrc:/dlg_gps_settings.qml": the own-ship
 // symbol (course vector, compass, range rings, colour), the choice of the
 // data connection and the NMEA debug log. Its properties read and write the
 // own-ship settings (section "COverlayGPSPosition") directly; the QML
 // writes the check boxes and fields when the user accepts, while the ring
-// count, the colour, the connection and the debug log take effect at once.
-// Accept saves the section; rejecting leaves what took effect at once
-// unsaved.
+// count and the colour show at once on the chart. Accept saves the section;
+// rejecting puts the ring count and the colour back as they were when the
+// dialog opened. The connection and the debug log are chosen in dialogs of
+// their own and stay as chosen there.
 //
 // The ring radius is kept in degrees of latitude and shown in the user's
 // distance unit; a vector scale or radius that is not a finite number of 0
@@ -84,6 +87,16 @@ signals:
 
 protected:
     void OnClose(int code) override;
+
+private:
+    // Shows the own ship anew on the charts.
+    static void RedrawOwnShip();
+    // The own ship's colour setting and symbol, shown at once.
+    static void SetOwnShipColour(const QColor& colour);
+
+    // What the dialog shows at once, as it was when it opened.
+    const std::int32_t m_ringsBefore;
+    const QColor m_colourBefore;
 };
 
 // Installs the opener of the dialog for the "GPS Setup" page

@@ -39,6 +39,8 @@ namespace {
 
 constexpr const char* kOutlineFileName = "/overlay_cats.entf";
 constexpr const char* kGpxMimeType = "application/gpx+xml";
+// The padlock beside a locked object.
+constexpr const char* kLockedIcon = "qrc:/lock_brass.svg";
 
 int g_sortMode = 0;
 bool g_reverseSort = false;
@@ -211,6 +213,8 @@ void CDlg_overlay_list::AddObjectRow(CSyncable& object, const char* defaultRow)
     m_listed.insert(&object);
     row->subtext = object.GetDescription(m_reference);
     row->checkedState = object.visible ? Qt::Checked : Qt::Unchecked;
+    if (object.locked)
+        row->icon = kLockedIcon;
     SetObjectRowSortValues(*row, object);
     if (&object == m_current) {
         row->selected = true;
@@ -436,10 +440,16 @@ void CDlg_overlay_list::AddRowEntries(CMenuTree& menu, const Scope& scope, VT_HW
             NotifySyncableChanged(object, COverlayObject::kAttributesChanged);
         });
     };
+    // The rows show the padlock as the objects are now.
+    const auto setLocked = [self, setFlag](bool locked) {
+        setFlag(&CSyncable::SetLocked, locked);
+        if (self)
+            self->rebuildTree();
+    };
     if (counts.locked > 0)
-        menu.AddFunc("Settings:Unlock", [setFlag] { setFlag(&CSyncable::SetLocked, false); });
+        menu.AddFunc("Settings:Unlock", [setLocked] { setLocked(false); });
     if (counts.unlocked > 0)
-        menu.AddFunc("Settings:Lock", [setFlag] { setFlag(&CSyncable::SetLocked, true); });
+        menu.AddFunc("Settings:Lock", [setLocked] { setLocked(true); });
     if (counts.syncable > 0)
         menu.AddFunc("Settings:Make Unsyncable", [setFlag] { setFlag(&CSyncable::SetDoNotSync, true); });
     if (counts.doNotSync > 0)

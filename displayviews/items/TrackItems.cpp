@@ -6,12 +6,12 @@
 
 #include <QColor>
 
+#include <optional>
+
 namespace NDisplayTrack {
 
 namespace {
 
-// Below this many seconds an average speed means nothing.
-constexpr double kMinimumAveragingSeconds = 10.0;
 constexpr int kIconWidth = 24;
 
 std::string Duration(double seconds)
@@ -28,12 +28,10 @@ std::string Speed(double knots)
     return text;
 }
 
-// The track's distance over the seconds; empty for too few seconds.
-std::string AverageSpeed(const COverlayTrack& track, double seconds)
+// Empty without a speed.
+std::string SpeedOf(const std::optional<double>& metresPerSecond)
 {
-    if (seconds <= kMinimumAveragingSeconds)
-        return {};
-    return Speed(track.cachedDistance * kKnotsPerMetrePerSecond / seconds);
+    return metresPerSecond ? Speed(*metresPerSecond * kKnotsPerMetrePerSecond) : std::string();
 }
 
 // The ascent or the descent; "---" while the altitudes give none.
@@ -124,17 +122,17 @@ std::string StoppedTime::ValueOf(COverlayTrack& track) const
 
 std::string AverageSpeedMoving::ValueOf(COverlayTrack& track) const
 {
-    return AverageSpeed(track, track.movingTime);
+    return SpeedOf(track.GetMovingAverageSpeed());
 }
 
 std::string AverageSpeedOverall::ValueOf(COverlayTrack& track) const
 {
-    return AverageSpeed(track, track.GetElapsedTime());
+    return SpeedOf(track.GetAverageSpeed());
 }
 
 std::string MaxSpeed::ValueOf(COverlayTrack& track) const
 {
-    return Speed(track.maxSpeed * kKnotsPerMetrePerSecond);
+    return SpeedOf(track.GetMaxSpeed());
 }
 
 std::string Ascent::ValueOf(COverlayTrack& track) const

@@ -184,6 +184,8 @@ double COverlayTrack::ComputeStatistics(double& moving, double& highest)
     moving = 0.0;
     highest = 0.0;
     double distance = 0.0;
+    timedDistance = 0.0;
+    movingDistance = 0.0;
     if (EnsureLocalFrame()) {
         for (const auto& section : m_sections) {
             double smoothed = 0.0;
@@ -193,11 +195,14 @@ double COverlayTrack::ComputeStatistics(double& moving, double& highest)
                 const double step = StepLength(from, to);
                 distance += step;
                 const double dt = to.time - from.time;
-                if (dt <= kMinimumSpeedInterval)
+                if (!(dt > kMinimumSpeedInterval))
                     continue;
                 const double speed = step / dt;
-                if (speed > kMovingSpeed)
+                timedDistance += step;
+                if (speed > kMovingSpeed) {
                     moving += dt;
+                    movingDistance += step;
+                }
                 if (kSpeedSpikeFactor * smoothed > speed && speed > highest)
                     highest = speed;
                 smoothed = 0.5 * speed + 0.5 * smoothed;
@@ -209,6 +214,38 @@ double COverlayTrack::ComputeStatistics(double& moving, double& highest)
     maxSpeed = highest;
     m_statisticsValid = true;
     return distance;
+}
+
+void COverlayTrack::CountRecordedStep(double metres, double seconds, double speed)
+{
+    cachedDistance += metres;
+    if (seconds > kMinimumSpeedInterval)
+        timedDistance += metres;
+    if (speed > kMovingSpeed) {
+        movingTime += seconds;
+        movingDistance += metres;
+        maxSpeed = std::max(maxSpeed, speed);
+    }
+}
+
+std::optional<double> COverlayTrack::GetMovingAverageSpeed() const
+{
+    if (!(movingTime > kShortestAverage))
+        return std::nullopt;
+    return movingDistance / movingTime;
+}
+
+std::optional<double> COverlayTrack::GetAverageSpeed() const
+{
+    const double seconds = GetElapsedTime();
+    if (!(seconds > kShortestAverage))
+        return std::nullopt;
+    return timedDistance / seconds;
+}
+
+double COverlayTrack::GetMaxSpeed() const
+{
+    return std::max({ maxSpeed, GetMovingAverageSpeed().value_or(0.0), GetAverageSpeed().value_or(0.0) });
 }
 
 void COverlayTrack::EnsureStatistics()
@@ -246,16 +283,24 @@ double COverlayTrack::SecondsSinceLastPoint() const
     return fixTime - last->time;
 }
 
+TimeWalk COverlayTrack::Times() const
+{
+    TimeWalk walk;
+    for (const auto& section : m_sections)
+        walk.Append(section->Times());
+    return walk;
+}
+
 double COverlayTrack::GetElapsedTime() const
 {
     const TrackPoint* first = GetFirstPoint();
-    if (!first)
+    if (!first || !(first->time > 0.0))
         return 0.0;
+    const TimeWalk times = Times();
     double fixTime = 0.0;
-    if (IsRecording() && LiveFixTime(fixTime) && first->time > 0.0)
-        return fixTime - first->time;
-    const TrackPoint* last = GetLastPoint();
-    return first->time > 0.0 && last->time > 0.0 ? last->time - first->time : 0.0;
+    if (IsRecording() && LiveFixTime(fixTime))
+        return times.forward + std::max(0.0, fixTime - times.last);
+    return GetLastPoint()->time > 0.0 ? times.forward : 0.0;
 }
 
 double COverlayTrack::GetMovingTime()
@@ -270,7 +315,7 @@ double COverlayTrack::GetMovingTime()
 double COverlayTrack::GetStoppedTime()
 {
     const double elapsed = GetElapsedTime();
-    return elapsed > 0.0 ? elapsed - GetMovingTime() : 0.0;
+    return elapsed > 0.0 ? std::max(0.0, elapsed - GetMovingTime()) : 0.0;
 }
 
 std::string COverlayTrack::GetPointInfoText(const CTrackSection* section, int index, double& distanceFromStart) const
@@ -292,23 +337,28 @@ std::string COverlayTrack::GetPointInfoText(const CTrackSection* section, int in
                 g_units->FormatSpeedWithUnit(static_cast<float>(speed * kKnotsPerMetrePerSecond), speedAndTime);
         }
     }
+    // Ascent and time so far: the earlier sections' and this one's up to
+    // the point.
+    AltitudeWalk walk;
+    TimeWalk times;
+    for (auto it = m_sections.begin(); it != found; ++it) {
+        distanceFromStart += (*it)->GetDistance();
+        walk.Append((*it)->Altitudes());
+        times.Append((*it)->Times());
+    }
+    for (int i = 1; i <= index; ++i)
+        distanceFromStart += section->StepBefore(i);
+    times.Append(section->TimesUpTo(index));
+
     double sinceStart = 0.0;
     if (point.time > 0.0) {
         std::string clock;
         CUnits::FormatClockTime(point.time, clock);
         speedAndTime += (speedAndTime.empty() ? "" : " ") + clock;
-        if (const TrackPoint* first = GetFirstPoint(); first->time > 0.0)
-            sinceStart = point.time - first->time;
+        if (GetFirstPoint()->time > 0.0)
+            sinceStart = times.forward;
     }
 
-    // Ascent so far: the earlier sections' and this one's up to the point.
-    AltitudeWalk walk;
-    for (auto it = m_sections.begin(); it != found; ++it) {
-        distanceFromStart += (*it)->GetDistance();
-        walk.Append((*it)->Altitudes());
-    }
-    for (int i = 1; i <= index; ++i)
-        distanceFromStart += section->StepBefore(i);
     std::string distance;
     g_units->FormatDistanceWithUnit(static_cast<float>(distanceFromStart), distance);
     if (sinceStart > 0.0) {
@@ -393,7 +443,12 @@ void COverlayTrack::BuildSpeedProfile(std::vector<ProfileSample>& series) const
     std::size_t written = 0;
     double start = 0.0;
     double nextSample = step;
-    double sampleTime = first->time;
+    // The seconds the clock went forward from the first point's time (a
+    // step back adds nothing, a point without a time is passed over), and
+    // their count at the last sample.
+    double clock = first->time;
+    double forward = 0.0;
+    double sampleSeconds = 0.0;
     double covered = 0.0;
     for (const auto& section : m_sections) {
         if (section->Count() < 2)
@@ -403,12 +458,16 @@ void COverlayTrack::BuildSpeedProfile(std::vector<ProfileSample>& series) const
             const double length = section->StepBefore(i);
             distance += length;
             covered += length;
-            const double time = section->Point(i).time;
-            if (distance >= nextSample && time - sampleTime >= kSpeedSampleSeconds) {
-                series[written++] = { section.get(), distance, i, static_cast<float>(covered / (time - sampleTime)) };
+            if (const double time = section->Point(i).time; time > 0.0) {
+                forward += std::max(0.0, time - clock);
+                clock = time;
+            }
+            const double seconds = forward - sampleSeconds;
+            if (distance >= nextSample && seconds >= kSpeedSampleSeconds) {
+                series[written++] = { section.get(), distance, i, static_cast<float>(covered / seconds) };
                 covered = 0.0;
                 nextSample = distance + step;
-                sampleTime = time;
+                sampleSeconds = forward;
             }
         }
         start += section->GetDistance();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     // Steps faster than this many times the smoothed speed never set the highest.
     static constexpr double kSpeedSpikeFactor = 1.25;
     static constexpr double kAscentStep = 20.0; // metres
+    // Averages over this long or less mean nothing and are not given.
+    static constexpr double kShortestAverage = 10.0; // seconds
 
     // Line pattern codes: solid, dash, dot, dash-dot, dash-dot-dot.
     static constexpr std::uint32_t kPatterns = 5;
@@ -87,22 +90,39 @@ public:
 
     // Recomputes distance, moving time (seconds above the moving speed) and
     // highest speed (m/s, a smoothed speed filtering out single spikes).
+    // Only steps to a time more than 0.1 s on give a speed; the others
+    // (the clock stood still or went back) add their distance alone.
     double ComputeStatistics(double& movingTime, double& maxSpeed);
     // Computes the statistics when they are not known.
     void EnsureStatistics();
     // Makes the next EnsureStatistics recompute them.
     void InvalidateStatistics() { m_statisticsValid = false; }
+    // Counts a step the recorder adds: its length (m), its seconds and the
+    // speed it gives (m/s).
+    void CountRecordedStep(double metres, double seconds, double speed);
     // The kept statistics, kept up by the recorder between recomputations.
     double cachedDistance = 0.0; // metres
     double movingTime = 0.0; // seconds
     double maxSpeed = 0.0; // m/s
+    double timedDistance = 0.0; // metres of the steps that give a speed
+    double movingDistance = 0.0; // metres of the moving steps
+
+    // From the kept statistics: metres per second over the moving time, and
+    // over the elapsed time; none over kShortestAverage or less.
+    std::optional<double> GetMovingAverageSpeed() const;
+    std::optional<double> GetAverageSpeed() const;
+    // The highest speed (m/s), never below an average: over any stretch the
+    // speed reached its average at least once.
+    double GetMaxSpeed() const;
 
     // Climb, descent and highest altitude (metres) over the points with an
     // altitude; false when no point has one.
     bool GetAscentDescent(double& ascent, double& descent, double& highest) const;
 
     // Seconds from the first to the last point, or to the current fix while
-    // the track records; 0 without times.
+    // the track records, counting only where the clock went forward; 0
+    // without a time at the first point, or, unless it records, at the
+    // last.
     double GetElapsedTime() const;
     // Moving seconds, while recording with the time since the last point
     // when the ship moves now.
@@ -183,6 +203,8 @@ public:
 
 private:
     CTrackSection& AppendSection();
+    // The walk over the times of all points.
+    TimeWalk Times() const;
     bool IsRecording() const;
     // Seconds from the last point to the current fix while recording with a
     // live fix; negative otherwise.

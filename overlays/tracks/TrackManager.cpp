@@ -185,12 +185,8 @@ void CTrackManager::OnUpdate(CDataGPSPosition& fix)
     }
 
     track->EnsureStatistics();
-    track->cachedDistance += step;
     const double speed = interval > kMeasuredSpeedInterval ? step / interval : fix.GetSpeed() * kMetresPerSecondPerKnot;
-    if (speed > COverlayTrack::kMovingSpeed) {
-        track->movingTime += interval;
-        track->maxSpeed = std::max(track->maxSpeed, speed);
-    }
+    track->CountRecordedStep(step, interval, speed);
     Record(*track, point);
     Listener<COverlayTrack>::Publish(*track);
 }

@@ -124,6 +124,7 @@ void CTrackSection::ResetCache()
 {
     m_distance = -1.0;
     m_altitudes.reset();
+    m_times.reset();
     m_steps.clear();
 }
 
@@ -170,6 +171,26 @@ void AltitudeWalk::Append(const AltitudeWalk& next)
     known = true;
 }
 
+void TimeWalk::Pass(double time)
+{
+    if (!(time > 0.0) || !std::isfinite(time))
+        return;
+    if (!Known())
+        first = time;
+    else if (time > last)
+        forward += time - last;
+    last = time;
+}
+
+void TimeWalk::Append(const TimeWalk& next)
+{
+    if (!next.Known())
+        return;
+    Pass(next.first);
+    forward += next.forward;
+    last = next.last;
+}
+
 AltitudeWalk CTrackSection::WalkAltitudes(int last) const
 {
     while (last >= 0 && !Point(last).HasAltitude())
@@ -201,6 +222,21 @@ const AltitudeWalk& CTrackSection::Altitudes() const
     if (!m_altitudes)
         m_altitudes = WalkAltitudes(m_count - 1);
     return *m_altitudes;
+}
+
+const TimeWalk& CTrackSection::Times() const
+{
+    if (!m_times)
+        m_times = TimesUpTo(m_count - 1);
+    return *m_times;
+}
+
+TimeWalk CTrackSection::TimesUpTo(int index) const
+{
+    TimeWalk walk;
+    for (int i = 0; i <= index && i < m_count; ++i)
+        walk.Pass(Point(i).time);
+    return walk;
 }
 
 AltitudeWalk CTrackSection::AltitudesUpTo(int index) const

@@ -31,6 +31,24 @@ struct AltitudeWalk {
     void Append(const AltitudeWalk& next);
 };
 
+// What a walk over the times of a run of track points adds up: the seconds
+// the clock went forward, and the first and last time it read. Points
+// without a time are passed over; where the clock goes back (one set back,
+// or tracks joined out of order) the walk adds nothing and counts on from
+// the earlier time, so no span comes out negative.
+struct TimeWalk {
+    double first = 0.0; // seconds since 1970; 0: no time yet
+    double last = 0.0;
+    double forward = 0.0; // seconds
+
+    bool Known() const { return first > 0.0; }
+    // The time of the next point.
+    void Pass(double time);
+    // Continues with the walk of the points that follow: the step from this
+    // walk's last time to the next one's first counts too.
+    void Append(const TimeWalk& next);
+};
+
 // Up to 64 points of a track: the unit drawn over a chart, hit-tested and
 // stored. Consecutive sections of a track share their joining point, so
 // the line has no gap. The section caches its length and altitude walk;
@@ -86,6 +104,11 @@ public:
     // until the points change; the profiles of long tracks walk them often.
     double StepBefore(int index) const;
 
+    // The walk over the times of the points, and the walk up to the point
+    // at `index`.
+    const TimeWalk& Times() const;
+    TimeWalk TimesUpTo(int index) const;
+
     // The walk over the points with an altitude, counting changes between
     // points more than 20 m apart and at the last of them.
     const AltitudeWalk& Altitudes() const;
@@ -112,6 +135,7 @@ private:
     // Empty: not computed.
     mutable std::vector<double> m_steps;
     mutable std::optional<AltitudeWalk> m_altitudes;
+    mutable std::optional<TimeWalk> m_times;
     std::int32_t m_count = 0;
     std::array<TrackPoint, kMaxPoints> m_points;
 };

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -86,6 +88,76 @@ TEST(ChartToolbarWindow, ALabelShowsOnlyWhereItFitsWhole)
                     << "cut short";
             }
         }
+    }
+}
+
+// Buttons standing in one column, as down the chart's side in the built-in
+// layout (drop mark, overlays, the toolbar), show their labels alike: each
+// makes room for the widest ("Lock Screen"), beside its icon or under it,
+// or none shows one. Before, the longer labels went where the shorter still
+// showed. A button standing apart decides for its own label.
+TEST(ChartToolbarWindow, TheButtonsOfAColumnShowTheirLabelsAlike)
+{
+    // AbstractButton's display: 0 the icon only, 2 the text beside it.
+    constexpr int kIconOnly = 0;
+    constexpr int kBeside = 2;
+    struct Case {
+        const char* what;
+        int columns; // of the column, about 10 pixels each
+        bool labelsShown;
+        int apartDisplay;
+    };
+    const Case cases[] = {
+        { "as wide as in a window of 1280 x 800", 13, true, kBeside },
+        { "as wide as in a window of 1024 x 768", 9, false, kIconOnly },
+        { "wide enough for every label beside its icon", 20, true, kBeside },
+    };
+    constexpr std::uint32_t kColumn[] = { 103, 122, 123, 124, 126, 127, 125, 129 };
+    constexpr int kApartColumn = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string layout = "screen 1000 600\npage\n";
+        int row = 0;
+        for (const std::uint32_t kind : kColumn) {
+            layout += "item " + std::to_string(kind) + " " + std::to_string(row) + " 60 5 " + std::to_string(c.columns)
+                + " 7\n";
+            row += 6;
+        }
+        // Apart, in a column of its own as wide.
+        layout += "item 126 0 " + std::to_string(kApartColumn) + " 5 " + std::to_string(c.columns) + " 7\n";
+        MainWindowFixture fixture(layout.c_str());
+        ASSERT_TRUE(fixture.Resize(1280, 800));
+        std::vector<const QQuickItem*> column;
+        const QQuickItem* apart = nullptr;
+        for (const std::uint32_t kind : kColumn) {
+            fixture.CurrentPage()->ForEachItemOfType(kind, [&](CDisplayView::CItem& item) {
+                auto* window = qobject_cast<CButtonAdaptor_q*>(item.GetItemHwnd().item);
+                ASSERT_NE(window, nullptr);
+                const auto* button = window->findChild<QQuickItem*>(QStringLiteral("button"));
+                if (item.Settings().column == kApartColumn)
+                    apart = button;
+                else
+                    column.push_back(button);
+            });
+        }
+        ASSERT_EQ(column.size(), 8u);
+        ASSERT_NE(apart, nullptr);
+        std::set<int> displays;
+        for (const QQuickItem* button : column) {
+            ASSERT_NE(button, nullptr);
+            SCOPED_TRACE(button->property("text").toString().toStdString());
+            const int display = button->property("display").toInt();
+            displays.insert(display);
+            EXPECT_EQ(display != kIconOnly, c.labelsShown);
+            EXPECT_LE(button->property("implicitContentWidth").toDouble(),
+                button->property("availableWidth").toDouble() + 0.5)
+                << "cut short";
+            EXPECT_LE(button->property("implicitContentHeight").toDouble(),
+                button->property("availableHeight").toDouble() + 0.5)
+                << "cut short";
+        }
+        EXPECT_EQ(displays.size(), 1u) << "all alike";
+        EXPECT_EQ(apart->property("display").toInt(), c.apartDisplay) << "Search on its own";
     }
 }
 

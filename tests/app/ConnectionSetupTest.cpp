@@ -58,6 +58,21 @@ protected:
         return dialog;
     }
 
+    // The setup dialog of a TCP or UDP connection, as its setup shows it,
+    // grown to its place; null when it did not open.
+    CNetworkSetupDialog* ShowNetworkSetup(CDataConnection& connection, Outcomes& outcomes)
+    {
+        CNetworkSetupDialog* dialog = nullptr;
+        if (auto* tcp = dynamic_cast<CTCPIPConnection*>(&connection)) {
+            CDlg_tcp_setup::show_dialog(Window(), *tcp, outcomes.Completion());
+            dialog = fixture->window->findChild<CDlg_tcp_setup*>();
+        } else if (auto* udp = dynamic_cast<CUDPConnection*>(&connection)) {
+            CDlg_udp_setup::show_dialog(Window(), *udp, outcomes.Completion());
+            dialog = fixture->window->findChild<CDlg_udp_setup*>();
+        }
+        return dialog && WaitOpen(dialog) ? dialog : nullptr;
+    }
+
     static QQuickItem* Part(QQuickItem* dialog, const char* name)
     {
         auto* item = dialog->findChild<QQuickItem*>(QLatin1String(name));
@@ -201,16 +216,8 @@ TEST_F(ConnectionSetup, TcpAndUdpAcceptOnlyAPortAndTcpAHost)
         SCOPED_TRACE(std::string(c.host ? c.host : "UDP") + " port " + c.port);
         const std::unique_ptr<CDataConnection> connection = CDataConnection::Create(c.type);
         Outcomes outcomes;
-        CVTDialog* dialog = nullptr;
-        if (c.type == CDataConnection::kTCPIP) {
-            CDlg_tcp_setup::show_dialog(Window(), static_cast<CTCPIPConnection&>(*connection), outcomes.Completion());
-            dialog = fixture->window->findChild<CDlg_tcp_setup*>();
-        } else {
-            CDlg_udp_setup::show_dialog(Window(), static_cast<CUDPConnection&>(*connection), outcomes.Completion());
-            dialog = fixture->window->findChild<CDlg_udp_setup*>();
-        }
+        CNetworkSetupDialog* dialog = ShowNetworkSetup(*connection, outcomes);
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(WaitOpen(dialog));
         if (c.host)
             Type(dialog, "hostField", QString::fromLatin1(c.host));
         Type(dialog, "portField", QString::fromLatin1(c.port));
@@ -234,6 +241,25 @@ TEST_F(ConnectionSetup, TcpAndUdpAcceptOnlyAPortAndTcpAHost)
             EXPECT_EQ(TCPIPSettings().ipAddress, tcpBefore.ipAddress);
             EXPECT_EQ(UDPSettings().port, udpBefore.port);
         }
+    }
+}
+
+// The platform names no network here: the line says nothing and is hidden,
+// and it shows once there is a name.
+TEST_F(ConnectionSetup, TheCurrentNetworkLineShowsOnlyWithANetworkName)
+{
+    for (const std::int32_t type : { CDataConnection::kTCPIP, CDataConnection::kUDP }) {
+        SCOPED_TRACE(type);
+        const std::unique_ptr<CDataConnection> connection = CDataConnection::Create(type);
+        Outcomes outcomes;
+        CNetworkSetupDialog* dialog = ShowNetworkSetup(*connection, outcomes);
+        ASSERT_NE(dialog, nullptr);
+        QQuickItem* row = Part(dialog, "networkRow");
+        EXPECT_FALSE(row->isVisible());
+        dialog->setNetworkName(QStringLiteral("Marina"));
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_EQ(Part(dialog, "networkName")->property("text").toString(), QStringLiteral("Marina"));
+        Close(dialog, 1);
     }
 }
 

@@ -390,6 +390,57 @@ TEST(DisplayViewPageEditing, ThePointerAndArrowKeysReachThePageOnlyWhileArrangin
     EXPECT_EQ(fixture.pageItem->selectionBox(), QRectF(128, 103, 94, 119));
 }
 
+// The name of the selected kind stands clear of the item's caption at its
+// top: above the box, below it where the page has no room above, inside
+// only where neither side has room.
+TEST(DisplayViewPageEditing, TheSelectedKindsNameStandsAboveOrBelowTheItem)
+{
+    enum class Where { Above, Below, Inside };
+    struct Case {
+        const char* what;
+        std::int32_t row;
+        std::int32_t height;
+        Where where;
+    };
+    const Case cases[] = {
+        { "in the middle", 4, 4, Where::Above },
+        { "in the top row", 0, 4, Where::Below },
+        { "as high as the page", 0, 10, Where::Inside },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A 20 x 10 grid of 25-pixel cells.
+        QmlPageFixture fixture(250, 125, 500, 250);
+        CDisplayView::CItemSettings& item = fixture.Add(Placed(c.row, 2, c.height, 4));
+        fixture.Attach();
+        fixture.arrangementSet.arranging = true;
+        fixture.page->SelectItem(&fixture.Live(item));
+        fixture.pageItem->Invalidate();
+        auto* box = fixture.pageItem->findChild<QQuickItem*>(QStringLiteral("selectionBox"));
+        auto* name = fixture.pageItem->findChild<QQuickItem*>(QStringLiteral("selectionName"));
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(name, nullptr);
+        // The name is laid out in the box's coordinates.
+        const double top = name->y();
+        const double bottom = top + name->height();
+        ASSERT_GT(name->height(), 0.0);
+        switch (c.where) {
+        case Where::Above:
+            EXPECT_LT(bottom, 0.0);
+            break;
+        case Where::Below:
+            EXPECT_GT(top, box->height());
+            break;
+        case Where::Inside:
+            EXPECT_GE(top, 0.0);
+            EXPECT_LT(bottom, box->height());
+            break;
+        }
+        EXPECT_GE(box->y() + top, 0.0) << "on the page";
+        EXPECT_LE(box->y() + bottom, fixture.pageItem->height()) << "on the page";
+    }
+}
+
 TEST(DisplayViewPageEditing, AnUnlockedSelectionShowsTheMoveArrowsInItsMiddleAndTheResizeCorner)
 {
     QmlPageFixture fixture(250, 125, 500, 250);

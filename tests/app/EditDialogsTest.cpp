@@ -841,6 +841,8 @@ protected:
     CUnits savedUnits;
 };
 
+// The highest speed is never shown below an average: over 10.1 s the
+// averages are far above the kept one.
 TEST_F(EditTrackDialog, ShowsTheKeptStatisticsAndAveragesOnlyOverMoreThanTenSeconds)
 {
     struct Case {
@@ -855,13 +857,15 @@ TEST_F(EditTrackDialog, ShowsTheKeptStatisticsAndAveragesOnlyOverMoreThanTenSeco
     const Case cases[] = {
         { 3600.0, 3000.0, "3.00 NM", "1:00:00", "3.0kts", "3.6kts", "4.9kts" },
         { 10.0, 10.0, "3.00 NM", nullptr, "", "", "4.9kts" },
-        { 10.1, 10.1, "3.00 NM", nullptr, "1069.3kts", "1069.3kts", "4.9kts" },
+        { 10.1, 10.1, "3.00 NM", nullptr, "1069.3kts", "1069.3kts", "1069.3kts" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.elapsed);
         COverlayTrack& track = TrackManager().AddTrack(std::make_unique<COverlayTrack>());
         AddPoints(track, { MakePoint(52.5, 5.0, 1e9), MakePoint(52.55, 5.0, 1e9 + c.elapsed) });
         track.cachedDistance = 5556.0;
+        track.timedDistance = 5556.0;
+        track.movingDistance = 5556.0;
         track.movingTime = c.moving;
         track.maxSpeed = 2.5;
         CDlg_edit_track* dialog = Open(track);
@@ -873,6 +877,51 @@ TEST_F(EditTrackDialog, ShowsTheKeptStatisticsAndAveragesOnlyOverMoreThanTenSeco
         EXPECT_EQ(Text(dialog, "avgSpeed").toStdString(), c.avgSpeed);
         EXPECT_EQ(Text(dialog, "avgSpeedMoving").toStdString(), c.avgSpeedMoving);
         EXPECT_EQ(Text(dialog, "maxSpeed").toStdString(), c.maxSpeed);
+        Reject(dialog);
+        ASSERT_TRUE(WaitGone(dialog));
+    }
+}
+
+// A track whose clock falls back a day halfway (five points of a GPX file):
+// no figure is negative, no average is above the highest speed, and the
+// averages, too short to show, leave every label beside its value.
+TEST_F(EditTrackDialog, AClockThatFallsBackGivesNoNegativeFigureAndTheGridStaysAligned)
+{
+    constexpr double kDay = 86400.0;
+    struct Case {
+        const char* what;
+        double step; // seconds of each of the four steps
+        const char* elapsed;
+        const char* averages; // moving and overall, as the highest speed
+    };
+    const Case cases[] = {
+        { "a minute apart", 60.0, "3:00", "6.5kts" },
+        { "three seconds apart: no averages", 3.0, "9s", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COverlayTrack& track = TrackManager().AddTrack(std::make_unique<COverlayTrack>());
+        AddPoints(track,
+            EastwardPoints(MakePoint(52.5, 5.0), { 200.0, 200.0, 200.0, 200.0 },
+                { 1e9, 1e9 + c.step, 1e9 + 2 * c.step, 1e9 - kDay + 3 * c.step, 1e9 - kDay + 4 * c.step }));
+        CDlg_edit_track* dialog = Open(track);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Text(dialog, "elapsed").toStdString(), c.elapsed);
+        EXPECT_EQ(Text(dialog, "avgSpeed").toStdString(), c.averages);
+        EXPECT_EQ(Text(dialog, "avgSpeedMoving").toStdString(), c.averages);
+        if (*c.averages) {
+            EXPECT_EQ(Text(dialog, "maxSpeed").toStdString(), c.averages);
+        }
+
+        // Label and value by label and value, row by row.
+        const QList<QQuickItem*> cells = Part(dialog, "statistics")->childItems();
+        ASSERT_EQ(cells.size(), 18);
+        for (qsizetype i = 0; i < cells.size(); i += 2) {
+            SCOPED_TRACE(cells[i]->property("text").toString().toStdString());
+            EXPECT_DOUBLE_EQ(cells[i]->y(), cells[i + 1]->y());
+            EXPECT_LT(cells[i]->x(), cells[i + 1]->x());
+            EXPECT_DOUBLE_EQ(cells[i + 1]->x(), cells[i % 4 + 1]->x()) << "in the values' column";
+        }
         Reject(dialog);
         ASSERT_TRUE(WaitGone(dialog));
     }

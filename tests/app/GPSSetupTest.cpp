@@ -11,6 +11,7 @@
 #include "instruments/connections/TCPIPConnection.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
+#include "overlays/base/OverlayObject.h"
 #include "shell/FileChooser.h"
 #include "tests/app/DialogWindowTest.h"
 #include "tests/support/RecordedMenus.h"
@@ -288,6 +289,50 @@ TEST_F(GPSSetupDialog, GpsColorAcceptedRecoloursTheOwnShipRejectedChangesNothing
     const QColor picked = OwnShipSettings().colour;
     Close(dialog, 0);
     EXPECT_EQ(SavedColour(), picked);
+}
+
+// What the dialog shows at once goes back when it is rejected: the ring
+// ticked (or counted up) and the colour picked, on the chart as in the
+// settings; accepted they stay.
+TEST_F(GPSSetupDialog, RejectPutsBackTheRingsAndTheColourItShowedAtOnce)
+{
+    const QColor red(255, 0, 0);
+    struct OwnShipPublications final : Listener<COverlayObject> {
+        void OnUpdate(COverlayObject& object) override { count += &object == &OwnShip() ? 1 : 0; }
+        int count = 0;
+    };
+    for (const int rings : { 0, 2 }) {
+        for (const int code : { 1, 0 }) {
+            SCOPED_TRACE(testing::Message() << rings << " rings, code " << code);
+            ResetOwnShipSettings();
+            OwnShipSettings().numRangeRings = rings;
+            CDlg_gps_setup* dialog = OpenDialog();
+            ASSERT_NE(dialog, nullptr);
+            OwnShipPublications published;
+            if (rings == 0)
+                Click(Part(dialog, "ringBox"));
+            else
+                Click(Part(dialog, "moreRings"));
+            EXPECT_EQ(OwnShipSettings().numRangeRings, rings + 1) << "at once";
+            EXPECT_EQ(published.count, 1) << "redrawn at once";
+            Click(Part(dialog, "colorButton"));
+            CDlg_line_appearance* picker = nullptr;
+            ASSERT_TRUE(WaitUntil([&] { return (picker = fixture->window->findChild<CDlg_line_appearance*>()); }));
+            ASSERT_TRUE(WaitOpen(picker));
+            Click(Parts(picker, "colourButton").at(4));
+            const QColor picked = picker->selectedColor();
+            Close(picker, 0);
+            ASSERT_EQ(OwnShip().colour, picked);
+
+            published.count = 0;
+            Close(dialog, code);
+            const bool kept = code == 0;
+            EXPECT_EQ(OwnShipSettings().numRangeRings, kept ? rings + 1 : rings);
+            EXPECT_EQ(OwnShipSettings().colour, kept ? picked : red);
+            EXPECT_EQ(OwnShip().colour, kept ? picked : red);
+            EXPECT_GE(published.count, 1) << "the chart redraws the own ship";
+        }
+    }
 }
 
 // A connection that serves three lines over loopback TCP.

@@ -42,6 +42,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QImageReader>
 #include <QPointer>
 #include <QTest>
 
@@ -145,6 +147,21 @@ public:
 
     std::vector<VT_HWND> shownAt;
 };
+
+// The menu tints every icon in one colour: the quit icon's cross is cut out
+// of its disc, so that it still shows, where a white cross on the disc
+// became a plain disc.
+TEST(MainMenu, TheQuitIconKeepsItsCrossInOneColour)
+{
+    QImageReader reader(QStringLiteral(":/red_x.svg"));
+    reader.setScaledSize(QSize(32, 32));
+    const QImage icon = reader.read().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(icon.isNull()) << reader.errorString().toStdString();
+    EXPECT_EQ(qAlpha(icon.pixel(16, 16)), 0) << "the crossing of the cross";
+    EXPECT_EQ(qAlpha(icon.pixel(11, 11)), 0) << "an arm of the cross";
+    EXPECT_EQ(qAlpha(icon.pixel(16, 4)), 255) << "the disc";
+    EXPECT_EQ(qAlpha(icon.pixel(4, 16)), 255) << "the disc";
+}
 
 TEST(MainMenu, ListsTheSettingsPagesInOrderThenLockHelpAndQuitAtTheButton)
 {

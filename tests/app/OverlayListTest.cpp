@@ -325,6 +325,35 @@ TEST_F(OverlayList, ShowAndHideEntriesCountTheScope)
     EXPECT_TRUE(made.mark9->locked);
 }
 
+// A locked object shows a padlock in its row, from the moment it is locked
+// until it is unlocked.
+TEST_F(OverlayList, ALockedObjectShowsAPadlockInItsRow)
+{
+    const auto padlockShown = [this](const std::string& path) {
+        TreeViewNode* node = Node(path);
+        if (!node)
+            return false;
+        RowCentre(path);
+        QQuickItem* row = view->itemAtModelIndex(dialog->Model()->indexOfNode(node));
+        if (!row)
+            return false;
+        const QList<QQuickItem*> parts = row->findChildren<QQuickItem*>();
+        return std::any_of(parts.begin(), parts.end(), [](const QQuickItem* part) {
+            return part->property("source").toString() == QLatin1String("qrc:/lock_brass.svg") && part->isVisible()
+                && part->property("status").toInt() == 1;
+        });
+    };
+    RowCentre("Trips:2023");
+    EXPECT_TRUE(padlockShown("Trips:2023:Anchorage"));
+    EXPECT_FALSE(padlockShown("Marks:Mark 9"));
+    Click("Marks:Mark 9", Qt::RightButton);
+    Choose("Settings:Lock");
+    EXPECT_TRUE(padlockShown("Marks:Mark 9"));
+    Click("Marks:Mark 9", Qt::RightButton);
+    Choose("Settings:Unlock");
+    EXPECT_FALSE(padlockShown("Marks:Mark 9"));
+}
+
 // Lock, Unlock, Make Unsyncable and Make Syncable mark the object's file
 // changed: the save during a run writes the flag, which reads back.
 TEST_F(OverlayList, FlagsSetFromARowMenuAreSavedWithTheirFile)

@@ -145,6 +145,40 @@ TEST_F(PopupMenu, ShowsTheTitleDisabledThenTheEntriesAndSubmenusInOrder)
             "Units > ---", "Units > Statute (bold)" }));
 }
 
+// The current choice of a submenu (the overlay list's sort order) stays
+// marked while the pointer passes over the others, which takes the
+// highlight away.
+TEST_F(PopupMenu, TheCurrentChoiceStaysMarkedWhileThePointerPasses)
+{
+    auto menu = std::make_unique<CMenuTree>(std::string(), nullptr);
+    menu->AddFunc("Sort:Alpha-numeric", [] {});
+    menu->AddFunc("Sort:Size", Appearance::kCurrent, [] {});
+    menu->AddFunc("Sort:Distance", [] {});
+    CVTPopupMenu* popup = Show(std::move(menu), { Page(), 100, 100 });
+    ASSERT_NE(popup, nullptr);
+    QQuickItem* sort = MenuItem(MenuOf(popup), QStringLiteral("Sort"));
+    ASSERT_NE(sort, nullptr);
+    Click(sort);
+    auto* submenu = sort->property("subMenu").value<QObject*>();
+    ASSERT_NE(submenu, nullptr);
+    ASSERT_TRUE(WaitUntil([submenu] { return submenu->property("opened").toBool(); }));
+    const auto marked = [submenu](const char* text) {
+        QQuickItem* entry = MenuItem(submenu, QLatin1String(text));
+        const auto* mark = entry ? entry->findChild<QQuickItem*>(QStringLiteral("currentMark")) : nullptr;
+        return mark && mark->isVisible() && mark->width() > 0;
+    };
+    for (const char* passed : { "Alpha-numeric", "Size", "Distance" }) {
+        SCOPED_TRACE(passed);
+        QQuickItem* entry = MenuItem(submenu, QLatin1String(passed));
+        ASSERT_NE(entry, nullptr);
+        QTest::mouseMove(
+            fixture->window, entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+        EXPECT_TRUE(marked("Size"));
+        EXPECT_FALSE(marked("Alpha-numeric"));
+        EXPECT_FALSE(marked("Distance"));
+    }
+}
+
 TEST_F(PopupMenu, OpensAtThePointElseAtTheCursorAfterMouseInputOrTheCentreAfterTouch)
 {
     QCursor::setPos(fixture->window->mapToGlobal(QPoint(300, 200)));

@@ -1,6 +1,7 @@
 // The program itself, started twice: the second start hands its command
 // line to the first and ends. Each program runs offscreen with a home and a
-// temporary folder of its own, short enough for local socket paths.
+// temporary folder (where the instances meet), short enough for local
+// socket paths; both are one folder unless a test gives another home.
 
 #include "platform/FileSystem.h"
 #include "tests/support/TestEnvironment.h"
@@ -23,14 +24,16 @@ using ostrel::test::WaitUntil;
 
 class Program {
 public:
-    Program(const std::string& home, const QStringList& arguments, const std::string& folder = {},
-        const QString& program = QStringLiteral(OSTREL_PROGRAM))
+    Program(const std::string& home, const std::string& temp, const QStringList& arguments,
+        const std::string& folder = {}, const QString& program = QStringLiteral(OSTREL_PROGRAM))
     {
         if (!folder.empty())
             m_process.setWorkingDirectory(QString::fromStdString(folder));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : { "HOME", "TMPDIR", "XDG_RUNTIME_DIR" })
-            environment.insert(QLatin1String(name), QString::fromStdString(home));
+        environment.insert(QStringLiteral("HOME"), QString::fromStdString(home));
+        for (const char* name : { "TMPDIR", "XDG_RUNTIME_DIR" })
+            environment.insert(QLatin1String(name), QString::fromStdString(temp));
+        environment.remove(QStringLiteral("XDG_DATA_HOME"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -85,7 +88,12 @@ protected:
     std::unique_ptr<Program> Start(const QStringList& arguments = {}, const std::string& folder = {},
         const QString& program = QStringLiteral(OSTREL_PROGRAM))
     {
-        return std::make_unique<Program>(m_home, arguments, folder, program);
+        return std::make_unique<Program>(m_home, m_home, arguments, folder, program);
+    }
+    // Starts the program with another home, meeting the others' instances.
+    std::unique_ptr<Program> StartAtHome(const std::string& home, const QStringList& arguments)
+    {
+        return std::make_unique<Program>(home, m_home, arguments);
     }
 
     std::string m_home;
@@ -139,6 +147,33 @@ TEST_F(ProgramInstances, AnotherCopyOfTheProgramHandsItsFilesToTheRunningOneOfTh
         ASSERT_TRUE(first->WaitForExit());
         EXPECT_EQ(first->ExitCode(), 0) << first->Log().toStdString();
     }
+}
+
+TEST_F(ProgramInstances, AStartWithAnotherHomeRunsOnItsOwnAndKeepsItsFiles)
+{
+    // The same user and profile, but another data folder: its GPX goes
+    // into its own marks, never into the first program's.
+    const std::string otherHome = m_home + "/other";
+    ASSERT_TRUE(CreateDirectoryRecursive(otherHome));
+    ostrel::test::WriteFile(
+        otherHome + "/cove.gpx", "<gpx><wpt lat=\"50.1\" lon=\"-1.2\"><name>Cove</name></wpt></gpx>");
+
+    auto first = Start();
+    ASSERT_TRUE(first->WaitForLog(kWindowShown)) << first->Log().toStdString();
+    auto other = StartAtHome(otherHome, { QString::fromStdString(otherHome + "/cove.gpx") });
+    ASSERT_TRUE(other->WaitForLog("1 mark, 0 routes, 0 tracks")) << other->Log().toStdString();
+    EXPECT_FALSE(other->Log().contains(QLatin1String("App already running.")));
+    other->Signal(SIGTERM);
+    ASSERT_TRUE(other->WaitForExit());
+    EXPECT_EQ(other->ExitCode(), 0) << other->Log().toStdString();
+
+    first->Signal(SIGTERM);
+    ASSERT_TRUE(first->WaitForExit());
+    EXPECT_FALSE(first->Log().contains(QLatin1String("cove.gpx"))) << first->Log().toStdString();
+    auto next = Start();
+    EXPECT_TRUE(next->WaitForLog("Marks and routes: 0 marks and 0 routes loaded")) << next->Log().toStdString();
+    next->Signal(SIGTERM);
+    ASSERT_TRUE(next->WaitForExit());
 }
 
 TEST_F(ProgramInstances, AStartWhoseHandOverIsNotTakenEndsWithAWarning)

@@ -232,6 +232,42 @@ TEST_F(SettingsPages, TheChosenThemeSurvivesANewEngine)
     fixture->window->setProperty("material_theme", 2);
 }
 
+// The theme, brightness and time-out show as they are chosen; Escape and
+// the back button put them back, accept keeps them.
+TEST_F(SettingsPages, DisplaySettingsRejectedPutBackThemeBrightnessAndTimeout)
+{
+    enum class Close { Escape, BackButton, Accept };
+    for (const Close close : { Close::Escape, Close::BackButton, Close::Accept }) {
+        SCOPED_TRACE(static_cast<int>(close));
+        fixture->window->setProperty("material_theme", 2);
+        fixture->model->setScreenDimmer(0.25);
+        fixture->model->setUiControlsTimeout_ms(30000);
+        auto* dialog = OpenPage<CDlg_display_settings>("Display Options");
+        ASSERT_NE(dialog, nullptr);
+        QMetaObject::invokeMethod(Part(dialog, "themeCombo"), "activated", Q_ARG(int, 1));
+        Move(Part(dialog, "brightnessSlider"), 0.3);
+        Move(Part(dialog, "timeoutSlider"), 0.05);
+        ASSERT_TRUE(fixture->model->darkTheme()) << "at once";
+
+        const QPointer<QQuickItem> closing(dialog);
+        if (close == Close::Escape)
+            QTest::keyClick(fixture->window, Qt::Key_Escape);
+        else if (close == Close::BackButton)
+            Click(Part(dialog, "dlgBackButton"));
+        else
+            QMetaObject::invokeMethod(FrameOf(dialog), "accept");
+        ASSERT_TRUE(WaitGone(closing));
+        const bool kept = close == Close::Accept;
+        EXPECT_EQ(fixture->window->property("material_theme").toInt(), kept ? 1 : 2);
+        EXPECT_EQ(fixture->model->darkTheme(), kept);
+        EXPECT_NEAR(fixture->model->screenDimmer(), kept ? 0.7 : 0.25, 1e-12);
+        EXPECT_EQ(fixture->model->uiControlsTimeout_ms(), kept ? 3000 : 30000);
+    }
+    fixture->window->setProperty("material_theme", 2);
+    fixture->model->setScreenDimmer(0.0);
+    fixture->model->setUiControlsTimeout_ms(CVeltropeAppModel::kDefaultUiControlsTimeoutMs);
+}
+
 TEST_F(SettingsPages, MapOptionsSavesAcceptedSettingsAndRejectedOnesChangeNothing)
 {
     for (const int code : { 1, 0 }) {

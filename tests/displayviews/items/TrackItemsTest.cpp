@@ -96,6 +96,34 @@ TEST(TrackItems, ShowTheLastTrackOnCreationAndDashesWithoutAltitudes)
     }
 }
 
+// A track whose clock falls back a day halfway, as an imported GPX file may
+// have: the items share the track's statistics, with no negative time and
+// no average above the highest speed.
+TEST(TrackItems, AClockThatFallsBackGivesNoNegativeTimeNorAnAverageAboveTheMaximum)
+{
+    const UnitsForTest units(UnitsForTest::System::Nautical);
+    const CleanTrackManager clean;
+    constexpr double kDay = 86400.0;
+    COverlayTrack& track = TrackManager().AppendNewTrack("Imported");
+    AddPoints(track,
+        EastwardPoints(kOrigin, { 200.0, 200.0, 200.0, 200.0 },
+            { kStartTime, kStartTime + 60.0, kStartTime + 120.0, kStartTime - kDay + 180.0,
+                kStartTime - kDay + 240.0 }));
+    ItemPage page;
+    auto& elapsed = page.Place<ElapsedTime::CSettings>();
+    auto& stopped = page.Place<StoppedTime::CSettings>();
+    auto& moving = page.Place<AverageSpeedMoving::CSettings>();
+    auto& overall = page.Place<AverageSpeedOverall::CSettings>();
+    auto& highest = page.Place<MaxSpeed::CSettings>();
+    page.Attach();
+    EXPECT_EQ(page.Value(elapsed), "3:00");
+    EXPECT_EQ(page.Value(stopped), "0s");
+    // 600 m in the 3 minutes the clock went forward: 6.5 knots.
+    EXPECT_EQ(page.Value(moving), "6.5");
+    EXPECT_EQ(page.Value(overall), "6.5");
+    EXPECT_EQ(page.Value(highest), "6.5");
+}
+
 TEST(TrackItems, ButtonsAndMenusStartStopAndResumeRecording)
 {
     const CleanTrackManager clean;

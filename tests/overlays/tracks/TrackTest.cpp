@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -257,6 +259,62 @@ TEST(TrackTimes, NoStoppedTimeWithoutATimeAtAnEnd)
         AddPoints(track, EastwardPoints(MakePoint(50.0, -1.0), { 100, 100, 1 }, times));
         EXPECT_EQ(track.GetElapsedTime(), 0.0);
         EXPECT_EQ(track.GetStoppedTime(), 0.0);
+    }
+}
+
+// A clock set back (in a GPX file, or tracks joined out of order) adds no
+// time where it goes back and counts on from there: no figure is negative,
+// and no average is above the highest speed.
+TEST(TrackTimes, AClockThatGoesBackAddsNothingAndCountsOnFromThere)
+{
+    const CleanTrackManager clean;
+    constexpr double kStart = 1.7e9;
+    constexpr double kDay = 86400.0;
+    struct Case {
+        const char* what;
+        std::vector<double> times; // one per point, 200 m apart
+        double elapsed;
+        double moving;
+    };
+    const Case cases[] = {
+        { "a day back halfway", { kStart, kStart + 60, kStart + 120, kStart - kDay + 180, kStart - kDay + 240 }, 180,
+            180 },
+        { "ending before it began", { kStart, kStart + 60, kStart - 600, kStart - 540 }, 120, 120 },
+        { "a clock that stands still", { kStart, kStart, kStart, kStart }, 0, 0 },
+        { "a point without a time between", { kStart, kStart + 60, 0, kStart + 180 }, 180, 60 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COverlayTrack track;
+        AddPoints(
+            track, EastwardPoints(MakePoint(50.0, -1.0), std::vector<double>(c.times.size() - 1, 200.0), c.times));
+        double moving = 0.0;
+        double highest = 0.0;
+        track.ComputeStatistics(moving, highest);
+        EXPECT_DOUBLE_EQ(track.GetElapsedTime(), c.elapsed);
+        EXPECT_DOUBLE_EQ(moving, c.moving);
+        EXPECT_DOUBLE_EQ(track.GetStoppedTime(), c.elapsed - c.moving);
+        for (const std::optional<double> average : { track.GetMovingAverageSpeed(), track.GetAverageSpeed() }) {
+            EXPECT_EQ(average.has_value(), c.moving > 0.0);
+            if (average) {
+                EXPECT_GT(*average, 0.0);
+                EXPECT_LE(*average, track.GetMaxSpeed());
+            }
+        }
+
+        // The last point is as far from the start in time as the track is long.
+        const CTrackSection* section = track.Sections().front().get();
+        double fromStart = 0.0;
+        const std::string text = track.GetPointInfoText(section, section->Count() - 1, fromStart);
+        std::string duration;
+        CUnits::FormatDuration(c.elapsed, duration);
+        EXPECT_EQ(text.find(", " + duration + " from start") != std::string::npos, c.elapsed > 0.0) << text;
+        EXPECT_EQ(text.find("Negative"), std::string::npos) << text;
+
+        std::vector<ProfileSample> speeds(4);
+        track.BuildSpeedProfile(speeds);
+        for (const ProfileSample& sample : speeds)
+            EXPECT_TRUE(sample.value >= 0.0f && std::isfinite(sample.value)) << sample.value;
     }
 }
 
