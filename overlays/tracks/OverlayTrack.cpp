@@ -19,6 +19,8 @@
 namespace {
 
 constexpr std::uint32_t kMaxSections = 10'000'000;
+// Bits of the kind byte that may follow the category of a track record.
+constexpr std::uint8_t kRecordedByReplay = 1;
 // Joined ends closer than this (squared degrees of latitude and longitude)
 // are one point.
 constexpr double kSamePointDegreesSquared = 1e-12;
@@ -75,12 +77,24 @@ bool COverlayTrack::Serialize(IOStream& stream)
     if (!reading || !chunk.AtEnd())
         SerializeSync(stream);
     chunk.TransferString(category);
+    TransferKind(chunk);
     if (reading) {
         if (const TrackPoint* first = GetFirstPoint(); first && first->time != 0.0)
             created = first->time;
         InvalidateStatistics();
     }
     return true;
+}
+
+void COverlayTrack::TransferKind(Chunk& chunk)
+{
+    // Written only for a replay's track, so that other records stay as
+    // older versions wrote them.
+    std::uint8_t kind = simulation ? kRecordedByReplay : 0;
+    if (chunk.IsReading() ? chunk.AtEnd() : kind == 0)
+        return;
+    if (chunk.Transfer(kind) && chunk.IsReading())
+        simulation = (kind & kRecordedByReplay) != 0;
 }
 
 bool COverlayTrack::GrowBounds(CBounds& bounds) const

@@ -309,9 +309,11 @@ void CTrackManager::StartSimulationTrack()
 
 void CTrackManager::DeleteSimulationTrack()
 {
-    // Every one: a crash may have left the file's and the journal's.
+    // Every one the replay recorded, known by its flag, never by its name (a
+    // user's track may bear it): a crash may have left the file's and the
+    // journal's.
     for (const auto& track : m_tracks) {
-        if (!track->deleted && track->name == kSimulationName)
+        if (!track->deleted && track->simulation)
             Bury(*track);
     }
 }

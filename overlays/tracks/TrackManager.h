@@ -97,9 +97,11 @@ public:
     void ResumeRecording();
     // Records into the track from now, moving it to the end of the list.
     void ResumeTrack(COverlayTrack& track);
-    // A recording is replayed from its start: every "Simulation" track is
+    // A recording is replayed from its start: every track a replay recorded
+    // (COverlayTrack::simulation; not a user's track named "Simulation") is
     // deleted and, while recording, a new one begins.
     void StartSimulationTrack();
+    // The replay ended: every track a replay recorded is deleted.
     void DeleteSimulationTrack();
 
     // Splits the track at the point of the section (COverlayTrack::Split),
