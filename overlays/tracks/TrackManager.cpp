@@ -143,8 +143,12 @@ void CTrackManager::Record(COverlayTrack& track, const TrackPoint& point)
     const TrackPoint* first = track.GetFirstPoint();
     RecordJournal& journal = Journal();
     const TrackJournalEntry::Kind kind { track.doNotSync, track.simulation };
-    if (!journal.Append(TrackJournalEntry { track.name, first->time, point, kind }.Encode()))
-        qWarning("The track journal could not be written");
+    const bool journalled = journal.Append(TrackJournalEntry { track.name, first->time, point, kind }.Encode());
+    // Said once until the journal takes points again: meanwhile a crash
+    // would lose them.
+    if (!journalled && !m_journalFailing)
+        ReportSaveFailure("The recorded points");
+    m_journalFailing = !journalled;
     if (journal.Size() > kJournalSaveBytes)
         WriteReportingFailure();
 }
@@ -524,7 +528,7 @@ bool CTrackManager::Save()
     if (!m_changed)
         return true;
     Purge();
-    return WriteFile();
+    return WriteReportingFailure();
 }
 
 bool CTrackManager::SaveChanges()

@@ -160,10 +160,11 @@ public:
     // the tracks read stay, and the next save first moves the file aside
     // as "tracks.vttf.unreadable".
     bool Load();
-    // The exit save: erases the tracks the file leaves out, then writes the
-    // file when anything changed and empties the journal; true when nothing
-    // had to be written. A failed save keeps the store changed, so the next
-    // one retries.
+    // The exit save, also when recording stops and after an import, a cloud
+    // sync or a discard: erases the tracks the file leaves out, then writes
+    // the file when anything changed and empties the journal; true when
+    // nothing had to be written. A failed save is logged and shown in the
+    // status line, and keeps the store changed, so the next one retries.
     bool Save();
     // The save during a run: when a track was edited, writes what Save would
     // write, erasing nothing from memory. A failure is logged and shown in
@@ -205,6 +206,8 @@ private:
     bool m_changed = false;
     bool m_edited = false;
     bool m_recording = false;
+    // The last point recorded could not be journalled.
+    bool m_journalFailing = false;
     std::unique_ptr<RecordJournal> m_journal;
     CUnreadableFile m_unreadable;
 };
