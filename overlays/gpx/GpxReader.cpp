@@ -256,7 +256,7 @@ struct MarkElement {
 class CGpxImport {
 public:
     CGpxImport(std::string category, CBounds* box, GpxImportCounts& counts)
-        : m_category(std::move(category))
+        : m_category(FitCategoryPath(std::move(category)))
         , m_box(box)
         , m_counts(counts)
         , m_olderMarks(MarkManager().GetMarks())

@@ -15,6 +15,7 @@
 #include "overlays/marks/IconCache.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkSettings.h"
+#include "overlays/names/NameTemplates.h"
 #include "platform/Clock.h"
 
 #include <QFont>
@@ -104,7 +105,7 @@ COverlayMark::COverlayMark(const COverlayMark& source, std::string newName)
 {
     CopyTemplate(source);
     name = std::move(newName);
-    category = ExpandDateTimeTemplate(source.category, 0);
+    category = ExpandCategoryTemplate(source.category);
 }
 
 COverlayMark::COverlayMark(NoTemplate)

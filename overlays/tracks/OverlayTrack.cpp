@@ -10,6 +10,7 @@
 #include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/base/ObjectEditor.h"
+#include "overlays/names/NameTemplates.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/Clock.h"
 
@@ -618,5 +619,5 @@ void COverlayTrack::TakeAppearance(const COverlayTrack& model)
     width = model.width;
     pattern = model.pattern;
     doNotSync = model.doNotSync;
-    category = ExpandDateTimeTemplate(model.category, 0);
+    category = ExpandCategoryTemplate(model.category);
 }
