@@ -2,6 +2,7 @@
 
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/quickchart/ChartGeoref.h"
+#include "core/geo/GlobePosition.h"
 #include "core/geo/LocalFrame.h"
 #include "core/geo/NoValue.h"
 #include "core/geometry/Bounds.h"
@@ -275,6 +276,9 @@ bool COverlayMark::SerializeRecord(IOStream& stream, bool withSync)
         if (recordCreated != 0.0 && recordCreated < created)
             created = recordCreated;
         DropIconPixmap();
+        // Read whole, but no place: the record is left out. A tombstone
+        // keeps no position (Clear).
+        return deleted || IsStoredPosition(latitude, longitude);
     }
-    return stream.IsReading() || stream.IsWriting();
+    return stream.IsWriting();
 }
