@@ -183,6 +183,8 @@ void CTrackManager::OnUpdate(CDataGPSPosition& fix)
         track = nullptr;
     }
     if (!track) {
+        if (simulated)
+            BuryReplayStub();
         track = simulated ? &AppendSimulationTrack() : &AppendNewTrack(MakeUniqueName(m_defaultTrack.name));
         step = 0.0;
         interval = 0.0;
@@ -302,6 +304,15 @@ void CTrackManager::Bury(COverlayTrack& track)
     track.MarkDeleted();
     track.Clear();
     MarkChanged();
+}
+
+void CTrackManager::BuryReplayStub()
+{
+    if (m_tracks.empty())
+        return;
+    COverlayTrack& last = *m_tracks.back();
+    if (last.simulation && !last.deleted && last.GetDistinctPointCount() < 2)
+        Bury(last);
 }
 
 void CTrackManager::StartSimulationTrack()

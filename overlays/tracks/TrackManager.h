@@ -183,6 +183,11 @@ private:
     void PublishState();
     // Tombstone without touching the recording state.
     void Bury(COverlayTrack& track);
+    // Before a simulated fix starts a new track: a replay's last track of
+    // one point goes, so that the replay shows one track. A replay's first
+    // fix may come before any date (a GGA takes the clock's time), ahead of
+    // the recording's own times, which then start a track of their own.
+    void BuryReplayStub();
     // Whether the file holds the track: not a tombstone or a disposable
     // track, unless it may sync and changed since `keepSince`.
     static bool Keeps(const COverlayTrack& track, double keepSince);

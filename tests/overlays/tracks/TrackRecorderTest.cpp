@@ -454,18 +454,24 @@ TEST(TrackServices, ANewChartViewLearnsEveryTrackSection)
     EXPECT_EQ(others.count, 0);
 }
 
+// Recording on, the track services installed and the simulation set to
+// replay the lines.
+void PrepareReplay(const std::vector<std::string>& lines)
+{
+    InstallTrackServices();
+    TrackManager().StartNewTrack();
+    NMEASimulationSettings().filename = TestHome() + "/replay.txt";
+    WriteFile(NMEASimulationSettings().filename, RecordingText(lines));
+}
+
 TEST(TrackServices, AReplayedRecordingRecordsTheSimulationTrack)
 {
     const CleanTrackManager clean;
-    InstallTrackServices();
     CTrackManager& manager = TrackManager();
-    manager.StartNewTrack();
     // Three fixes a minute and 300 m apart, played one a second.
     const double t = NoonFirstOfJune2026();
-    NMEASimulationSettings().filename = TestHome() + "/trip.txt";
-    WriteFile(NMEASimulationSettings().filename,
-        RecordingText({ RMCLine(t, 52.0, 4.0, 5.0, 90.0), RMCLine(t + 60, 52.0, 4.005, 5.0, 90.0),
-            RMCLine(t + 120, 52.0, 4.01, 5.0, 90.0) }));
+    PrepareReplay({ RMCLine(t, 52.0, 4.0, 5.0, 90.0), RMCLine(t + 60, 52.0, 4.005, 5.0, 90.0),
+        RMCLine(t + 120, 52.0, 4.01, 5.0, 90.0) });
     {
         CNMEASimulation simulation;
         ASSERT_TRUE(simulation.Open());
@@ -488,6 +494,31 @@ TEST(TrackServices, AReplayedRecordingRecordsTheSimulationTrack)
     }
     EXPECT_TRUE(manager.Tracks().back()->deleted);
     EXPECT_FALSE(manager.Tracks().front()->deleted);
+    SetSimulationTrackHandlers({});
+}
+
+// A replay's first fix may come before any date (a GGA takes the clock's
+// time), ahead of the recording's own times: the replay still shows one
+// track, not a stub of one point beside it.
+TEST(TrackServices, AReplayBeginningWithoutADateShowsOneTrack)
+{
+    const CleanTrackManager clean;
+    CTrackManager& manager = TrackManager();
+    const double t = NoonFirstOfJune2026();
+    PrepareReplay({ GGALine(t, 52.0, 4.0, 1, 1.0, 0.0), RMCLine(t, 52.0, 4.0, 5.0, 90.0),
+        RMCLine(t + 60, 52.0, 4.005, 5.0, 90.0), RMCLine(t + 120, 52.0, 4.01, 5.0, 90.0) });
+    {
+        CNMEASimulation simulation;
+        ASSERT_TRUE(simulation.Open());
+        for (int second = 0; second < 4; ++second)
+            simulation.OnHeartbeat();
+        const auto& tracks = manager.Tracks();
+        EXPECT_EQ(std::count_if(tracks.begin(), tracks.end(),
+                      [](const auto& track) { return track->simulation && !track->deleted; }),
+            1);
+        EXPECT_EQ(tracks.back()->GetPointCount(), 3u);
+        simulation.Close();
+    }
     SetSimulationTrackHandlers({});
 }
 
