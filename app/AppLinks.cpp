@@ -1,13 +1,12 @@
 #include "app/AppLinks.h"
 
 #include "core/files/PathUtils.h"
+#include "core/geo/GlobePosition.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/text/StringUtils.h"
 
 #include <QByteArray>
 #include <QUrl>
-
-#include <cmath>
 
 namespace {
 
@@ -80,5 +79,5 @@ bool ReadLinkPosition(const KeyValueFile& keys, double& lat, double& lon)
 {
     lat = keys.GetDouble("lat", 0.0);
     lon = keys.GetDouble("lon", 0.0);
-    return std::isfinite(lat) && std::isfinite(lon) && std::abs(lat) <= 90.0 && std::abs(lon) <= 180.0;
+    return IsOnGlobe(lat, lon);
 }

@@ -162,8 +162,7 @@ bool ImportPage(VT_HWND window, const std::string& path)
         shown = pageSet->AppendPage(std::move(page));
     }
     model->SwitchToPage(shown);
-    if (!layout.Save())
-        qWarning("The page layout could not be saved");
+    layout.Save();
     return true;
 }
 

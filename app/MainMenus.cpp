@@ -12,6 +12,7 @@
 #include "shell/FileChooser.h"
 #include "shell/MessageBoxes.h"
 #include "shell/OpenLink.h"
+#include "shell/StatusText.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -63,8 +64,7 @@ void EndLayoutEditing(ModelPointer model)
                 page->ClearSelection();
             pageItem->Invalidate();
         }
-        if (!model->Arrangements().Save())
-            qWarning("The page layout could not be saved");
+        model->Arrangements().Save();
     }
     CVeltropeAppModel::DialogClosed();
 }
@@ -76,8 +76,9 @@ void EditLayout(ModelPointer model, VT_HWND button)
         return;
     model->Arrangements().EditLayout(button);
     CVeltropeAppModel::DialogOpened();
+    // Without it "Revert to Saved Layout" would not go back to this layout.
     if (!model->Arrangements().SaveBackup())
-        qWarning("The page layout could not be backed up");
+        ReportSaveFailure("The page layout backup");
     CVeltropeAppModel::SetDoneButtonFunction([model] { EndLayoutEditing(model); });
     if (CDisplayViewPage* pageItem = model->CurrentPageItem())
         pageItem->Invalidate();

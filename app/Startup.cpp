@@ -291,21 +291,17 @@ bool LoadUserData()
 
 bool SaveUserData()
 {
-    const std::string dataFolder = GetAppDataPath();
-    bool saved = true;
-    const auto check = [&saved](bool ok, const char* what) {
-        if (!ok) {
-            ReportSaveFailure(what);
-            saved = false;
-        }
-    };
-    check(SaveMarksAndRoutes(), "The marks and routes");
-    check(SaveTracks(), "The tracks");
-    check(OwnShip().SavePath(dataFolder + COverlayGPSPosition::kFileName, {}, COverlayGPSPosition::kFileTypeId),
-        "The own-ship state");
-    check(PersistantData::SaveAll(), "The settings");
+    // Each part but the own-ship state says its own failure.
+    bool saved = SaveMarksAndRoutes();
+    saved = SaveTracks() && saved;
+    const std::string ownShipFile = GetAppDataPath() + COverlayGPSPosition::kFileName;
+    if (!OwnShip().SavePath(ownShipFile, {}, COverlayGPSPosition::kFileTypeId)) {
+        ReportSaveFailure("The own-ship state");
+        saved = false;
+    }
+    saved = PersistantData::SaveAll() && saved;
     if (CVeltropeAppModel* model = CVeltropeAppModel::Instance())
-        check(model->Arrangements().Save(), "The page layout");
+        saved = model->Arrangements().Save() && saved;
     return saved;
 }
 

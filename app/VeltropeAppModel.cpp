@@ -128,8 +128,8 @@ CVeltropeAppModel::~CVeltropeAppModel()
     SetPointerInputHandler(nullptr);
     SetBusyHandlers(nullptr, nullptr);
     SetStatusTextHandler(nullptr);
-    if (!m_arrangements.Save())
-        qWarning("The page layout could not be saved");
+    // A failure is only logged now: the status line went with the window.
+    m_arrangements.Save();
     g_model = nullptr;
 }
 

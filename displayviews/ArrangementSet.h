@@ -100,7 +100,8 @@ public:
     void LoadAtStartup();
     // Writes the layout when anything was modified during the run, and
     // always "/current_page.i5". The result of writing the layout (true when
-    // nothing needed writing).
+    // nothing needed writing); a failure is logged and said in the status
+    // line.
     bool Save();
     // Writes the whole layout to a file of this format.
     bool SaveToFile(const std::string& path);
@@ -112,14 +113,15 @@ public:
     // succeeds.
     bool ReadFromFile(const std::string& path);
     // Replaces the layout by a file's and selects the arrangement for the
-    // window (pixels); with a window it is marked modified and saved. A file
-    // that cannot be read whole changes nothing.
+    // window (pixels); with a window it is marked modified and saved (a
+    // failed save says itself). A file that cannot be read whole changes
+    // nothing and answers false.
     bool LoadLayout(const std::string& path, double windowWidth, double windowHeight);
     // Copies the layout file to "/page_layout.pstf.backup".
     bool SaveBackup();
     // Loads the backup, when there is one, and saves it as the layout;
-    // else loads the layout file again. A backup that cannot be read whole
-    // changes nothing.
+    // else loads the layout file again. A file that cannot be read whole
+    // changes nothing and answers false; a failed save says itself.
     bool RevertToSaved(double windowWidth, double windowHeight);
     // Replaces the layout by the built-in default and loads it; a layout
     // file that cannot be read is kept as "page_layout.pstf.unreadable".

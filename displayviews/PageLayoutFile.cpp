@@ -162,6 +162,8 @@ bool CDisplayViewArrangementSet::Save()
             m_modified = true;
     }
     const bool written = !m_modified || SaveToFile(LayoutPath());
+    if (!written)
+        ReportSaveFailure("The page layout");
     WriteCurrentPageFile();
     return written;
 }
@@ -222,7 +224,8 @@ bool CDisplayViewArrangementSet::RevertToSaved(double windowWidth, double window
     if (!LoadLayout(backup, windowWidth, windowHeight))
         return false;
     MarkModified();
-    return Save();
+    Save();
+    return true;
 }
 
 bool CDisplayViewArrangementSet::RestoreDefaultLayout(double windowWidth, double windowHeight)

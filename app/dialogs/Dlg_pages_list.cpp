@@ -31,6 +31,7 @@ namespace {
 constexpr const char* kPageMimeType = "application/vnd.veltrope.dvpage";
 constexpr const char* kLayoutMimeType = "application/vnd.veltrope.pstf";
 constexpr const char* kReadError = "Error reading file";
+constexpr const char* kLayoutReadFailed = "Reading the .pstf file failed";
 constexpr const char* kWriteError = "Error writing file";
 constexpr const char* kWriteFailed = "The file could not be written";
 constexpr int kLayerRows = 10;
@@ -413,15 +414,19 @@ void CDlg_pages_list::AddLayoutEntries(CMenuTree& menu, VT_HWND at)
                 return loaded = self->m_arrangementSet->LoadLayout(path, width, height);
             });
             if (!loaded)
-                MessageBoxInfo(at, kReadError, "Reading the .pstf file failed");
+                MessageBoxInfo(at, kReadError, kLayoutReadFailed);
         });
     });
-    menu.AddFunc("Revert to Saved Layout", [self] {
-        if (self) {
-            self->m_arrangementSet->SaveCurrentSignature();
-            self->Reload(
-                [&](double width, double height) { return self->m_arrangementSet->RevertToSaved(width, height); });
-        }
+    menu.AddFunc("Revert to Saved Layout", [self, at] {
+        if (!self)
+            return;
+        self->m_arrangementSet->SaveCurrentSignature();
+        bool reverted = false;
+        self->Reload([&](double width, double height) {
+            return reverted = self->m_arrangementSet->RevertToSaved(width, height);
+        });
+        if (!reverted)
+            MessageBoxInfo(at, kReadError, kLayoutReadFailed);
     });
     menu.AddFunc("Restore Default Layout", [self] {
         if (self) {
@@ -545,7 +550,7 @@ void CDlg_pages_list::ImportScreens(VT_HWND at, const std::string& path)
 {
     CDisplayViewArrangementSet read;
     if (!read.ReadFromFile(path)) {
-        MessageBoxInfo(at, kReadError, "Reading the .pstf file failed");
+        MessageBoxInfo(at, kReadError, kLayoutReadFailed);
         return;
     }
     if (!RoomForScreens(at, read.PageSets().size()))

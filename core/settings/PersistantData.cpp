@@ -5,6 +5,7 @@
 #include "core/text/ColourText.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
+#include "shell/StatusText.h"
 
 #include <QColor>
 #include <QDebug>
@@ -29,6 +30,9 @@ std::string g_settingsName;
 
 // A damaged file must not make a list read spin through billions of items.
 constexpr int kMaxListItems = 100000;
+
+// What a failed save says in the status line.
+constexpr const char* kSettingsWhat = "The settings";
 
 class CurrentStore {
 public:
@@ -92,6 +96,7 @@ bool PersistantData::SaveAll()
     KeyValueFile store;
     if (!store.Load(path) && PathExists(path)) {
         qWarning().noquote() << "Settings not saved: cannot read" << QString::fromStdString(path);
+        ReportSaveFailure(kSettingsWhat);
         return false;
     }
 
@@ -102,6 +107,7 @@ bool PersistantData::SaveAll()
     }
     if (!store.Save(path)) {
         qWarning().noquote() << "Settings not saved: cannot write" << QString::fromStdString(path);
+        ReportSaveFailure(kSettingsWhat);
         return false;
     }
     for (PersistantData* section = g_firstSection; section; section = section->m_next)

@@ -39,7 +39,9 @@ public:
 
     // Writes the changed sections into the data folder's settings file,
     // keeping every other key it holds. Does nothing before LoadAll. On
-    // failure the changed flags stay set, so a later save retries.
+    // failure the changed flags stay set, so a later save retries, and
+    // "The settings could not be saved" is logged and said in the status
+    // line.
     static bool SaveAll();
 
     // The settings file in the data folder; empty before LoadAll.

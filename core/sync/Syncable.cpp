@@ -31,6 +31,16 @@ std::uint32_t DeviceNumber()
 
 } // namespace
 
+std::string FitCategoryPath(std::string path)
+{
+    if (path.size() <= CSerializable::Chunk::kMaxStringLength)
+        return path;
+    CutUtf8(path, CSerializable::Chunk::kMaxStringLength);
+    while (!path.empty() && path.back() == kCategorySeparator)
+        path.pop_back();
+    return path;
+}
+
 std::optional<std::string> RenamedCategoryPath(
     const std::string& category, const std::string& newPath, const std::string& oldPath)
 {
@@ -42,7 +52,7 @@ std::optional<std::string> RenamedCategoryPath(
     std::string below = category.substr(oldPath.size());
     if (newPath.empty() && !below.empty())
         below.erase(0, 1);
-    return newPath + below;
+    return FitCategoryPath(newPath + below);
 }
 
 CSyncable::CSyncable()
@@ -130,7 +140,7 @@ std::uint64_t CSyncable::ParseSyncId(const std::string& text)
 
 void CSyncable::SetCategory(const std::string& path)
 {
-    category = path;
+    category = FitCategoryPath(path);
     Touch();
 }
 

@@ -10,10 +10,19 @@
 class CLocalFrame;
 struct CBounds;
 
+// A category path cut at a character boundary to what the files of marks,
+// routes and tracks store (CSerializable::Chunk::kMaxStringLength bytes),
+// without a separator the cut leaves at its end; a path that fits stays
+// as it is. Every path made from others (joined, renamed, moved, expanded
+// from a template) goes through it, so that no category makes those files
+// unsavable.
+std::string FitCategoryPath(std::string path);
+
 // The category path `category` with the path `oldPath` renamed to
 // `newPath`, when the category is that path or lies below it (whole
 // ':'-separated levels only: "Sea" does not match "Seaside"); nothing
-// otherwise. An empty new path removes the level.
+// otherwise. An empty new path removes the level. The result is fitted
+// (FitCategoryPath).
 std::optional<std::string> RenamedCategoryPath(
     const std::string& category, const std::string& newPath, const std::string& oldPath);
 
@@ -63,6 +72,7 @@ public:
     // The id after the first "vtid:" in the text; 0 when there is none.
     static std::uint64_t ParseSyncId(const std::string& text);
 
+    // The path fitted (FitCategoryPath); touches the object.
     void SetCategory(const std::string& path);
 
     // Renames the category as RenamedCategoryPath does. Returns whether the

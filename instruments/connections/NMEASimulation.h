@@ -79,13 +79,13 @@ struct CNMEASimulationSettings {
 };
 CNMEASimulationSettings& NMEASimulationSettings();
 
-// The track "Simulation" belongs to the track manager, which lives above
-// the connections: it installs these at start-up. Until then the
-// simulation records no track.
+// The replay's track "Simulation" belongs to the track manager, which
+// lives above the connections: it installs these at start-up. Until then
+// the simulation records no track.
 struct SimulationTrackHandlers {
-    // Replaces the track "Simulation" by a new one while recording is on.
+    // Replaces the replay's track by a new one while recording is on.
     std::function<void()> start;
-    // Deletes the last track when it is "Simulation".
+    // Deletes the tracks the replay recorded.
     std::function<void()> remove;
 };
 void SetSimulationTrackHandlers(SimulationTrackHandlers handlers);

@@ -3,18 +3,12 @@
 // out as a "$PVTQ" sentence; a received one is stored, saved and published
 // again, without going back out.
 
+#include "core/geo/GlobePosition.h"
 #include "core/text/StringUtils.h"
 #include "instruments/race/StartData.h"
 #include "instruments/sentences/PVTQSentences.h"
 
-#include <cmath>
-
 namespace {
-
-bool IsPosition(double latitude, double longitude)
-{
-    return std::fabs(latitude) <= 90.0 && std::fabs(longitude) <= 180.0;
-}
 
 class Feed_StartInfo final : Listener<CDataStartTimer>,
                              Listener<CDataStartLine>,
@@ -46,8 +40,8 @@ class Feed_StartInfo final : Listener<CDataStartTimer>,
     // $PVTQ,SetStartLine,left lat,left lon,right lat,right lon
     void OnUpdate(NMEA_PVTQ::SetStartLine& sentence) override
     {
-        if (!IsPosition(sentence.leftLatitude, sentence.leftLongitude)
-            || !IsPosition(sentence.rightLatitude, sentence.rightLongitude))
+        if (!IsOnGlobe(sentence.leftLatitude, sentence.leftLongitude)
+            || !IsOnGlobe(sentence.rightLatitude, sentence.rightLongitude))
             return;
         CDataStartLine& line = CDataStartLine::Current();
         line.leftLatitude = sentence.leftLatitude;

@@ -51,8 +51,7 @@ bool RMC::Parse(char* text)
     char* f[13];
     SplitNMEAFields(text, 13, f);
     valid = f[2][0] == 'A' || (f[12][0] != '\0' && f[12][0] != 'N');
-    latitude = ParseNMEALatitude(f[3], f[4]);
-    longitude = ParseNMEALongitude(f[5], f[6]);
+    ParseNMEAPosition(f[3], f[4], f[5], f[6], latitude, longitude);
     double date = 0.0;
     hasDate = DateSeconds(f[9], date);
     time = (hasDate ? date : 0.0) + TimeOfDaySeconds(f[1]);
@@ -68,8 +67,7 @@ bool GGA::Parse(char* text)
 {
     char* f[10];
     SplitNMEAFields(text, 10, f);
-    latitude = ParseNMEALatitude(f[2], f[3]);
-    longitude = ParseNMEALongitude(f[4], f[5]);
+    ParseNMEAPosition(f[2], f[3], f[4], f[5], latitude, longitude);
     fixQuality = NMEAFieldInt(f[6]);
     satellitesUsed = NMEAFieldInt(f[7]);
     horizontalDilution = NMEAFieldFloat(f[8]);

@@ -17,8 +17,9 @@ public:
     bool Parse(char* text) override;
 
     bool valid = false;
-    double latitude = 0.0; // degrees, 0.0 when absent
-    double longitude = 0.0; // degrees, 0.0 when absent
+    // Degrees; both 0.0 when absent, unreadable or off the globe.
+    double latitude = 0.0;
+    double longitude = 0.0;
     double time = 0.0; // seconds since 1970 UTC; the time of day alone without a date
     bool hasDate = false;
     float speedOverGround = 0.0f; // knots
@@ -33,6 +34,7 @@ public:
     using CNMEASentence::CNMEASentence;
     bool Parse(char* text) override;
 
+    // Degrees; both 0.0 when absent, unreadable or off the globe.
     double latitude = 0.0;
     double longitude = 0.0;
     float altitude = 0.0f; // metres above mean sea level

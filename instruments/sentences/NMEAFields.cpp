@@ -1,5 +1,6 @@
 #include "instruments/sentences/NMEAFields.h"
 
+#include "core/geo/GlobePosition.h"
 #include "core/text/NumberText.h"
 #include "core/text/StringUtils.h"
 
@@ -14,17 +15,22 @@ namespace {
 constexpr NumberGrammar kFieldNumber { " \t", true, true };
 
 // Degrees of `degreeDigits` digits followed by minutes with a decimal
-// point right after their two whole digits.
-double ParseDegreesMinutes(const char* value, int degreeDigits, bool negative)
+// point right after their two whole digits, at most 60 (a writer's
+// rounding may reach it); false otherwise.
+bool ParseDegreesMinutes(const char* value, int degreeDigits, bool negative, double& result)
 {
     const std::int32_t degrees = NMEADigits(value, degreeDigits);
     if (degrees < 0)
-        return 0.0;
+        return false;
     const char* minutes = value + degreeDigits;
     if (!IsNMEADigit(minutes[0]) || !IsNMEADigit(minutes[1]) || minutes[2] != '.')
-        return 0.0;
-    const double result = degrees + NMEAFieldDouble(minutes) * 0.016666666666666666;
-    return negative ? -result : result;
+        return false;
+    const double minuteValue = NMEAFieldDouble(minutes);
+    if (!(minuteValue <= 60.0))
+        return false;
+    const double magnitude = degrees + minuteValue * 0.016666666666666666;
+    result = negative ? -magnitude : magnitude;
+    return true;
 }
 
 std::string FormatDegreesMinutes(double degrees, int degreeDigits)
@@ -94,14 +100,19 @@ std::int32_t NMEAFieldInt(const char* field)
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-double ParseNMEALatitude(const char* value, const char* hemisphere)
+bool ParseNMEAPosition(
+    const char* latitude, const char* north, const char* longitude, const char* east, double& lat, double& lon)
 {
-    return ParseDegreesMinutes(value, 2, hemisphere[0] == 'S');
-}
-
-double ParseNMEALongitude(const char* value, const char* hemisphere)
-{
-    return ParseDegreesMinutes(value, 3, hemisphere[0] == 'W');
+    double readLatitude = 0.0;
+    double readLongitude = 0.0;
+    lat = 0.0;
+    lon = 0.0;
+    if (!ParseDegreesMinutes(latitude, 2, north[0] == 'S', readLatitude)
+        || !ParseDegreesMinutes(longitude, 3, east[0] == 'W', readLongitude) || !IsOnGlobe(readLatitude, readLongitude))
+        return false;
+    lat = readLatitude;
+    lon = readLongitude;
+    return true;
 }
 
 std::string FormatNMEALatitude(double degrees, char& hemisphere)

@@ -32,12 +32,15 @@ std::int32_t NMEAFieldInt(const char* field);
 // The value as a float, infinite beyond the float range.
 float ClampToFloat(double value);
 
-// Latitude "ddmm.mmm" with hemisphere 'N' or 'S', longitude "dddmm.mmm"
-// with 'E' or 'W', in degrees, south and west negative. A value that is
-// empty, too short or not in that form reads as 0.0, so a position exactly
-// on the equator or the prime meridian cannot be told from a missing one.
-double ParseNMEALatitude(const char* value, const char* hemisphere);
-double ParseNMEALongitude(const char* value, const char* hemisphere);
+// The position of a latitude "ddmm.mmm" with hemisphere 'N' or 'S' and a
+// longitude "dddmm.mmm" with 'E' or 'W', in degrees, south and west
+// negative. False, with both 0.0, when either field is empty, too short or
+// not in that form, its minutes pass 60, or the position is off the globe
+// (IsOnGlobe): half a position is none, never one on the equator or the
+// prime meridian. A position of exactly 0.0, 0.0 cannot be told from a
+// missing one.
+bool ParseNMEAPosition(
+    const char* latitude, const char* north, const char* longitude, const char* east, double& lat, double& lon);
 
 // The reverse: "ddmm.mmmm" and "dddmm.mmmm" of the magnitude, minutes to
 // four decimals (a rounding up to 60 minutes carries into the degrees),

@@ -1,5 +1,6 @@
 #include "overlays/gpx/GpxReader.h"
 
+#include "core/geo/GlobePosition.h"
 #include "core/geometry/Bounds.h"
 #include "core/serialization/SerializableChunk.h"
 #include "core/text/NumberText.h"
@@ -56,8 +57,7 @@ bool ReadPosition(const XmlStreamReader& reader, double& latitude, double& longi
 {
     const char* lat = reader.GetAttribute("lat");
     const char* lon = reader.GetAttribute("lon");
-    return lat && lon && ReadFinite(lat, latitude) && ReadFinite(lon, longitude) && std::fabs(latitude) <= 90.0
-        && std::fabs(longitude) <= 180.0;
+    return lat && lon && ReadFinite(lat, latitude) && ReadFinite(lon, longitude) && IsOnGlobe(latitude, longitude);
 }
 
 // "rrggbb" as an opaque colour; none for another text.
@@ -256,7 +256,7 @@ struct MarkElement {
 class CGpxImport {
 public:
     CGpxImport(std::string category, CBounds* box, GpxImportCounts& counts)
-        : m_category(std::move(category))
+        : m_category(FitCategoryPath(std::move(category)))
         , m_box(box)
         , m_counts(counts)
         , m_olderMarks(MarkManager().GetMarks())

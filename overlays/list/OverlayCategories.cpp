@@ -56,7 +56,7 @@ std::string ListedPath(const ListedObject& listed)
 
 std::string JoinCategoryPath(const std::string& parent, const std::string& level)
 {
-    return parent.empty() ? level : parent + kSeparator + level;
+    return FitCategoryPath(parent.empty() ? level : parent + kSeparator + level);
 }
 
 bool IsAtOrBelowCategory(const std::string& path, const std::string& category)

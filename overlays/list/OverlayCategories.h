@@ -33,7 +33,7 @@ std::vector<ListedObject> ListedOverlayObjects();
 std::string ListedPath(const ListedObject& listed);
 
 // The parent path and the level joined by ':'; the level alone when the
-// parent is empty.
+// parent is empty. Fitted to what the files store (FitCategoryPath).
 std::string JoinCategoryPath(const std::string& parent, const std::string& level);
 
 // Whether the path is the category or lies below it.

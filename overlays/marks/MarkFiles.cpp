@@ -266,7 +266,10 @@ bool CMarkManager::SaveChangedFiles(bool purge)
     const bool marksSaved = SaveList(marksFile, MarksFilePath(), kMarksFileTypeId, m_marksDirty, m_unreadableMarks);
     const bool routesSaved
         = SaveList(routesFile, RoutesFilePath(), kRoutesFileTypeId, m_routesDirty, m_unreadableRoutes);
-    return marksSaved && routesSaved;
+    if (marksSaved && routesSaved)
+        return true;
+    ReportSaveFailure("The marks and routes");
+    return false;
 }
 
 bool CMarkManager::Save()
@@ -276,10 +279,7 @@ bool CMarkManager::Save()
 
 bool CMarkManager::SaveChanges()
 {
-    if (SaveChangedFiles(false))
-        return true;
-    ReportSaveFailure("The marks and routes");
-    return false;
+    return SaveChangedFiles(false);
 }
 
 void CMarkManager::SetWaypointsAside(COverlayRoute* route, COverlayRoute::Waypoints* waypoints)

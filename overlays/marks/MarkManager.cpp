@@ -4,7 +4,6 @@
 #include "core/geo/Angles.h"
 #include "core/geo/Geodesic.h"
 #include "core/settings/PersistantData.h"
-#include "core/text/DateText.h"
 #include "core/text/StringUtils.h"
 #include "core/units/Units.h"
 #include "instruments/alerts/UserNotificationManager.h"
@@ -311,7 +310,7 @@ std::unique_ptr<COverlayRoute> CMarkManager::NewRoute()
 {
     auto route = std::make_unique<COverlayRoute>();
     route->name = MakeUniqueName(m_defaultRoute->name, m_routes);
-    route->category = ExpandDateTimeTemplate(m_defaultRoute->category, 0);
+    route->category = ExpandCategoryTemplate(m_defaultRoute->category);
     return route;
 }
 

@@ -226,10 +226,12 @@ public:
     // (empty for a missing file or one that is no such file) and is moved
     // aside to "<name>.unreadable" before a save replaces it.
     bool Load();
-    // The exit save: writes each file that changed since it was read or
-    // written; false when a write failed (it is tried again at the next
-    // save). Deleted objects past their 14 days and routes of fewer than two
-    // waypoints (but the one drawn or followed) are erased first.
+    // The exit save, also after an import, a cloud sync or a discard:
+    // writes each file that changed since it was read or written; false when
+    // a write failed (it is tried again at the next save), which is logged
+    // and shown in the status line. Deleted objects past their 14 days and
+    // routes of fewer than two waypoints (but the one drawn or followed) are
+    // erased first.
     bool Save();
     // The save during a run: writes what Save would write, leaving those
     // objects out of the files but erasing nothing from memory (a route may
@@ -275,7 +277,8 @@ private:
     // published once, nothing marked changed.
     void AfterLoading();
     // Writes the files that changed; with `purge` the objects the files
-    // leave out are erased first.
+    // leave out are erased first. A failure is logged and shown in the
+    // status line.
     bool SaveChangedFiles(bool purge);
     // Whether the files hold the route: not a deleted one past its time,
     // nor an incomplete one unless drawn or followed.

@@ -2,6 +2,7 @@
 
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/quickchart/ChartGeoref.h"
+#include "core/geo/GlobePosition.h"
 #include "core/geo/LocalFrame.h"
 #include "core/geo/NoValue.h"
 #include "core/geometry/Bounds.h"
@@ -15,6 +16,7 @@
 #include "overlays/marks/IconCache.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkSettings.h"
+#include "overlays/names/NameTemplates.h"
 #include "platform/Clock.h"
 
 #include <QFont>
@@ -104,7 +106,7 @@ COverlayMark::COverlayMark(const COverlayMark& source, std::string newName)
 {
     CopyTemplate(source);
     name = std::move(newName);
-    category = ExpandDateTimeTemplate(source.category, 0);
+    category = ExpandCategoryTemplate(source.category);
 }
 
 COverlayMark::COverlayMark(NoTemplate)
@@ -274,6 +276,9 @@ bool COverlayMark::SerializeRecord(IOStream& stream, bool withSync)
         if (recordCreated != 0.0 && recordCreated < created)
             created = recordCreated;
         DropIconPixmap();
+        // Read whole, but no place: the record is left out. A tombstone
+        // keeps no position (Clear).
+        return deleted || IsStoredPosition(latitude, longitude);
     }
-    return stream.IsReading() || stream.IsWriting();
+    return stream.IsWriting();
 }

@@ -86,7 +86,10 @@ public:
     // writers.
     bool WriteGpxElement(std::FILE* file) const override;
 
-    // Reads or writes the record, with the sync part or without.
+    // Reads or writes the record, with the sync part or without. A record
+    // read whole whose position is none (IsStoredPosition: not a number, or
+    // off the globe), other than a tombstone's, fails with the stream still
+    // readable, so that lists leave it out.
     bool SerializeRecord(IOStream& stream, bool withSync);
 
     // Sets icon and colour, touches the mark and publishes the change.

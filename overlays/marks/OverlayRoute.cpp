@@ -440,9 +440,10 @@ bool COverlayRoute::Serialize(IOStream& stream)
         const auto waypointTemplate = MarkManager().UseWaypointTemplate();
         for (std::uint32_t i = 0; i < count; ++i) {
             auto waypoint = std::make_unique<COverlayMark>();
-            if (!waypoint->SerializeRecord(stream, false))
+            if (waypoint->SerializeRecord(stream, false))
+                waypoints.push_back(std::move(waypoint));
+            else if (!stream.IsReading())
                 return false;
-            waypoints.push_back(std::move(waypoint));
         }
     }
     if (!chunk.TransferString(comment) || !chunk.TransferFlag(following))

@@ -85,6 +85,8 @@ public:
     // Defined with the chart tools.
     bool OnSelect(IOverlayView& view) override;
 
+    // The route record; a waypoint read whole whose position is none is left
+    // out (COverlayMark::SerializeRecord).
     bool Serialize(IOStream& stream) override;
     std::uint32_t GetTypeId() const override { return kTypeId; }
     // Every waypoint; false without waypoints.

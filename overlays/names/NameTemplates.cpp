@@ -1,6 +1,7 @@
 #include "overlays/names/NameTemplates.h"
 
 #include "core/serialization/SerializableChunk.h"
+#include "core/sync/Syncable.h"
 #include "core/text/DateText.h"
 #include "core/text/NumberText.h"
 
@@ -57,4 +58,9 @@ std::string ReplaceRouteName(std::string_view pattern, std::string_view routeNam
     if (at != std::string::npos)
         result.replace(at, 2, routeName);
     return result;
+}
+
+std::string ExpandCategoryTemplate(std::string_view pattern)
+{
+    return FitCategoryPath(ExpandDateTimeTemplate(pattern, 0));
 }

@@ -47,3 +47,7 @@ std::string ReplaceLastHash(std::string_view name, std::int64_t number);
 
 // The name with its first "%R" replaced by the route's name.
 std::string ReplaceRouteName(std::string_view pattern, std::string_view routeName);
+
+// The category of a new object from its template's category: its date and
+// time fields expanded, fitted to what the files store (FitCategoryPath).
+std::string ExpandCategoryTemplate(std::string_view pattern);

@@ -34,7 +34,8 @@ inline constexpr std::size_t kMaxDirectionsWaypoints = 20'000;
 // "Flag" in green, the others "None" in black; the first waypoint is named
 // by the start address, the last by the end address with the icon "Flag".
 // False with the error text for the user: "Corrupt response" for a file
-// that is no such document, a step without valid points or of more than
+// that is no such document, a step without valid points (a point off the
+// globe among them) or of more than
 // kMaxDirectionsWaypoints, or steps that give fewer than 2 or more than
 // kMaxDirectionsWaypoints waypoints, "Status: "
 // with the status and the error message for a status other than "OK"; the

@@ -1,5 +1,7 @@
 #include "overlays/routing/Polyline.h"
 
+#include "core/geo/GlobePosition.h"
+
 #include <cstdint>
 
 namespace {
@@ -59,7 +61,7 @@ bool DecodePolyline(std::string_view text, std::vector<PlanePoint>& points)
         // Dividing the exact integer gives the nearest double to the decimal.
         const double lat = static_cast<double>(latitude) / kScale;
         const double lon = static_cast<double>(longitude) / kScale;
-        if (lat < -90.0 || lat > 90.0 || lon < -360.0 || lon > 360.0)
+        if (!IsOnGlobe(lat, lon))
             return false;
         points.push_back({ lon, lat });
     }

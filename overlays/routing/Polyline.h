@@ -14,6 +14,6 @@
 // Appends the points as (longitude, latitude). Blanks around the text are
 // ignored. False, with the points as far as they were read, for an empty
 // text, a character outside '?'..'~', a value of more than 7 groups, a text
-// ending inside a value or after a lone latitude, or a point beyond 90
-// degrees latitude or 360 degrees longitude.
+// ending inside a value or after a lone latitude, or a point off the globe
+// (beyond 90 degrees latitude or 180 degrees longitude).
 bool DecodePolyline(std::string_view text, std::vector<PlanePoint>& points);

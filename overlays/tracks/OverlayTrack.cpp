@@ -10,6 +10,7 @@
 #include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/base/ObjectEditor.h"
+#include "overlays/names/NameTemplates.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/Clock.h"
 
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr std::uint32_t kMaxSections = 10'000'000;
+// Bits of the kind byte that may follow the category of a track record.
+constexpr std::uint8_t kRecordedByReplay = 1;
 // Joined ends closer than this (squared degrees of latitude and longitude)
 // are one point.
 constexpr double kSamePointDegreesSquared = 1e-12;
@@ -75,12 +78,24 @@ bool COverlayTrack::Serialize(IOStream& stream)
     if (!reading || !chunk.AtEnd())
         SerializeSync(stream);
     chunk.TransferString(category);
+    TransferKind(chunk);
     if (reading) {
         if (const TrackPoint* first = GetFirstPoint(); first && first->time != 0.0)
             created = first->time;
         InvalidateStatistics();
     }
     return true;
+}
+
+void COverlayTrack::TransferKind(Chunk& chunk)
+{
+    // Written only for a replay's track, so that other records stay as
+    // older versions wrote them.
+    std::uint8_t kind = simulation ? kRecordedByReplay : 0;
+    if (chunk.IsReading() ? chunk.AtEnd() : kind == 0)
+        return;
+    if (chunk.Transfer(kind) && chunk.IsReading())
+        simulation = (kind & kRecordedByReplay) != 0;
 }
 
 bool COverlayTrack::GrowBounds(CBounds& bounds) const
@@ -663,5 +678,5 @@ void COverlayTrack::TakeAppearance(const COverlayTrack& model)
     width = model.width;
     pattern = model.pattern;
     doNotSync = model.doNotSync;
-    category = ExpandDateTimeTemplate(model.category, 0);
+    category = ExpandCategoryTemplate(model.category);
 }

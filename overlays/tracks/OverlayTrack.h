@@ -51,7 +51,8 @@ public:
     ~COverlayTrack() override;
 
     // The track chunk of the tracks file: name, colour, width, sections,
-    // comment, pattern, sync part, category.
+    // comment, pattern, sync part, category, and for a replay's track a
+    // kind byte (older records end before it).
     bool Serialize(IOStream& stream) override;
     std::uint32_t GetTypeId() const override { return kTrackTypeId; }
     bool GrowBounds(CBounds& bounds) const override;
@@ -195,13 +196,16 @@ public:
     // A chunk outline of the map details, shown for a while; not stored.
     bool chunkOutline = false;
     // Recorded from a replayed recording: kept only while it records, and
-    // never synced; not stored in the tracks file (the journal keeps it).
+    // never synced. The replay removes only such tracks, whatever their
+    // name.
     bool simulation = false;
     // The trail of a replay whose recording stopped: listed until the
     // program ends, though not stored.
     bool keptUntilExit = false;
 
 private:
+    // The kind byte after the category: the simulation flag.
+    void TransferKind(Chunk& chunk);
     CTrackSection& AppendSection();
     // The walk over the times of all points.
     TimeWalk Times() const;

@@ -143,8 +143,12 @@ void CTrackManager::Record(COverlayTrack& track, const TrackPoint& point)
     const TrackPoint* first = track.GetFirstPoint();
     RecordJournal& journal = Journal();
     const TrackJournalEntry::Kind kind { track.doNotSync, track.simulation };
-    if (!journal.Append(TrackJournalEntry { track.name, first->time, point, kind }.Encode()))
-        qWarning("The track journal could not be written");
+    const bool journalled = journal.Append(TrackJournalEntry { track.name, first->time, point, kind }.Encode());
+    // Said once until the journal takes points again: meanwhile a crash
+    // would lose them.
+    if (!journalled && !m_journalFailing)
+        ReportSaveFailure("The recorded points");
+    m_journalFailing = !journalled;
     if (journal.Size() > kJournalSaveBytes)
         WriteReportingFailure();
 }
@@ -179,6 +183,8 @@ void CTrackManager::OnUpdate(CDataGPSPosition& fix)
         track = nullptr;
     }
     if (!track) {
+        if (simulated)
+            BuryReplayStub();
         track = simulated ? &AppendSimulationTrack() : &AppendNewTrack(MakeUniqueName(m_defaultTrack.name));
         step = 0.0;
         interval = 0.0;
@@ -296,6 +302,15 @@ void CTrackManager::Bury(COverlayTrack& track)
     MarkChanged();
 }
 
+void CTrackManager::BuryReplayStub()
+{
+    if (m_tracks.empty())
+        return;
+    COverlayTrack& last = *m_tracks.back();
+    if (last.simulation && !last.deleted && last.GetDistinctPointCount() < 2)
+        Bury(last);
+}
+
 void CTrackManager::StartSimulationTrack()
 {
     DeleteSimulationTrack();
@@ -305,9 +320,11 @@ void CTrackManager::StartSimulationTrack()
 
 void CTrackManager::DeleteSimulationTrack()
 {
-    // Every one: a crash may have left the file's and the journal's.
+    // Every one the replay recorded, known by its flag, never by its name (a
+    // user's track may bear it): a crash may have left the file's and the
+    // journal's.
     for (const auto& track : m_tracks) {
-        if (!track->deleted && track->name == kSimulationName)
+        if (!track->deleted && track->simulation)
             Bury(*track);
     }
 }
@@ -518,7 +535,7 @@ bool CTrackManager::Save()
     if (!m_changed)
         return true;
     Purge();
-    return WriteFile();
+    return WriteReportingFailure();
 }
 
 bool CTrackManager::SaveChanges()

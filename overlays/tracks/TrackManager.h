@@ -97,9 +97,11 @@ public:
     void ResumeRecording();
     // Records into the track from now, moving it to the end of the list.
     void ResumeTrack(COverlayTrack& track);
-    // A recording is replayed from its start: every "Simulation" track is
+    // A recording is replayed from its start: every track a replay recorded
+    // (COverlayTrack::simulation; not a user's track named "Simulation") is
     // deleted and, while recording, a new one begins.
     void StartSimulationTrack();
+    // The replay ended: every track a replay recorded is deleted.
     void DeleteSimulationTrack();
 
     // Splits the track at the point of the section (COverlayTrack::Split),
@@ -158,10 +160,11 @@ public:
     // the tracks read stay, and the next save first moves the file aside
     // as "tracks.vttf.unreadable".
     bool Load();
-    // The exit save: erases the tracks the file leaves out, then writes the
-    // file when anything changed and empties the journal; true when nothing
-    // had to be written. A failed save keeps the store changed, so the next
-    // one retries.
+    // The exit save, also when recording stops and after an import, a cloud
+    // sync or a discard: erases the tracks the file leaves out, then writes
+    // the file when anything changed and empties the journal; true when
+    // nothing had to be written. A failed save is logged and shown in the
+    // status line, and keeps the store changed, so the next one retries.
     bool Save();
     // The save during a run: when a track was edited, writes what Save would
     // write, erasing nothing from memory. A failure is logged and shown in
@@ -180,6 +183,11 @@ private:
     void PublishState();
     // Tombstone without touching the recording state.
     void Bury(COverlayTrack& track);
+    // Before a simulated fix starts a new track: a replay's last track of
+    // one point goes, so that the replay shows one track. A replay's first
+    // fix may come before any date (a GGA takes the clock's time), ahead of
+    // the recording's own times, which then start a track of their own.
+    void BuryReplayStub();
     // Whether the file holds the track: not a tombstone or a disposable
     // track, unless it may sync and changed since `keepSince`.
     static bool Keeps(const COverlayTrack& track, double keepSince);
@@ -203,6 +211,8 @@ private:
     bool m_changed = false;
     bool m_edited = false;
     bool m_recording = false;
+    // The last point recorded could not be journalled.
+    bool m_journalFailing = false;
     std::unique_ptr<RecordJournal> m_journal;
     CUnreadableFile m_unreadable;
 };

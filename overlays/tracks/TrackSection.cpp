@@ -3,6 +3,7 @@
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/quickchart/ChartGeoref.h"
 #include "core/geo/Geodesic.h"
+#include "core/geo/GlobePosition.h"
 #include "core/geo/LocalFrame.h"
 #include "core/serialization/SerializableChunk.h"
 #include "overlays/base/OverlayTool.h"
@@ -95,7 +96,19 @@ bool CTrackSection::Serialize(IOStream& stream)
         m_count = static_cast<std::int32_t>(count);
         ResetCache();
     }
-    return chunk.TransferArray(m_points.data(), sizeof(TrackPoint), count);
+    if (!chunk.TransferArray(m_points.data(), sizeof(TrackPoint), count))
+        return false;
+    if (chunk.IsReading())
+        LeaveOutPointsOffTheGlobe();
+    return true;
+}
+
+void CTrackSection::LeaveOutPointsOffTheGlobe()
+{
+    const auto end = m_points.begin() + m_count;
+    const auto kept = std::remove_if(m_points.begin(), end,
+        [](const TrackPoint& point) { return !IsStoredPosition(point.latitude, point.longitude); });
+    m_count = static_cast<std::int32_t>(kept - m_points.begin());
 }
 
 bool CTrackSection::Append(const TrackPoint& point)

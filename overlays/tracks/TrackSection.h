@@ -79,7 +79,8 @@ public:
     void onMenuDown(VT_HWND window) override;
 
     // u32 point count (at most 64, else the section fails), then the points
-    // as an array of 32-byte elements.
+    // as an array of 32-byte elements. Points read that are no position
+    // (IsStoredPosition) are left out.
     bool Serialize(IOStream& stream) override;
 
     COverlayTrack* Owner() const { return m_owner; }
@@ -128,6 +129,7 @@ public:
 
 private:
     AltitudeWalk WalkAltitudes(int last) const;
+    void LeaveOutPointsOffTheGlobe();
 
     COverlayTrack* m_owner;
     // -1: not computed.

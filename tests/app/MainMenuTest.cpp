@@ -3,6 +3,7 @@
 // menus, message boxes and file chooser recorded.
 
 #include "app/DlgFindPlace.h"
+#include "app/FileImport.h"
 #include "app/MainMenus.h"
 #include "app/VeltropeAppModel.h"
 #include "app/adaptors/QuickChartWindow.h"
@@ -29,6 +30,7 @@
 #include "platform/FileSystem.h"
 #include "shell/CloudSignIn.h"
 #include "shell/FileChooser.h"
+#include "shell/StatusText.h"
 #include "shell/TreeModel.h"
 #include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
@@ -53,6 +55,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -276,6 +279,80 @@ TEST(MainMenu, EditLayoutArrangesThePagesUntilDoneWhichSavesAndClearsTheSelectio
     CDisplayViewArrangementSet saved;
     ASSERT_TRUE(saved.ReadFromFile(layout));
     EXPECT_EQ(saved.PageSets().at(0)->Pages().at(0)->Arrangement().Settings().at(0)->column, 1);
+}
+
+// A save of the page layout during the run whose write fails says so in the
+// status line, not only in the log: a page or a layout handed in, "Remove
+// item" of a cell menu and "Done" of the layout editing.
+TEST(MainMenu, ALayoutSaveThatFailsDuringTheRunIsSaidInTheStatusLine)
+{
+    MainWindow main(kNoChart);
+    RecordedMenus menus;
+    RecordedMessageBoxes boxes;
+    const std::string page = TestHome() + "/depth.dvpage";
+    {
+        CDisplayViewArrangementSet other;
+        std::istringstream in("screen 800 480\npage\nitem 9003 2 3 10 12 5\n");
+        std::string error;
+        ASSERT_TRUE(ReadLayoutDescription(in, other, error)) << error;
+        ASSERT_TRUE(other.PageSets()[0]->Pages()[0]->SavePath(page, {}, CDisplayView::kPageFileTypeId));
+    }
+    const std::string layout = CDisplayViewArrangementSet::LayoutPath();
+    const std::string handedLayout = TestHome() + "/handed.pstf";
+    ASSERT_TRUE(main.model->Arrangements().SaveToFile(handedLayout));
+    const auto editLayout = [&] {
+        main.Click(main.MenuButton());
+        Choose(menus, "Edit Layout");
+    };
+    const auto import = [&main](const std::string& path) {
+        CBounds box;
+        ASSERT_TRUE(ImportFileOfAnyType({ main.model }, path, box)) << path;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before; // with the layout file writable
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "a page handed in", [] {}, [&] { import(page); } },
+        { "a layout handed in", [] {}, [&] { import(handedLayout); } },
+        { "Remove item", editLayout,
+            [&] {
+                CDisplayView& shown = *main.CurrentPage();
+                const CDisplayView::CItemArrangement::Rect box
+                    = shown.Arrangement().ItemRect(*shown.Arrangement().LiveItemsByLayer().begin()->second);
+                ASSERT_TRUE(shown.rightMouseDown(box.left + 5, box.bottom - 5));
+                CActionSheetItem* remove = menus.Entry("Remove item");
+                ASSERT_NE(remove, nullptr);
+                remove->activate();
+            } },
+        { "Done of the layout editing",
+            [&] {
+                editLayout();
+                main.model->Arrangements().MarkModified();
+            },
+            [&] { main.Click(main.Item("doneButton")); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        ClearStatusText();
+        ASSERT_TRUE(WaitUntil([&] { return main.model->statusText().isEmpty(); }));
+        // A folder stands where the layout file belongs.
+        std::remove(layout.c_str());
+        ASSERT_TRUE(CreateDirectoryRecursive(layout));
+
+        c.act();
+        EXPECT_TRUE(WaitUntil([&] {
+            return main.model->statusText() == QStringLiteral("The page layout could not be saved");
+        })) << main.model->statusText().toStdString();
+
+        ASSERT_TRUE(DeleteRecursive(layout));
+        if (main.model->Arrangements().arranging)
+            main.Click(main.Item("doneButton"));
+        main.model->Arrangements().MarkModified();
+        ASSERT_TRUE(main.model->Arrangements().Save());
+    }
 }
 
 TEST(MainMenu, QuitAppAsksFirstAndEndsTheEventLoop300MillisecondsAfterYes)

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -489,6 +490,49 @@ TEST_F(PagesList, RevertAndRestoreDefaultReloadThePages)
     Settle();
     EXPECT_NE(Screens(), (Texts { "Tablet", "4.8\" w x 8.0\" h" }));
     EXPECT_EQ(window.model->CurrentPageItem()->Page(), window.CurrentPage());
+}
+
+// "Revert to Saved Layout" from a damaged file (the backup of the editing,
+// or the layout file when there is no backup) keeps every screen and page
+// and says why, as "Load Layout..." does.
+TEST_F(PagesList, RevertingFromADamagedFileSaysWhyAndKeepsThePages)
+{
+    const std::string layout = CDisplayViewArrangementSet::LayoutPath();
+    const std::string backup = layout + ".backup";
+    ASSERT_TRUE(Layout().SaveToFile(layout));
+    const std::string bytes = ReadFile(layout);
+    const std::string cut = bytes.substr(0, bytes.size() * 2 / 3);
+    struct Case {
+        const char* what;
+        std::string backup; // none when empty
+        std::string layout;
+    };
+    const Case cases[] = {
+        { "a damaged backup", cut, bytes },
+        { "no backup and a damaged layout file", {}, cut },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecordedMessageBoxes boxes;
+        std::remove(backup.c_str());
+        if (!c.backup.empty())
+            WriteFile(backup, c.backup);
+        WriteFile(layout, c.layout);
+        const Texts screens = Screens();
+        const Texts pages = Children("Tablet");
+        const CDisplayView* shown = window.CurrentPage();
+
+        LayoutMenu("Revert to Saved Layout");
+        Settle();
+
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title, "Error reading file");
+        EXPECT_EQ(boxes.boxes[0].text, "Reading the .pstf file failed");
+        EXPECT_EQ(Screens(), screens);
+        EXPECT_EQ(Children("Tablet"), pages);
+        EXPECT_EQ(window.model->CurrentPageItem()->Page(), shown);
+    }
+    std::remove(backup.c_str());
 }
 
 TEST_F(PagesList, ThePagesButtonShowsTheCurrentPageAgainWhenTheListCloses)

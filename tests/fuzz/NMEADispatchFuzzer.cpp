@@ -12,6 +12,7 @@
 // so that the model is not computed for every random position.
 
 #include "core/clock/ProgramClock.h"
+#include "core/geo/GlobePosition.h"
 #include "core/geo/NoValue.h"
 #include "instruments/alerts/UserNotificationManager.h"
 #include "instruments/connections/DataConnection.h"
@@ -81,7 +82,7 @@ private:
     {
         Require(fix.fixType >= CDataGPSPosition::kNoFix && fix.fixType <= CDataGPSPosition::kManual);
         Require(fix.source >= CDataSpeedDirection::kNoSource && fix.source <= CDataSpeedDirection::kGPSCourse);
-        Require(!fix.HasPosition() || (std::fabs(fix.latitude) < 102.0 && std::fabs(fix.longitude) < 1002.0));
+        Require(!fix.HasPosition() || IsOnGlobe(fix.latitude, fix.longitude));
     }
     static void Inspect(CDataGPSSatelliteSignals& table)
     {

@@ -2,6 +2,7 @@
 // outside the text, and every point it gives lies within the latitude and
 // longitude limits.
 
+#include "core/geo/GlobePosition.h"
 #include "overlays/routing/Polyline.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<PlanePoint> points;
     DecodePolyline(std::string_view(reinterpret_cast<const char*>(data), size), points);
     for (const PlanePoint& point : points) {
-        if (!(point.y >= -90.0 && point.y <= 90.0 && point.x >= -360.0 && point.x <= 360.0))
+        if (!IsOnGlobe(point.y, point.x))
             std::abort();
     }
     return 0;

@@ -2,14 +2,19 @@
 #include "tests/core/settings/TestSection.h"
 
 #include "platform/Folders.h"
+#include "shell/StatusText.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -214,6 +219,37 @@ TEST_F(PersistantDataTest, AFailedSaveKeepsTheChangedFlags)
     EXPECT_TRUE(PersistantData::SaveAll());
     EXPECT_FALSE(section.IsChanged());
     EXPECT_EQ(SavedStore().GetString("Alpha:count"), "0x1");
+}
+
+// A settings file that cannot be read or written during the run (a dialog
+// accepted, a recording started) says so in the status line.
+TEST_F(PersistantDataTest, AFailedSaveIsSaidInTheStatusLine)
+{
+    TestSection section("Alpha");
+    PersistantData::LoadAll("veltrope");
+    struct Case {
+        const char* what;
+        std::string folder; // stands where a file belongs
+    };
+    const Case cases[] = {
+        { "a settings file that cannot be read", AppDataFile() },
+        { "a temporary file that cannot be written", AppDataFile() + ".tmp" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> shown;
+        SetStatusTextHandler([&shown](const std::string& text) { shown.push_back(text); });
+        std::remove(AppDataFile().c_str());
+        ASSERT_EQ(mkdir(c.folder.c_str(), 0700), 0);
+        section.MarkChanged();
+
+        EXPECT_FALSE(PersistantData::SaveAll());
+        EXPECT_TRUE(ostrel::test::WaitUntil(
+            [&] { return std::find(shown.begin(), shown.end(), "The settings could not be saved") != shown.end(); }));
+        SetStatusTextHandler(nullptr);
+        rmdir(c.folder.c_str());
+    }
+    EXPECT_TRUE(PersistantData::SaveAll());
 }
 
 TEST_F(PersistantDataTest, SectionsUnregisterWhenDestroyed)

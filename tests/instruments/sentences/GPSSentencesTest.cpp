@@ -103,6 +103,42 @@ TEST(GPSSentencesTest, RMCTimeAndDate)
     }
 }
 
+// A position that is not one on the globe, or of which only half reads, is
+// none (0, 0) in RMC and GGA, never a made-up one on the equator or the
+// prime meridian; one on the globe's edges still reads.
+TEST(GPSSentencesTest, RMCAndGGAGiveNoPositionOffTheGlobeOrHalfRead)
+{
+    struct Case {
+        const char* fields; // lat,N/S,lon,E/W
+        double latitude;
+        double longitude;
+    };
+    const Case cases[] = {
+        { "9000.0000,S,18000.0000,W", -90.0, -180.0 },
+        { "5130.0000,N,17959.9990,E", 51.5, 179.99998333333333 },
+        { "9100.0000,N,00400.0000,E", 0.0, 0.0 },
+        { "5130.0000,N,18000.0600,E", 0.0, 0.0 },
+        { "5130.0000,N,35900.0000,W", 0.0, 0.0 },
+        { "5260.0100,N,00400.0000,E", 0.0, 0.0 },
+        { "5160.0000,N,00400.0000,E", 52.0, 4.0 },
+        { "5130.0000,N,00499.0000,E", 0.0, 0.0 },
+        { "5130.0000,N,,E", 0.0, 0.0 },
+        { ",N,00400.0000,E", 0.0, 0.0 },
+        { "5130.0000,N,0x400.0000,E", 0.0, 0.0 },
+    };
+    LastSentence<CNMEA_GPS::RMC> rmc;
+    LastSentence<CNMEA_GPS::GGA> gga;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        ASSERT_TRUE(Feed(WithChecksum(std::string("$GPRMC,120000,A,") + c.fields + ",5.5,270.3,051226,,")));
+        EXPECT_NEAR(rmc->latitude, c.latitude, 1e-9);
+        EXPECT_NEAR(rmc->longitude, c.longitude, 1e-9);
+        ASSERT_TRUE(Feed(WithChecksum(std::string("$GPGGA,120000,") + c.fields + ",1,09,0.9,12.3,M,47.0,M,,")));
+        EXPECT_NEAR(gga->latitude, c.latitude, 1e-9);
+        EXPECT_NEAR(gga->longitude, c.longitude, 1e-9);
+    }
+}
+
 TEST(GPSSentencesTest, GGAVTGAndGSA)
 {
     LastSentence<CNMEA_GPS::GGA> gga;

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,34 +26,51 @@ TEST(NMEAFieldsTest, SplitCutsAtCommasAndStopsAtTheChecksum)
     EXPECT_EQ(Split("$A,b,c,d*00", 2), (std::vector<std::string> { "$A", "b" }));
 }
 
+// A field read as the latitude and as the longitude of a position whose
+// other half is good; none when it is not of the form or off the globe.
 struct PositionCase {
     const char* value;
     const char* hemisphere;
-    double latitude;
-    double longitude;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
 };
 
 TEST(NMEAFieldsTest, LatitudeAndLongitudeTexts)
 {
     const PositionCase cases[] = {
-        { "5130.5000", "S", -51.508333333333333, 0.0 },
-        { "5130.5000", "N", 51.508333333333333, 0.0 },
-        { "530.5", "N", 0.0, 0.0 },
-        { "", "N", 0.0, 0.0 },
-        { "51", "N", 0.0, 0.0 },
-        { "5130", "N", 0.0, 0.0 },
-        { "5130.", "N", 51.5, 0.0 },
-        { "00000.000", "E", 0.0, 0.0 },
-        { "01230.600", "W", 0.0, -12.51 },
-        { "17959.999", "E", 0.0, 179.99998333333333 },
-        { "9000.000", "S", -90.0, 0.0 },
-        { "ab30.500", "N", 0.0, 0.0 },
-        { "5a30.500", "N", 0.0, 0.0 },
+        { "5130.5000", "S", -51.508333333333333, {} },
+        { "5130.5000", "N", 51.508333333333333, {} },
+        { "530.5", "N", {}, {} },
+        { "", "N", {}, {} },
+        { "51", "N", {}, {} },
+        { "5130", "N", {}, {} },
+        { "5130.", "N", 51.5, {} },
+        { "00000.000", "E", {}, 0.0 },
+        { "01230.600", "W", {}, -12.51 },
+        { "17959.999", "E", {}, 179.99998333333333 },
+        { "9000.000", "S", -90.0, {} },
+        { "ab30.500", "N", {}, {} },
+        { "5a30.500", "N", {}, {} },
+        // Off the globe, or minutes past 60; 60 itself is a writer's rounding.
+        { "9100.000", "N", {}, {} },
+        { "18100.000", "E", {}, {} },
+        { "5260.001", "N", {}, {} },
+        { "5160.000", "N", 52.0, {} },
     };
+    const auto expect
+        = [](bool read, double lat, double lon, std::optional<double> value, double readLat, double readLon) {
+              EXPECT_EQ(read, value.has_value());
+              EXPECT_NEAR(lat, value ? readLat : 0.0, 1e-9);
+              EXPECT_NEAR(lon, value ? readLon : 0.0, 1e-9);
+          };
     for (const PositionCase& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_NEAR(ParseNMEALatitude(c.value, c.hemisphere), c.latitude, 1e-9);
-        EXPECT_NEAR(ParseNMEALongitude(c.value, c.hemisphere), c.longitude, 1e-9);
+        double lat = -1.0;
+        double lon = -1.0;
+        const bool latitudeRead = ParseNMEAPosition(c.value, c.hemisphere, "00400.000", "E", lat, lon);
+        expect(latitudeRead, lat, lon, c.latitude, c.latitude.value_or(0.0), 4.0);
+        const bool longitudeRead = ParseNMEAPosition("5000.000", "N", c.value, c.hemisphere, lat, lon);
+        expect(longitudeRead, lat, lon, c.longitude, 50.0, c.longitude.value_or(0.0));
     }
 }
 
@@ -87,7 +105,10 @@ TEST(NMEAFieldsTest, PositionsWrittenAsFieldsReadBack)
         EXPECT_EQ(hemisphere, c.east);
         if (std::fabs(c.degrees) <= 90.0) {
             const char letter[2] = { c.north, 0 };
-            EXPECT_NEAR(ParseNMEALatitude(latitude.c_str(), letter), c.degrees, 1e-6);
+            double lat = 0.0;
+            double lon = 0.0;
+            EXPECT_TRUE(ParseNMEAPosition(latitude.c_str(), letter, "00000.000", "E", lat, lon));
+            EXPECT_NEAR(lat, c.degrees, 1e-6);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "core/files/FileUtils.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "instruments/targets/TargetMark.h"
+#include "overlays/list/DiscardAll.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/FileSystem.h"
@@ -21,7 +22,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -220,6 +224,79 @@ TEST(UserObjectsAutosave, AFailedSaveShowsInTheStatusLineAndIsTriedAgain)
     EXPECT_FALSE(MarkManager().MarksDirty());
     EXPECT_FALSE(TrackManager().IsChanged());
     SetStatusTextHandler(nullptr);
+}
+
+// The saves beside the periodic one say a failure in the status line too:
+// stopping a recording, the save after an import or a cloud sync, a discard
+// of everything, and a recorded point the journal could not take (said
+// once until it takes one again).
+TEST(UserObjectsSave, EveryOtherSaveThatFailsIsSaidInTheStatusLine)
+{
+    const std::string marks = CMarkManager::MarksFilePath();
+    const std::string tracks = CTrackManager::FilePath();
+    const char* const marksFailed = "The marks and routes could not be saved";
+    const char* const tracksFailed = "The tracks could not be saved";
+    const char* const pointsFailed = "The recorded points could not be saved";
+    struct Case {
+        const char* what;
+        std::vector<std::string> blocked; // a folder stands where each belongs
+        std::function<void()> act;
+        std::vector<const char*> said;
+    };
+    const Case cases[] = {
+        { "recording stopped", { tracks },
+            [] {
+                CTrackManager& manager = TrackManager();
+                AddPoints(manager.StartNewTrack(), kSundayPoints);
+                manager.StopRecording();
+            },
+            { tracksFailed } },
+        { "the save after an import", { marks, tracks },
+            [] {
+                MarkAt(kLat, kLon, "Imported");
+                AddPoints(TrackManager().AppendNewTrack("Imported"), kSundayPoints);
+                MarkManager().Save();
+                TrackManager().Save();
+            },
+            { marksFailed, tracksFailed } },
+        { "everything discarded", { marks, tracks },
+            [] {
+                MarkAt(kLat, kLon, "Harbour");
+                DiscardAllOverlays();
+            },
+            { marksFailed, tracksFailed } },
+        { "points the journal could not take", {},
+            [] {
+                CTrackManager& manager = TrackManager();
+                manager.StartNewTrack();
+                // The journal may be open already: it cannot grow.
+                const FileSizeLimit limit(0);
+                for (const TrackPoint& point : kSundayPoints) {
+                    CDataGPSPosition fix = Fix(point, true);
+                    Listener<CDataGPSPosition>::Publish(fix);
+                }
+            },
+            { pointsFailed } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CleanManagers clean;
+        std::vector<std::string> shown;
+        SetStatusTextHandler([&shown](const std::string& text) { shown.push_back(text); });
+        for (const std::string& path : c.blocked) {
+            std::remove(path.c_str());
+            ASSERT_TRUE(CreateDirectoryRecursive(path));
+        }
+
+        c.act();
+        for (const char* text : c.said)
+            EXPECT_TRUE(WaitUntil([&] { return std::ranges::count(shown, text) > 0; })) << text;
+        EXPECT_LE(std::ranges::count(shown, pointsFailed), 1) << "said once";
+
+        SetStatusTextHandler(nullptr);
+        for (const std::string& path : c.blocked)
+            ASSERT_TRUE(DeleteRecursive(path));
+    }
 }
 
 } // namespace

@@ -2,13 +2,21 @@
 
 #include "core/clock/ProgramClock.h"
 #include "core/heartbeat/Heartbeat.h"
+#include "core/serialization/SerializableChunk.h"
+#include "core/text/DateText.h"
+#include "overlays/gpx/GpxReader.h"
 #include "shell/TreeViewNode.h"
 #include "tests/overlays/list/OverlayListFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QString>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -166,6 +174,95 @@ TEST(OverlayCategories, ActionsChosenEarlierSkipWhatWentSince)
     EXPECT_STREQ(still[0].defaultRow, OverlayRows::kRoutes);
     EXPECT_EQ(still[1].object, made.buoy);
     EXPECT_STREQ(still[1].defaultRow, OverlayRows::kMarks);
+}
+
+// Every way a category path is made from long levels stays within what the
+// marks, routes and tracks files store, cut at a character boundary, so
+// that they are still saved: a new sub-category, a rename, a move of a
+// category or of objects, a new object's template and a category handed in
+// (a link, an import into a category). A GPX type needs no cut: the reader
+// gives no text of more than XmlNode::kMaxTextLength.
+TEST(OverlayCategories, EveryPathMadeFitsTheFilesAtACharacterBoundary)
+{
+    constexpr std::size_t kLimit = CSerializable::Chunk::kMaxStringLength;
+    // Two-byte characters after a level of five bytes: the limit falls
+    // inside one.
+    const auto levels = [](const char* head, std::size_t bytes) {
+        std::string path = head;
+        while (path.size() + 2 <= bytes)
+            path += "\xC3\xA9";
+        return path;
+    };
+    const std::string longPath = levels("Trip:", kLimit - 30);
+    const std::string longName = levels("", 60);
+    const std::string gpx = TestHome() + "/import.gpx";
+    WriteFile(gpx,
+        "<gpx><trk><name>Imported</name><trkseg><trkpt lat=\"52\" lon=\"5\"/><trkpt lat=\"52.1\" lon=\"5\"/>"
+        "</trkseg></trk><wpt lat=\"52\" lon=\"5\"><name>Imported</name></wpt></gpx>");
+
+    using Operation = std::function<void(OverlayListObjects&, ExtraCategories&)>;
+    struct Case {
+        const char* what;
+        Operation operation;
+    };
+    const Case cases[] = {
+        { "a new sub-category", [&](auto&, auto& extras) { extras.insert(JoinCategoryPath(longPath, longName)); } },
+        { "a rename",
+            [&](auto& made, auto& extras) {
+                made.buoy->category = longPath + ":Short";
+                RenameCategoryRow(ListedOverlayObjects(), extras, longPath, "Short", longName);
+            } },
+        { "a move of a category",
+            [&](auto& made, auto& extras) {
+                made.buoy->category = "Short:" + longName;
+                MoveCategoryRow(ListedOverlayObjects(), extras, "", "Short", longPath);
+            } },
+        { "a move of objects", [&](auto& made, auto&) { made.t2->SetCategory(JoinCategoryPath(longPath, longName)); } },
+        { "a renamed prefix",
+            [&](auto& made, auto&) {
+                made.buoy->category = "Short:" + longName;
+                made.buoy->RenameCategoryPrefix(longPath, "Short");
+            } },
+        { "a new object's template",
+            [&](auto&, auto&) {
+                SetDateTimeTemplateProfileTexts(longName, {});
+                MarkManager().DefaultMark().category = longPath + ":%0%";
+                TrackManager().DefaultTrack().category = longPath + ":%0%";
+                MarkManager().AddMark(nullptr, 52.5, 5.5);
+                TrackManager().AppendNewTrack("From template");
+                SetDateTimeTemplateProfileTexts({}, {});
+                MarkManager().DefaultMark().category.clear();
+                TrackManager().DefaultTrack().category.clear();
+            } },
+        { "a category of a link", [&](auto& made, auto&) { made.mark9->SetCategory(longPath + ":" + longName); } },
+        { "an import into a category",
+            [&](auto&, auto&) { ASSERT_TRUE(ReadGpxFileIntoCategory(gpx, longPath + ":" + longName)); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CleanManagers clean;
+        OverlayListObjects made = MakeOverlayListObjects();
+        ExtraCategories extras;
+
+        c.operation(made, extras);
+
+        std::vector<std::string> paths(extras.begin(), extras.end());
+        for (const ListedObject& listed : ListedOverlayObjects())
+            paths.push_back(listed.object->category);
+        bool long_ = false;
+        for (const std::string& path : paths) {
+            EXPECT_LE(path.size(), kLimit);
+            EXPECT_EQ(QString::fromStdString(path).toStdString(), path) << "a character cut in two";
+            EXPECT_FALSE(path.ends_with(':'));
+            long_ = long_ || path.size() > kLimit - 100;
+        }
+        EXPECT_TRUE(long_) << "no long path was made";
+        MarkManager().SetMarksDirty();
+        MarkManager().SetRoutesDirty();
+        TrackManager().MarkChanged();
+        EXPECT_TRUE(MarkManager().SaveChanges());
+        EXPECT_TRUE(TrackManager().SaveChanges());
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "overlays/marks/MarkManager.h"
 #include "tests/instruments/ownship/OwnShipTestSupport.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
+#include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/ObjectFileBytes.h"
 #include "tests/support/TestEnvironment.h"
@@ -12,7 +13,11 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -346,6 +351,70 @@ TEST_F(MarkFiles, ADamagedRecordKeepsTheRecordsBeforeItAndTheFileIsKeptAside)
         EXPECT_EQ(c.names(), expected);
     }
     manager.DeleteAll();
+}
+
+// A mark or waypoint whose stored position is no place (not a number, or
+// off the globe) is left out as it is read, and so is such a point of a
+// track; the rest of the files loads. Longitudes up to a turn either way,
+// which taps on charts across the antimeridian give, stay.
+TEST_F(MarkFiles, PositionsThatAreNoPlaceAreLeftOut)
+{
+    const CleanManagers clean;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        double lat;
+        double lon;
+        bool kept;
+    };
+    const Case cases[] = {
+        { kLat, kLon, true },
+        { kNaN, kLon, false },
+        { kLat, kNaN, false },
+        { kInfinity, kLon, false },
+        { 91.0, kLon, false },
+        { -90.5, kLon, false },
+        { kLat, 360.5, false },
+        { kLat, -1e300, false },
+        { 90.0, 181.0, true },
+        { -90.0, -360.0, true },
+    };
+    std::vector<Place> places;
+    COverlayTrack& track = TrackManager().AppendNewTrack("Through them");
+    std::vector<std::string> kept;
+    std::vector<std::pair<double, double>> keptPlaces;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        MarkAt(c.lat, c.lon, "M" + std::to_string(i));
+        places.push_back({ c.lat, c.lon });
+        track.AddPoint(MakePoint(c.lat, c.lon, 1000.0 + static_cast<double>(i)), false);
+        if (c.kept) {
+            kept.push_back("M" + std::to_string(i));
+            keptPlaces.emplace_back(c.lat, c.lon);
+        }
+    }
+    RouteThrough(places, "Through them");
+    ASSERT_TRUE(MarkManager().Save());
+    ASSERT_TRUE(TrackManager().Save());
+
+    ASSERT_TRUE(MarkManager().Load());
+    ASSERT_TRUE(TrackManager().Load());
+    std::vector<std::string> names;
+    for (const auto& mark : MarkManager().GetMarks())
+        names.push_back(mark->name);
+    EXPECT_EQ(names, kept);
+    ASSERT_EQ(MarkManager().GetRoutes().size(), 1u);
+    std::vector<std::pair<double, double>> waypoints;
+    for (const auto& waypoint : MarkManager().GetRoutes().front()->waypoints)
+        waypoints.emplace_back(waypoint->latitude, waypoint->longitude);
+    EXPECT_EQ(waypoints, keptPlaces);
+    ASSERT_EQ(TrackManager().Tracks().size(), 1u);
+    std::vector<std::pair<double, double>> points;
+    for (const auto& section : TrackManager().Tracks().front()->Sections()) {
+        for (const TrackPoint& point : section->Points())
+            points.emplace_back(point.latitude, point.longitude);
+    }
+    EXPECT_EQ(points, keptPlaces);
 }
 
 TEST_F(MarkFiles, TombstonesStayFourteenDaysWhileTheyMaySync)

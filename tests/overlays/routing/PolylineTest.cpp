@@ -18,6 +18,9 @@ TEST(DecodePolyline, ReadsPointsExactlyAsLongitudeLatitude)
         { "?|fsia@", { { -179.99999, 0.0 } } },
         { "  ?|fsia@\n", { { -179.99999, 0.0 } } },
         { "_gk|H_qo]gESgER", { { 5.0, 52.0 }, { 5.0001, 52.001 }, { 5.0, 52.002 } } },
+        // The edges of the globe.
+        { "?~fsia@", { { -180.0, 0.0 } } },
+        { "~bidP_gsia@", { { 180.0, -90.0 } } },
     };
     for (const Case& c : cases) {
         std::vector<PlanePoint> points;
@@ -40,6 +43,9 @@ TEST(DecodePolyline, RefusesMalformedText)
         "_p~iF", // a lone latitude
         "_mljP_qo]", // 91 degrees north
         "?aogtcA", // longitude beyond 360 degrees
+        "?agsia@", // 180.00001 degrees east
+        "?_w`fx@", // 300 degrees east
+        "?~ddncA", // 359 degrees west
         "? ?", // a blank inside
         "_p~iF~ps|U\x7f?", // a character above '~'
         "?>", // a character below '?'

@@ -304,6 +304,8 @@ TEST_F(RouteOptimisationTest, AFailedRequestPutsTheWaypointsBackAndSaysWhy)
         { "lone latitude", Fault::None, { 200, withPoints("_p~iF") }, "Corrupt response" },
         { "too many groups", Fault::None, { 200, withPoints(twentyTildes) }, "Corrupt response" },
         { "91 degrees north", Fault::None, { 200, withPoints("_mljP_qo]") }, "Corrupt response" },
+        { "longitudes 300 and 359 east", Fault::None, { 200, withPoints("_gk|H_w`fx@gE_mbgJ") }, "Corrupt response" },
+        { "180.00001 degrees west", Fault::None, { 200, withPoints("_gk|H_qo]gE`ychb@") }, "Corrupt response" },
         { "no points", Fault::None, { 200, withPoints("") }, "Corrupt response" },
         { "no route", Fault::None, { 200, "<DirectionsResponse><status>OK</status></DirectionsResponse>" },
             "Corrupt response" },

@@ -9,6 +9,7 @@
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/race/DistanceToStart.h"
 #include "instruments/race/StartData.h"
+#include "overlays/gpx/GpxReader.h"
 #include "overlays/tracks/TrackJournal.h"
 #include "overlays/tracks/TrackServices.h"
 #include "tests/instruments/connections/ConnectionTestSupport.h"
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -256,6 +259,81 @@ std::size_t SimulationTracks()
         [](const auto& track) { return !track->deleted && track->name == "Simulation"; }));
 }
 
+// A user's own track that bears the replay's name: renamed, imported from
+// GPX, synced from another device, or read from a file of an older
+// version. Starting the replay over and ending it remove only the replay's
+// track: the user's keeps its points, and no tombstone of it is made to
+// spread to the other devices.
+TEST(TrackManagerRecording, TheReplayRemovesOnlyTheTracksItRecorded)
+{
+    const std::string gpx = TestHome() + "/simulation.gpx";
+    WriteFile(gpx,
+        "<gpx><trk><name>Simulation</name><trkseg><trkpt lat=\"54\" lon=\"10\"/>"
+        "<trkpt lat=\"54.01\" lon=\"10\"/><trkpt lat=\"54.02\" lon=\"10\"/></trkseg></trk></gpx>");
+    const auto makeOwn = [](const char* name) -> COverlayTrack& {
+        COverlayTrack& track = TrackManager().AppendNewTrack(name);
+        AddPoints(track, { MakePoint(54.0, 10.0, 100), MakePoint(54.01, 10.0, 200), MakePoint(54.02, 10.0, 300) });
+        return track;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        { "renamed", [&] { makeOwn("T1").name = "Simulation"; } },
+        { "imported from GPX", [&] { ASSERT_TRUE(ReadGpxFile(gpx)); } },
+        { "synced", [&] { makeOwn("Simulation").SetSyncId(0x5151); } },
+        { "read from an older file",
+            [&] {
+                makeOwn("Simulation");
+                ASSERT_TRUE(TrackManager().Save());
+                ASSERT_TRUE(TrackManager().Load());
+            } },
+    };
+    struct Replay {
+        const char* what;
+        bool recording;
+        void (CTrackManager::*step)();
+    };
+    const Replay replays[] = {
+        { "starting over while recording", true, &CTrackManager::StartSimulationTrack },
+        { "starting over", false, &CTrackManager::StartSimulationTrack },
+        { "ending", true, &CTrackManager::DeleteSimulationTrack },
+    };
+    for (const Case& c : cases) {
+        for (const Replay& replay : replays) {
+            SCOPED_TRACE(std::string(c.what) + ", " + replay.what);
+            const CleanTrackManager clean;
+            CTrackManager& manager = TrackManager();
+            c.make();
+            ASSERT_EQ(manager.Tracks().size(), 1u);
+            COverlayTrack* own = manager.Tracks().front().get();
+            ASSERT_FALSE(own->simulation);
+            if (replay.recording) {
+                manager.StartNewTrack();
+                manager.StartSimulationTrack();
+                RecordSimulatedFixes(2, 0.0);
+            }
+
+            (manager.*replay.step)();
+            EXPECT_FALSE(own->deleted);
+            EXPECT_EQ(own->name, "Simulation");
+            EXPECT_EQ(own->GetPointCount(), 3u);
+            const auto& tracks = manager.Tracks();
+            EXPECT_EQ(std::count_if(tracks.begin(), tracks.end(),
+                          [](const auto& track) { return !track->deleted && track->simulation; }),
+                replay.step == &CTrackManager::StartSimulationTrack && replay.recording ? 1 : 0)
+                << "the replay's own track";
+            if (manager.IsRecording())
+                manager.StopRecording();
+            manager.MarkChanged();
+            ASSERT_TRUE(manager.Save());
+            EXPECT_TRUE(std::none_of(tracks.begin(), tracks.end(), [](const auto& track) { return track->deleted; }))
+                << "no tombstone";
+        }
+    }
+}
+
 TEST(TrackManagerRecording, StoppingAReplayKeepsItsTrailInViewUntilTheNextStart)
 {
     const CleanTrackManager clean;
@@ -280,20 +358,32 @@ TEST(TrackManagerRecording, StoppingAReplayKeepsItsTrailInViewUntilTheNextStart)
     EXPECT_EQ(SimulationTracks(), 0u) << "disposable: not in the file";
 }
 
-// The program killed while a replay records, once before the replay
-// started over and once after: the next start shows one trail.
+// The program killed while a replay records: right after a save (the
+// file alone knows the trail is the replay's), with points journalled
+// since, and after the replay started over. The next start shows one
+// trail.
 TEST(TrackManagerRecording, ARestartAfterACrashShowsOneSimulationTrack)
 {
-    for (const bool startedOver : { false, true }) {
-        SCOPED_TRACE(startedOver ? "the replay started over before the kill" : "one replay");
+    struct Case {
+        const char* what;
+        int fixesAfterSave;
+        bool startedOver;
+    };
+    const Case cases[] = {
+        { "killed right after a save", 0, false },
+        { "one replay", 2, false },
+        { "the replay started over before the kill", 2, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const CleanTrackManager clean;
         CTrackManager& manager = TrackManager();
         manager.StartNewTrack();
         manager.StartSimulationTrack();
         RecordSimulatedFixes(3, 0.0);
         ASSERT_TRUE(manager.Save());
-        RecordSimulatedFixes(2, 180.0);
-        if (startedOver) {
+        RecordSimulatedFixes(c.fixesAfterSave, 180.0);
+        if (c.startedOver) {
             manager.StartSimulationTrack();
             RecordSimulatedFixes(3, 1000.0);
         }
@@ -364,18 +454,24 @@ TEST(TrackServices, ANewChartViewLearnsEveryTrackSection)
     EXPECT_EQ(others.count, 0);
 }
 
+// Recording on, the track services installed and the simulation set to
+// replay the lines.
+void PrepareReplay(const std::vector<std::string>& lines)
+{
+    InstallTrackServices();
+    TrackManager().StartNewTrack();
+    NMEASimulationSettings().filename = TestHome() + "/replay.txt";
+    WriteFile(NMEASimulationSettings().filename, RecordingText(lines));
+}
+
 TEST(TrackServices, AReplayedRecordingRecordsTheSimulationTrack)
 {
     const CleanTrackManager clean;
-    InstallTrackServices();
     CTrackManager& manager = TrackManager();
-    manager.StartNewTrack();
     // Three fixes a minute and 300 m apart, played one a second.
     const double t = NoonFirstOfJune2026();
-    NMEASimulationSettings().filename = TestHome() + "/trip.txt";
-    WriteFile(NMEASimulationSettings().filename,
-        RecordingText({ RMCLine(t, 52.0, 4.0, 5.0, 90.0), RMCLine(t + 60, 52.0, 4.005, 5.0, 90.0),
-            RMCLine(t + 120, 52.0, 4.01, 5.0, 90.0) }));
+    PrepareReplay({ RMCLine(t, 52.0, 4.0, 5.0, 90.0), RMCLine(t + 60, 52.0, 4.005, 5.0, 90.0),
+        RMCLine(t + 120, 52.0, 4.01, 5.0, 90.0) });
     {
         CNMEASimulation simulation;
         ASSERT_TRUE(simulation.Open());
@@ -398,6 +494,31 @@ TEST(TrackServices, AReplayedRecordingRecordsTheSimulationTrack)
     }
     EXPECT_TRUE(manager.Tracks().back()->deleted);
     EXPECT_FALSE(manager.Tracks().front()->deleted);
+    SetSimulationTrackHandlers({});
+}
+
+// A replay's first fix may come before any date (a GGA takes the clock's
+// time), ahead of the recording's own times: the replay still shows one
+// track, not a stub of one point beside it.
+TEST(TrackServices, AReplayBeginningWithoutADateShowsOneTrack)
+{
+    const CleanTrackManager clean;
+    CTrackManager& manager = TrackManager();
+    const double t = NoonFirstOfJune2026();
+    PrepareReplay({ GGALine(t, 52.0, 4.0, 1, 1.0, 0.0), RMCLine(t, 52.0, 4.0, 5.0, 90.0),
+        RMCLine(t + 60, 52.0, 4.005, 5.0, 90.0), RMCLine(t + 120, 52.0, 4.01, 5.0, 90.0) });
+    {
+        CNMEASimulation simulation;
+        ASSERT_TRUE(simulation.Open());
+        for (int second = 0; second < 4; ++second)
+            simulation.OnHeartbeat();
+        const auto& tracks = manager.Tracks();
+        EXPECT_EQ(std::count_if(tracks.begin(), tracks.end(),
+                      [](const auto& track) { return track->simulation && !track->deleted; }),
+            1);
+        EXPECT_EQ(tracks.back()->GetPointCount(), 3u);
+        simulation.Close();
+    }
     SetSimulationTrackHandlers({});
 }
 
