@@ -62,15 +62,16 @@ private:
             ForgetRMC();
     }
 
-    // $--RMC: position, course, speed, date and time.
+    // $--RMC: position, course, speed, date and time. A speed no vessel
+    // has tells of a faulty receiver: the sentence gives no fix.
     void OnUpdate(CNMEA_GPS::RMC& rmc) override
     {
-        if (!AcceptTalker(m_rmcTalker, rmc.talker))
+        if (!CDataSpeedDirection::IsPossibleSpeed(rmc.speedOverGround) || !AcceptTalker(m_rmcTalker, rmc.talker))
             return;
         COverlayGPSPosition& ship = OwnShip();
         // Without a date the time of day alone is no fix time.
         ship.fixTime = rmc.hasDate ? rmc.time : PublishTime<CNMEA_GPS::RMC>();
-        if (rmc.latitude == 0.0 && rmc.longitude == 0.0)
+        if (!rmc.hasPosition || (rmc.latitude == 0.0 && rmc.longitude == 0.0))
             return;
         ship.SetPositionSource(this);
         ship.SetPosition(rmc.latitude, rmc.longitude);
@@ -90,7 +91,8 @@ private:
     {
         COverlayGPSPosition& ship = OwnShip();
         const double time = PublishTime<CNMEA_GPS::GGA>();
-        ship.Update(gga.altitude, BarometricPressure(), time);
+        if (gga.hasAltitude)
+            ship.Update(gga.altitude, BarometricPressure(), time);
         ship.horizontalDilution = gga.horizontalDilution;
         ship.dilutionInMetres = false;
         ship.satellitesInUse = gga.satellitesUsed;
@@ -98,7 +100,7 @@ private:
             ship.fixType = kFixTypeOfQuality[gga.fixQuality];
         if (FromSimulation(gga))
             ship.fixType = CDataGPSPosition::kSimulated;
-        if (!m_rmcSeen && !(gga.latitude == 0.0 && gga.longitude == 0.0)) {
+        if (!m_rmcSeen && gga.hasPosition && !(gga.latitude == 0.0 && gga.longitude == 0.0)) {
             ship.SetPosition(gga.latitude, gga.longitude);
             ship.SetPositionSource(this);
             ship.fixTime = time;
@@ -109,7 +111,7 @@ private:
     // $--VTG: course and speed, while no RMC gives them.
     void OnUpdate(CNMEA_GPS::VTG& vtg) override
     {
-        if (!m_rmcSeen)
+        if (!m_rmcSeen && CDataSpeedDirection::IsPossibleSpeed(vtg.speedOverGround))
             OwnShip().SetCourseSpeed(vtg.courseOverGround, vtg.speedOverGround);
     }
 

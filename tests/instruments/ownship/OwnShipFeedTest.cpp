@@ -1,4 +1,5 @@
 #include "core/geo/Angles.h"
+#include "core/geo/NoValue.h"
 #include "core/settings/PersistantData.h"
 #include "core/units/Units.h"
 #include "instruments/connections/DataConnection.h"
@@ -439,6 +440,83 @@ TEST_F(OwnShipFeedTest, OnlyFixesDatedFrom2000SetTheProgramClock)
     }
 }
 
+// What no receiver means never moves the boat: a place off the globe, a
+// speed beyond any vessel; a course is taken modulo 360 and dropped when it
+// is no number.
+TEST_F(OwnShipFeedTest, ImpossibleFixesNeverMoveTheBoat)
+{
+    const double t = NoonFirstOfJune2026();
+    ASSERT_TRUE(Feed(RMCLine(t, 52.0, 4.0, 5.0, 45.0)));
+    const std::string fields = ",A,5200.0000,N,00400.0000,E,";
+    const std::string lines[] = {
+        WithChecksum("$GPRMC,120001,A,9500.000,N,00400.000,E,5.0,45.0,010626,,,A"),
+        WithChecksum("$GPRMC,120002,A,8999.000,N,00400.000,E,5.0,45.0,010626,,,A"),
+        WithChecksum("$GPRMC,120003,A,5200.000,N,20000.000,E,5.0,45.0,010626,,,A"),
+        WithChecksum("$GPRMC,120004,A,5200.000,N,00400.000,,5.0,45.0,010626,,,A"),
+        WithChecksum("$GPRMC,120005,A,5300.000,N,00500.000,E," + std::string(40, '9') + ",45.0,010626,,,A"),
+        WithChecksum("$GPRMC,120006,A,5300.000,N,00500.000,E,5000.0,45.0,010626,,,A"),
+        WithChecksum("$GPRMC,120007,A,5300.000,N,00500.000,E,-3.0,45.0,010626,,,A"),
+        WithChecksum("$GPRMC,120008,A,5300.000,N,00500.000,E,NaN,45.0,010626,,,A"),
+        WithChecksum("$GPGGA,120009,9500.000,N,00400.000,E,1,08,0.9,12.3,M,46.9,M,,"),
+    };
+    FixLog fixes;
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        Feed(line);
+        EXPECT_TRUE(fixes.fixes.empty()) << "no fix";
+        EXPECT_EQ(Ship().latitude, 52.0);
+        EXPECT_EQ(Ship().longitude, 4.0);
+        EXPECT_FLOAT_EQ(Ship().gpsSpeed, 5.0f);
+    }
+
+    struct Course {
+        const char* field;
+        float course;
+        bool direction;
+    };
+    const Course courses[] = {
+        { "720.0", 0.0f, true },
+        { "-90.0", 270.0f, true },
+        { "950.0", 230.0f, true },
+        { "NaN", kNoAngle, false },
+        { "---", kNoAngle, false },
+    };
+    int second = 10;
+    for (const Course& c : courses) {
+        SCOPED_TRACE(c.field);
+        Feed(WithChecksum("$GPRMC,1200" + std::to_string(second++) + fields + "5.0," + c.field + ",010626,,,A"));
+        EXPECT_FLOAT_EQ(Ship().gpsCourse, c.course);
+        EXPECT_FLOAT_EQ(Ship().GetDirection(), c.course);
+        EXPECT_EQ(Ship().gpsDirection.north != 0.0f || Ship().gpsDirection.east != 0.0f, c.direction);
+    }
+}
+
+// Without an RMC: a GGA off the globe is no position, a GGA without an
+// altitude leaves the altitude, and a VTG faster than any vessel is none.
+TEST_F(OwnShipFeedTest, GGAAndVTGThatNoReceiverMeansAreNone)
+{
+    const double t = NoonFirstOfJune2026();
+    ASSERT_TRUE(Feed(GGALine(t, 52.0, 4.0, 1, 0.9, 12.3)));
+    TickFor(10);
+    ASSERT_TRUE(Feed(GGALine(t + 1, 52.0, 4.0, 1, 0.9, 12.3)));
+    const double altitude = Ship().altitude;
+    ASSERT_GT(altitude, 0.0);
+
+    FixLog fixes;
+    TickFor(10);
+    Feed(WithChecksum("$GPGGA,120002,9500.000,N,00400.000,E,1,08,0.9,12.3,M,46.9,M,,"));
+    EXPECT_TRUE(fixes.fixes.empty());
+    EXPECT_EQ(Ship().latitude, 52.0);
+    TickFor(10);
+    Feed(WithChecksum("$GPGGA,120003,5200.0000,N,00400.0000,E,1,08,0.9,NaN,M,46.9,M,,"));
+    EXPECT_EQ(fixes.fixes.size(), 1u) << "a fix without an altitude";
+    EXPECT_DOUBLE_EQ(Ship().altitude, altitude) << "not 0 m";
+
+    Feed(WithChecksum("$GPVTG,45.0,T,,M,9.0,N,,K,A"));
+    Feed(WithChecksum("$GPVTG,45.0,T,,M,5000.0,N,,K,A"));
+    EXPECT_FLOAT_EQ(Ship().gpsSpeed, 9.0f);
+}
+
 TEST_F(OwnShipFeedTest, SatellitesOfAGSVCycle)
 {
     PublicationCount<CDataGPSSatelliteSignals> published;
@@ -489,6 +567,24 @@ TEST_F(OwnShipFeedTest, CompassHeadingIsCorrectedAndDamped)
     EXPECT_FLOAT_EQ(Ship().dampedHeading, 0.5f);
     Ship().SelectSource(false);
     EXPECT_EQ(Ship().source, CDataSpeedDirection::kCompassHeading);
+}
+
+// A compass that sends "NaN" or "---" has no heading: the boat does not
+// turn north.
+TEST_F(OwnShipFeedTest, AHeadingThatIsNoNumberLeavesTheHeading)
+{
+    g_units->magneticVariation = 2.7f;
+    for (const char* heading : { "NaN", "nan", "---", " " }) {
+        Feed(WithChecksum(std::string("$HCHDG,") + heading + ",,,,"));
+        EXPECT_EQ(Ship().dampedHeading, kNoAngle) << heading;
+    }
+    Feed(WithChecksum("$HCHDG,88.0,,,,"));
+    const float damped = Ship().dampedHeading;
+    EXPECT_FLOAT_EQ(damped, 90.7f);
+    g_testWallClock += 0.5;
+    CHeartbeat::Tick();
+    Feed(WithChecksum("$HCHDG,NaN,,,,"));
+    EXPECT_EQ(Ship().dampedHeading, damped);
 }
 
 } // namespace

@@ -38,13 +38,14 @@ inline double NoonFirstOfJune2026()
 }
 
 // "ddmm.mmmm" or "dddmm.mmmm" of the magnitude, written apart from the
-// program's own writer.
+// program's own writer: in ten-thousandths of a minute, so that minutes
+// never round up to 60.
 inline std::string DegreesMinutes(double degrees, int degreeDigits)
 {
-    const double magnitude = std::fabs(degrees);
-    const int whole = static_cast<int>(magnitude);
+    const auto units = static_cast<long long>(std::llround(std::fabs(degrees) * 600000.0));
     char text[32];
-    std::snprintf(text, sizeof text, "%0*d%07.4f", degreeDigits, whole, (magnitude - whole) * 60.0);
+    std::snprintf(
+        text, sizeof text, "%0*lld%02lld.%04lld", degreeDigits, units / 600000, units % 600000 / 10000, units % 10000);
     return text;
 }
 

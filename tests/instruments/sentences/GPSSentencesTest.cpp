@@ -1,4 +1,5 @@
 #include "instruments/sentences/GPSSentences.h"
+#include "core/geo/NoValue.h"
 #include "tests/instruments/sentences/SentenceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,78 @@ TEST(GPSSentencesTest, GGAVTGAndGSA)
     EXPECT_FLOAT_EQ(gsa->positionDilution, 2.5f);
     EXPECT_FLOAT_EQ(gsa->horizontalDilution, 1.3f);
     EXPECT_FLOAT_EQ(gsa->verticalDilution, 2.1f);
+}
+
+// What no receiver can mean is no reading: a place off the globe (beyond 90
+// or 180 degrees, minutes of 60 or more) or a speed that is no number
+// makes no RMC or GGA, and courses are taken modulo 360, none when they are
+// no number. A fix without a position is still an RMC.
+TEST(GPSSentencesTest, APlaceOffTheGlobeOrASpeedThatIsNoNumberIsNoSentence)
+{
+    const std::string infinite(40, '9');
+    struct Case {
+        std::string position;
+        std::string speed;
+        std::string course;
+        bool published;
+        float publishedCourse;
+    };
+    const Case cases[] = {
+        { "5200.000,N,00400.000,E", "5.0", "45.0", true, 45.0f },
+        { "9500.000,N,00400.000,E", "5.0", "45.0", false, 0.0f },
+        { "8999.000,N,00400.000,E", "5.0", "45.0", false, 0.0f },
+        { "5260.000,N,00400.000,E", "5.0", "45.0", false, 0.0f },
+        { "5200.000,N,20000.000,E", "5.0", "45.0", false, 0.0f },
+        { "5200.000,N,18000.001,W", "5.0", "45.0", false, 0.0f },
+        { "5200.000,N,,", "5.0", "45.0", false, 0.0f },
+        { "5200.000,X,00400.000,E", "5.0", "45.0", false, 0.0f },
+        { "NaN,N,00400.000,E", "5.0", "45.0", false, 0.0f },
+        { "5200.000,N,00400.000,E", "NaN", "45.0", false, 0.0f },
+        { "5200.000,N,00400.000,E", "---", "45.0", false, 0.0f },
+        { "5200.000,N,00400.000,E", infinite, "45.0", false, 0.0f },
+        { "5200.000,N,00400.000,E", "5.0", "720", true, 0.0f },
+        { "5200.000,N,00400.000,E", "5.0", "-90", true, 270.0f },
+        { "5200.000,N,00400.000,E", "5.0", "950", true, 230.0f },
+        { "5200.000,N,00400.000,E", "5.0", "NaN", true, kNoAngle },
+        { "5200.000,N,00400.000,E", "5.0", "", true, kNoAngle },
+        { ",,,", "", "", true, kNoAngle },
+    };
+    LastSentence<CNMEA_GPS::RMC> rmc;
+    LastSentence<CNMEA_GPS::GGA> gga;
+    for (const Case& c : cases) {
+        const std::string body = "$GPRMC,120000,A," + c.position + "," + c.speed + "," + c.course + ",010626,,,A";
+        SCOPED_TRACE(body);
+        rmc.Drop();
+        Feed(WithChecksum(body));
+        EXPECT_EQ(rmc.get() != nullptr, c.published);
+        if (rmc.get() && c.published) {
+            EXPECT_FLOAT_EQ(rmc->courseOverGround, c.publishedCourse);
+        }
+        if (c.speed != "5.0" || c.course != "45.0")
+            continue;
+        gga.Drop();
+        Feed(WithChecksum("$GPGGA,120000," + c.position + ",1,08,0.9,12.3,M,46.9,M,,"));
+        EXPECT_EQ(gga.get() != nullptr, c.published) << "GGA";
+    }
+
+    LastSentence<CNMEA_GPS::VTG> vtg;
+    for (const char* speed : { "NaN", "---", "" }) {
+        vtg.Drop();
+        Feed(WithChecksum(std::string("$GPVTG,054.7,T,034.4,M,") + speed + ",N,010.2,K,A"));
+        EXPECT_EQ(vtg.get(), nullptr) << speed;
+    }
+    ASSERT_TRUE(Feed(WithChecksum("$GPVTG,-5.3,T,034.4,M,005.5,N,010.2,K,A")));
+    EXPECT_FLOAT_EQ(vtg->courseOverGround, 354.7f);
+}
+
+TEST(GPSSentencesTest, AGGAAltitudeAndDilutionThatAreNoNumberAreNone)
+{
+    LastSentence<CNMEA_GPS::GGA> gga;
+    ASSERT_TRUE(Feed(WithChecksum("$GPGGA,120000,5200.000,N,00400.000,E,1,08,NaN,---,M,46.9,M,,")));
+    EXPECT_TRUE(gga->hasPosition);
+    EXPECT_FALSE(gga->hasAltitude);
+    EXPECT_EQ(gga->altitude, 0.0f);
+    EXPECT_EQ(gga->horizontalDilution, 0.0f);
 }
 
 TEST(GPSSentencesTest, GSVRecords)
