@@ -1,5 +1,6 @@
 // CFeedRMC_to_GPSPosition: GPS and compass sentences into the own ship.
-// RMC gives position, course, speed and GPS time; GGA altitude, dilution,
+// RMC gives position, course, speed and GPS time, which the program clock
+// follows once fixes agree on it; GGA altitude, dilution,
 // satellites in use and the fix quality (and the position while no RMC
 // comes); VTG course and speed without RMC; GSA and GSV the satellites;
 // HDG the compass heading. A combined receiver's sentences win over a GPS
@@ -7,6 +8,7 @@
 
 #include "instruments/feeds/GPSFeed.h"
 
+#include "core/clock/ProgramClock.h"
 #include "core/geo/Angles.h"
 #include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
@@ -69,8 +71,7 @@ private:
         if (!CDataSpeedDirection::IsPossibleSpeed(rmc.speedOverGround) || !AcceptTalker(m_rmcTalker, rmc.talker))
             return;
         COverlayGPSPosition& ship = OwnShip();
-        // Without a date the time of day alone is no fix time.
-        ship.fixTime = rmc.hasDate ? rmc.time : PublishTime<CNMEA_GPS::RMC>();
+        ship.fixTime = FixTime(rmc);
         if (!rmc.hasPosition || (rmc.latitude == 0.0 && rmc.longitude == 0.0))
             return;
         ship.SetPositionSource(this);
@@ -161,6 +162,17 @@ private:
             return;
         OwnShip().DampHeading(
             WrapDegrees(heading), PublishTime<CNMEA_Instruments::HDG>(), settings.compassDampingTimeConstant);
+    }
+
+    // The RMC's date and time when the program clock runs on them (a
+    // simulation keeps its own times and leaves the clock alone); else,
+    // without a date or while the clock does not follow a time one RMC
+    // gave, the time the RMC came.
+    static double FixTime(const CNMEA_GPS::RMC& rmc)
+    {
+        if (rmc.hasDate && (FromSimulation(rmc) || (rmc.valid && FollowGPSTime(rmc.time))))
+            return rmc.time;
+        return PublishTime<CNMEA_GPS::RMC>();
     }
 
     // Whether a sentence of the talker letter is taken, remembering the

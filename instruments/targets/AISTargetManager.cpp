@@ -1,5 +1,6 @@
 #include "instruments/targets/AISTargetManager.h"
 
+#include "core/clock/ProgramClock.h"
 #include "core/geo/GeoTables.h"
 #include "core/geo/NoValue.h"
 #include "core/settings/GlobalSettingsType.h"
@@ -308,15 +309,16 @@ CAISTarget& CAISTargetManager::FindOrCreate(std::uint32_t mmsi)
 
 void CAISTargetManager::OnUpdate(CNEMA_AIS::VDM& report)
 {
-    Update(report, Listener<CNEMA_AIS::VDM>::Channel()->PublishTime());
+    Update(report, MonotonicNow());
 }
 
-void CAISTargetManager::Update(const AISMessage& message, double time)
+void CAISTargetManager::Update(const AISMessage& message, double heardAt)
 {
     if (message.messageType == 0 || message.mmsi > kMaxMMSI)
         return;
     CAISTarget& target = FindOrCreate(message.mmsi);
-    target.fixTime = time;
+    target.fixTime = HeartbeatNow();
+    target.heardAt = heardAt;
     target.state = static_cast<std::int8_t>(message.messageType);
     ApplyMessage(target, message);
     if (!target.targetClass)
@@ -497,10 +499,10 @@ void CAISTargetManager::ManOverboard(CAISTarget& target)
 
 void CAISTargetManager::OnHeartbeat()
 {
-    const double now = HeartbeatNow();
+    const double now = MonotonicNow();
     for (auto it = m_targets.begin(); it != m_targets.end();) {
         CAISTarget& target = *it->second;
-        if (target.fixTime < now - kExpirySeconds) {
+        if (target.heardAt < now - kExpirySeconds) {
             target.state = CAISTarget::kErased;
             target.fixType = CDataGPSPosition::kNoFix;
             // Out of the map before it goes, for whoever hears of it.
@@ -508,7 +510,7 @@ void CAISTargetManager::OnHeartbeat()
             node.mapped().reset();
             continue;
         }
-        if (target.fixTime < now - kLostContactSeconds && target.state != CAISTarget::kLostContact)
+        if (target.heardAt < now - kLostContactSeconds && target.state != CAISTarget::kLostContact)
             MarkLost(target);
         ++it;
     }
@@ -555,12 +557,14 @@ bool CAISTargetManager::ReadWatchmateXml(const std::string& path)
     if (!list)
         return false;
     const double now = HeartbeatNow();
+    const double heardAt = MonotonicNow();
     for (const XmlNode* entry = list->FirstChild(); entry; entry = entry->NextSibling()) {
         std::uint32_t mmsi = 0;
         if (!entry->IsElement() || !XmlNamesEqual(entry->Text(), "Target") || !ReadMMSI(*entry, mmsi))
             continue;
         CAISTarget& target = FindOrCreate(mmsi);
         target.fixTime = now;
+        target.heardAt = heardAt;
         if (target.name.empty())
             target.name = ChildText(*entry, "Name");
         if (target.shipType.empty())

@@ -31,8 +31,9 @@ struct CAISSettings {
 // targets have no CPA and raise no alert; the next fix tests them all.
 // Reports of the own transponder (VDO) feed the own ship while no other
 // source has a fix. Every 120 s targets silent for 366 s are marked lost
-// and those silent for 600 s removed. Alert ids are the MMSI, so numbers
-// of ten digits, which are no MMSI, make no target.
+// and those silent for 600 s removed; silence is measured on the
+// monotonic clock, which no sentence moves. Alert ids are the MMSI, so
+// numbers of ten digits, which are no MMSI, make no target.
 //
 // One static object, reached through AISTargets(); user-interface thread
 // only.
@@ -56,9 +57,10 @@ public:
 
     CAISTargetManager();
 
-    // A decoded message received at `time` (seconds of the program clock).
-    // Incomplete messages (type 0) and numbers above kMaxMMSI change nothing.
-    void Update(const CNEMA_AIS::AISMessage& message, double time);
+    // A decoded message heard at `heardAt` (seconds of the monotonic clock,
+    // MonotonicNow). Incomplete messages (type 0) and numbers above
+    // kMaxMMSI change nothing.
+    void Update(const CNEMA_AIS::AISMessage& message, double heardAt);
 
     // Distance, bearing, CPA and TCPA of the target against the own ship,
     // with the colour and the alerts that follow. Needs an own fix.

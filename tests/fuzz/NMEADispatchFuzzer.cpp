@@ -5,7 +5,7 @@
 // targets with their alerts and marks. Nothing may crash or read outside a
 // buffer, and what subscribers receive must hold together: no value that
 // is not a number, no place off the globe, courses within a turn. The
-// clock moves a minute per input, with the stores' ageing and waiting run after
+// clocks move a minute per input, with the stores' ageing and waiting run after
 // each, so that targets come and go.
 //
 // The process works in a home folder of its own. While a chart tool is
@@ -275,6 +275,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         unsetenv(variable);
     SetChartToolActiveQuery([] { return true; });
     SetWallClockSource(FuzzClock);
+    SetMonotonicClockSource(FuzzClock);
     SetTargetMarkHandler(CheckMark);
     static AlertCheck alerts;
     UserNotifications().AddUserInterface(&alerts);

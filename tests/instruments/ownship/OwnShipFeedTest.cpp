@@ -216,12 +216,14 @@ TEST_F(OwnShipFeedTest, AFixFromAnEarlierTimeStartsTheHistoryAgain)
     const double odometer = Ship().Odometer();
     double latitude = 0, longitude = 0;
     Eastward(30, latitude, longitude);
-    for (int k = 0; k <= 14; ++k) {
+    for (int k = 0; k <= 16; ++k) {
         double north = 0, east = 0;
         GeographicLib::Rhumb::WGS84().Direct(latitude, longitude, 0.0, 3.0 * 1852.0 / 3600.0 * k, north, east);
         Feed(RMCLine(t - 100 + k, north, east, 3.0, 0.0));
     }
-    // Averaged at -99 s (the first after the step) and -86 s.
+    // The clock follows the earlier time from the third fix on (-98 s),
+    // where the history starts again: averaged at -97 s (the first after
+    // the step) and -84 s.
     EXPECT_NEAR(Ship().averagedSpeed, 3.0, 0.05);
     EXPECT_EQ(Ship().averagedCourse, 0.0f);
     EXPECT_GE(Ship().Odometer(), odometer);
@@ -238,11 +240,13 @@ TEST_F(OwnShipFeedTest, ASimulationStartingOverForgetsTheHistory)
     EXPECT_LT(Ship().Odometer(), odometer) << "the open leg is dropped";
     // The replay starts again at its first fix, which is taken at once.
     FixLog fixes;
+    CNoConnection simulation;
+    simulation.isSimulation = true;
     double latitude = 0, longitude = 0;
     Eastward(0, latitude, longitude);
-    Feed(RMCLine(t, latitude, longitude, 6.0, 90.0));
+    Feed(RMCLine(t, latitude, longitude, 6.0, 90.0), &simulation);
     Eastward(13, latitude, longitude);
-    Feed(RMCLine(t + 13, latitude, longitude, 6.0, 90.0));
+    Feed(RMCLine(t + 13, latitude, longitude, 6.0, 90.0), &simulation);
     EXPECT_NEAR(Ship().averagedSpeed, 6.0, 0.05);
     // Only the replay's first 13 s count, not the jump back to its start.
     EXPECT_NEAR(Ship().Odometer(), kKnots * 1852.0 / 3600.0 * 13, 0.5);
@@ -416,27 +420,74 @@ TEST_F(OwnShipFeedTest, RMCWithoutADateTakesThePublishTime)
     EXPECT_EQ(fixes.fixes[1].latitude, 52.1);
 }
 
+// A receiver that lost its date gives no GPS time: its fixes take the
+// time they come at, and leave the clock.
 TEST_F(OwnShipFeedTest, OnlyFixesDatedFrom2000SetTheProgramClock)
 {
     SetProgramClockOffset(0.0);
     struct Case {
         const char* date;
-        double fixTime;
+        bool gpsTime;
         double clockOffset;
     };
     // Noon: a receiver that lost its date, then one that has it.
     const Case cases[] = {
-        { "230394", 764380800.0 + 43200.0, 0.0 },
-        { "311299", 946684800.0 - 43200.0, 0.0 },
-        { "010626", NoonFirstOfJune2026(), kClockBehind },
+        { "230394", false, 0.0 },
+        { "311299", false, 0.0 },
+        { "010626", true, kClockBehind },
     };
     FixLog fixes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date);
+        const double publishTime = g_testWallClock + ProgramClockOffset();
         Feed(WithChecksum(std::string("$GPRMC,120000.00,A,5200.0000,N,00400.0000,E,1.0,0.0,") + c.date + ",,,A"));
         ASSERT_FALSE(fixes.fixes.empty());
-        EXPECT_DOUBLE_EQ(fixes.fixes.back().fixTime, c.fixTime);
+        EXPECT_DOUBLE_EQ(fixes.fixes.back().fixTime, c.gpsTime ? NoonFirstOfJune2026() : publishTime);
         EXPECT_NEAR(ProgramClockOffset(), c.clockOffset, 1e-6);
+    }
+}
+
+// One RMC with a far date, or a time far off, cannot throw the program
+// clock, nor put its fix at that time: the fix takes the time it comes at.
+// Fixes in a row that agree on a new time move the clock, and the fixes
+// then carry their GPS time.
+TEST_F(OwnShipFeedTest, TheClockFollowsGPSTimeOnlyWhenFixesInARowAgree)
+{
+    const double noon = NoonFirstOfJune2026();
+    const double in2070 = DateToSeconds(2070, 6, 1) + 12 * 3600.0;
+    FixLog fixes;
+    ASSERT_TRUE(Feed(RMCLine(noon, 52.0, 4.0, 1.0, 0.0)));
+    EXPECT_DOUBLE_EQ(Ship().fixTime, noon);
+    EXPECT_NEAR(ProgramClockOffset(), kClockBehind, 1e-6) << "a few seconds off: followed at once";
+
+    // At step k the wall clock reads noon + k - kClockBehind.
+    struct Step {
+        const char* what;
+        double gpsTime;
+        bool carried; // the fix carries its GPS time
+        double clockOffset;
+    };
+    const double hour = 3600.0;
+    const Step steps[] = {
+        { "one RMC of 2070", in2070, false, kClockBehind },
+        { "the next good one", noon + 2, true, kClockBehind },
+        { "one an hour ahead", noon + 3 + hour, false, kClockBehind },
+        { "a good one between", noon + 4, true, kClockBehind },
+        { "an hour ahead again", noon + 5 + hour, false, kClockBehind },
+        { "and again", noon + 6 + hour, false, kClockBehind },
+        { "a third in a row", noon + 7 + hour, true, kClockBehind + hour },
+        { "within 5 s of the clock", noon + 8 + hour + 3, true, kClockBehind + hour + 3 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        g_testWallClock += 1.0;
+        CHeartbeat::Tick();
+        const double publishTime = g_testWallClock + ProgramClockOffset();
+        fixes.fixes.clear();
+        ASSERT_TRUE(Feed(RMCLine(step.gpsTime, 52.0, 4.0, 1.0, 0.0)));
+        ASSERT_EQ(fixes.fixes.size(), 1u);
+        EXPECT_DOUBLE_EQ(fixes.fixes[0].fixTime, step.carried ? step.gpsTime : publishTime);
+        EXPECT_NEAR(ProgramClockOffset(), step.clockOffset, 1e-6);
     }
 }
 

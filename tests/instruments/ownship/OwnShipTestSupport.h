@@ -22,11 +22,20 @@ inline double TestWallClock()
     return g_testWallClock;
 }
 
-// Runs heartbeat ticks, the wall clock advancing 100 ms before each.
+// The monotonic clock of the tests, installed with SetMonotonicClockSource.
+inline double g_testMonotonicClock = 1000.0;
+inline double TestMonotonicClock()
+{
+    return g_testMonotonicClock;
+}
+
+// Runs heartbeat ticks, the wall and the monotonic clock advancing 100 ms
+// before each.
 inline void TickFor(int ticks)
 {
     for (int i = 0; i < ticks; ++i) {
         g_testWallClock += 0.1;
+        g_testMonotonicClock += 0.1;
         CHeartbeat::Tick();
     }
 }

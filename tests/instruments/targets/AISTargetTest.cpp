@@ -41,10 +41,15 @@ protected:
     {
         g_testWallClock = NoonFirstOfJune2026();
         SetWallClockSource(TestWallClock);
+        SetMonotonicClockSource(TestMonotonicClock);
         UserNotifications().AddUserInterface(&m_display);
         m_own.Init(kOwnLatitude, kOwnLongitude);
     }
-    void TearDown() override { SetWallClockSource(nullptr); }
+    void TearDown() override
+    {
+        SetWallClockSource(nullptr);
+        SetMonotonicClockSource(nullptr);
+    }
 
     // A report of a target `east` and `north` metres from the own ship.
     AISMessage ReportAt(std::uint8_t type, double east, double north, float course, float speed,
@@ -463,6 +468,56 @@ TEST_F(AISTargetTest, SilentTargetsAreLostAndThenRemoved)
     TickFor(1200);
     EXPECT_EQ(AISTargets().Find(kMMSI), nullptr);
     EXPECT_EQ(overlays.Count(COverlayObject::kDeleted), 1);
+}
+
+// Targets age by the time since they were heard, whatever the program
+// clock does: one RMC dated 2070 neither drops the targets heard before it
+// nor keeps for ever, with its alarm, a target heard while it held; nor
+// does the clock following GPS time an hour either way.
+TEST_F(AISTargetTest, TargetsAgeByTheirSilenceWhateverTheClockDoes)
+{
+    struct Case {
+        const char* what;
+        double shift; // seconds the RMCs are off the clock
+        int fixes; // RMCs in a row with that shift
+    };
+    const Case cases[] = {
+        { "one RMC dated 2070", DateToSeconds(2070, 6, 1) - DateToSeconds(2026, 6, 1), 1 },
+        { "the clock an hour ahead", 3600.0, 3 },
+        { "the clock an hour back", -3600.0, 3 },
+    };
+    std::uint32_t mmsi = kMMSI;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetProgramClockOffset(0.0);
+        AISTargets().countdown = 1'000'000;
+        ASSERT_TRUE(Feed(RMCLine(g_testWallClock, kOwnLatitude, kOwnLongitude, 0.0, 0.0)));
+        const std::uint32_t before = ++mmsi;
+        const std::uint32_t after = ++mmsi;
+        AISMessage closing = ReportAt(1, 250.4, 1544.6, 180, 5);
+        closing.mmsi = before;
+        PublishReport(closing);
+        for (int k = 0; k < c.fixes; ++k) {
+            TickFor(10);
+            ASSERT_TRUE(Feed(RMCLine(g_testWallClock + c.shift, kOwnLatitude, kOwnLongitude, 0.0, 0.0)));
+        }
+        AISTargets().countdown = 1;
+        TickFor(1);
+        EXPECT_NE(AISTargets().Find(before), nullptr) << "heard a few seconds ago";
+
+        closing.mmsi = after;
+        PublishReport(closing);
+        ASSERT_TRUE(UserNotifications().IsActive(static_cast<std::int32_t>(after)));
+        TickFor(10);
+        ASSERT_TRUE(Feed(RMCLine(g_testWallClock, kOwnLatitude, kOwnLongitude, 0.0, 0.0)));
+        // Twelve minutes of silence: both go, and their alarms with them.
+        AISTargets().countdown = CAISTargetManager::kAgeingTicks;
+        TickFor(7200);
+        for (const std::uint32_t silent : { before, after }) {
+            EXPECT_EQ(AISTargets().Find(silent), nullptr) << silent;
+            EXPECT_FALSE(UserNotifications().IsActive(static_cast<std::int32_t>(silent))) << silent;
+        }
+    }
 }
 
 TEST_F(AISTargetTest, AManOverboardBeaconRaisesItsAlertAndAsksForItsMark)
