@@ -14,6 +14,7 @@
 #include "instruments/targets/TargetMark.h"
 #include "shell/MessageBoxes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -400,11 +401,18 @@ void CAISTargetManager::ForgetClosestApproaches()
     }
 }
 
+// A target silent too long to be carried forward is lost now, as the next
+// ageing would find it.
 void CAISTargetManager::CheckAllAlarms()
 {
+    const double now = MonotonicNow();
     for (auto& [mmsi, target] : m_targets) {
         if (target->fixType == CDataGPSPosition::kNoFix || target->state == CAISTarget::kLostContact)
             continue;
+        if (now - target->heardAt > kLostContactSeconds) {
+            MarkLost(*target);
+            continue;
+        }
         CheckAlarms(*target);
         target->NotifyChanged(COverlayObject::kGeometryChanged);
     }
@@ -412,26 +420,31 @@ void CAISTargetManager::CheckAllAlarms()
 
 void CAISTargetManager::CheckAlarms(CAISTarget& target)
 {
+    const bool moving = target.gpsSpeed >= kMinimumTargetSpeed && target.HasCourse();
+    const double speed = moving ? target.gpsSpeed * kMetresPerSecondPerKnot : 0.0; // m/s
+    // Where the last report puts the target now.
+    const double age = std::max(0.0, MonotonicNow() - target.heardAt);
+    double east = 0.0;
+    double north = 0.0;
+    m_frame.ToXY(target.latitude, target.longitude, east, north);
+    east += speed * target.gpsDirection.east * age;
+    north += speed * target.gpsDirection.north * age;
     double distance = 0.0;
     double bearing = 0.0;
-    m_frame.DistanceAndBearing(target.latitude, target.longitude, distance, bearing);
+    CLocalFrame::DistanceAndBearingOf(east, north, distance, bearing);
     target.distance = static_cast<float>(distance);
     target.bearing = static_cast<float>(bearing);
     if (target.IsManOverboardBeacon() && distance < kManOverboardRange) {
         ManOverboard(target);
         return;
     }
-    if (target.gpsSpeed < kMinimumTargetSpeed || !target.HasCourse()) {
+    if (!moving) {
         target.tcpa = 0.0f;
         target.cpa = CAISTarget::kNoCPA;
         ClearAlert(target);
         return;
     }
 
-    double east = 0.0;
-    double north = 0.0;
-    m_frame.ToXY(target.latitude, target.longitude, east, north);
-    const double speed = target.gpsSpeed * kMetresPerSecondPerKnot;
     const double dvEast = speed * target.gpsDirection.east - m_ownVelocityEast;
     const double dvNorth = speed * target.gpsDirection.north - m_ownVelocityNorth;
     const double dv2 = dvEast * dvEast + dvNorth * dvNorth;
@@ -519,6 +532,8 @@ void CAISTargetManager::OnHeartbeat()
 void CAISTargetManager::MarkLost(CAISTarget& target)
 {
     target.gpsSpeed = 0.0f;
+    target.tcpa = 0.0f;
+    target.cpa = CAISTarget::kNoCPA;
     target.colour = kLostColour;
     target.statusText = kLostContactText;
     target.state = CAISTarget::kLostContact;

@@ -520,6 +520,68 @@ TEST_F(AISTargetTest, TargetsAgeByTheirSilenceWhateverTheClockDoes)
     }
 }
 
+// When the own fix comes back, each target is tested from where its last
+// report puts it by now, moved on along its course at its speed: one that
+// passed meanwhile raises no alarm from where it was, and one silent too
+// long for that is lost, without a CPA.
+TEST_F(AISTargetTest, WhenTheFixReturnsTargetsAreTestedWhereTheyAreNow)
+{
+    // 3 km north, 100 m east, running south at 20 kn: CPA 100 m in 291.6 s.
+    const double speed = 20.0 * 1852.0 / 3600.0; // m/s
+    const double tcpa = 3000.0 / speed;
+    struct Case {
+        const char* what;
+        int silentTicks;
+        bool alert;
+        bool lost;
+    };
+    const Case cases[] = {
+        { "silent 100 s", 1000, true, false },
+        { "silent 340 s, passed meanwhile", 3400, false, false },
+        { "silent 400 s", 4000, false, true },
+    };
+    std::uint32_t mmsi = kMMSI;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++mmsi;
+        AISTargets().countdown = 1'000'000;
+        ASSERT_TRUE(Feed(RMCLine(g_testWallClock, kOwnLatitude, kOwnLongitude, 0.0, 0.0)));
+        AISMessage report = ReportAt(1, 100.0, 3000.0, 180, 20);
+        report.mmsi = mmsi;
+        PublishReport(report);
+        ASSERT_TRUE(UserNotifications().IsActive(static_cast<std::int32_t>(mmsi)));
+        ASSERT_NEAR(Target(mmsi).tcpa, tcpa, 0.5);
+        ASSERT_NEAR(Target(mmsi).cpa, 100.0, 0.5);
+
+        TickFor(c.silentTicks);
+        ASSERT_FALSE(AISTargets().HasOwnPosition()) << "the fix was lost";
+        m_display.calls.clear();
+        ASSERT_TRUE(Feed(RMCLine(g_testWallClock, kOwnLatitude, kOwnLongitude, 0.0, 0.0)));
+        const CAISTarget& target = Target(mmsi);
+        EXPECT_EQ(UserNotifications().IsActive(static_cast<std::int32_t>(mmsi)), c.alert);
+        EXPECT_EQ(target.alarmRaised, c.alert);
+        if (c.lost) {
+            EXPECT_EQ(target.state, CAISTarget::kLostContact);
+            EXPECT_STREQ(target.statusText, "Lost contact");
+            EXPECT_EQ(target.cpa, CAISTarget::kNoCPA);
+            EXPECT_EQ(target.tcpa, 0.0f);
+            EXPECT_EQ(m_display.Count(true, static_cast<std::int32_t>(mmsi)), 0);
+            continue;
+        }
+        const double silence = c.silentTicks / 10.0;
+        EXPECT_NEAR(target.tcpa, tcpa - silence, 0.5);
+        EXPECT_NEAR(target.distance, std::hypot(100.0, 3000.0 - speed * silence), 1.0);
+        if (c.alert) {
+            EXPECT_NEAR(target.cpa, 100.0, 0.5);
+            ASSERT_FALSE(m_display.calls.empty());
+            EXPECT_EQ(m_display.calls.back().text, "Unknown name, CPA 100 m, 3 min");
+        } else {
+            EXPECT_EQ(target.cpa, CAISTarget::kNoCPA);
+            EXPECT_EQ(m_display.Count(true, static_cast<std::int32_t>(mmsi)), 0) << "no alert from the past";
+        }
+    }
+}
+
 TEST_F(AISTargetTest, AManOverboardBeaconRaisesItsAlertAndAsksForItsMark)
 {
     AISTargets().settings.alarmBeep = false;
