@@ -188,7 +188,13 @@ private:
         if (object.Kind() != COverlayObject::kAISTarget || object.ChangeState() == COverlayObject::kDeleted)
             return;
         const auto& target = static_cast<CAISTarget&>(object);
-        Require(target.statusText != nullptr && target.targetClass != nullptr);
+        // A target never placed (static data alone, or reports without a
+        // position) is announced only when its silence makes it lost.
+        if (!target.targetClass || !target.HasPosition()) {
+            Require(target.state == CAISTarget::kLostContact);
+            return;
+        }
+        Require(target.statusText != nullptr);
         Require(CNEMA_AIS::IsAISPositionAvailable(target.latitude, target.longitude));
         Require(target.HasHeading() || target.dampedHeading == kNoAngle);
         Require(target.HasCourse() || target.gpsCourse == kNoAngle);
