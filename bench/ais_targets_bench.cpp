@@ -158,7 +158,7 @@ double Microseconds(std::chrono::steady_clock::duration duration)
 // removes them.
 void BytesPerTarget(benchmark::State& state)
 {
-    const double old = ProgramClockNow() - 3600.0;
+    const double old = MonotonicNow() - 3600.0;
     const std::int64_t before = LiveHeapBytes();
     for (auto _ : state) {
         for (int k = 0; k < kVessels; ++k) {
@@ -266,7 +266,7 @@ void AgeingSweep(benchmark::State& state)
     std::size_t removed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const double now = ProgramClockNow();
+        const double now = MonotonicNow();
         for (int vessel = 0; vessel < kVessels; ++vessel) {
             CNEMA_AIS::AISMessage m;
             m.messageType = 18;

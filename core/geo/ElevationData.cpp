@@ -186,7 +186,7 @@ bool MZElevationData::IsFailed(std::uint32_t key)
     const auto failed = m_failed.find(key);
     if (failed == m_failed.end())
         return false;
-    if (ProgramClockNow() < failed->second)
+    if (MonotonicNow() < failed->second)
         return true;
     m_failed.erase(failed);
     return false;
@@ -216,7 +216,7 @@ void MZElevationData::OnDownloaded(std::uint32_t key, CWebServer_NB* client, con
 {
     m_inFlight.erase(key);
     if (result < 1) {
-        m_failed[key] = ProgramClockNow() + kRetryAfterSeconds;
+        m_failed[key] = MonotonicNow() + kRetryAfterSeconds;
     } else if (LoadTileFile(key, localFile) == LoadResult::Loaded) {
         m_pending.erase(key);
         SchedulePublication();

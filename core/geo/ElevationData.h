@@ -24,7 +24,8 @@ public:
     static constexpr std::size_t kMaxTiles = 100;
     static constexpr std::size_t kMaxDownloads = 5;
     static constexpr int kPublishDelayMs = 250;
-    // A failed download is tried again by a lookup after this long (program clock).
+    // A failed download is tried again by a lookup after this long
+    // (monotonic clock: no GPS time or clock setting holds it off).
     static constexpr double kRetryAfterSeconds = 300.0;
 
     // Arrivals are published together once `publishDelayMs` after the first.
@@ -85,7 +86,7 @@ private:
     std::string m_cacheFolder;
     std::map<std::uint32_t, CWebServer_NB*> m_inFlight; // owned through m_downloads
     std::set<std::uint32_t> m_pending; // wanted and not yet arrived
-    std::map<std::uint32_t, double> m_failed; // key -> program time of the next try
+    std::map<std::uint32_t, double> m_failed; // key -> monotonic time of the next try
     TileList m_tiles;
     std::unordered_map<std::uint32_t, TileList::iterator> m_tileMap;
     std::uint32_t m_lastKey = 0;

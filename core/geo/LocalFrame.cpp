@@ -67,6 +67,11 @@ void CLocalFrame::DistanceAndBearing(double latitude, double longitude, double& 
 {
     double east, north;
     ToXY(latitude, longitude, east, north);
+    DistanceAndBearingOf(east, north, distance, bearing);
+}
+
+void CLocalFrame::DistanceAndBearingOf(double east, double north, double& distance, double& bearing)
+{
     distance = std::hypot(east, north);
     bearing = std::atan2(east, north) * (180.0 / std::numbers::pi);
     if (bearing < 0.0)

@@ -25,6 +25,8 @@ public:
     double DistanceBetween(double latitude1, double longitude1, double latitude2, double longitude2) const;
     // Bearing in degrees, 0 north to 360, 90 east.
     void DistanceAndBearing(double latitude, double longitude, double& distance, double& bearing) const;
+    // The same of an offset in metres east and north.
+    static void DistanceAndBearingOf(double east, double north, double& distance, double& bearing);
 
     double ReferenceLatitude() const { return m_referenceLatitude; }
     double ReferenceLongitude() const { return m_referenceLongitude; }

@@ -1,5 +1,6 @@
 #include "instruments/connections/LocationServiceConnection.h"
 
+#include "core/clock/ProgramClock.h"
 #include "core/geo/GeoTables.h"
 #include "core/geo/NoValue.h"
 #include "core/heartbeat/Heartbeat.h"
@@ -133,10 +134,13 @@ void CLocationServiceConnection::OnPositionUpdated(const QGeoPositionInfo& updat
     const QGeoCoordinate coordinate = update.coordinate();
     if (coordinate.isValid()) {
         ship.SetPosition(coordinate.latitude(), coordinate.longitude());
-        // A source without a time would put the fix in 1970.
+        // A source without a time would put the fix in 1970. The program
+        // clock follows the source's times once they agree.
         const QDateTime timestamp = update.timestamp();
         ship.fixTime
             = timestamp.isValid() ? static_cast<double>(timestamp.toMSecsSinceEpoch()) * 0.001 : HeartbeatNow();
+        if (timestamp.isValid())
+            FollowGPSTime(ship.fixTime);
         if (coordinate.type() == QGeoCoordinate::Coordinate3D) {
             ship.Update(coordinate.altitude(), 0.0, ship.fixTime);
             ship.fixType = CDataGPSPosition::kGPSFix;

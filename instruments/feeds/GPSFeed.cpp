@@ -1,5 +1,6 @@
 // CFeedRMC_to_GPSPosition: GPS and compass sentences into the own ship.
-// RMC gives position, course, speed and GPS time; GGA altitude, dilution,
+// RMC gives position, course, speed and GPS time, which the program clock
+// follows once fixes agree on it; GGA altitude, dilution,
 // satellites in use and the fix quality (and the position while no RMC
 // comes); VTG course and speed without RMC; GSA and GSV the satellites;
 // HDG the compass heading. A combined receiver's sentences win over a GPS
@@ -7,6 +8,7 @@
 
 #include "instruments/feeds/GPSFeed.h"
 
+#include "core/clock/ProgramClock.h"
 #include "core/geo/Angles.h"
 #include "core/units/Units.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
@@ -62,15 +64,15 @@ private:
             ForgetRMC();
     }
 
-    // $--RMC: position, course, speed, date and time.
+    // $--RMC: position, course, speed, date and time. A speed no vessel
+    // has tells of a faulty receiver: the sentence gives no fix.
     void OnUpdate(CNMEA_GPS::RMC& rmc) override
     {
-        if (!AcceptTalker(m_rmcTalker, rmc.talker))
+        if (!CDataSpeedDirection::IsPossibleSpeed(rmc.speedOverGround) || !AcceptTalker(m_rmcTalker, rmc.talker))
             return;
         COverlayGPSPosition& ship = OwnShip();
-        // Without a date the time of day alone is no fix time.
-        ship.fixTime = rmc.hasDate ? rmc.time : PublishTime<CNMEA_GPS::RMC>();
-        if (rmc.latitude == 0.0 && rmc.longitude == 0.0)
+        ship.fixTime = FixTime(rmc);
+        if (!rmc.hasPosition || (rmc.latitude == 0.0 && rmc.longitude == 0.0))
             return;
         ship.SetPositionSource(this);
         ship.SetPosition(rmc.latitude, rmc.longitude);
@@ -90,7 +92,8 @@ private:
     {
         COverlayGPSPosition& ship = OwnShip();
         const double time = PublishTime<CNMEA_GPS::GGA>();
-        ship.Update(gga.altitude, BarometricPressure(), time);
+        if (gga.hasAltitude)
+            ship.Update(gga.altitude, BarometricPressure(), time);
         ship.horizontalDilution = gga.horizontalDilution;
         ship.dilutionInMetres = false;
         ship.satellitesInUse = gga.satellitesUsed;
@@ -98,7 +101,7 @@ private:
             ship.fixType = kFixTypeOfQuality[gga.fixQuality];
         if (FromSimulation(gga))
             ship.fixType = CDataGPSPosition::kSimulated;
-        if (!m_rmcSeen && !(gga.latitude == 0.0 && gga.longitude == 0.0)) {
+        if (!m_rmcSeen && gga.hasPosition && !(gga.latitude == 0.0 && gga.longitude == 0.0)) {
             ship.SetPosition(gga.latitude, gga.longitude);
             ship.SetPositionSource(this);
             ship.fixTime = time;
@@ -109,7 +112,7 @@ private:
     // $--VTG: course and speed, while no RMC gives them.
     void OnUpdate(CNMEA_GPS::VTG& vtg) override
     {
-        if (!m_rmcSeen)
+        if (!m_rmcSeen && CDataSpeedDirection::IsPossibleSpeed(vtg.speedOverGround))
             OwnShip().SetCourseSpeed(vtg.courseOverGround, vtg.speedOverGround);
     }
 
@@ -159,6 +162,17 @@ private:
             return;
         OwnShip().DampHeading(
             WrapDegrees(heading), PublishTime<CNMEA_Instruments::HDG>(), settings.compassDampingTimeConstant);
+    }
+
+    // The RMC's date and time when the program clock runs on them (a
+    // simulation keeps its own times and leaves the clock alone); else,
+    // without a date or while the clock does not follow a time one RMC
+    // gave, the time the RMC came.
+    static double FixTime(const CNMEA_GPS::RMC& rmc)
+    {
+        if (rmc.hasDate && (FromSimulation(rmc) || (rmc.valid && FollowGPSTime(rmc.time))))
+            return rmc.time;
+        return PublishTime<CNMEA_GPS::RMC>();
     }
 
     // Whether a sentence of the talker letter is taken, remembering the

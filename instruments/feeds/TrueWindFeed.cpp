@@ -1,6 +1,9 @@
 // Feed_TrueWind_from_MWD: each MWD sentence updates the instant and the
 // averaged true wind, which are then published on Listener<CDataTrueWind>.
+// Samples are timed on the monotonic clock, so that the program clock
+// following GPS time never cuts the smoothing or the ten minutes short.
 
+#include "core/clock/ProgramClock.h"
 #include "core/geo/NoValue.h"
 #include "instruments/sentences/InstrumentSentences.h"
 #include "instruments/wind/TrueWind.h"
@@ -18,7 +21,7 @@ class Feed_TrueWind_from_MWD final : Listener<CNMEA_Instruments::MWD> {
             || mwd.windSpeed < 0.0f)
             return;
         CDataTrueWind& wind = CDataTrueWind::Current();
-        wind.Update(mwd.windDirection, mwd.windSpeed, Channel()->PublishTime());
+        wind.Update(mwd.windDirection, mwd.windSpeed, MonotonicNow());
         Listener<CDataTrueWind>::Publish(wind);
     }
 };

@@ -196,18 +196,22 @@ void COverlayGPSPosition::OnHeartbeat()
     NotifyChanged(kAttributesChanged);
 }
 
-void COverlayGPSPosition::SetPosition(double newLatitude, double newLongitude)
+bool COverlayGPSPosition::SetPosition(double newLatitude, double newLongitude)
 {
+    const bool none = newLatitude == kNoCoordinate && newLongitude == kNoCoordinate;
+    if (!none && !IsOnGlobe(newLatitude, newLongitude))
+        return false;
     latitude = newLatitude;
     longitude = newLongitude;
     frame.Init(newLatitude, newLongitude);
     if (mode != kTerrain)
-        return;
+        return true;
     altitude = kNoHeight;
     float height = 0.0f;
     if (MZElevationData* terrain = MZElevationData::Shared();
         terrain && terrain->GetElevation(newLatitude, newLongitude, height, kTerrainZoom) > 0)
         altitude = height + offset;
+    return true;
 }
 
 void COverlayGPSPosition::UpdateFix()

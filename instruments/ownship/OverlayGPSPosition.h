@@ -61,7 +61,9 @@ public:
 
     // Stores the position and centres the local frame on it; in terrain
     // mode the altitude becomes the terrain height there, when known.
-    void SetPosition(double latitude, double longitude);
+    // (kNoCoordinate, kNoCoordinate) is no position. False, changing
+    // nothing, for any other place off the globe.
+    bool SetPosition(double latitude, double longitude);
 
     // Processes the fix the feed has just stored, and publishes.
     void UpdateFix();

@@ -21,14 +21,15 @@ UnitVector UnitVector::FromDegrees(float degrees)
 
 void CDataSpeedDirection::SetCourseSpeed(float course, float speed)
 {
-    gpsCourse = course;
-    if (!(speed > 0.1f)) {
+    const bool hasCourse = std::isfinite(course) && IsValidAngle(course);
+    gpsCourse = hasCourse ? WrapDegrees(course) : kNoAngle;
+    if (!(speed > 0.1f) || !IsPossibleSpeed(speed)) {
         gpsSpeed = 0.0f;
         gpsDirection = {};
         return;
     }
     gpsSpeed = speed;
-    gpsDirection = IsValidAngle(course) ? UnitVector::FromDegrees(course) : UnitVector {};
+    gpsDirection = hasCourse ? UnitVector::FromDegrees(gpsCourse) : UnitVector {};
 }
 
 float CDataSpeedDirection::GetSpeed() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/geo/GlobePosition.h"
 #include "core/geo/LocalFrame.h"
 #include "core/geo/NoValue.h"
 #include "instruments/wind/MinMaxHistory.h"
@@ -35,9 +36,18 @@ public:
     };
 
     static constexpr double kSpeedRangeSeconds = 300.0;
+    // The fastest any vessel goes, knots (the water speed record is about
+    // 276 kn): a faster speed over ground is a receiver's fault.
+    static constexpr float kMaximumSpeed = 300.0f;
 
-    // Stores the GPS course and speed; 0.1 kn or less is speed 0 without a
-    // direction, and so is a course of kNoAngle (none).
+    // Whether a vessel can have the speed over ground (knots): finite, 0 or
+    // more and at most kMaximumSpeed.
+    static bool IsPossibleSpeed(double knots) { return knots >= 0.0 && knots <= kMaximumSpeed; }
+
+    // Stores the GPS course, taken modulo 360, and speed. A course of
+    // kNoAngle or one that is not finite is none. 0.1 kn or less, or a speed
+    // no vessel has, is speed 0 without a direction; a speed without a
+    // course has no direction either.
     void SetCourseSpeed(float course, float speed);
 
     // The speed of the selected source (knots): averaged for the compass and
@@ -134,13 +144,9 @@ public:
         kManual = 7,
     };
 
-    // The one test of a known position, for every reader of a fix: both
-    // coordinates finite and not the no-value 999, the latitude within +-90.
-    bool HasPosition() const
-    {
-        return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90.0
-            && IsValidCoordinate(longitude);
-    }
+    // The one test of a known position, for every reader of a fix: a place
+    // on the globe, so finite and not the no-value 999.
+    bool HasPosition() const { return IsOnGlobe(latitude, longitude); }
 
     double latitude = kNoCoordinate; // degrees
     double longitude = kNoCoordinate;

@@ -1,6 +1,5 @@
 #include "instruments/race/DistanceToStart.h"
 
-#include "core/clock/ProgramClock.h"
 #include "core/geo/GeoTables.h"
 #include "core/units/Units.h"
 
@@ -8,8 +7,6 @@
 
 namespace {
 
-// Fix times before this are no GPS time (a receiver without a date).
-constexpr double kEarliestGPSTime = 946684800.0; // 2000-01-01 UTC
 constexpr double kMinimumClosingSpeed = 0.1; // knots
 
 StartPageHandler& PageHandler()
@@ -62,10 +59,6 @@ void CDataDistanceToStart::OnUpdate(CDataStartTimer&)
 void CDataDistanceToStart::OnUpdate(CDataGPSPosition& fix)
 {
     m_fix = { fix.fixType, fix.fixTime, fix.latitude, fix.longitude, fix.source, fix.selectedDirection, fix.gpsSpeed };
-    // The program clock follows GPS time, from the fixes themselves only.
-    if (fix.fixType != CDataGPSPosition::kNoFix && fix.fixType != CDataGPSPosition::kSimulated
-        && fix.fixTime > kEarliestGPSTime)
-        SetProgramClockOffset(fix.fixTime - WallClockNow());
     Update();
 }
 

@@ -15,8 +15,7 @@
 // published on Listener<CDataDistanceToStart> (with a fix and a usable
 // line; once more, cleared, when the line stops being usable). At the start
 // it shows the chosen page, and two minutes before it starts a new track,
-// through the handlers below. Own fixes that are not simulated also set the
-// program clock to GPS time.
+// through the handlers below.
 class CDataDistanceToStart final : Listener<CDataStartTimer>, Listener<CDataGPSPosition>, Listener<CDataStartLine> {
 public:
     static constexpr double kNoStart = 1e10;

@@ -12,6 +12,7 @@ const TNMEASentenceType<VDM> g_vdmType(3, "VDM");
 const TNMEASentenceType<VDO> g_vdoType(3, "VDO");
 
 constexpr double kPositionUnit = 1.6666666666666667e-6; // degrees per 1/10000 minute
+constexpr unsigned kAircraftSpeedNotAvailable = 1023;
 
 // A multi-fragment message being put together.
 struct Assembly {
@@ -122,6 +123,12 @@ float TenthsOfKnot(unsigned raw)
     return speed > 100.0f ? 0.0f : speed;
 }
 
+// Speed in whole knots of an aircraft; the "not available" 1023 reads as 0.
+float WholeKnots(unsigned raw)
+{
+    return raw == kAircraftSpeedNotAvailable ? 0.0f : static_cast<float>(raw);
+}
+
 void DecodeDimensions(AISMessage& m, MessageReader& r, int start)
 {
     m.toBow = static_cast<std::uint16_t>(r.Unsigned(start, 9));
@@ -182,7 +189,7 @@ void DecodeStaticAndVoyage(AISMessage& m, MessageReader& r)
 void DecodeSearchAndRescueAircraft(AISMessage& m, MessageReader& r)
 {
     m.altitude = static_cast<std::uint16_t>(r.Unsigned(38, 12));
-    m.speedOverGround = static_cast<float>(r.Unsigned(50, 10));
+    m.speedOverGround = WholeKnots(r.Unsigned(50, 10));
     m.longitude = r.Position(61, 28);
     m.latitude = r.Position(89, 27);
     m.courseOverGround = static_cast<float>(r.Unsigned(116, 12)) * 0.1f;
@@ -345,7 +352,7 @@ bool CAIS_Sentence::Parse(char* text)
         return bits.AppendArmour(f[5]) && DecodeMessage(*this, bits);
     }
 
-    const std::int32_t sequenceId = f[3][0] ? NMEAFieldInt(f[3]) : -1;
+    const std::int32_t sequenceId = NMEANumberOr<std::int32_t>(f[3], -1);
     Assembly* assembly = nullptr;
     if (number == 1) {
         assembly = &StartAssembly(source, sequenceId, channel, count);

@@ -48,7 +48,7 @@ struct AISMessage {
     double latitude = kLatitudeNotAvailable; // degrees
     double longitude = kLongitudeNotAvailable; // degrees
     // Types 1, 2, 3, 9, 18, 19.
-    float speedOverGround = 0.0f; // knots
+    float speedOverGround = 0.0f; // knots; 0 when not available
     float courseOverGround = kCourseNotAvailable; // degrees true
     std::uint8_t timeStamp = kTimeStampNotAvailable; // second of the UTC minute
     // Types 1, 2, 3, 18, 19.

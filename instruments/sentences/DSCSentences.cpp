@@ -1,6 +1,9 @@
 #include "instruments/sentences/DSCSentences.h"
 
+#include "core/geo/Angles.h"
 #include "instruments/sentences/NMEAFields.h"
+
+#include <cstdint>
 
 namespace CNMEA_DSC {
 namespace {
@@ -54,13 +57,15 @@ bool DSC::Parse(char* text)
 {
     char* f[12];
     SplitNMEAFields(text, 12, f);
-    formatSpecifier = NMEAFieldInt(f[1]);
+    formatSpecifier = NMEANumberOr<std::int32_t>(f[1], 0);
     mmsi = AddressMMSI(f[2]);
-    category = static_cast<std::uint8_t>(NMEAFieldInt(f[3]));
-    firstTelecommand = static_cast<std::uint8_t>(NMEAFieldInt(f[4]));
-    secondTelecommand = static_cast<std::uint8_t>(NMEAFieldInt(f[5]));
+    category = static_cast<std::uint8_t>(NMEACountField(f[3], UINT8_MAX));
+    firstTelecommand = static_cast<std::uint8_t>(NMEACountField(f[4], UINT8_MAX));
+    secondTelecommand = static_cast<std::uint8_t>(NMEACountField(f[5], UINT8_MAX));
     ParsePosition(*this, f[6]);
-    natureOfDistress = static_cast<std::uint8_t>(NMEAFieldInt(f[9]));
+    std::int32_t nature = kUndesignatedDistress;
+    ReadNMEANumber(f[9], nature);
+    natureOfDistress = static_cast<std::uint8_t>(nature >= 0 && nature <= UINT8_MAX ? nature : kUndesignatedDistress);
     acknowledgement = f[10][0];
     expansionFollows = f[11][0] == 'E';
     return true;
@@ -70,8 +75,8 @@ bool DSE::Parse(char* text)
 {
     char* f[13];
     SplitNMEAFields(text, 13, f);
-    totalSentences = static_cast<std::uint8_t>(NMEAFieldInt(f[1]));
-    sentenceNumber = static_cast<std::uint8_t>(NMEAFieldInt(f[2]));
+    totalSentences = static_cast<std::uint8_t>(NMEACountField(f[1], UINT8_MAX));
+    sentenceNumber = static_cast<std::uint8_t>(NMEACountField(f[2], UINT8_MAX));
     mmsi = AddressMMSI(f[4]);
     present = 0;
     latitudeExtension = 0;
@@ -83,7 +88,7 @@ bool DSE::Parse(char* text)
         const char* data = f[6 + 2 * pair];
         if (code[0] == '\0')
             break;
-        switch (NMEAFieldInt(code)) {
+        switch (NMEANumberOr<std::int32_t>(code, -1)) {
         case 0: {
             const std::int32_t latitude = NMEADigits(data, 4);
             const std::int32_t longitude = latitude < 0 ? -1 : NMEADigits(data + 4, 4);
@@ -95,12 +100,16 @@ bool DSE::Parse(char* text)
             break;
         }
         case 2:
-            speed = ClampToFloat(NMEAFieldDouble(data) / 10.0);
-            present |= kSpeed;
+            if (ReadNMEANumber(data, speed)) {
+                speed /= 10.0f;
+                present |= kSpeed;
+            }
             break;
         case 3:
-            course = ClampToFloat(NMEAFieldDouble(data) / 10.0);
-            present |= kCourse;
+            if (ReadNMEANumber(data, course)) {
+                course = WrapDegrees(course / 10.0f);
+                present |= kCourse;
+            }
             break;
         default:
             break;

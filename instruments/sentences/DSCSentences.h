@@ -10,9 +10,14 @@ namespace CNMEA_DSC {
 
 // Latitude and longitude of a call without a usable position.
 inline constexpr double kPositionNotAvailable = -999.0;
+// The nature of a distress call that names none, or whose field is no
+// number: undesignated distress.
+inline constexpr std::uint8_t kUndesignatedDistress = 7;
 
 // $--DSC,format,address,category,telecommand 1/distress,telecommand 2/communication,
 //        position,time,distress MMSI,nature of distress,acknowledgement,expansion*hh
+// Codes that hold no number read 0, the nature of distress
+// kUndesignatedDistress.
 class DSC final : public CNMEASentence {
 public:
     using CNMEASentence::CNMEASentence;
@@ -30,13 +35,14 @@ public:
     double latitude = kPositionNotAvailable; // degrees
     double longitude = kPositionNotAvailable; // degrees
     std::uint8_t quadrant = 0; // bit 0 west, bit 1 south
-    std::uint8_t natureOfDistress = 0;
+    std::uint8_t natureOfDistress = kUndesignatedDistress;
     char acknowledgement = 0;
     bool expansionFollows = false;
 };
 
 // $--DSE,total,number,query/reply,address,code,data,code,data,...*hh
-// Fields whose code the sentence does not carry are 0 and their flag clear.
+// Fields whose code the sentence does not carry, or whose data is no
+// number, are 0 and their flag clear. The course is taken modulo 360.
 class DSE final : public CNMEASentence {
 public:
     static constexpr std::uint8_t kEnhancedPosition = 1;

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace CNMEA_GPS {
 namespace {
@@ -24,6 +25,12 @@ double TimeOfDaySeconds(const char* field)
     return hhmmss / 10000 * 3600.0 + hhmmss / 100 % 100 * 60.0 + hhmmss % 100;
 }
 
+// Counts and satellite values beyond these are no reading.
+constexpr std::uint32_t kMaximumSatellites = 255;
+constexpr std::uint32_t kMaximumFixType = 3; // three-dimensional
+constexpr std::uint32_t kMaximumElevation = 90; // degrees
+constexpr std::uint32_t kMaximumAzimuth = 359; // degrees
+
 // Two-digit years from this one on are of the twentieth century.
 constexpr int kFirstTwentiethCenturyYear = 80;
 
@@ -33,9 +40,9 @@ constexpr int kFirstTwentiethCenturyYear = 80;
 bool DateSeconds(const char* field, double& seconds)
 {
     const std::int32_t ddmm = NMEADigits(field, 4);
-    if (ddmm < 0 || !IsNMEADigit(field[4]))
+    std::int32_t year = 0;
+    if (ddmm < 0 || !IsNMEADigit(field[4]) || !ReadNMEANumber(field + 4, year))
         return false;
-    int year = NMEAFieldInt(field + 4);
     if (year < kFirstTwentiethCenturyYear)
         year += 2000;
     else if (year < 200)
@@ -50,15 +57,18 @@ bool RMC::Parse(char* text)
 {
     char* f[13];
     SplitNMEAFields(text, 13, f);
+    if (!ReadNMEAPosition(f + 3, latitude, longitude, hasPosition))
+        return false;
+    speedOverGround = 0.0f;
+    if (!ReadOptionalNMEANumber(f[7], speedOverGround))
+        return false;
     valid = f[2][0] == 'A' || (f[12][0] != '\0' && f[12][0] != 'N');
-    ParseNMEAPosition(f[3], f[4], f[5], f[6], latitude, longitude);
     double date = 0.0;
     hasDate = DateSeconds(f[9], date);
     time = (hasDate ? date : 0.0) + TimeOfDaySeconds(f[1]);
-    speedOverGround = NMEAFieldFloat(f[7]);
-    courseOverGround = NMEAFieldFloat(f[8]);
-    const auto variation = NMEAFieldFloat(f[10]);
-    magneticVariation = f[11][0] == 'W' ? -variation : variation;
+    courseOverGround = kNoAngle;
+    ReadNMEADirection(f[8], courseOverGround);
+    magneticVariation = NMEAEastPositive<float>(f[10], f[11]);
     talker = text[2];
     return true;
 }
@@ -67,11 +77,13 @@ bool GGA::Parse(char* text)
 {
     char* f[10];
     SplitNMEAFields(text, 10, f);
-    ParseNMEAPosition(f[2], f[3], f[4], f[5], latitude, longitude);
-    fixQuality = NMEAFieldInt(f[6]);
-    satellitesUsed = NMEAFieldInt(f[7]);
-    horizontalDilution = NMEAFieldFloat(f[8]);
-    altitude = NMEAFieldFloat(f[9]);
+    if (!ReadNMEAPosition(f + 2, latitude, longitude, hasPosition))
+        return false;
+    fixQuality = NMEANumberOr<std::int32_t>(f[6], 0);
+    satellitesUsed = static_cast<std::int32_t>(NMEACountField(f[7], kMaximumSatellites));
+    horizontalDilution = NMEANumberOr(f[8], 0.0f);
+    altitude = 0.0f;
+    hasAltitude = ReadNMEANumber(f[9], altitude);
     talker = text[2];
     return true;
 }
@@ -80,8 +92,10 @@ bool VTG::Parse(char* text)
 {
     char* f[6];
     SplitNMEAFields(text, 6, f);
-    courseOverGround = NMEAFieldFloat(f[1]);
-    speedOverGround = NMEAFieldFloat(f[5]);
+    if (!ReadNMEANumber(f[5], speedOverGround))
+        return false;
+    courseOverGround = kNoAngle;
+    ReadNMEADirection(f[1], courseOverGround);
     talker = text[2];
     return true;
 }
@@ -91,12 +105,12 @@ bool GSA::Parse(char* text)
     char* f[18];
     SplitNMEAFields(text, 18, f);
     selectionMode = f[1][0];
-    fixType = static_cast<std::uint8_t>(NMEAFieldInt(f[2]));
+    fixType = static_cast<std::uint8_t>(NMEACountField(f[2], kMaximumFixType));
     for (int i = 0; i < kSatellites; ++i)
-        satellitesUsed[i] = static_cast<std::uint8_t>(NMEAFieldInt(f[3 + i]));
-    positionDilution = NMEAFieldFloat(f[15]);
-    horizontalDilution = NMEAFieldFloat(f[16]);
-    verticalDilution = NMEAFieldFloat(f[17]);
+        satellitesUsed[i] = static_cast<std::uint8_t>(NMEACountField(f[3 + i], UINT8_MAX));
+    positionDilution = NMEANumberOr(f[15], 0.0f);
+    horizontalDilution = NMEANumberOr(f[16], 0.0f);
+    verticalDilution = NMEANumberOr(f[17], 0.0f);
     talker = text[2];
     return true;
 }
@@ -105,16 +119,16 @@ bool GSV::Parse(char* text)
 {
     char* f[20];
     SplitNMEAFields(text, 20, f);
-    numberOfMessages = NMEAFieldInt(f[1]);
-    messageNumber = NMEAFieldInt(f[2]);
-    satellitesInView = NMEAFieldInt(f[3]);
+    numberOfMessages = NMEANumberOr<std::int32_t>(f[1], 0);
+    messageNumber = NMEANumberOr<std::int32_t>(f[2], 0);
+    satellitesInView = static_cast<std::int32_t>(NMEACountField(f[3], kMaximumSatellites));
     for (int i = 0; i < kSatellitesPerMessage; ++i) {
         char** group = f + 4 + 4 * i;
         Satellite& satellite = satellites[i];
-        satellite.id = static_cast<std::uint8_t>(NMEAFieldInt(group[0]));
-        satellite.elevation = static_cast<std::uint8_t>(NMEAFieldInt(group[1]));
-        satellite.azimuth = static_cast<std::uint16_t>(NMEAFieldInt(group[2]));
-        satellite.signalToNoise = static_cast<std::uint16_t>(NMEAFieldInt(group[3]));
+        satellite.id = static_cast<std::uint8_t>(NMEACountField(group[0], UINT8_MAX));
+        satellite.elevation = static_cast<std::uint8_t>(NMEACountField(group[1], kMaximumElevation));
+        satellite.azimuth = static_cast<std::uint16_t>(NMEACountField(group[2], kMaximumAzimuth));
+        satellite.signalToNoise = static_cast<std::uint16_t>(NMEACountField(group[3], UINT16_MAX));
     }
     talker = text[2];
     return true;

@@ -1,57 +1,66 @@
 #pragma once
 
+#include "core/geo/NoValue.h"
 #include "instruments/sentences/NMEASentence.h"
 
 #include <cstdint>
 
-// Sentences of a GPS receiver. Each Parse fills every field and returns
-// true; apart from RMC's validity the classes copy what the fields hold.
-// `talker` is the second letter of the talker ('P' for GP, 'N' for GN, 'L'
-// for GL), by which the GPS feed prefers one receiver.
+// Sentences of a GPS receiver. A field that holds no number is no reading:
+// a position, speed or altitude written as text is none, and a sentence
+// that cannot be read whole (a place off the globe, a speed that is text)
+// is not published. Courses are taken modulo 360. Counts, codes and
+// dilutions read 0 when they hold no number. `talker` is the second letter
+// of the talker ('P' for GP, 'N' for GN, 'L' for GL), by which the GPS feed
+// prefers one receiver.
 namespace CNMEA_GPS {
 
 // $--RMC,time,status,lat,N/S,lon,E/W,sog,cog,date,variation,E/W,mode*hh
+// Not published when the position is not on the globe or the speed is no
+// number; published without a position when its fields are all empty.
 class RMC final : public CNMEASentence {
 public:
     using CNMEASentence::CNMEASentence;
     bool Parse(char* text) override;
 
     bool valid = false;
-    // Degrees; both 0.0 when absent, unreadable or off the globe.
-    double latitude = 0.0;
-    double longitude = 0.0;
+    bool hasPosition = false;
+    double latitude = 0.0; // degrees, 0.0 without a position
+    double longitude = 0.0; // degrees, 0.0 without a position
     double time = 0.0; // seconds since 1970 UTC; the time of day alone without a date
     bool hasDate = false;
-    float speedOverGround = 0.0f; // knots
-    float courseOverGround = 0.0f; // degrees true
-    float magneticVariation = 0.0f; // degrees, east positive
+    float speedOverGround = 0.0f; // knots; 0 when the field is empty
+    float courseOverGround = kNoAngle; // degrees true; kNoAngle when not given
+    float magneticVariation = 0.0f; // degrees, east positive; 0 when not given
     char talker = 0;
 };
 
 // $--GGA,time,lat,N/S,lon,E/W,quality,satellites,hdop,altitude,M,...*hh
+// Not published when the position is not on the globe.
 class GGA final : public CNMEASentence {
 public:
     using CNMEASentence::CNMEASentence;
     bool Parse(char* text) override;
 
-    // Degrees; both 0.0 when absent, unreadable or off the globe.
-    double latitude = 0.0;
+    bool hasPosition = false;
+    double latitude = 0.0; // degrees, 0.0 without a position
     double longitude = 0.0;
-    float altitude = 0.0f; // metres above mean sea level
+    bool hasAltitude = false;
+    float altitude = 0.0f; // metres above mean sea level; 0 without one
     float horizontalDilution = 0.0f;
     std::int32_t satellitesUsed = 0;
-    std::int32_t fixQuality = 0; // 0 no fix
+    std::int32_t fixQuality = 0; // 0 no fix, also when the field is no number
     char talker = 0;
 };
 
 // $--VTG,cog true,T,cog magnetic,M,sog knots,N,sog km/h,K,mode*hh
+// Not published without a speed in knots.
 class VTG final : public CNMEASentence {
 public:
     using CNMEASentence::CNMEASentence;
     bool Parse(char* text) override;
 
     float speedOverGround = 0.0f; // knots
-    float courseOverGround = 0.0f; // degrees true
+    float courseOverGround = kNoAngle; // degrees true; kNoAngle when not given
     char talker = 0;
 };
 

@@ -3,6 +3,9 @@
 #include "core/units/Units.h"
 #include "instruments/sentences/NMEAFields.h"
 
+#include <cfloat>
+#include <cmath>
+
 namespace CNMEA_Instruments {
 namespace {
 
@@ -31,20 +34,6 @@ struct RudderState {
     float smoothed = 0.0f;
 } g_rudder;
 
-// An empty value field means the instrument has no reading, which must
-// not be taken for a reading of 0.
-bool IsEmptyField(const char* field)
-{
-    return field[0] == '\0';
-}
-
-// A value with its east/west letter, east positive.
-double EastPositive(const char* value, const char* hemisphere)
-{
-    const double magnitude = NMEAFieldDouble(value);
-    return hemisphere[0] == 'W' ? -magnitude : magnitude;
-}
-
 double SpeedInKnots(double speed, char unit)
 {
     switch (unit) {
@@ -59,11 +48,15 @@ double SpeedInKnots(double speed, char unit)
     }
 }
 
-void ReadTransducer(XDR::Transducer& transducer, char** group)
+// A transducer group of type, value, units and name; false when the value
+// is no number.
+bool ReadTransducer(XDR::Transducer& transducer, char** group)
 {
+    if (!ReadNMEANumber(group[1], transducer.value))
+        return false;
     transducer.type = group[0][0];
-    transducer.value = NMEAFieldFloat(group[1]);
     transducer.name.assign(group[3]);
+    return true;
 }
 
 } // namespace
@@ -72,20 +65,16 @@ bool DBT::Parse(char* text)
 {
     char* f[6];
     SplitNMEAFields(text, 6, f);
-    if (f[4][0] != 'M' || IsEmptyField(f[3]))
-        return false;
-    depth = NMEAFieldDouble(f[3]);
-    return true;
+    return f[4][0] == 'M' && ReadNMEANumber(f[3], depth);
 }
 
 bool DPT::Parse(char* text)
 {
     char* f[3];
     SplitNMEAFields(text, 3, f);
-    if (IsEmptyField(f[1]))
+    if (!ReadNMEANumber(f[1], depth))
         return false;
-    depth = NMEAFieldDouble(f[1]);
-    const float offset = NMEAFieldFloat(f[2]);
+    const float offset = NMEANumberOr(f[2], 0.0f);
     waterlineOffset = offset >= 0.0f ? offset : 0.0f;
     keelOffset = offset < 0.0f ? -offset : 0.0f;
     return true;
@@ -95,11 +84,10 @@ bool HDG::Parse(char* text)
 {
     char* f[6];
     SplitNMEAFields(text, 6, f);
-    if (IsEmptyField(f[1]))
+    if (!ReadNMEADirection(f[1], heading))
         return false;
-    heading = NMEAFieldDouble(f[1]);
-    deviation = EastPositive(f[2], f[3]);
-    magneticVariation = ClampToFloat(EastPositive(f[4], f[5]));
+    deviation = NMEAEastPositive<double>(f[2], f[3]);
+    magneticVariation = NMEAEastPositive<float>(f[4], f[5]);
     return true;
 }
 
@@ -107,20 +95,20 @@ bool MTW::Parse(char* text)
 {
     char* f[3];
     SplitNMEAFields(text, 3, f);
-    if (IsEmptyField(f[1]))
-        return false;
-    temperature = NMEAFieldDouble(f[1]);
-    return f[2][0] == 'C';
+    return ReadNMEANumber(f[1], temperature) && f[2][0] == 'C';
 }
 
 bool MWD::Parse(char* text)
 {
     char* f[8];
     SplitNMEAFields(text, 8, f);
-    if (f[2][0] != 'T' || f[6][0] != 'N' || IsEmptyField(f[1]) || IsEmptyField(f[5]))
+    float direction = 0.0f;
+    float speed = 0.0f;
+    if (f[2][0] != 'T' || f[6][0] != 'N' || !ReadNMEANumber(f[1], direction) || !ReadNMEANumber(f[5], speed)
+        || direction < 0.0f || direction > 360.0f)
         return false;
-    windDirection = NMEAFieldFloat(f[1]);
-    windSpeed = NMEAFieldFloat(f[5]);
+    windDirection = direction < 360.0f ? direction : 0.0f;
+    windSpeed = speed;
     return true;
 }
 
@@ -128,10 +116,15 @@ bool MWV::Parse(char* text)
 {
     char* f[6];
     SplitNMEAFields(text, 6, f);
-    if (f[5][0] != 'A' || IsEmptyField(f[1]) || IsEmptyField(f[3]))
+    float angle = 0.0f;
+    double speed = 0.0;
+    if (f[5][0] != 'A' || !ReadNMEADirection(f[1], angle) || !ReadNMEANumber(f[3], speed))
         return false;
-    windAngle = NMEAFieldFloat(f[1]);
-    windSpeed = ClampToFloat(SpeedInKnots(NMEAFieldDouble(f[3]), f[4][0]));
+    const double knots = SpeedInKnots(speed, f[4][0]);
+    if (!(std::fabs(knots) <= FLT_MAX))
+        return false;
+    windAngle = angle;
+    windSpeed = static_cast<float>(knots);
     switch (f[2][0]) {
     case 'R':
         reference = kRelative;
@@ -148,10 +141,10 @@ bool RPM::Parse(char* text)
 {
     char* f[6];
     SplitNMEAFields(text, 6, f);
-    if (IsEmptyField(f[3]))
+    std::int32_t engine = 0;
+    float value = 0.0f;
+    if (!ReadOptionalNMEANumber(f[2], engine) || !ReadNMEANumber(f[3], value))
         return false;
-    const std::int32_t engine = NMEAFieldInt(f[2]);
-    const float value = NMEAFieldFloat(f[3]);
     if (engine < 2)
         g_engines.engine1 = value;
     else if (engine == 2)
@@ -165,9 +158,10 @@ bool RSA::Parse(char* text)
 {
     char* f[3];
     SplitNMEAFields(text, 3, f);
-    if (f[2][0] != 'A' || IsEmptyField(f[1]))
+    float angle = 0.0f;
+    if (f[2][0] != 'A' || !ReadNMEANumber(f[1], angle))
         return false;
-    rudderAngle = NMEAFieldFloat(f[1]);
+    rudderAngle = angle;
     g_rudder.smoothed = (1.0f - g_rudder.weight) * rudderAngle + g_rudder.weight * g_rudder.smoothed;
     g_rudder.weight = kRudderSmoothingWeight;
     smoothedRudderAngle = g_rudder.smoothed;
@@ -179,10 +173,10 @@ bool VHW::Parse(char* text)
 {
     char* f[7];
     SplitNMEAFields(text, 7, f);
-    headingValid = f[4][0] == 'M' && !IsEmptyField(f[3]);
-    magneticHeading = headingValid ? NMEAFieldDouble(f[3]) : 0.0;
-    speedValid = f[6][0] == 'N' && !IsEmptyField(f[5]);
-    speedThroughWater = speedValid ? NMEAFieldDouble(f[5]) : 0.0;
+    magneticHeading = 0.0;
+    headingValid = f[4][0] == 'M' && ReadNMEADirection(f[3], magneticHeading);
+    speedThroughWater = 0.0;
+    speedValid = f[6][0] == 'N' && ReadNMEANumber(f[5], speedThroughWater);
     return speedValid || headingValid;
 }
 
@@ -190,12 +184,9 @@ bool XDR::Parse(char* text)
 {
     char* f[10];
     SplitNMEAFields(text, 10, f);
-    if (IsEmptyField(f[2]))
+    if (!ReadTransducer(first, f + 1))
         return false;
-    ReadTransducer(first, f + 1);
-    if (!IsEmptyField(f[5]) && !IsEmptyField(f[6])) {
-        ReadTransducer(second, f + 5);
-    } else {
+    if (f[5][0] == '\0' || !ReadTransducer(second, f + 5)) {
         second.type = '\0';
         second.value = 0.0f;
         second.name.clear();

@@ -7,9 +7,12 @@
 
 // Sentences of depth sounders, compasses, wind instruments, speed logs,
 // temperature sensors, engines, rudder sensors and generic transducers.
-// Speeds are converted to knots. A sentence that fails its unit or status
-// checks is not published, nor is a sentence whose value field is empty
-// (the instrument has no reading).
+// Speeds are converted to knots and headings and wind angles taken modulo
+// 360. A
+// sentence that fails its unit or status checks is not published, nor is a
+// sentence whose value field holds no number: empty, or text such as "NaN"
+// or "---" (the instrument has no reading). Other fields that hold no
+// number (an offset, a deviation) read 0, as when they are empty.
 namespace CNMEA_Instruments {
 
 // $--DBT,depth feet,f,depth metres,M,depth fathoms,F*hh
@@ -53,6 +56,7 @@ public:
 };
 
 // $--MWD,direction true,T,direction magnetic,M,speed knots,N,speed m/s,M*hh
+// A direction beyond 0 to 360 is no wind.
 class MWD final : public CNMEASentence {
 public:
     using CNMEASentence::CNMEASentence;
@@ -78,7 +82,8 @@ public:
 // $--RPM,source,engine number,rpm,pitch,status*hh
 // The latest values of both engines: a sentence changes only the engine it
 // names. Engine numbers 0 and 1 are engine 1, numbers above 2 change nothing.
-// A sentence without revolutions changes nothing and is not published.
+// A sentence without revolutions, or whose engine number is text, changes
+// nothing and is not published; an empty engine number is engine 1.
 class RPM final : public CNMEASentence {
 public:
     using CNMEASentence::CNMEASentence;
@@ -102,8 +107,8 @@ public:
 };
 
 // $--VHW,heading true,T,heading magnetic,M,speed knots,N,speed km/h,K*hh
-// A value is valid when its unit letter is there and its field is not
-// empty; a value that is not valid reads 0.
+// A value is valid when its unit letter is there and its field holds a
+// number; a value that is not valid reads 0.
 class VHW final : public CNMEASentence {
 public:
     using CNMEASentence::CNMEASentence;
@@ -116,7 +121,7 @@ public:
 };
 
 // $--XDR,type,value,units,name,type,value,units,name*hh (the first two groups)
-// A second group without a value counts as absent.
+// A second group whose value is no number counts as absent.
 class XDR final : public CNMEASentence {
 public:
     struct Transducer {

@@ -21,26 +21,64 @@ std::int32_t NMEADigits(const char* text, int count);
 // after it, or after the end of the text, is the empty string.
 void SplitNMEAFields(char* text, int count, char** fields);
 
-// The number at the start of a field, as atof and atoi read it (leading
-// blanks and trailing characters ignored, an empty field reads as 0), but
-// independent of the locale and without exponents, which NMEA fields never
-// carry. Values beyond the type's range saturate (to infinity for floats).
-double NMEAFieldDouble(const char* field);
-float NMEAFieldFloat(const char* field);
-std::int32_t NMEAFieldInt(const char* field);
+// The number a field holds, read without the locale: a sign, decimals and
+// for reals a fraction ("12.5", "-3", "+.5", "7."), blanks before and after
+// it allowed, never an exponent. True only when that is all the field holds
+// and the number is finite within the type. Anything else is no reading:
+// an empty field, text such as "NaN", "---" or "-.-", "7.5M", a fraction
+// for an integer, a number beyond the type. Then the result is false and
+// the value is left as it was.
+bool ReadNMEANumber(const char* field, double& value);
+bool ReadNMEANumber(const char* field, float& value);
+bool ReadNMEANumber(const char* field, std::int32_t& value);
 
-// The value as a float, infinite beyond the float range.
-float ClampToFloat(double value);
+// The number of a field that may be left empty: true for an empty field
+// (the value left as it was) and for a number; false for anything else.
+template <typename T> bool ReadOptionalNMEANumber(const char* field, T& value)
+{
+    return field[0] == '\0' || ReadNMEANumber(field, value);
+}
 
-// The position of a latitude "ddmm.mmm" with hemisphere 'N' or 'S' and a
-// longitude "dddmm.mmm" with 'E' or 'W', in degrees, south and west
-// negative. False, with both 0.0, when either field is empty, too short or
-// not in that form, its minutes pass 60, or the position is off the globe
-// (IsOnGlobe): half a position is none, never one on the equator or the
-// prime meridian. A position of exactly 0.0, 0.0 cannot be told from a
-// missing one.
-bool ParseNMEAPosition(
-    const char* latitude, const char* north, const char* longitude, const char* east, double& lat, double& lon);
+// The number a field holds, or `none` when it holds no reading.
+template <typename T> T NMEANumberOr(const char* field, T none)
+{
+    T value = none;
+    ReadNMEANumber(field, value);
+    return value;
+}
+
+// A value with its east/west letter, west negative; 0 when the value holds
+// no number (none given).
+template <typename T> T NMEAEastPositive(const char* value, const char* hemisphere)
+{
+    T magnitude {};
+    if (!ReadNMEANumber(value, magnitude))
+        return T {};
+    return hemisphere[0] == 'W' ? -magnitude : magnitude;
+}
+
+// A whole number from 0 to `maximum`; 0 for anything else. For counts,
+// codes and satellite values whose "none" is 0.
+std::uint32_t NMEACountField(const char* field, std::uint32_t maximum);
+
+// A direction in degrees, taken modulo 360 into [0, 360); false when the
+// field holds no number.
+bool ReadNMEADirection(const char* field, double& degrees);
+bool ReadNMEADirection(const char* field, float& degrees);
+
+// Latitude "ddmm.mmm" with hemisphere "N" or "S", longitude "dddmm.mmm"
+// with "E" or "W", in degrees, south and west negative. True only for a
+// place on the globe: whole degrees, minutes below 60 with their decimal
+// point after two digits, at most 90 and 180 degrees, and the hemisphere
+// letter given. Otherwise false, and the degrees are left as they were.
+bool ParseNMEALatitude(const char* value, const char* hemisphere, double& degrees);
+bool ParseNMEALongitude(const char* value, const char* hemisphere, double& degrees);
+
+// A position from its four fields (latitude, N/S, longitude, E/W). Four
+// empty fields are no position, which a receiver without a fix sends:
+// `has` false, latitude and longitude 0.0. Anything else must be a place on
+// the globe; false when it is not.
+bool ReadNMEAPosition(char* const* fields, double& latitude, double& longitude, bool& has);
 
 // The reverse: "ddmm.mmmm" and "dddmm.mmmm" of the magnitude, minutes to
 // four decimals (a rounding up to 60 minutes carries into the degrees),

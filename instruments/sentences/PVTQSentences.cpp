@@ -2,6 +2,8 @@
 
 #include "instruments/sentences/NMEAFields.h"
 
+#include <cmath>
+
 namespace NMEA_PVTQ {
 namespace {
 
@@ -15,19 +17,23 @@ bool SetStartTimer::Parse(char* text)
 {
     char* f[4];
     SplitNMEAFields(text, 4, f);
-    startTime = NMEAFieldDouble(f[2]);
-    periodMinutes = NMEAFieldInt(f[3]);
-    return true;
+    return ReadNMEANumber(f[2], startTime) && ReadNMEANumber(f[3], periodMinutes);
 }
 
 bool SetStartLine::Parse(char* text)
 {
     char* f[6];
     SplitNMEAFields(text, 6, f);
-    leftLatitude = NMEAFieldDouble(f[2]);
-    leftLongitude = NMEAFieldDouble(f[3]);
-    rightLatitude = NMEAFieldDouble(f[4]);
-    rightLongitude = NMEAFieldDouble(f[5]);
+    double ends[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const double limit = i % 2 == 0 ? 90.0 : 180.0; // latitude, longitude
+        if (!ReadNMEANumber(f[2 + i], ends[i]) || std::fabs(ends[i]) > limit)
+            return false;
+    }
+    leftLatitude = ends[0];
+    leftLongitude = ends[1];
+    rightLatitude = ends[2];
+    rightLongitude = ends[3];
     return true;
 }
 

@@ -9,6 +9,7 @@
 namespace NMEA_PVTQ {
 
 // $PVTQ,SetStartTimer,start time,period minutes*hh
+// Not published unless both fields are numbers.
 class SetStartTimer final : public CNMEASentence {
 public:
     using CNMEASentence::CNMEASentence;
@@ -19,6 +20,7 @@ public:
 };
 
 // $PVTQ,SetStartLine,left lat,left lon,right lat,right lon*hh (degrees)
+// Not published unless all four are numbers within +-90 and +-180.
 class SetStartLine final : public CNMEASentence {
 public:
     using CNMEASentence::CNMEASentence;

@@ -69,6 +69,7 @@ public:
     float bearing = 0.0f; // degrees true from the own ship
     float tcpa = 0.0f; // seconds; 0 when not approaching
     float cpa = kNoCPA; // metres
+    double heardAt = 0.0; // seconds of the monotonic clock, at the last message
     std::int16_t altitude = 0; // metres, search and rescue aircraft
     std::uint16_t toBow = 0; // metres
     std::uint16_t toStern = 0;

@@ -1,5 +1,6 @@
 #include "instruments/targets/AISTargetManager.h"
 
+#include "core/clock/ProgramClock.h"
 #include "core/geo/GeoTables.h"
 #include "core/geo/NoValue.h"
 #include "core/settings/GlobalSettingsType.h"
@@ -13,6 +14,7 @@
 #include "instruments/targets/TargetMark.h"
 #include "shell/MessageBoxes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -308,15 +310,16 @@ CAISTarget& CAISTargetManager::FindOrCreate(std::uint32_t mmsi)
 
 void CAISTargetManager::OnUpdate(CNEMA_AIS::VDM& report)
 {
-    Update(report, Listener<CNEMA_AIS::VDM>::Channel()->PublishTime());
+    Update(report, MonotonicNow());
 }
 
-void CAISTargetManager::Update(const AISMessage& message, double time)
+void CAISTargetManager::Update(const AISMessage& message, double heardAt)
 {
     if (message.messageType == 0 || message.mmsi > kMaxMMSI)
         return;
     CAISTarget& target = FindOrCreate(message.mmsi);
-    target.fixTime = time;
+    target.fixTime = HeartbeatNow();
+    target.heardAt = heardAt;
     target.state = static_cast<std::int8_t>(message.messageType);
     ApplyMessage(target, message);
     if (!target.targetClass)
@@ -398,11 +401,18 @@ void CAISTargetManager::ForgetClosestApproaches()
     }
 }
 
+// A target silent too long to be carried forward is lost now, as the next
+// ageing would find it.
 void CAISTargetManager::CheckAllAlarms()
 {
+    const double now = MonotonicNow();
     for (auto& [mmsi, target] : m_targets) {
         if (target->fixType == CDataGPSPosition::kNoFix || target->state == CAISTarget::kLostContact)
             continue;
+        if (now - target->heardAt > kLostContactSeconds) {
+            MarkLost(*target);
+            continue;
+        }
         CheckAlarms(*target);
         target->NotifyChanged(COverlayObject::kGeometryChanged);
     }
@@ -410,26 +420,31 @@ void CAISTargetManager::CheckAllAlarms()
 
 void CAISTargetManager::CheckAlarms(CAISTarget& target)
 {
+    const bool moving = target.gpsSpeed >= kMinimumTargetSpeed && target.HasCourse();
+    const double speed = moving ? target.gpsSpeed * kMetresPerSecondPerKnot : 0.0; // m/s
+    // Where the last report puts the target now.
+    const double age = std::max(0.0, MonotonicNow() - target.heardAt);
+    double east = 0.0;
+    double north = 0.0;
+    m_frame.ToXY(target.latitude, target.longitude, east, north);
+    east += speed * target.gpsDirection.east * age;
+    north += speed * target.gpsDirection.north * age;
     double distance = 0.0;
     double bearing = 0.0;
-    m_frame.DistanceAndBearing(target.latitude, target.longitude, distance, bearing);
+    CLocalFrame::DistanceAndBearingOf(east, north, distance, bearing);
     target.distance = static_cast<float>(distance);
     target.bearing = static_cast<float>(bearing);
     if (target.IsManOverboardBeacon() && distance < kManOverboardRange) {
         ManOverboard(target);
         return;
     }
-    if (target.gpsSpeed < kMinimumTargetSpeed || !target.HasCourse()) {
+    if (!moving) {
         target.tcpa = 0.0f;
         target.cpa = CAISTarget::kNoCPA;
         ClearAlert(target);
         return;
     }
 
-    double east = 0.0;
-    double north = 0.0;
-    m_frame.ToXY(target.latitude, target.longitude, east, north);
-    const double speed = target.gpsSpeed * kMetresPerSecondPerKnot;
     const double dvEast = speed * target.gpsDirection.east - m_ownVelocityEast;
     const double dvNorth = speed * target.gpsDirection.north - m_ownVelocityNorth;
     const double dv2 = dvEast * dvEast + dvNorth * dvNorth;
@@ -497,10 +512,10 @@ void CAISTargetManager::ManOverboard(CAISTarget& target)
 
 void CAISTargetManager::OnHeartbeat()
 {
-    const double now = HeartbeatNow();
+    const double now = MonotonicNow();
     for (auto it = m_targets.begin(); it != m_targets.end();) {
         CAISTarget& target = *it->second;
-        if (target.fixTime < now - kExpirySeconds) {
+        if (target.heardAt < now - kExpirySeconds) {
             target.state = CAISTarget::kErased;
             target.fixType = CDataGPSPosition::kNoFix;
             // Out of the map before it goes, for whoever hears of it.
@@ -508,7 +523,7 @@ void CAISTargetManager::OnHeartbeat()
             node.mapped().reset();
             continue;
         }
-        if (target.fixTime < now - kLostContactSeconds && target.state != CAISTarget::kLostContact)
+        if (target.heardAt < now - kLostContactSeconds && target.state != CAISTarget::kLostContact)
             MarkLost(target);
         ++it;
     }
@@ -517,6 +532,8 @@ void CAISTargetManager::OnHeartbeat()
 void CAISTargetManager::MarkLost(CAISTarget& target)
 {
     target.gpsSpeed = 0.0f;
+    target.tcpa = 0.0f;
+    target.cpa = CAISTarget::kNoCPA;
     target.colour = kLostColour;
     target.statusText = kLostContactText;
     target.state = CAISTarget::kLostContact;
@@ -555,12 +572,14 @@ bool CAISTargetManager::ReadWatchmateXml(const std::string& path)
     if (!list)
         return false;
     const double now = HeartbeatNow();
+    const double heardAt = MonotonicNow();
     for (const XmlNode* entry = list->FirstChild(); entry; entry = entry->NextSibling()) {
         std::uint32_t mmsi = 0;
         if (!entry->IsElement() || !XmlNamesEqual(entry->Text(), "Target") || !ReadMMSI(*entry, mmsi))
             continue;
         CAISTarget& target = FindOrCreate(mmsi);
         target.fixTime = now;
+        target.heardAt = heardAt;
         if (target.name.empty())
             target.name = ChildText(*entry, "Name");
         if (target.shipType.empty())

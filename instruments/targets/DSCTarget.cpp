@@ -1,5 +1,6 @@
 #include "instruments/targets/DSCTarget.h"
 
+#include "core/clock/ProgramClock.h"
 #include "core/text/StringUtils.h"
 #include "core/units/Units.h"
 #include "instruments/alerts/UserNotificationManager.h"
@@ -39,7 +40,9 @@ void CDSCTargetManager::OnUpdate(CNMEA_DSC::DSC& call)
     if (!call.HasPosition())
         return;
     const auto mmsi = static_cast<std::uint32_t>(call.mmsi);
-    CDSCTarget& entry = m_pending[mmsi];
+    Pending& pending = m_pending[mmsi];
+    pending.heardAt = MonotonicNow();
+    CDSCTarget& entry = pending.call;
     entry.mmsi = mmsi;
     entry.latitude = call.latitude;
     entry.longitude = call.longitude;
@@ -59,7 +62,7 @@ void CDSCTargetManager::OnUpdate(CNMEA_DSC::DSE& expansion)
     const auto pending = m_pending.find(static_cast<std::uint32_t>(expansion.mmsi));
     if (pending == m_pending.end())
         return;
-    CDSCTarget& entry = pending->second;
+    CDSCTarget& entry = pending->second.call;
     if (expansion.present & CNMEA_DSC::DSE::kEnhancedPosition) {
         const double north = expansion.latitudeExtension * kDegreesPerExtensionUnit;
         const double east = expansion.longitudeExtension * kDegreesPerExtensionUnit;
@@ -76,19 +79,19 @@ void CDSCTargetManager::OnUpdate(CNMEA_DSC::DSE& expansion)
 
 void CDSCTargetManager::OnHeartbeat()
 {
-    const double now = HeartbeatNow();
+    const double now = MonotonicNow();
     for (auto it = m_pending.begin(); it != m_pending.end();) {
         const auto next = std::next(it);
-        if (it->second.time < now - kExpansionWaitSeconds)
+        if (it->second.heardAt < now - kExpansionWaitSeconds)
             Publish(it);
         it = next;
     }
 }
 
 // Out of the pending calls before anyone hears of it.
-void CDSCTargetManager::Publish(std::map<std::uint32_t, CDSCTarget>::iterator pending)
+void CDSCTargetManager::Publish(PendingMap::iterator pending)
 {
-    CDSCTarget call = pending->second;
+    CDSCTarget call = pending->second.call;
     m_pending.erase(pending);
     Listener<CDSCTarget>::Publish(call);
 }

@@ -27,7 +27,8 @@ struct CDSCTarget {
 // Joins each DSC call with a position to its expansion, by MMSI, and
 // publishes the finished call: at once when no expansion is announced,
 // with the last DSE of the expansion, or, when the expansion has not
-// completed within 10 s, with the call's own position.
+// completed within 10 s (on the monotonic clock, which no sentence moves),
+// with the call's own position.
 //
 // One static object; user-interface thread only.
 class CDSCTargetManager final : Listener<CNMEA_DSC::DSC>, Listener<CNMEA_DSC::DSE>, public CHeartbeat::Counter {
@@ -45,9 +46,16 @@ public:
 private:
     void OnUpdate(CNMEA_DSC::DSC& call) override;
     void OnUpdate(CNMEA_DSC::DSE& expansion) override;
-    void Publish(std::map<std::uint32_t, CDSCTarget>::iterator pending);
+    // A call waiting for its expansion.
+    struct Pending {
+        CDSCTarget call;
+        double heardAt = 0.0; // seconds of the monotonic clock
+    };
+    using PendingMap = std::map<std::uint32_t, Pending>;
 
-    std::map<std::uint32_t, CDSCTarget> m_pending;
+    void Publish(PendingMap::iterator pending);
+
+    PendingMap m_pending;
 };
 
 // Turns each published call into the mark "DSC:%d" of its MMSI, red for a

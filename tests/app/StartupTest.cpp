@@ -5,6 +5,7 @@
 #include "charts/drawing/DrawingHelpers.h"
 #include "charts/maplist/ChartList.h"
 #include "charts/view/QuickChartView.h"
+#include "core/clock/ProgramClock.h"
 #include "core/files/FileUtils.h"
 #include "core/geo/ElevationData.h"
 #include "core/geo/GeoNameDatabase.h"
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 
@@ -142,14 +144,14 @@ TEST(Startup, FixesLeaveTheMagneticVariationAloneWhileAChartToolIsActive)
         CUnits& units = *g_units;
         units.variationLatitude = kNoCoordinate;
         units.variationLongitude = kNoCoordinate;
-        // Later than any fix before, so that none counts as the clock going back.
-        const double time = NoonFirstOfJune2026() + 86400.0 * 365;
+        // The program clock's time, which the fixes then carry as theirs.
+        const double time = std::floor(ProgramClockNow());
         const BareOverlayView view;
         COverlayTool::Activate(std::make_unique<RecordingTool>(view));
         Feed(RMCLine(time, 20.0, 30.0, 5.0, 90.0));
         EXPECT_FALSE(IsValidCoordinate(units.variationLatitude)) << "a tool is active";
         COverlayTool::EndActiveTool();
-        Feed(RMCLine(time + 10.0, 20.0, 30.0, 5.0, 90.0));
+        Feed(RMCLine(time + 2.0, 20.0, 30.0, 5.0, 90.0));
         EXPECT_NEAR(units.variationLatitude, 20.0, 1e-6) << "no tool";
         window->close();
     });

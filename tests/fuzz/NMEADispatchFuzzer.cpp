@@ -3,8 +3,9 @@
 // every sentence channel and on the raw channel, and the program's feeds
 // and stores listening: own ship, true wind, race start, AIS and DSC
 // targets with their alerts and marks. Nothing may crash or read outside a
-// buffer, and what subscribers receive must hold together. The clock
-// moves a minute per input, with the stores' ageing and waiting run after
+// buffer, and what subscribers receive must hold together: no value that
+// is not a number, no place off the globe, courses within a turn. The
+// clocks move a minute per input, with the stores' ageing and waiting run after
 // each, so that targets come and go.
 //
 // The process works in a home folder of its own. While a chart tool is
@@ -12,7 +13,6 @@
 // so that the model is not computed for every random position.
 
 #include "core/clock/ProgramClock.h"
-#include "core/geo/GlobePosition.h"
 #include "core/geo/NoValue.h"
 #include "instruments/alerts/UserNotificationManager.h"
 #include "instruments/connections/DataConnection.h"
@@ -48,6 +48,22 @@ template <std::size_t N> void RequireTerminated(const char (&text)[N])
     Require(strnlen(text, N) < N);
 }
 
+template <typename... Values> void RequireFinite(Values... values)
+{
+    Require((std::isfinite(values) && ...));
+}
+
+void RequirePlace(double latitude, double longitude)
+{
+    Require(IsOnGlobe(latitude, longitude));
+}
+
+// Degrees within a turn, or kNoAngle for none.
+void RequireCourse(float degrees)
+{
+    Require((degrees >= 0.0f && degrees < 360.0f) || degrees == kNoAngle);
+}
+
 template <typename T> class Check final : public Listener<T> {
 public:
     void OnUpdate(T& sentence) override { Inspect(sentence); }
@@ -71,7 +87,71 @@ private:
             Require(std::fabs(call.latitude) <= 90.0 && std::fabs(call.longitude) <= 180.0);
         Require(call.mmsi >= 0 && call.mmsi <= 999999999);
     }
-    static void Inspect(CNMEA_DSC::DSE& expansion) { Require(expansion.mmsi >= 0 && expansion.mmsi <= 999999999); }
+    static void Inspect(CNMEA_DSC::DSE& expansion)
+    {
+        Require(expansion.mmsi >= 0 && expansion.mmsi <= 999999999);
+        RequireFinite(expansion.speed);
+        Require(expansion.course >= 0.0f && expansion.course < 360.0f);
+    }
+    static void Inspect(CNMEA_GPS::RMC& rmc)
+    {
+        if (rmc.hasPosition)
+            RequirePlace(rmc.latitude, rmc.longitude);
+        RequireFinite(rmc.time, rmc.speedOverGround, rmc.magneticVariation);
+        RequireCourse(rmc.courseOverGround);
+    }
+    static void Inspect(CNMEA_GPS::GGA& gga)
+    {
+        if (gga.hasPosition)
+            RequirePlace(gga.latitude, gga.longitude);
+        RequireFinite(gga.altitude, gga.horizontalDilution);
+    }
+    static void Inspect(CNMEA_GPS::VTG& vtg)
+    {
+        RequireFinite(vtg.speedOverGround);
+        RequireCourse(vtg.courseOverGround);
+    }
+    static void Inspect(CNMEA_GPS::GSA& gsa)
+    {
+        RequireFinite(gsa.positionDilution, gsa.horizontalDilution, gsa.verticalDilution);
+    }
+    static void Inspect(CNMEA_GPS::GSV& gsv)
+    {
+        for (const CNMEA_GPS::GSV::Satellite& satellite : gsv.satellites)
+            Require(satellite.elevation <= 90 && satellite.azimuth < 360);
+    }
+    static void Inspect(CNMEA_Instruments::DBT& s) { RequireFinite(s.depth); }
+    static void Inspect(CNMEA_Instruments::DPT& s) { RequireFinite(s.depth, s.waterlineOffset, s.keelOffset); }
+    static void Inspect(CNMEA_Instruments::HDG& s)
+    {
+        Require(s.heading >= 0.0 && s.heading < 360.0);
+        RequireFinite(s.deviation, s.magneticVariation);
+    }
+    static void Inspect(CNMEA_Instruments::MTW& s) { RequireFinite(s.temperature); }
+    static void Inspect(CNMEA_Instruments::MWD& s)
+    {
+        RequireFinite(s.windSpeed);
+        RequireCourse(s.windDirection);
+    }
+    static void Inspect(CNMEA_Instruments::MWV& s)
+    {
+        RequireFinite(s.windSpeed);
+        RequireCourse(s.windAngle);
+    }
+    static void Inspect(CNMEA_Instruments::RPM& s) { RequireFinite(s.engine1, s.engine2); }
+    static void Inspect(CNMEA_Instruments::RSA& s) { RequireFinite(s.rudderAngle, s.smoothedRudderAngle); }
+    static void Inspect(CNMEA_Instruments::VHW& s)
+    {
+        RequireFinite(s.speedThroughWater);
+        Require(s.magneticHeading >= 0.0 && s.magneticHeading < 360.0);
+    }
+    static void Inspect(CNMEA_Instruments::XDR& s) { RequireFinite(s.first.value, s.second.value); }
+    static void Inspect(NMEA_PVTQ::SetStartTimer& s) { RequireFinite(s.startTime); }
+    static void Inspect(NMEA_PVTQ::SetStartLine& s)
+    {
+        RequirePlace(s.leftLatitude, s.leftLongitude);
+        RequirePlace(s.rightLatitude, s.rightLongitude);
+    }
     static void Inspect(CNMEA_Raw& raw)
     {
         const std::size_t length = strnlen(raw.text, sizeof raw.text);
@@ -82,7 +162,9 @@ private:
     {
         Require(fix.fixType >= CDataGPSPosition::kNoFix && fix.fixType <= CDataGPSPosition::kManual);
         Require(fix.source >= CDataSpeedDirection::kNoSource && fix.source <= CDataSpeedDirection::kGPSCourse);
-        Require(!fix.HasPosition() || IsOnGlobe(fix.latitude, fix.longitude));
+        Require(!IsValidCoordinate(fix.latitude) || fix.HasPosition());
+        Require(CDataSpeedDirection::IsPossibleSpeed(fix.gpsSpeed));
+        RequireCourse(fix.gpsCourse);
     }
     static void Inspect(CDataGPSSatelliteSignals& table)
     {
@@ -106,7 +188,13 @@ private:
         if (object.Kind() != COverlayObject::kAISTarget || object.ChangeState() == COverlayObject::kDeleted)
             return;
         const auto& target = static_cast<CAISTarget&>(object);
-        Require(target.statusText != nullptr && target.targetClass != nullptr);
+        // A target never placed (static data alone, or reports without a
+        // position) is announced only when its silence makes it lost.
+        if (!target.targetClass || !target.HasPosition()) {
+            Require(target.state == CAISTarget::kLostContact);
+            return;
+        }
+        Require(target.statusText != nullptr);
         Require(CNEMA_AIS::IsAISPositionAvailable(target.latitude, target.longitude));
         Require(target.HasHeading() || target.dampedHeading == kNoAngle);
         Require(target.HasCourse() || target.gpsCourse == kNoAngle);
@@ -193,6 +281,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         unsetenv(variable);
     SetChartToolActiveQuery([] { return true; });
     SetWallClockSource(FuzzClock);
+    SetMonotonicClockSource(FuzzClock);
     SetTargetMarkHandler(CheckMark);
     static AlertCheck alerts;
     UserNotifications().AddUserInterface(&alerts);

@@ -127,7 +127,8 @@ protected:
 
     void TearDown() override
     {
-        SetWallClockSource(nullptr);
+        SetMonotonicClockSource(nullptr);
+        SetProgramClockOffset(0.0);
         SetAutomaticDownload(true);
     }
 
@@ -343,9 +344,11 @@ TEST_F(ElevationDataTest, ABadCachedFileIsSetAsideAndFetchedAgain)
     EXPECT_NEAR(m_answered, ExpectedHeight(12, kLondonLatitude, kLondonLongitude), kTolerance);
 }
 
+// Five minutes of real time: the program clock following GPS time back an
+// hour does not hold the retry off.
 TEST_F(ElevationDataTest, AFailedDownloadIsTriedAgainAfterFiveMinutes)
 {
-    SetWallClockSource(&ShiftedClock);
+    SetMonotonicClockSource(&ShiftedClock);
     ServeAround(kLondonLatitude, kLondonLongitude, 1, 12);
     m_server.SetFault(kLondonTile, Fault::Reset);
     MZElevationData store(Folder());
@@ -364,6 +367,7 @@ TEST_F(ElevationDataTest, AFailedDownloadIsTriedAgainAfterFiveMinutes)
     EXPECT_EQ(m_server.RequestsFor(kLondonTile).size(), asked);
 
     g_clockShift = MZElevationData::kRetryAfterSeconds + 1;
+    SetProgramClockOffset(-3600.0);
     EXPECT_EQ(store.GetElevation(kLondonLatitude, kLondonLongitude, height, 12), 11);
     ASSERT_TRUE(WaitUntil([&] { return m_answeredZoom == 12; }));
     EXPECT_NEAR(m_answered, ExpectedHeight(12, kLondonLatitude, kLondonLongitude), kTolerance);

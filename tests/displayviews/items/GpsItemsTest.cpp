@@ -442,8 +442,12 @@ TEST(OverlaysButton, OpensTheOverlayListOverItself)
     EXPECT_EQ(openedOver[0], page.WindowOf<CButtonAdaptor_q>(settings));
 }
 
+// Read on a device whose clock is right: the first RMC's time is within
+// seconds of it, so the program clock takes it at once.
 TEST(GpsItems, TheSailingRecordingThroughItsFirstRMC)
 {
+    g_testWallClock = DateToSeconds(2018, 8, 20) + 9 * 3600 + 47 * 60 + 35; // 2 s before the first RMC
+    SetWallClockSource(TestWallClock);
     const UnitsForTest units(UnitsForTest::System::Nautical);
     ItemPage page;
     auto& sog = page.Place<SOG::CSettings>();
@@ -472,6 +476,7 @@ TEST(GpsItems, TheSailingRecordingThroughItsFirstRMC)
     EXPECT_EQ(page.Value(time), "9:47");
     EXPECT_EQ(page.Value(seconds), "09:47:37");
     EXPECT_EQ(page.Value(accuracy), "HDOP 0.6");
+    SetWallClockSource(nullptr);
 }
 
 } // namespace

@@ -45,7 +45,9 @@ class InstrumentItems : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // One time line: the wall clock, and the monotonic clock of the wind.
         SetWallClockSource(TestWallClock);
+        SetMonotonicClockSource(TestWallClock);
         SetProgramClockOffset(0.0);
         g_wallClock = 1'000'000.0;
         *g_units = CUnits {};
@@ -76,6 +78,7 @@ protected:
     {
         page.reset();
         SetWallClockSource(nullptr);
+        SetMonotonicClockSource(nullptr);
         SetProgramClockOffset(0.0);
         *g_units = CUnits {};
     }

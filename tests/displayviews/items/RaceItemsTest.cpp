@@ -65,6 +65,7 @@ protected:
     void SetUp() override
     {
         SetWallClockSource(TestWallClock);
+        SetMonotonicClockSource(TestMonotonicClock);
         SetProgramClockOffset(0.0);
         g_testWallClock = NoonFirstOfJune2026();
         CHeartbeat::Tick();
@@ -99,6 +100,7 @@ protected:
         SetStartTimerDialogHandler(nullptr);
         SetAxisDialogHandler(nullptr);
         SetWallClockSource(nullptr);
+        SetMonotonicClockSource(nullptr);
         SetProgramClockOffset(0.0);
         *g_units = CUnits {};
     }
@@ -134,6 +136,7 @@ protected:
     static void Wind(double seconds, float direction)
     {
         g_testWallClock = NoonFirstOfJune2026() + seconds;
+        g_testMonotonicClock = seconds;
         FeedBody(FormatString("$WIMWD,%.1f,T,%.1f,M,10.0,N,5.1,M", direction, direction));
     }
 

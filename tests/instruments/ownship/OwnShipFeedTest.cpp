@@ -1,4 +1,5 @@
 #include "core/geo/Angles.h"
+#include "core/geo/NoValue.h"
 #include "core/settings/PersistantData.h"
 #include "core/units/Units.h"
 #include "instruments/connections/DataConnection.h"
@@ -215,12 +216,14 @@ TEST_F(OwnShipFeedTest, AFixFromAnEarlierTimeStartsTheHistoryAgain)
     const double odometer = Ship().Odometer();
     double latitude = 0, longitude = 0;
     Eastward(30, latitude, longitude);
-    for (int k = 0; k <= 14; ++k) {
+    for (int k = 0; k <= 16; ++k) {
         double north = 0, east = 0;
         GeographicLib::Rhumb::WGS84().Direct(latitude, longitude, 0.0, 3.0 * 1852.0 / 3600.0 * k, north, east);
         Feed(RMCLine(t - 100 + k, north, east, 3.0, 0.0));
     }
-    // Averaged at -99 s (the first after the step) and -86 s.
+    // The clock follows the earlier time from the third fix on (-98 s),
+    // where the history starts again: averaged at -97 s (the first after
+    // the step) and -84 s.
     EXPECT_NEAR(Ship().averagedSpeed, 3.0, 0.05);
     EXPECT_EQ(Ship().averagedCourse, 0.0f);
     EXPECT_GE(Ship().Odometer(), odometer);
@@ -237,11 +240,13 @@ TEST_F(OwnShipFeedTest, ASimulationStartingOverForgetsTheHistory)
     EXPECT_LT(Ship().Odometer(), odometer) << "the open leg is dropped";
     // The replay starts again at its first fix, which is taken at once.
     FixLog fixes;
+    CNoConnection simulation;
+    simulation.isSimulation = true;
     double latitude = 0, longitude = 0;
     Eastward(0, latitude, longitude);
-    Feed(RMCLine(t, latitude, longitude, 6.0, 90.0));
+    Feed(RMCLine(t, latitude, longitude, 6.0, 90.0), &simulation);
     Eastward(13, latitude, longitude);
-    Feed(RMCLine(t + 13, latitude, longitude, 6.0, 90.0));
+    Feed(RMCLine(t + 13, latitude, longitude, 6.0, 90.0), &simulation);
     EXPECT_NEAR(Ship().averagedSpeed, 6.0, 0.05);
     // Only the replay's first 13 s count, not the jump back to its start.
     EXPECT_NEAR(Ship().Odometer(), kKnots * 1852.0 / 3600.0 * 13, 0.5);
@@ -415,28 +420,152 @@ TEST_F(OwnShipFeedTest, RMCWithoutADateTakesThePublishTime)
     EXPECT_EQ(fixes.fixes[1].latitude, 52.1);
 }
 
+// A receiver that lost its date gives no GPS time: its fixes take the
+// time they come at, and leave the clock.
 TEST_F(OwnShipFeedTest, OnlyFixesDatedFrom2000SetTheProgramClock)
 {
     SetProgramClockOffset(0.0);
     struct Case {
         const char* date;
-        double fixTime;
+        bool gpsTime;
         double clockOffset;
     };
     // Noon: a receiver that lost its date, then one that has it.
     const Case cases[] = {
-        { "230394", 764380800.0 + 43200.0, 0.0 },
-        { "311299", 946684800.0 - 43200.0, 0.0 },
-        { "010626", NoonFirstOfJune2026(), kClockBehind },
+        { "230394", false, 0.0 },
+        { "311299", false, 0.0 },
+        { "010626", true, kClockBehind },
     };
     FixLog fixes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date);
+        const double publishTime = g_testWallClock + ProgramClockOffset();
         Feed(WithChecksum(std::string("$GPRMC,120000.00,A,5200.0000,N,00400.0000,E,1.0,0.0,") + c.date + ",,,A"));
         ASSERT_FALSE(fixes.fixes.empty());
-        EXPECT_DOUBLE_EQ(fixes.fixes.back().fixTime, c.fixTime);
+        EXPECT_DOUBLE_EQ(fixes.fixes.back().fixTime, c.gpsTime ? NoonFirstOfJune2026() : publishTime);
         EXPECT_NEAR(ProgramClockOffset(), c.clockOffset, 1e-6);
     }
+}
+
+// One RMC with a far date, or a time far off, cannot throw the program
+// clock, nor put its fix at that time: the fix takes the time it comes at.
+// Fixes in a row that agree on a new time move the clock, and the fixes
+// then carry their GPS time.
+TEST_F(OwnShipFeedTest, TheClockFollowsGPSTimeOnlyWhenFixesInARowAgree)
+{
+    const double noon = NoonFirstOfJune2026();
+    const double in2070 = DateToSeconds(2070, 6, 1) + 12 * 3600.0;
+    FixLog fixes;
+    ASSERT_TRUE(Feed(RMCLine(noon, 52.0, 4.0, 1.0, 0.0)));
+    EXPECT_DOUBLE_EQ(Ship().fixTime, noon);
+    EXPECT_NEAR(ProgramClockOffset(), kClockBehind, 1e-6) << "a few seconds off: followed at once";
+
+    // At step k the wall clock reads noon + k - kClockBehind.
+    struct Step {
+        const char* what;
+        double gpsTime;
+        bool carried; // the fix carries its GPS time
+        double clockOffset;
+    };
+    const double hour = 3600.0;
+    const Step steps[] = {
+        { "one RMC of 2070", in2070, false, kClockBehind },
+        { "the next good one", noon + 2, true, kClockBehind },
+        { "one an hour ahead", noon + 3 + hour, false, kClockBehind },
+        { "a good one between", noon + 4, true, kClockBehind },
+        { "an hour ahead again", noon + 5 + hour, false, kClockBehind },
+        { "and again", noon + 6 + hour, false, kClockBehind },
+        { "a third in a row", noon + 7 + hour, true, kClockBehind + hour },
+        { "within 5 s of the clock", noon + 8 + hour + 3, true, kClockBehind + hour + 3 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        g_testWallClock += 1.0;
+        CHeartbeat::Tick();
+        const double publishTime = g_testWallClock + ProgramClockOffset();
+        fixes.fixes.clear();
+        ASSERT_TRUE(Feed(RMCLine(step.gpsTime, 52.0, 4.0, 1.0, 0.0)));
+        ASSERT_EQ(fixes.fixes.size(), 1u);
+        EXPECT_DOUBLE_EQ(fixes.fixes[0].fixTime, step.carried ? step.gpsTime : publishTime);
+        EXPECT_NEAR(ProgramClockOffset(), step.clockOffset, 1e-6);
+    }
+}
+
+// What no receiver means never moves the boat: a place off the globe, a
+// speed beyond any vessel; a course is taken modulo 360 and dropped when it
+// is no number.
+TEST_F(OwnShipFeedTest, ImpossibleFixesNeverMoveTheBoat)
+{
+    const double t = NoonFirstOfJune2026();
+    ASSERT_TRUE(Feed(RMCLine(t, 52.0, 4.0, 5.0, 45.0)));
+    const std::string fields = ",A,5200.0000,N,00400.0000,E,";
+    const std::string lines[] = {
+        WithChecksum("$GPRMC,120001,A,9500.000,N,00400.000,E,5.0,45.0,010626,,,A"),
+        WithChecksum("$GPRMC,120002,A,8999.000,N,00400.000,E,5.0,45.0,010626,,,A"),
+        WithChecksum("$GPRMC,120003,A,5200.000,N,20000.000,E,5.0,45.0,010626,,,A"),
+        WithChecksum("$GPRMC,120004,A,5200.000,N,00400.000,,5.0,45.0,010626,,,A"),
+        WithChecksum("$GPRMC,120005,A,5300.000,N,00500.000,E," + std::string(40, '9') + ",45.0,010626,,,A"),
+        WithChecksum("$GPRMC,120006,A,5300.000,N,00500.000,E,5000.0,45.0,010626,,,A"),
+        WithChecksum("$GPRMC,120007,A,5300.000,N,00500.000,E,-3.0,45.0,010626,,,A"),
+        WithChecksum("$GPRMC,120008,A,5300.000,N,00500.000,E,NaN,45.0,010626,,,A"),
+        WithChecksum("$GPGGA,120009,9500.000,N,00400.000,E,1,08,0.9,12.3,M,46.9,M,,"),
+    };
+    FixLog fixes;
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        Feed(line);
+        EXPECT_TRUE(fixes.fixes.empty()) << "no fix";
+        EXPECT_EQ(Ship().latitude, 52.0);
+        EXPECT_EQ(Ship().longitude, 4.0);
+        EXPECT_FLOAT_EQ(Ship().gpsSpeed, 5.0f);
+    }
+
+    struct Course {
+        const char* field;
+        float course;
+        bool direction;
+    };
+    const Course courses[] = {
+        { "720.0", 0.0f, true },
+        { "-90.0", 270.0f, true },
+        { "950.0", 230.0f, true },
+        { "NaN", kNoAngle, false },
+        { "---", kNoAngle, false },
+    };
+    int second = 10;
+    for (const Course& c : courses) {
+        SCOPED_TRACE(c.field);
+        Feed(WithChecksum("$GPRMC,1200" + std::to_string(second++) + fields + "5.0," + c.field + ",010626,,,A"));
+        EXPECT_FLOAT_EQ(Ship().gpsCourse, c.course);
+        EXPECT_FLOAT_EQ(Ship().GetDirection(), c.course);
+        EXPECT_EQ(Ship().gpsDirection.north != 0.0f || Ship().gpsDirection.east != 0.0f, c.direction);
+    }
+}
+
+// Without an RMC: a GGA off the globe is no position, a GGA without an
+// altitude leaves the altitude, and a VTG faster than any vessel is none.
+TEST_F(OwnShipFeedTest, GGAAndVTGThatNoReceiverMeansAreNone)
+{
+    const double t = NoonFirstOfJune2026();
+    ASSERT_TRUE(Feed(GGALine(t, 52.0, 4.0, 1, 0.9, 12.3)));
+    TickFor(10);
+    ASSERT_TRUE(Feed(GGALine(t + 1, 52.0, 4.0, 1, 0.9, 12.3)));
+    const double altitude = Ship().altitude;
+    ASSERT_GT(altitude, 0.0);
+
+    FixLog fixes;
+    TickFor(10);
+    Feed(WithChecksum("$GPGGA,120002,9500.000,N,00400.000,E,1,08,0.9,12.3,M,46.9,M,,"));
+    EXPECT_TRUE(fixes.fixes.empty());
+    EXPECT_EQ(Ship().latitude, 52.0);
+    TickFor(10);
+    Feed(WithChecksum("$GPGGA,120003,5200.0000,N,00400.0000,E,1,08,0.9,NaN,M,46.9,M,,"));
+    EXPECT_EQ(fixes.fixes.size(), 1u) << "a fix without an altitude";
+    EXPECT_DOUBLE_EQ(Ship().altitude, altitude) << "not 0 m";
+
+    Feed(WithChecksum("$GPVTG,45.0,T,,M,9.0,N,,K,A"));
+    Feed(WithChecksum("$GPVTG,45.0,T,,M,5000.0,N,,K,A"));
+    EXPECT_FLOAT_EQ(Ship().gpsSpeed, 9.0f);
 }
 
 TEST_F(OwnShipFeedTest, SatellitesOfAGSVCycle)
@@ -489,6 +618,24 @@ TEST_F(OwnShipFeedTest, CompassHeadingIsCorrectedAndDamped)
     EXPECT_FLOAT_EQ(Ship().dampedHeading, 0.5f);
     Ship().SelectSource(false);
     EXPECT_EQ(Ship().source, CDataSpeedDirection::kCompassHeading);
+}
+
+// A compass that sends "NaN" or "---" has no heading: the boat does not
+// turn north.
+TEST_F(OwnShipFeedTest, AHeadingThatIsNoNumberLeavesTheHeading)
+{
+    g_units->magneticVariation = 2.7f;
+    for (const char* heading : { "NaN", "nan", "---", " " }) {
+        Feed(WithChecksum(std::string("$HCHDG,") + heading + ",,,,"));
+        EXPECT_EQ(Ship().dampedHeading, kNoAngle) << heading;
+    }
+    Feed(WithChecksum("$HCHDG,88.0,,,,"));
+    const float damped = Ship().dampedHeading;
+    EXPECT_FLOAT_EQ(damped, 90.7f);
+    g_testWallClock += 0.5;
+    CHeartbeat::Tick();
+    Feed(WithChecksum("$HCHDG,NaN,,,,"));
+    EXPECT_EQ(Ship().dampedHeading, damped);
 }
 
 } // namespace

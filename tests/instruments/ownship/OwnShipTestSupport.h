@@ -22,11 +22,20 @@ inline double TestWallClock()
     return g_testWallClock;
 }
 
-// Runs heartbeat ticks, the wall clock advancing 100 ms before each.
+// The monotonic clock of the tests, installed with SetMonotonicClockSource.
+inline double g_testMonotonicClock = 1000.0;
+inline double TestMonotonicClock()
+{
+    return g_testMonotonicClock;
+}
+
+// Runs heartbeat ticks, the wall and the monotonic clock advancing 100 ms
+// before each.
 inline void TickFor(int ticks)
 {
     for (int i = 0; i < ticks; ++i) {
         g_testWallClock += 0.1;
+        g_testMonotonicClock += 0.1;
         CHeartbeat::Tick();
     }
 }
@@ -38,13 +47,14 @@ inline double NoonFirstOfJune2026()
 }
 
 // "ddmm.mmmm" or "dddmm.mmmm" of the magnitude, written apart from the
-// program's own writer.
+// program's own writer: in ten-thousandths of a minute, so that minutes
+// never round up to 60.
 inline std::string DegreesMinutes(double degrees, int degreeDigits)
 {
-    const double magnitude = std::fabs(degrees);
-    const int whole = static_cast<int>(magnitude);
+    const auto units = static_cast<long long>(std::llround(std::fabs(degrees) * 600000.0));
     char text[32];
-    std::snprintf(text, sizeof text, "%0*d%07.4f", degreeDigits, whole, (magnitude - whole) * 60.0);
+    std::snprintf(
+        text, sizeof text, "%0*lld%02lld.%04lld", degreeDigits, units / 600000, units % 600000 / 10000, units % 10000);
     return text;
 }
 

@@ -170,19 +170,24 @@ TEST_F(RaceStartTest, LinesShorterThanFiveMetresOrWithAZeroEndGiveNoDistance)
     }
 }
 
+// The receiver's fixes set the program clock to GPS time (the GPS feed,
+// which the race start times go by); a simulation's fixes and those of a
+// receiver without its date do not.
 TEST_F(RaceStartTest, GPSFixesSetTheProgramClock)
 {
-    const double t = NoonFirstOfJune2026() + 7.25; // GPS ahead of the wall clock
-    Fix(t, 0.0, 0.0, 0.0f, 0.0f, CDataGPSPosition::kSimulated);
+    const double t = NoonFirstOfJune2026() + 3.0; // GPS ahead of the wall clock
+    CNoConnection simulation;
+    simulation.isSimulation = true;
+    ASSERT_TRUE(Feed(RMCLine(t, kRightLatitude, kRightLongitude, 0.0, 0.0), &simulation));
     EXPECT_EQ(ProgramClockOffset(), 0.0) << "a simulated fix keeps the clock";
-    Fix(1.0e8, 0.0, 0.0); // 1973: a receiver without its date
-    EXPECT_EQ(ProgramClockOffset(), 0.0);
-    Fix(t, 0.0, 0.0);
-    EXPECT_DOUBLE_EQ(ProgramClockOffset(), 7.25);
+    ASSERT_TRUE(Feed(RMCLine(764380800.0 + 43200.0, kRightLatitude, kRightLongitude, 0.0, 0.0))); // 1994
+    EXPECT_EQ(ProgramClockOffset(), 0.0) << "a receiver without its date";
+    ASSERT_TRUE(Feed(RMCLine(t, kRightLatitude, kRightLongitude, 0.0, 0.0)));
+    EXPECT_DOUBLE_EQ(ProgramClockOffset(), 3.0);
     // A start time set a while after the fix does not take the clock back.
     g_testWallClock += 0.8;
     SetStart(t + 60.0);
-    EXPECT_DOUBLE_EQ(ProgramClockOffset(), 7.25);
+    EXPECT_DOUBLE_EQ(ProgramClockOffset(), 3.0);
 }
 
 TEST_F(RaceStartTest, AtTheStartThePageAndTwoMinutesBeforeTheTrack)

@@ -35,6 +35,13 @@ TEST(DSCSentencesTest, DistressCallFields)
     EXPECT_TRUE(dsc->expansionFollows);
     ASSERT_TRUE(Feed(Call("2320012340", "3513001234", "")));
     EXPECT_FALSE(dsc->expansionFollows);
+
+    // A call that names no nature of distress, or names it in text, is an
+    // undesignated distress, never a fire (code 0).
+    for (const std::string nature : { "", "NaN", "---", "256" }) {
+        ASSERT_TRUE(Feed(WithChecksum("$CDDSC,12,2320012340,12,06,00,3513001234,1234,," + nature + ",B,E")));
+        EXPECT_EQ(dsc->natureOfDistress, kUndesignatedDistress) << nature;
+    }
 }
 
 TEST(DSCSentencesTest, Positions)
@@ -119,6 +126,9 @@ TEST(DSCSentencesTest, Expansions)
         { "00,1234", 0, 0, 0, 0.0f, 0.0f },
         { "21,77,00,00010002", DSE::kEnhancedPosition, 1, 2, 0.0f, 0.0f },
         { "", 0, 0, 0, 0.0f, 0.0f },
+        // Data that is no number is none; a course is taken modulo 360.
+        { "02,NaN,03,---", 0, 0, 0, 0.0f, 0.0f },
+        { "03,4005", DSE::kCourse, 0, 0, 0.0f, 40.5f },
     };
     LastSentence<DSE> dse;
     for (const Case& c : cases) {

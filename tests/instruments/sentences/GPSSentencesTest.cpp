@@ -1,4 +1,5 @@
 #include "instruments/sentences/GPSSentences.h"
+#include "core/geo/NoValue.h"
 #include "tests/instruments/sentences/SentenceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -103,37 +104,44 @@ TEST(GPSSentencesTest, RMCTimeAndDate)
     }
 }
 
-// A position that is not one on the globe, or of which only half reads, is
-// none (0, 0) in RMC and GGA, never a made-up one on the equator or the
-// prime meridian; one on the globe's edges still reads.
+// A position on the globe's edges reads exactly; one off the globe, with
+// minutes of 60 or more, or of which only half reads makes no RMC or GGA,
+// never a made-up one on the equator or the prime meridian.
 TEST(GPSSentencesTest, RMCAndGGAGiveNoPositionOffTheGlobeOrHalfRead)
 {
     struct Case {
         const char* fields; // lat,N/S,lon,E/W
+        bool published;
         double latitude;
         double longitude;
     };
     const Case cases[] = {
-        { "9000.0000,S,18000.0000,W", -90.0, -180.0 },
-        { "5130.0000,N,17959.9990,E", 51.5, 179.99998333333333 },
-        { "9100.0000,N,00400.0000,E", 0.0, 0.0 },
-        { "5130.0000,N,18000.0600,E", 0.0, 0.0 },
-        { "5130.0000,N,35900.0000,W", 0.0, 0.0 },
-        { "5260.0100,N,00400.0000,E", 0.0, 0.0 },
-        { "5160.0000,N,00400.0000,E", 52.0, 4.0 },
-        { "5130.0000,N,00499.0000,E", 0.0, 0.0 },
-        { "5130.0000,N,,E", 0.0, 0.0 },
-        { ",N,00400.0000,E", 0.0, 0.0 },
-        { "5130.0000,N,0x400.0000,E", 0.0, 0.0 },
+        { "9000.0000,S,18000.0000,W", true, -90.0, -180.0 },
+        { "5130.0000,N,17959.9990,E", true, 51.5, 179.99998333333333 },
+        { "9100.0000,N,00400.0000,E", false, 0.0, 0.0 },
+        { "5130.0000,N,18000.0600,E", false, 0.0, 0.0 },
+        { "5130.0000,N,35900.0000,W", false, 0.0, 0.0 },
+        { "5260.0100,N,00400.0000,E", false, 0.0, 0.0 },
+        { "5160.0000,N,00400.0000,E", false, 0.0, 0.0 },
+        { "5130.0000,N,00499.0000,E", false, 0.0, 0.0 },
+        { "5130.0000,N,,E", false, 0.0, 0.0 },
+        { ",N,00400.0000,E", false, 0.0, 0.0 },
+        { "5130.0000,N,0x400.0000,E", false, 0.0, 0.0 },
     };
     LastSentence<CNMEA_GPS::RMC> rmc;
     LastSentence<CNMEA_GPS::GGA> gga;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
-        ASSERT_TRUE(Feed(WithChecksum(std::string("$GPRMC,120000,A,") + c.fields + ",5.5,270.3,051226,,")));
+        rmc.Drop();
+        gga.Drop();
+        Feed(WithChecksum(std::string("$GPRMC,120000,A,") + c.fields + ",5.5,270.3,051226,,"));
+        Feed(WithChecksum(std::string("$GPGGA,120000,") + c.fields + ",1,09,0.9,12.3,M,47.0,M,,"));
+        ASSERT_EQ(rmc.get() != nullptr, c.published);
+        ASSERT_EQ(gga.get() != nullptr, c.published);
+        if (!c.published)
+            continue;
         EXPECT_NEAR(rmc->latitude, c.latitude, 1e-9);
         EXPECT_NEAR(rmc->longitude, c.longitude, 1e-9);
-        ASSERT_TRUE(Feed(WithChecksum(std::string("$GPGGA,120000,") + c.fields + ",1,09,0.9,12.3,M,47.0,M,,")));
         EXPECT_NEAR(gga->latitude, c.latitude, 1e-9);
         EXPECT_NEAR(gga->longitude, c.longitude, 1e-9);
     }
@@ -170,6 +178,78 @@ TEST(GPSSentencesTest, GGAVTGAndGSA)
     EXPECT_FLOAT_EQ(gsa->positionDilution, 2.5f);
     EXPECT_FLOAT_EQ(gsa->horizontalDilution, 1.3f);
     EXPECT_FLOAT_EQ(gsa->verticalDilution, 2.1f);
+}
+
+// What no receiver can mean is no reading: a place off the globe (beyond 90
+// or 180 degrees, minutes of 60 or more) or a speed that is no number
+// makes no RMC or GGA, and courses are taken modulo 360, none when they are
+// no number. A fix without a position is still an RMC.
+TEST(GPSSentencesTest, APlaceOffTheGlobeOrASpeedThatIsNoNumberIsNoSentence)
+{
+    const std::string infinite(40, '9');
+    struct Case {
+        std::string position;
+        std::string speed;
+        std::string course;
+        bool published;
+        float publishedCourse;
+    };
+    const Case cases[] = {
+        { "5200.000,N,00400.000,E", "5.0", "45.0", true, 45.0f },
+        { "9500.000,N,00400.000,E", "5.0", "45.0", false, 0.0f },
+        { "8999.000,N,00400.000,E", "5.0", "45.0", false, 0.0f },
+        { "5260.000,N,00400.000,E", "5.0", "45.0", false, 0.0f },
+        { "5200.000,N,20000.000,E", "5.0", "45.0", false, 0.0f },
+        { "5200.000,N,18000.001,W", "5.0", "45.0", false, 0.0f },
+        { "5200.000,N,,", "5.0", "45.0", false, 0.0f },
+        { "5200.000,X,00400.000,E", "5.0", "45.0", false, 0.0f },
+        { "NaN,N,00400.000,E", "5.0", "45.0", false, 0.0f },
+        { "5200.000,N,00400.000,E", "NaN", "45.0", false, 0.0f },
+        { "5200.000,N,00400.000,E", "---", "45.0", false, 0.0f },
+        { "5200.000,N,00400.000,E", infinite, "45.0", false, 0.0f },
+        { "5200.000,N,00400.000,E", "5.0", "720", true, 0.0f },
+        { "5200.000,N,00400.000,E", "5.0", "-90", true, 270.0f },
+        { "5200.000,N,00400.000,E", "5.0", "950", true, 230.0f },
+        { "5200.000,N,00400.000,E", "5.0", "NaN", true, kNoAngle },
+        { "5200.000,N,00400.000,E", "5.0", "", true, kNoAngle },
+        { ",,,", "", "", true, kNoAngle },
+    };
+    LastSentence<CNMEA_GPS::RMC> rmc;
+    LastSentence<CNMEA_GPS::GGA> gga;
+    for (const Case& c : cases) {
+        const std::string body = "$GPRMC,120000,A," + c.position + "," + c.speed + "," + c.course + ",010626,,,A";
+        SCOPED_TRACE(body);
+        rmc.Drop();
+        Feed(WithChecksum(body));
+        EXPECT_EQ(rmc.get() != nullptr, c.published);
+        if (rmc.get() && c.published) {
+            EXPECT_FLOAT_EQ(rmc->courseOverGround, c.publishedCourse);
+        }
+        if (c.speed != "5.0" || c.course != "45.0")
+            continue;
+        gga.Drop();
+        Feed(WithChecksum("$GPGGA,120000," + c.position + ",1,08,0.9,12.3,M,46.9,M,,"));
+        EXPECT_EQ(gga.get() != nullptr, c.published) << "GGA";
+    }
+
+    LastSentence<CNMEA_GPS::VTG> vtg;
+    for (const char* speed : { "NaN", "---", "" }) {
+        vtg.Drop();
+        Feed(WithChecksum(std::string("$GPVTG,054.7,T,034.4,M,") + speed + ",N,010.2,K,A"));
+        EXPECT_EQ(vtg.get(), nullptr) << speed;
+    }
+    ASSERT_TRUE(Feed(WithChecksum("$GPVTG,-5.3,T,034.4,M,005.5,N,010.2,K,A")));
+    EXPECT_FLOAT_EQ(vtg->courseOverGround, 354.7f);
+}
+
+TEST(GPSSentencesTest, AGGAAltitudeAndDilutionThatAreNoNumberAreNone)
+{
+    LastSentence<CNMEA_GPS::GGA> gga;
+    ASSERT_TRUE(Feed(WithChecksum("$GPGGA,120000,5200.000,N,00400.000,E,1,08,NaN,---,M,46.9,M,,")));
+    EXPECT_TRUE(gga->hasPosition);
+    EXPECT_FALSE(gga->hasAltitude);
+    EXPECT_EQ(gga->altitude, 0.0f);
+    EXPECT_EQ(gga->horizontalDilution, 0.0f);
 }
 
 TEST(GPSSentencesTest, GSVRecords)

@@ -164,9 +164,12 @@ TEST(InstrumentSentencesTest, SpeedThroughWater)
 }
 
 // A sounder that lost the bottom, or any instrument without a reading,
-// sends the sentence with its value field empty: that is no reading, not a
-// reading of 0. The line still goes out raw to the other connections.
-TEST(InstrumentSentencesTest, EmptyValueFieldsAreNotPublished)
+// sends the sentence with its value field empty, or with "NaN", "---" or
+// "-.-" in it, and a faulty one may send anything: a value field that holds
+// no number is no reading, never a reading of 0 (a compass pointing north,
+// no water under the keel) nor of infinity. The line still goes out raw to
+// the other connections.
+TEST(InstrumentSentencesTest, ValueFieldsWithoutANumberAreNotPublished)
 {
     LastSentence<DBT> dbt;
     LastSentence<DPT> dpt;
@@ -176,9 +179,11 @@ TEST(InstrumentSentencesTest, EmptyValueFieldsAreNotPublished)
     LastSentence<MWD> mwd;
     LastSentence<RSA> rsa;
     LastSentence<RPM> rpm;
+    LastSentence<VHW> vhw;
     LastSentence<XDR> xdr;
+    const std::string beyondAFloat(40, '9');
     const struct {
-        const char* body;
+        std::string body;
         const int& received;
     } cases[] = {
         { "$SDDBT,,f,,M,,F", dbt.received },
@@ -197,6 +202,29 @@ TEST(InstrumentSentencesTest, EmptyValueFieldsAreNotPublished)
         { "$ERRPM,E,2,,,A", rpm.received },
         { "$IIXDR,P,,B,BARO", xdr.received },
         { "$IIXDR,C,,C,AIRTEMP,A,-1.0,D,HEEL", xdr.received },
+        { "$SDDBT,,f,-.-,M,,F", dbt.received },
+        { "$SDDBT,44.3,f,NaN,M,7.4,F", dbt.received },
+        { "$SDDPT,NaN", dpt.received },
+        { "$SDDPT,---,0.5,", dpt.received },
+        { "$SDDPT,nan,", dpt.received },
+        { "$SDDPT,4.1.2,", dpt.received },
+        { "$HCHDG,NaN", hdg.received },
+        { "$HCHDG,---,,,,", hdg.received },
+        { "$HCHDG,nan,,,3.5,E", hdg.received },
+        { "$HCHDG, ,,,,", hdg.received },
+        { "$HCHDG,123.4x,,,,", hdg.received },
+        { "$YXMTW,NaN,C", mtw.received },
+        { "$WIMWV,NaN,R,10,M,A", mwv.received },
+        { "$WIMWV,045,R,---,M,A", mwv.received },
+        { "$WIMWV,045,R," + beyondAFloat + ",N,A", mwv.received },
+        { "$WIMWD,---,T,268.0,M,12.5,N,6.4,M", mwd.received },
+        { "$WIMWD,270.0,T,268.0,M,NaN,N,6.4,M", mwd.received },
+        { "$WIMWD,270.0,T,268.0,M," + beyondAFloat + ",N,6.4,M", mwd.received },
+        { "$AGRSA,NaN,A,,", rsa.received },
+        { "$ERRPM,E,1,---,,A", rpm.received },
+        { "$ERRPM,E,x,1500,,A", rpm.received },
+        { "$VWVHW,,T,NaN,M,-.-,N,,K", vhw.received },
+        { "$IIXDR,C,NaN,C,AIRTEMP", xdr.received },
     };
     CNoConnection connection;
     RawLines raw;
@@ -207,6 +235,41 @@ TEST(InstrumentSentencesTest, EmptyValueFieldsAreNotPublished)
         EXPECT_EQ(c.received, 0);
         EXPECT_EQ(raw.lines, std::vector<std::string> { WithChecksum(c.body) + "\r\n" });
     }
+}
+
+// Other fields that hold no number are absent, as when they are empty.
+// Headings and wind angles are taken modulo 360; a wind direction beyond
+// a turn is no wind.
+TEST(InstrumentSentencesTest, OtherFieldsWithoutANumberAreAbsent)
+{
+    LastSentence<DPT> dpt;
+    LastSentence<HDG> hdg;
+    LastSentence<MWD> mwd;
+    LastSentence<MWV> mwv;
+    LastSentence<VHW> vhw;
+    LastSentence<XDR> xdr;
+    ASSERT_TRUE(FeedBody("$SDDPT,4.1,NaN"));
+    EXPECT_DOUBLE_EQ(dpt->depth, 4.1);
+    EXPECT_FLOAT_EQ(dpt->waterlineOffset, 0.0f);
+    EXPECT_FLOAT_EQ(dpt->keelOffset, 0.0f);
+    ASSERT_TRUE(FeedBody("$HCHDG,98.3,NaN,E,---,W"));
+    EXPECT_DOUBLE_EQ(hdg->heading, 98.3);
+    EXPECT_DOUBLE_EQ(hdg->deviation, 0.0);
+    EXPECT_FLOAT_EQ(hdg->magneticVariation, 0.0f);
+    ASSERT_TRUE(FeedBody("$VWVHW,,T,NaN,M,5.6,N,,K"));
+    EXPECT_FALSE(vhw->headingValid);
+    EXPECT_DOUBLE_EQ(vhw->magneticHeading, 0.0);
+    ASSERT_TRUE(FeedBody("$IIXDR,C,19.5,C,AIRTEMP,P,NaN,B,BARO"));
+    EXPECT_EQ(xdr->second.type, '\0') << "a second group without a reading";
+
+    ASSERT_TRUE(FeedBody("$HCHDG,365.5,,,,"));
+    EXPECT_NEAR(hdg->heading, 5.5, 1e-9);
+    ASSERT_TRUE(FeedBody("$WIMWV,-90.0,R,10,N,A"));
+    EXPECT_FLOAT_EQ(mwv->windAngle, 270.0f);
+    // A wind direction beyond a turn is no wind.
+    EXPECT_FALSE(FeedBody("$WIMWD,-90.0,T,268.0,M,12.5,N,6.4,M"));
+    ASSERT_TRUE(FeedBody("$WIMWD,360.0,T,358.0,M,12.5,N,6.4,M"));
+    EXPECT_FLOAT_EQ(mwd->windDirection, 0.0f);
 }
 
 TEST(InstrumentSentencesTest, Transducers)

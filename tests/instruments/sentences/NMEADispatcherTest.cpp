@@ -105,6 +105,17 @@ TEST(NMEADispatcherTest, ProprietarySentencesCarryTheirFields)
     EXPECT_DOUBLE_EQ(line->leftLongitude, 4.4);
     EXPECT_DOUBLE_EQ(line->rightLatitude, 51.901);
     EXPECT_DOUBLE_EQ(line->rightLongitude, -4.401);
+
+    // A start time or a line end that is no number, or a line end off the
+    // globe, is no start and no line.
+    const std::string noReadings[] = { "$PVTQ,SetStartTimer,NaN,5", "$PVTQ,SetStartTimer,1796474096,x",
+        "$PVTQ,SetStartTimer,,5", "$PVTQ,SetStartLine,95.000000,4.400000,51.901000,-4.401000",
+        "$PVTQ,SetStartLine,51.900000,4.400000,51.901000,-200.0", "$PVTQ,SetStartLine,51.9,NaN,51.901,-4.401",
+        "$PVTQ,SetStartLine,51.9,4.4,51.901" };
+    const int before = timer.received + line.received;
+    for (const std::string& body : noReadings)
+        Feed(WithChecksum(body));
+    EXPECT_EQ(timer.received + line.received, before);
 }
 
 // A typed subscriber that can stop the publication.

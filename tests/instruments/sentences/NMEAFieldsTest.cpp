@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,51 +25,58 @@ TEST(NMEAFieldsTest, SplitCutsAtCommasAndStopsAtTheChecksum)
     EXPECT_EQ(Split("$A,b,c,d*00", 2), (std::vector<std::string> { "$A", "b" }));
 }
 
-// A field read as the latitude and as the longitude of a position whose
-// other half is good; none when it is not of the form or off the globe.
-struct PositionCase {
-    const char* value;
-    const char* hemisphere;
-    std::optional<double> latitude;
-    std::optional<double> longitude;
-};
-
+// A place on the globe, or nothing: minutes below 60, at most 90 and 180
+// degrees, the hemisphere letter given.
 TEST(NMEAFieldsTest, LatitudeAndLongitudeTexts)
 {
-    const PositionCase cases[] = {
-        { "5130.5000", "S", -51.508333333333333, {} },
-        { "5130.5000", "N", 51.508333333333333, {} },
-        { "530.5", "N", {}, {} },
-        { "", "N", {}, {} },
-        { "51", "N", {}, {} },
-        { "5130", "N", {}, {} },
-        { "5130.", "N", 51.5, {} },
-        { "00000.000", "E", {}, 0.0 },
-        { "01230.600", "W", {}, -12.51 },
-        { "17959.999", "E", {}, 179.99998333333333 },
-        { "9000.000", "S", -90.0, {} },
-        { "ab30.500", "N", {}, {} },
-        { "5a30.500", "N", {}, {} },
-        // Off the globe, or minutes past 60; 60 itself is a writer's rounding.
-        { "9100.000", "N", {}, {} },
-        { "18100.000", "E", {}, {} },
-        { "5260.001", "N", {}, {} },
-        { "5160.000", "N", 52.0, {} },
+    struct Case {
+        bool longitude;
+        const char* value;
+        const char* hemisphere;
+        bool read;
+        double degrees;
     };
-    const auto expect
-        = [](bool read, double lat, double lon, std::optional<double> value, double readLat, double readLon) {
-              EXPECT_EQ(read, value.has_value());
-              EXPECT_NEAR(lat, value ? readLat : 0.0, 1e-9);
-              EXPECT_NEAR(lon, value ? readLon : 0.0, 1e-9);
-          };
-    for (const PositionCase& c : cases) {
-        SCOPED_TRACE(c.value);
-        double lat = -1.0;
-        double lon = -1.0;
-        const bool latitudeRead = ParseNMEAPosition(c.value, c.hemisphere, "00400.000", "E", lat, lon);
-        expect(latitudeRead, lat, lon, c.latitude, c.latitude.value_or(0.0), 4.0);
-        const bool longitudeRead = ParseNMEAPosition("5000.000", "N", c.value, c.hemisphere, lat, lon);
-        expect(longitudeRead, lat, lon, c.longitude, 50.0, c.longitude.value_or(0.0));
+    const Case cases[] = {
+        { false, "5130.5000", "S", true, -51.508333333333333 },
+        { false, "5130.5000", "N", true, 51.508333333333333 },
+        { false, "5130.", "N", true, 51.5 },
+        { false, "0000.000", "N", true, 0.0 },
+        { false, "9000.000", "S", true, -90.0 },
+        { false, "8959.9999", "N", true, 89.999998333333333 },
+        { false, "9500.000", "N", false, 0.0 },
+        { false, "8999.000", "N", false, 0.0 },
+        { false, "5160.000", "N", false, 0.0 },
+        { false, "9000.001", "N", false, 0.0 },
+        { false, "530.5", "N", false, 0.0 },
+        { false, "", "N", false, 0.0 },
+        { false, "51", "N", false, 0.0 },
+        { false, "5130", "N", false, 0.0 },
+        { false, "ab30.500", "N", false, 0.0 },
+        { false, "5a30.500", "N", false, 0.0 },
+        { false, "5130.5x", "N", false, 0.0 },
+        { false, "5130.5.1", "N", false, 0.0 },
+        { false, "NaN", "N", false, 0.0 },
+        { false, "5130.5000", "", false, 0.0 },
+        { false, "5130.5000", "E", false, 0.0 },
+        { false, "5130.5000", "NS", false, 0.0 },
+        { true, "01230.600", "W", true, -12.51 },
+        { true, "17959.999", "E", true, 179.99998333333333 },
+        { true, "18000.000", "W", true, -180.0 },
+        { true, "00000.000", "E", true, 0.0 },
+        { true, "20000.000", "E", false, 0.0 },
+        { true, "18000.001", "E", false, 0.0 },
+        { true, "00560.000", "E", false, 0.0 },
+        { true, "0123.600", "E", false, 0.0 },
+        { true, "01230.600", "N", false, 0.0 },
+        { true, "01230.600", "", false, 0.0 },
+        { true, "---", "E", false, 0.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + "," + c.hemisphere);
+        double degrees = -1.0;
+        const auto parse = c.longitude ? ParseNMEALongitude : ParseNMEALatitude;
+        EXPECT_EQ(parse(c.value, c.hemisphere, degrees), c.read);
+        EXPECT_NEAR(degrees, c.read ? c.degrees : -1.0, 1e-9) << "left as it was";
     }
 }
 
@@ -105,52 +111,119 @@ TEST(NMEAFieldsTest, PositionsWrittenAsFieldsReadBack)
         EXPECT_EQ(hemisphere, c.east);
         if (std::fabs(c.degrees) <= 90.0) {
             const char letter[2] = { c.north, 0 };
-            double lat = 0.0;
-            double lon = 0.0;
-            EXPECT_TRUE(ParseNMEAPosition(latitude.c_str(), letter, "00000.000", "E", lat, lon));
-            EXPECT_NEAR(lat, c.degrees, 1e-6);
+            double degrees = 0.0;
+            EXPECT_TRUE(ParseNMEALatitude(latitude.c_str(), letter, degrees));
+            EXPECT_NEAR(degrees, c.degrees, 1e-6);
         }
     }
 }
 
-TEST(NMEAFieldsTest, NumbersReadLikeAtofAndAtoiWhateverTheLocale)
+// A field is a number or no reading: text such as "NaN" or "---" is never
+// taken for 0, nor a number too large for its type for infinity.
+TEST(NMEAFieldsTest, AFieldIsANumberOrNoReadingWhateverTheLocale)
 {
     const std::string huge(400, '9');
     const std::string tiny = "-0." + std::string(400, '0') + "1";
-    const std::pair<std::string, double> doubles[] = {
-        { "", 0.0 },
+    const std::pair<std::string, double> numbers[] = {
         { "12.5", 12.5 },
         { "-0.5", -0.5 },
         { "+3", 3.0 },
         { ".25", 0.25 },
-        { "7.5M", 7.5 },
+        { "7.", 7.0 },
         { " 4", 4.0 },
-        { "abc", 0.0 },
-        { "-", 0.0 },
-        { ".", 0.0 },
-        { "1e3", 1.0 },
-        { huge, HUGE_VAL },
-        { "-" + huge, -HUGE_VAL },
-        { tiny, -0.0 },
+        { "4 ", 4.0 },
+        { "0", 0.0 },
     };
-    for (const auto& [text, value] : doubles)
-        EXPECT_EQ(NMEAFieldDouble(text.c_str()), value) << text;
+    for (const auto& [text, value] : numbers) {
+        SCOPED_TRACE(text);
+        double read = -1.0;
+        EXPECT_TRUE(ReadNMEANumber(text.c_str(), read));
+        EXPECT_EQ(read, value);
+    }
+    const std::string noNumbers[] = { "", " ", "NaN", "nan", "---", "-.-", "-", ".", "abc", "7.5M", "1.2.3", "1e3",
+        "inf", "0x10", "1,5", huge, "-" + huge, tiny };
+    for (const std::string& text : noNumbers) {
+        SCOPED_TRACE(text);
+        double read = -1.0;
+        EXPECT_FALSE(ReadNMEANumber(text.c_str(), read));
+        EXPECT_EQ(read, -1.0) << "left as it was";
+        EXPECT_EQ(NMEANumberOr(text.c_str(), 42.0), 42.0);
+        EXPECT_EQ(ReadOptionalNMEANumber(text.c_str(), read), text.empty());
+    }
 
-    EXPECT_EQ(NMEAFieldFloat("0.1"), 0.1f);
-    EXPECT_EQ(NMEAFieldFloat(std::string(40, '9').c_str()), HUGE_VALF);
-    EXPECT_EQ(NMEAFieldFloat(("-" + std::string(40, '9')).c_str()), -HUGE_VALF);
+    float single = 0.0f;
+    EXPECT_TRUE(ReadNMEANumber("0.1", single));
+    EXPECT_EQ(single, 0.1f);
+    EXPECT_FALSE(ReadNMEANumber(std::string(40, '9').c_str(), single)) << "beyond a float";
+    EXPECT_FALSE(ReadNMEANumber(("-" + std::string(40, '9')).c_str(), single));
+    EXPECT_EQ(single, 0.1f);
 
-    const std::pair<const char*, int> ints[] = {
-        { "", 0 },
-        { "42", 42 },
-        { "-7", -7 },
-        { "12.9", 12 },
-        { "x1", 0 },
-        { "99999999999", INT_MAX },
-        { "-99999999999", INT_MIN },
+    const std::pair<const char*, std::int32_t> ints[] = { { "42", 42 }, { "-7", -7 }, { " 08", 8 } };
+    for (const auto& [text, value] : ints) {
+        std::int32_t read = 0;
+        EXPECT_TRUE(ReadNMEANumber(text, read)) << text;
+        EXPECT_EQ(read, value) << text;
+    }
+    for (const char* text : { "", "12.9", "x1", "1x", "99999999999", "-99999999999", "NaN" }) {
+        std::int32_t read = 5;
+        EXPECT_FALSE(ReadNMEANumber(text, read)) << text;
+        EXPECT_EQ(read, 5) << text;
+    }
+
+    // Counts and codes: 0 for anything but a whole number up to the limit.
+    const std::pair<const char*, std::uint32_t> counts[]
+        = { { "12", 12 }, { "90", 90 }, { "91", 0 }, { "-1", 0 }, { "", 0 }, { "NaN", 0 }, { "4.5", 0 } };
+    for (const auto& [text, value] : counts)
+        EXPECT_EQ(NMEACountField(text, 90), value) << text;
+}
+
+// Directions modulo 360, finite ones only.
+TEST(NMEAFieldsTest, DirectionsAreTakenModulo360)
+{
+    const std::pair<const char*, float> directions[] = { { "084.4", 84.4f }, { "720", 0.0f }, { "-90", 270.0f },
+        { "950", 230.0f }, { "359.99999999", 0.0f }, { "360", 0.0f }, { "-0.0", 0.0f } };
+    for (const auto& [text, degrees] : directions) {
+        float read = -1.0f;
+        EXPECT_TRUE(ReadNMEADirection(text, read)) << text;
+        EXPECT_NEAR(read, degrees, 1e-4) << text;
+        EXPECT_LT(read, 360.0f) << text;
+        EXPECT_GE(read, 0.0f) << text;
+    }
+    for (const char* text : { "", "NaN", "---", "1e3" }) {
+        float read = -1.0f;
+        EXPECT_FALSE(ReadNMEADirection(text, read)) << text;
+    }
+}
+
+// Four empty fields are no position; anything else must be a place.
+TEST(NMEAFieldsTest, PositionsOfFourFields)
+{
+    struct Case {
+        std::vector<std::string> fields;
+        bool read;
+        bool has;
+        double latitude, longitude;
     };
-    for (const auto& [text, value] : ints)
-        EXPECT_EQ(NMEAFieldInt(text), value) << text;
+    const Case cases[] = {
+        { { "4807.038", "N", "01131.000", "E" }, true, true, 48.1173, 11.516666666666667 },
+        { { "", "", "", "" }, true, false, 0.0, 0.0 },
+        { { "9500.000", "N", "01131.000", "E" }, false, false, 0.0, 0.0 },
+        { { "4807.038", "N", "20000.000", "E" }, false, false, 0.0, 0.0 },
+        { { "4807.038", "N", "", "" }, false, false, 0.0, 0.0 },
+        { { "", "N", "", "E" }, false, false, 0.0, 0.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields[0] + "," + c.fields[2]);
+        std::vector<std::string> texts = c.fields;
+        char* fields[4] = { texts[0].data(), texts[1].data(), texts[2].data(), texts[3].data() };
+        double latitude = -1.0;
+        double longitude = -1.0;
+        bool has = true;
+        EXPECT_EQ(ReadNMEAPosition(fields, latitude, longitude, has), c.read);
+        EXPECT_EQ(has, c.has);
+        EXPECT_NEAR(latitude, c.latitude, 1e-9);
+        EXPECT_NEAR(longitude, c.longitude, 1e-9);
+    }
 }
 
 TEST(NMEAFieldsTest, FixedDigitCounts)

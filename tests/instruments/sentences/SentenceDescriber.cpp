@@ -1,6 +1,7 @@
 #include "tests/instruments/sentences/SentenceDescriber.h"
 
 #include "core/channels/Listener.h"
+#include "core/geo/NoValue.h"
 #include "core/text/StringUtils.h"
 #include "instruments/sentences/AISSentences.h"
 #include "instruments/sentences/DSCSentences.h"
@@ -87,21 +88,36 @@ std::string Describe(const CNEMA_AIS::AISMessage& m)
     return out;
 }
 
+// "lat=.. lon=..", or "position=none".
+std::string Position(bool has, double latitude, double longitude)
+{
+    return has ? FormatString("lat=%.6f lon=%.6f", latitude, longitude) : "position=none";
+}
+
+// "%.2f" degrees, or "none".
+std::string Course(float degrees)
+{
+    return IsValidAngle(degrees) ? FormatString("%.2f", degrees) : "none";
+}
+
 std::string Describe(const RMC& s)
 {
-    return FormatString("RMC talker=%c valid=%d lat=%.6f lon=%.6f time=%.0f sog=%.2f cog=%.2f variation=%.2f", s.talker,
-        s.valid, s.latitude, s.longitude, s.time, s.speedOverGround, s.courseOverGround, s.magneticVariation);
+    return FormatString("RMC talker=%c valid=%d %s time=%.0f sog=%.2f cog=%s variation=%.2f", s.talker, s.valid,
+        Position(s.hasPosition, s.latitude, s.longitude).c_str(), s.time, s.speedOverGround,
+        Course(s.courseOverGround).c_str(), s.magneticVariation);
 }
 
 std::string Describe(const GGA& s)
 {
-    return FormatString("GGA talker=%c quality=%d satellites=%d hdop=%.2f altitude=%.2f lat=%.6f lon=%.6f", s.talker,
-        s.fixQuality, s.satellitesUsed, s.horizontalDilution, s.altitude, s.latitude, s.longitude);
+    return FormatString("GGA talker=%c quality=%d satellites=%d hdop=%.2f altitude=%s %s", s.talker, s.fixQuality,
+        s.satellitesUsed, s.horizontalDilution, s.hasAltitude ? FormatString("%.2f", s.altitude).c_str() : "none",
+        Position(s.hasPosition, s.latitude, s.longitude).c_str());
 }
 
 std::string Describe(const VTG& s)
 {
-    return FormatString("VTG talker=%c sog=%.2f cog=%.2f", s.talker, s.speedOverGround, s.courseOverGround);
+    return FormatString(
+        "VTG talker=%c sog=%.2f cog=%s", s.talker, s.speedOverGround, Course(s.courseOverGround).c_str());
 }
 
 std::string Describe(const GSA& s)

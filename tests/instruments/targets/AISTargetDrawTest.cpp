@@ -86,6 +86,7 @@ protected:
     {
         g_testWallClock = NoonFirstOfJune2026();
         SetWallClockSource(TestWallClock);
+        SetMonotonicClockSource(TestMonotonicClock);
         OwnShipSettings().showVector = false;
         SetStatusTextHandler([this](const std::string& text) { m_status = text; });
     }
@@ -93,6 +94,7 @@ protected:
     {
         SetStatusTextHandler(nullptr);
         SetWallClockSource(nullptr);
+        SetMonotonicClockSource(nullptr);
     }
 
     static CAISTarget& Target(std::uint32_t mmsi) { return StoredTarget(mmsi); }

@@ -41,10 +41,15 @@ protected:
     {
         g_testWallClock = NoonFirstOfJune2026();
         SetWallClockSource(TestWallClock);
+        SetMonotonicClockSource(TestMonotonicClock);
         UserNotifications().AddUserInterface(&m_display);
         m_own.Init(kOwnLatitude, kOwnLongitude);
     }
-    void TearDown() override { SetWallClockSource(nullptr); }
+    void TearDown() override
+    {
+        SetWallClockSource(nullptr);
+        SetMonotonicClockSource(nullptr);
+    }
 
     // A report of a target `east` and `north` metres from the own ship.
     AISMessage ReportAt(std::uint8_t type, double east, double north, float course, float speed,
@@ -463,6 +468,118 @@ TEST_F(AISTargetTest, SilentTargetsAreLostAndThenRemoved)
     TickFor(1200);
     EXPECT_EQ(AISTargets().Find(kMMSI), nullptr);
     EXPECT_EQ(overlays.Count(COverlayObject::kDeleted), 1);
+}
+
+// Targets age by the time since they were heard, whatever the program
+// clock does: one RMC dated 2070 neither drops the targets heard before it
+// nor keeps for ever, with its alarm, a target heard while it held; nor
+// does the clock following GPS time an hour either way.
+TEST_F(AISTargetTest, TargetsAgeByTheirSilenceWhateverTheClockDoes)
+{
+    struct Case {
+        const char* what;
+        double shift; // seconds the RMCs are off the clock
+        int fixes; // RMCs in a row with that shift
+    };
+    const Case cases[] = {
+        { "one RMC dated 2070", DateToSeconds(2070, 6, 1) - DateToSeconds(2026, 6, 1), 1 },
+        { "the clock an hour ahead", 3600.0, 3 },
+        { "the clock an hour back", -3600.0, 3 },
+    };
+    std::uint32_t mmsi = kMMSI;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetProgramClockOffset(0.0);
+        AISTargets().countdown = 1'000'000;
+        ASSERT_TRUE(Feed(RMCLine(g_testWallClock, kOwnLatitude, kOwnLongitude, 0.0, 0.0)));
+        const std::uint32_t before = ++mmsi;
+        const std::uint32_t after = ++mmsi;
+        AISMessage closing = ReportAt(1, 250.4, 1544.6, 180, 5);
+        closing.mmsi = before;
+        PublishReport(closing);
+        for (int k = 0; k < c.fixes; ++k) {
+            TickFor(10);
+            ASSERT_TRUE(Feed(RMCLine(g_testWallClock + c.shift, kOwnLatitude, kOwnLongitude, 0.0, 0.0)));
+        }
+        AISTargets().countdown = 1;
+        TickFor(1);
+        EXPECT_NE(AISTargets().Find(before), nullptr) << "heard a few seconds ago";
+
+        closing.mmsi = after;
+        PublishReport(closing);
+        ASSERT_TRUE(UserNotifications().IsActive(static_cast<std::int32_t>(after)));
+        TickFor(10);
+        ASSERT_TRUE(Feed(RMCLine(g_testWallClock, kOwnLatitude, kOwnLongitude, 0.0, 0.0)));
+        // Twelve minutes of silence: both go, and their alarms with them.
+        AISTargets().countdown = CAISTargetManager::kAgeingTicks;
+        TickFor(7200);
+        for (const std::uint32_t silent : { before, after }) {
+            EXPECT_EQ(AISTargets().Find(silent), nullptr) << silent;
+            EXPECT_FALSE(UserNotifications().IsActive(static_cast<std::int32_t>(silent))) << silent;
+        }
+    }
+}
+
+// When the own fix comes back, each target is tested from where its last
+// report puts it by now, moved on along its course at its speed: one that
+// passed meanwhile raises no alarm from where it was, and one silent too
+// long for that is lost, without a CPA.
+TEST_F(AISTargetTest, WhenTheFixReturnsTargetsAreTestedWhereTheyAreNow)
+{
+    // 3 km north, 100 m east, running south at 20 kn: CPA 100 m in 291.6 s.
+    const double speed = 20.0 * 1852.0 / 3600.0; // m/s
+    const double tcpa = 3000.0 / speed;
+    struct Case {
+        const char* what;
+        int silentTicks;
+        bool alert;
+        bool lost;
+    };
+    const Case cases[] = {
+        { "silent 100 s", 1000, true, false },
+        { "silent 340 s, passed meanwhile", 3400, false, false },
+        { "silent 400 s", 4000, false, true },
+    };
+    std::uint32_t mmsi = kMMSI;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++mmsi;
+        AISTargets().countdown = 1'000'000;
+        ASSERT_TRUE(Feed(RMCLine(g_testWallClock, kOwnLatitude, kOwnLongitude, 0.0, 0.0)));
+        AISMessage report = ReportAt(1, 100.0, 3000.0, 180, 20);
+        report.mmsi = mmsi;
+        PublishReport(report);
+        ASSERT_TRUE(UserNotifications().IsActive(static_cast<std::int32_t>(mmsi)));
+        ASSERT_NEAR(Target(mmsi).tcpa, tcpa, 0.5);
+        ASSERT_NEAR(Target(mmsi).cpa, 100.0, 0.5);
+
+        TickFor(c.silentTicks);
+        ASSERT_FALSE(AISTargets().HasOwnPosition()) << "the fix was lost";
+        m_display.calls.clear();
+        ASSERT_TRUE(Feed(RMCLine(g_testWallClock, kOwnLatitude, kOwnLongitude, 0.0, 0.0)));
+        const CAISTarget& target = Target(mmsi);
+        EXPECT_EQ(UserNotifications().IsActive(static_cast<std::int32_t>(mmsi)), c.alert);
+        EXPECT_EQ(target.alarmRaised, c.alert);
+        if (c.lost) {
+            EXPECT_EQ(target.state, CAISTarget::kLostContact);
+            EXPECT_STREQ(target.statusText, "Lost contact");
+            EXPECT_EQ(target.cpa, CAISTarget::kNoCPA);
+            EXPECT_EQ(target.tcpa, 0.0f);
+            EXPECT_EQ(m_display.Count(true, static_cast<std::int32_t>(mmsi)), 0);
+            continue;
+        }
+        const double silence = c.silentTicks / 10.0;
+        EXPECT_NEAR(target.tcpa, tcpa - silence, 0.5);
+        EXPECT_NEAR(target.distance, std::hypot(100.0, 3000.0 - speed * silence), 1.0);
+        if (c.alert) {
+            EXPECT_NEAR(target.cpa, 100.0, 0.5);
+            ASSERT_FALSE(m_display.calls.empty());
+            EXPECT_EQ(m_display.calls.back().text, "Unknown name, CPA 100 m, 3 min");
+        } else {
+            EXPECT_EQ(target.cpa, CAISTarget::kNoCPA);
+            EXPECT_EQ(m_display.Count(true, static_cast<std::int32_t>(mmsi)), 0) << "no alert from the past";
+        }
+    }
 }
 
 TEST_F(AISTargetTest, AManOverboardBeaconRaisesItsAlertAndAsksForItsMark)

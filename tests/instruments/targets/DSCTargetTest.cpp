@@ -40,9 +40,14 @@ protected:
     {
         g_testWallClock = NoonFirstOfJune2026();
         SetWallClockSource(TestWallClock);
+        SetMonotonicClockSource(TestMonotonicClock);
         UserNotifications().AddUserInterface(&m_display);
     }
-    void TearDown() override { SetWallClockSource(nullptr); }
+    void TearDown() override
+    {
+        SetWallClockSource(nullptr);
+        SetMonotonicClockSource(nullptr);
+    }
 
     CallLog m_calls;
     RecordingDisplay m_display;
@@ -158,6 +163,23 @@ TEST_F(DSCTargetTest, ACallWhoseExpansionStaysSilentIsPublishedAfterTenSeconds)
     EXPECT_EQ(m_display.calls.back().text, "Grounding");
     TickFor(200);
     EXPECT_EQ(m_calls.calls.size(), 1u) << "once";
+}
+
+// The 10 s are counted on a clock that no GPS time moves: the program
+// clock jumping an hour either way neither cuts the wait short nor draws
+// it out.
+TEST_F(DSCTargetTest, TheWaitForAnExpansionIsRealTimeWhateverTheClockDoes)
+{
+    for (const double jump : { 3600.0, -3600.0 }) {
+        SCOPED_TRACE(jump);
+        m_calls.calls.clear();
+        ASSERT_TRUE(Feed(Call(12, kSouthWest, 3, true)));
+        SetProgramClockOffset(ProgramClockOffset() + jump);
+        TickFor(95);
+        EXPECT_TRUE(m_calls.calls.empty()) << "still waiting";
+        TickFor(20);
+        EXPECT_EQ(m_calls.calls.size(), 1u) << "published after 10 s";
+    }
 }
 
 } // namespace

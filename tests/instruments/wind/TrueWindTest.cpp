@@ -1,4 +1,5 @@
 #include "instruments/wind/TrueWind.h"
+#include "core/clock/ProgramClock.h"
 #include "core/settings/PersistantData.h"
 #include "instruments/sentences/InstrumentSentences.h"
 #include "platform/Folders.h"
@@ -161,11 +162,10 @@ public:
 
 TEST(TrueWind, EachMWDIsPublished)
 {
-    g_testWallClock = 1000.0;
-    SetWallClockSource(TestWallClock);
+    SetMonotonicClockSource(TestMonotonicClock);
     WindLog log;
     EXPECT_TRUE(FeedBody("$WIMWD,350.0,T,348.0,M,10.0,N,5.1,M"));
-    g_testWallClock += 5.0;
+    g_testMonotonicClock += 5.0;
     EXPECT_TRUE(FeedBody("$WIMWD,10.0,T,8.0,M,10.0,N,5.1,M"));
     // Not a wind: dropped before it spoils the smoothing.
     for (const char* body :
@@ -175,7 +175,26 @@ TEST(TrueWind, EachMWDIsPublished)
     ASSERT_EQ(log.directions.size(), 2u);
     EXPECT_EQ(log.directions[1], 0.0f);
     EXPECT_FLOAT_EQ(log.speeds[1], static_cast<float>(CDataTrueWind::Current().averaged.speed));
-    SetWallClockSource(nullptr);
+    SetMonotonicClockSource(nullptr);
+}
+
+// The program clock following GPS time, an hour either way, neither ends
+// the ten minutes of the gust nor starts the smoothing again.
+TEST(TrueWind, TheClockFollowingGPSTimeKeepsTheGustAndTheSmoothing)
+{
+    SetMonotonicClockSource(TestMonotonicClock);
+    const CDataTrueWind& wind = CDataTrueWind::Current();
+    EXPECT_TRUE(FeedBody("$WIMWD,270.0,T,268.0,M,18.0,N,9.3,M"));
+    for (const double jump : { 3600.0, -7200.0 }) {
+        SCOPED_TRACE(jump);
+        g_testMonotonicClock += 5.0;
+        SetProgramClockOffset(ProgramClockOffset() + jump);
+        EXPECT_TRUE(FeedBody("$WIMWD,270.0,T,268.0,M,10.0,N,5.1,M"));
+        EXPECT_FLOAT_EQ(wind.instant.speedHistory.GetMax(), 18.0f) << "the gust of 5 s ago";
+        EXPECT_GT(wind.instant.speed, 10.5f) << "smoothed, not started again";
+    }
+    SetProgramClockOffset(0.0);
+    SetMonotonicClockSource(nullptr);
 }
 
 } // namespace
