@@ -136,6 +136,13 @@ void COverlayTrack::AppendPoint(const TrackPoint& point, bool notify)
         section->NotifyChanged(COverlayObject::kGeometryChanged);
 }
 
+CTrackSection* COverlayTrack::FindSection(std::uint64_t serial) const
+{
+    const auto found = std::find_if(
+        m_sections.begin(), m_sections.end(), [serial](const auto& held) { return held->Serial() == serial; });
+    return found != m_sections.end() ? found->get() : nullptr;
+}
+
 const TrackPoint* COverlayTrack::GetFirstPoint() const
 {
     return m_sections.empty() || m_sections.front()->Count() == 0 ? nullptr : &m_sections.front()->Point(0);
@@ -368,7 +375,7 @@ void COverlayTrack::BuildAltitudeProfile(std::vector<ProfileSample>& series) con
             ++summed;
             if (distance >= nextSample) {
                 series[written++]
-                    = { section.get(), distance, i, static_cast<float>(sum / static_cast<double>(summed)) };
+                    = { section->Serial(), distance, i, static_cast<float>(sum / static_cast<double>(summed)) };
                 sum = 0.0;
                 summed = 0;
                 nextSample = distance + step;
@@ -405,7 +412,8 @@ void COverlayTrack::BuildSpeedProfile(std::vector<ProfileSample>& series) const
             covered += length;
             const double time = section->Point(i).time;
             if (distance >= nextSample && time - sampleTime >= kSpeedSampleSeconds) {
-                series[written++] = { section.get(), distance, i, static_cast<float>(covered / (time - sampleTime)) };
+                series[written++]
+                    = { section->Serial(), distance, i, static_cast<float>(covered / (time - sampleTime)) };
                 covered = 0.0;
                 nextSample = distance + step;
                 sampleTime = time;
