@@ -5,7 +5,6 @@
 #include "shell/VtHwnd.h"
 
 #include <QPointF>
-#include <QQuickItem>
 
 #include <functional>
 
@@ -33,13 +32,11 @@ class QQmlComponent;
 // call returns.
 template <class T> T* CreateDialog(QQuickItem* parentItem, QPointF origin, const std::function<void(T&)>& initialise);
 
-// The same at the handle's item and point; a handle without an item, or
-// with one outside any window (its page taken off the screen), gives the
-// centre of the main window's parent item.
+// The same at the handle's item and point; a handle without an item gives
+// the centre of the main window's parent item.
 template <class T> T* CreateDialog(VT_HWND owner, const std::function<void(T&)>& initialise)
 {
-    const auto* item = qobject_cast<QQuickItem*>(owner.item);
-    if (!item || !item->window())
+    if (!owner.item)
         owner = VT_HWND { MainWindowParentItem(), 0.0, 0.0 };
     return CreateDialog<T>(qobject_cast<QQuickItem*>(owner.item), QPointF(owner.x, owner.y), initialise);
 }

@@ -283,11 +283,10 @@ TEST_F(StaleEntries, ALayoutHandedInWhileTheLayoutIsEditedIsRefused)
     ASSERT_FALSE(settings.locked);
 
     EXPECT_FALSE(HandIn(handed));
-    CMessageBoxDlg* refusal = Box("Layout being edited");
-    ASSERT_NE(refusal, nullptr);
-    EXPECT_EQ(window->CurrentPage(), page) << "the pages stay";
+    EXPECT_NE(Box("Layout being edited"), nullptr);
 
     Choose("Lock");
+    ASSERT_EQ(window->CurrentPage(), page) << "the pages stay";
     EXPECT_TRUE(settings.locked);
     window->model->Arrangements().arranging = false;
     EXPECT_TRUE(HandIn(handed)) << "taken once the editing ended";
@@ -521,6 +520,8 @@ TEST_F(StaleEntries, EveryEntryActsOnItsOwnObjectOrOnNothingWhateverWent)
             kind.open();
             ASSERT_NE(menus->Entry(kind.entry), nullptr) << kind.entry;
             going->go();
+            // What went is deleted before the user can choose.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             Choose(kind.entry);
             kind.check(*going);
         }
