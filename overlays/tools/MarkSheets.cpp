@@ -39,27 +39,20 @@ constexpr const char* kMarkGone = "The mark no longer exists";
 constexpr const char* kRouteGone = "The route no longer exists";
 constexpr const char* kWaypointGone = "The waypoint no longer exists";
 
-// An action on a standalone mark, found again by its serial when chosen; once
-// the mark went, the status line says so instead.
+// An action on a standalone mark, found again by its serial when chosen.
 std::function<void()> OnMark(const COverlayMark& mark, std::function<void(COverlayMark&)> action)
 {
-    return [serial = mark.Serial(), action = std::move(action)] {
-        if (COverlayMark* still = MarkManager().FindMark(serial))
-            action(*still);
-        else
-            SetStatusText(kMarkGone);
-    };
+    return OnFound<COverlayMark>(
+        mark.Serial(), [](std::uint64_t serial) { return MarkManager().FindMark(serial); }, kMarkGone,
+        std::move(action));
 }
 
 // The same for a route.
 std::function<void()> OnRoute(const COverlayRoute& route, std::function<void(COverlayRoute&)> action)
 {
-    return [serial = route.Serial(), action = std::move(action)] {
-        if (COverlayRoute* still = MarkManager().FindRoute(serial))
-            action(*still);
-        else
-            SetStatusText(kRouteGone);
-    };
+    return OnFound<COverlayRoute>(
+        route.Serial(), [](std::uint64_t serial) { return MarkManager().FindRoute(serial); }, kRouteGone,
+        std::move(action));
 }
 
 // The same for a waypoint of a route, run while both last and the waypoint

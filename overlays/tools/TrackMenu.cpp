@@ -30,16 +30,12 @@ constexpr double kJoinRadiusPixels = 50.0;
 
 constexpr const char* kTrackGone = "The track no longer exists";
 
-// An action on the track, found again by its serial when chosen; once the
-// track went, the status line says so instead.
+// An action on the track, found again by its serial when chosen.
 std::function<void()> OnTrack(const COverlayTrack& track, std::function<void(COverlayTrack&)> action)
 {
-    return [serial = track.Serial(), action = std::move(action)] {
-        if (COverlayTrack* still = TrackManager().FindTrack(serial))
-            action(*still);
-        else
-            SetStatusText(kTrackGone);
-    };
+    return OnFound<COverlayTrack>(
+        track.Serial(), [](std::uint64_t serial) { return TrackManager().FindTrack(serial); }, kTrackGone,
+        std::move(action));
 }
 
 // The section and point the active tool inspects on the track, the point
