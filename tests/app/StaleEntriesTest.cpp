@@ -32,6 +32,7 @@
 #include "tests/charts/view/ChartViewFixtures.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
+#include "tests/support/HeldFileChooser.h"
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -298,21 +299,48 @@ TEST_F(StaleEntries, ALayoutHandedInWhileTheLayoutIsEditedIsRefused)
 // objects of its row still listed.
 TEST_F(StaleEntries, ARowMenuOutlivingARebuildAsksAtTheMainWindow)
 {
+    HeldFileChooser files;
+    const auto asked = [&](const char* title, int answer) {
+        return [this, title, answer] {
+            CMessageBoxDlg* question = Box(title);
+            ASSERT_NE(question, nullptr);
+            EXPECT_EQ(question->parentItem(), DialogParent());
+            question->onButtonClicked(answer);
+        };
+    };
+    // The chooser is asked for at no item: the main window.
+    const auto chooser = [&files] {
+        ASSERT_EQ(files.requests.size(), 1u);
+        EXPECT_EQ(files.requests.back().owner.item, nullptr);
+        files.requests.clear();
+    };
     struct Case {
         const char* what;
         const char* category;
         const char* name;
         const char* entry;
+        std::function<void()> answer;
+        std::function<void()> check;
     };
     const Case cases[] = {
-        { "a mark's row", "Marks", "Buoy", "Delete" },
-        { "a category row", "Routes", "", "Delete" },
+        { "a mark's row, Delete", "Marks", "Buoy", "Delete", asked("Delete objects", kYes),
+            [this] {
+                EXPECT_TRUE(mark->deleted);
+                EXPECT_FALSE(route->deleted);
+            } },
+        { "a category row, Delete", "Routes", "", "Delete", asked("Delete objects", kYes),
+            [this] {
+                EXPECT_TRUE(route->deleted);
+                EXPECT_FALSE(mark->deleted);
+            } },
+        { "a mark's row, Send to Cloud", "Marks", "Buoy", "Send to Cloud", asked("Send to Cloud", 1), [] {} },
+        { "a mark's row, Export", "Marks", "Buoy", "Export", chooser, [] {} },
+        { "a category row, Import here", "Routes", "", "Import here", chooser, [] {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Restart();
         COverlayMark* other = MarkAt(viewtest::kLat + 0.01, viewtest::kLon, "Other");
-
         CDlg_overlay_list* list = OpenOverlayList();
         ASSERT_NE(list, nullptr);
         const QPointer<QQuickItem> rowItem = RightClickRow(*list, c.category, c.name);
@@ -322,17 +350,8 @@ TEST_F(StaleEntries, ARowMenuOutlivingARebuildAsksAtTheMainWindow)
         ASSERT_TRUE(WaitUntil([&] { return rowItem.isNull(); })) << "the rebuild freed the row item";
 
         Choose(c.entry);
-        CMessageBoxDlg* question = Box("Delete objects");
-        ASSERT_NE(question, nullptr);
-        EXPECT_EQ(question->parentItem(), DialogParent());
-        question->onButtonClicked(kYes);
-        if (std::string(c.name) == "Buoy") {
-            EXPECT_TRUE(mark->deleted);
-            EXPECT_FALSE(route->deleted);
-        } else {
-            EXPECT_TRUE(route->deleted);
-            EXPECT_FALSE(mark->deleted);
-        }
+        c.answer();
+        c.check();
     }
 }
 
