@@ -139,6 +139,7 @@ void CDlgFindPlace::build_list()
             outline->children.clear();
     }
     m_model->beginRefill();
+    m_objectRows.clear();
     m_countedRows.clear();
     m_categories.assign(m_categoryNames.size(), {});
     AddPlaces();
@@ -220,6 +221,7 @@ void CDlgFindPlace::AddOverlays()
             return;
         TreeViewNode* row = overlays->FindOrAddPath(ObjectPath(object, defaultCategory), &object);
         row->kind = kObjectRow;
+        m_objectRows[row] = object.Serial();
         CBounds extent;
         if (object.GrowBounds(extent))
             row->SetBounds({ extent.minLon, extent.maxLon, extent.minLat, extent.maxLat });
@@ -301,14 +303,15 @@ void CDlgFindPlace::itemSelected(const QModelIndex& index, QObject*)
     const TreeViewNode* node = m_model->nodeFromIndex(index);
     if (!node || !HasBox(node->bounds))
         return;
-    if (node->kind == kObjectRow && node->data) {
-        auto* object = static_cast<CSyncable*>(node->data);
+    if (const auto found = m_objectRows.find(node); node->kind == kObjectRow && found != m_objectRows.end()) {
         // The object may have been deleted or destroyed since the list was
         // built: the list is built afresh instead.
-        if (StillListed({ object }).empty()) {
+        const std::vector<ListedObject> still = StillListed({ found->second });
+        if (still.empty()) {
             build_list();
             return;
         }
+        CSyncable* object = still.front().object;
         if (!object->visible) {
             object->SetVisible(true);
             NotifySyncableChanged(*object, COverlayObject::kGeometryChanged);

@@ -10,8 +10,10 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -96,6 +98,8 @@ private:
     // The texts of the top-level rows whose count was appended, with their
     // names before.
     std::vector<std::pair<std::string, std::string>> m_countedRows;
+    // The serials of the objects of the object rows, until the next refill.
+    std::unordered_map<const TreeViewNode*, std::uint64_t> m_objectRows;
     CLocalFrame m_frame; // the middle of the chart view; unset without one
     QString m_searchString;
 };

@@ -166,6 +166,18 @@ bool ImportPage(VT_HWND window, const std::string& path)
     return true;
 }
 
+// A layout or a page handed in while the layout is edited would change the
+// pages under the editing and its open menus: it is refused with a message.
+bool RefusedWhileEditing(VT_HWND window)
+{
+    CVeltropeAppModel* model = CVeltropeAppModel::Instance();
+    if (!model || !model->Arrangements().arranging)
+        return false;
+    MessageBoxInfo(
+        window, "Layout being edited", "Tap \"Done\" to finish editing the layout, then open the file again.");
+    return true;
+}
+
 // Installs the map package (fetching what of it is missing) and opens its
 // first chart.
 void InstallMapPackage(VT_HWND window, const std::string& path)
@@ -192,9 +204,9 @@ bool ImportFileOfAnyType(VT_HWND window, const std::string& path, CBounds& box)
     case FileKind::Gpx:
         return ImportGpxFile(window, path, box);
     case FileKind::Layout:
-        return LoadPageLayout(window, path);
+        return !RefusedWhileEditing(window) && LoadPageLayout(window, path);
     case FileKind::Page:
-        return ImportPage(window, path);
+        return !RefusedWhileEditing(window) && ImportPage(window, path);
     case FileKind::Chart:
         return OpenChartFile(path);
     case FileKind::Package:

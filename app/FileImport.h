@@ -14,7 +14,8 @@ struct CBounds;
 // routes and tracks, then the user data are saved and the counts logged. A
 // page layout replaces the pages. A page joins the current page set (unless
 // an identical page is there) and shows. A chart opens in the chart of the
-// pages, switching to its page, and the charts reopen. A map package is
+// pages, switching to its page, and the charts reopen. While the layout is
+// edited, a page layout or a page is refused with a message. A map package is
 // installed and its first chart opened. A file that cannot be read as its
 // kind, or is none of them, is named in a message box. The box grows by
 // what was imported. True when the file was imported or handed on.

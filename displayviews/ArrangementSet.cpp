@@ -167,10 +167,11 @@ std::vector<std::unique_ptr<CDisplayViewPageSet>> CDisplayViewArrangementSet::Ta
     return std::exchange(m_pageSets, {});
 }
 
-bool CDisplayViewArrangementSet::HasPageSet(const CDisplayViewPageSet* pageSet) const
+CDisplayViewPageSet* CDisplayViewArrangementSet::FindPageSet(std::uint64_t serial) const
 {
-    return std::any_of(
-        m_pageSets.begin(), m_pageSets.end(), [pageSet](const auto& owned) { return owned.get() == pageSet; });
+    const auto found = std::find_if(
+        m_pageSets.begin(), m_pageSets.end(), [serial](const auto& owned) { return owned->Serial() == serial; });
+    return found != m_pageSets.end() ? found->get() : nullptr;
 }
 
 void CDisplayViewArrangementSet::SaveCurrentSignature()

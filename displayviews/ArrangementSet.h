@@ -73,7 +73,9 @@ public:
     void AdoptPageSets(std::vector<std::unique_ptr<CDisplayViewPageSet>>& pageSets);
     // Takes every page set out, leaving none current.
     std::vector<std::unique_ptr<CDisplayViewPageSet>> TakePageSets();
-    bool HasPageSet(const CDisplayViewPageSet* pageSet) const;
+    // The page set of the serial (CDisplayViewPageSet::Serial) while it is
+    // one of these; else null.
+    CDisplayViewPageSet* FindPageSet(std::uint64_t serial) const;
     // Keeps the signature of the current page as the one to show again.
     void SaveCurrentSignature();
     // Deletes every page set.

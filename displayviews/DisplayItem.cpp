@@ -57,6 +57,7 @@ bool CDisplayView::CItem::onRightClick(int x, int y)
     window.x = x;
     window.y = y;
     auto menu = std::make_unique<CMenuTree>(std::string(), this);
+    menu->owner = Life();
     addMenus(*menu, window);
     const bool hasEntries = menu->root.ChildCount() > 0;
     CMenuTree::ShowPopup(std::move(menu), window);

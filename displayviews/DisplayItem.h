@@ -2,6 +2,7 @@
 
 #include "displayviews/DisplayView.h"
 #include "displayviews/DisplayWindow.h"
+#include "shell/OwnerLife.h"
 #include "shell/VtHwnd.h"
 
 #include <cstdint>
@@ -46,6 +47,12 @@ public:
     std::int32_t layer = kDefaultLayer;
     // Not moved or resized while the layout is edited.
     bool locked = false;
+
+    // The settings' number in this run (RunSerial); never another's.
+    std::uint64_t Serial() const { return m_serial.Value(); }
+
+private:
+    RunSerial m_serial;
 };
 
 // The live half of an item: exists while its page is shown, formats its
@@ -74,6 +81,9 @@ public:
 
     // The window as the owner of dialogs and menus; empty without a window.
     VT_HWND GetItemHwnd() const;
+    // The item's life, which its menus share, for what keeps the item over
+    // a wait.
+    LifeWatch Life() const { return m_life; }
 
     // Marks the page changed after the item changed its own settings.
     void MarkPageModified();
@@ -95,6 +105,8 @@ protected:
 private:
     CItemSettings& m_settings;
     IWindow* m_window = nullptr;
+    // The item's menus end with it.
+    OwnerLife m_life;
 };
 
 // An item showing a caption and a value.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/serialization/Serializable.h"
+#include "core/sync/RunSerial.h"
 
+#include "shell/OwnerLife.h"
 #include "shell/VtHwnd.h"
 
 #include <array>
@@ -159,6 +161,9 @@ public:
 
     std::string name;
 
+    // The page's number in this run (RunSerial); never another page's.
+    std::uint64_t Serial() const { return m_serial.Value(); }
+
     // Set by every change that must reach the layout file; the save takes it.
     void MarkModified() { m_modified = true; }
     bool TakeModified();
@@ -190,4 +195,7 @@ private:
     bool m_hold = false;
     bool m_modified = false;
     Signature m_signature {};
+    // The editing menus end with the page.
+    OwnerLife m_life;
+    RunSerial m_serial;
 };

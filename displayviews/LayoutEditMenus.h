@@ -7,7 +7,7 @@
 
 struct CItemMenuRecord;
 
-// The entries of the layout-editing menus.
+// The entries of the layout-editing menus, made by menus the page owns.
 
 // An entry of the kind menu: choosing it gives the page an item of the
 // record's kind (CDisplayView::ChooseKind).
@@ -15,7 +15,8 @@ class CActionSheetItemDV : public CMenuTree::CItem {
 public:
     CActionSheetItemDV(const CItemMenuRecord& record, CDisplayView& page, bool current);
 
-    void activate() override;
+protected:
+    void Run() override;
 
 private:
     const CItemMenuRecord& m_record;
@@ -28,7 +29,8 @@ class CActionSheetLevelItem : public CActionSheetItem {
 public:
     CActionSheetLevelItem(std::int32_t layer, CDisplayView& page, bool current);
 
-    void activate() override;
+protected:
+    void Run() override;
 
 private:
     std::int32_t m_layer;

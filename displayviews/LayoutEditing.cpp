@@ -80,7 +80,7 @@ CActionSheetItemDV::CActionSheetItemDV(const CItemMenuRecord& record, CDisplayVi
     , m_page(page)
 { }
 
-void CActionSheetItemDV::activate()
+void CActionSheetItemDV::Run()
 {
     m_page.ChooseKind(m_record);
 }
@@ -91,7 +91,7 @@ CActionSheetLevelItem::CActionSheetLevelItem(std::int32_t layer, CDisplayView& p
     , m_page(page)
 { }
 
-void CActionSheetLevelItem::activate()
+void CActionSheetLevelItem::Run()
 {
     if (CDisplayView::CItem* item = m_page.SelectedItem()) {
         m_page.Arrangement().SetItemLayer(*item, m_layer);
@@ -308,6 +308,7 @@ void CDisplayView::ShowCellMenu(VT_HWND handle)
     CItem& item = *m_selectedItem;
     const CItemSettings& settings = item.Settings();
     auto menu = std::make_unique<CMenuTree>(FindItemMenuRecordName(settings), this);
+    menu->owner = m_life;
     item.addEditMenus(*menu, handle);
     menu->AddFunc("Change Data", [this, handle] {
         addMode = false;
@@ -343,6 +344,7 @@ void CDisplayView::ShowKindMenu(const CItem* current, VT_HWND handle)
 {
     g_kindChosenCallback = nullptr;
     auto menu = std::make_unique<CMenuTree>("Change Data", this);
+    menu->owner = m_life;
     m_clickedRow = RowAt(m_pressY);
     m_clickedColumn = ColumnAt(m_pressX);
     const std::uint32_t currentKind = current ? current->Settings().GetTypeId() : 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sync/RunSerial.h"
 #include "displayviews/DisplayView.h"
 #include "displayviews/ScreenInsets.h"
 
@@ -27,6 +28,9 @@ public:
     CDisplayViewPageSet& operator=(const CDisplayViewPageSet&) = delete;
 
     bool Serialize(IOStream& stream) override;
+
+    // The set's number in this run (RunSerial); never another set's.
+    std::uint64_t Serial() const { return m_serial.Value(); }
 
     CDisplayViewArrangementSet* ArrangementSet() const { return m_arrangementSet; }
     void SetArrangementSet(CDisplayViewArrangementSet* arrangementSet) { m_arrangementSet = arrangementSet; }
@@ -97,6 +101,7 @@ private:
     std::vector<std::unique_ptr<CDisplayView>> m_pages;
     CDisplayView* m_current = nullptr;
     bool m_modified = false;
+    RunSerial m_serial;
 };
 
 // Screen sizes are shown in centimetres when the user's distances are

@@ -1,5 +1,7 @@
 #include "shell/ActionSheetItem.h"
 
+#include "shell/ActionSheetMenu.h"
+
 #include <utility>
 
 CActionSheetItem::CActionSheetItem(const std::string& entryText, int appearanceCode)
@@ -9,12 +11,19 @@ CActionSheetItem::CActionSheetItem(const std::string& entryText, int appearanceC
     data = this;
 }
 
+void CActionSheetItem::activate()
+{
+    const auto* menu = data != this ? static_cast<const CActionSheetMenu*>(data) : nullptr;
+    if (!menu || menu->owner.Lives())
+        Run();
+}
+
 CActionSheetFunc::CActionSheetFunc(const std::string& entryText, int appearanceCode, std::function<void()> action)
     : CActionSheetItem(entryText, appearanceCode)
     , m_action(std::move(action))
 { }
 
-void CActionSheetFunc::activate()
+void CActionSheetFunc::Run()
 {
     if (m_action)
         m_action();
@@ -27,7 +36,7 @@ CActionSheetItemVoid::CActionSheetItemVoid(
     , m_context(context)
 { }
 
-void CActionSheetItemVoid::activate()
+void CActionSheetItemVoid::Run()
 {
     if (m_function)
         m_function(m_context);

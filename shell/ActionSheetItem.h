@@ -7,13 +7,17 @@
 
 // An entry of a menu or action sheet: a tree node whose text may be a
 // ':'-separated path, with an appearance code and an action run when the
-// user chooses it. Until a menu adopts it, its data points to itself.
+// user chooses it. Until a menu adopts it, its data points to itself; then
+// to the menu, whose owner's life it shares.
 class CActionSheetItem : public TreeViewNode {
 public:
     CActionSheetItem(const std::string& entryText, int appearanceCode);
 
-    // Runs the entry's action.
-    virtual void activate() = 0;
+    // Runs the entry's action, unless the owner of its menu went.
+    void activate();
+
+protected:
+    virtual void Run() = 0;
 };
 
 // An entry that runs a function object.
@@ -21,7 +25,8 @@ class CActionSheetFunc : public CActionSheetItem {
 public:
     CActionSheetFunc(const std::string& entryText, int appearanceCode, std::function<void()> action);
 
-    void activate() override;
+protected:
+    void Run() override;
 
 private:
     std::function<void()> m_action;
@@ -35,7 +40,8 @@ public:
 
     CActionSheetItemVoid(const std::string& entryText, int appearanceCode, Function function, void* context);
 
-    void activate() override;
+protected:
+    void Run() override;
 
 private:
     Function m_function;

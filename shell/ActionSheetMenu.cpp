@@ -24,7 +24,8 @@ CActionSheetMenu::~CActionSheetMenu()
 
 void CActionSheetMenu::RunCloseCallback()
 {
-    if (auto callback = std::exchange(closeCallback, nullptr))
+    auto callback = std::exchange(closeCallback, nullptr);
+    if (callback && owner.Lives())
         callback();
 }
 

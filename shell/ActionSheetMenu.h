@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/ActionSheetItem.h"
+#include "shell/OwnerLife.h"
 #include "shell/TreeViewNode.h"
 #include "shell/VtHwnd.h"
 
@@ -11,7 +12,10 @@
 // A menu of action-sheet entries under one root. Entries are added under the
 // path written in their text; a menu with a title starts with a disabled
 // title entry. The menu owns its entries. Its close callback runs once: when
-// the pop-up showing it closes, or when the menu is dropped unshown.
+// the pop-up showing it closes, or when the menu is dropped unshown. A menu
+// made for an owner (a view, a page, an item, a dialog) dies with it: once
+// the owner went, choosing an entry does nothing and the close callback does
+// not run.
 class CActionSheetMenu {
 public:
     // One row of a static menu table; rows with appearance 4 are skipped.
@@ -46,8 +50,11 @@ public:
     // there is no such submenu.
     void SetIconForPath(const std::string& path, const std::string& iconUrl);
 
-    // Runs the close callback unless it already ran.
+    // Runs the close callback unless it already ran or the owner went.
     void RunCloseCallback();
+
+    // The owner whose life the entries share; none by default.
+    LifeWatch owner;
 
     // Run once when the pop-up showing this menu closes.
     std::function<void()> closeCallback;

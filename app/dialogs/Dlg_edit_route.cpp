@@ -15,6 +15,7 @@
 
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -89,12 +90,18 @@ void CDlg_edit_route::clickedWaypoints(QQuickItem* button)
     waypointTemplate->route = route;
     waypointTemplate->SetFlagWord(COverlayObject::kRouteWaypoint);
     COverlayMark* edited = waypointTemplate.get();
+    // The route may go while the template is edited: it is found again by
+    // its serial (the default route always stays).
+    const bool isDefault = route == &MarkManager().DefaultRoute();
+    const std::uint64_t serial = route->Serial();
     // The completion deletes the template; without a dialog it goes here.
     const bool opened = CreateDialog<CDlg_edit_mark>(VT_HWND { button, 0.0, 0.0 }, [&](CDlg_edit_mark& dialog) {
         dialog.Initialise(*edited, true);
-        dialog.done = [route, edited](int code) {
-            if (code == 0)
-                MarkManager().ApplyWaypointTemplate(*route, *edited);
+        dialog.done = [isDefault, serial, edited](int code) {
+            CMarkManager& manager = MarkManager();
+            COverlayRoute* still = isDefault ? &manager.DefaultRoute() : manager.FindRoute(serial);
+            if (code == 0 && still)
+                manager.ApplyWaypointTemplate(*still, *edited);
             delete edited;
         };
     }) != nullptr;

@@ -84,7 +84,8 @@ CDlg_map_list::~CDlg_map_list()
 
 CQuickChartView* CDlg_map_list::View() const
 {
-    return m_chartItem ? m_chartItem->View() : nullptr;
+    CDisplayViewQuickChart* chartItem = m_chartItem.get();
+    return chartItem ? chartItem->View() : nullptr;
 }
 
 std::string CDlg_map_list::OpenMapPath() const
@@ -99,7 +100,7 @@ void CDlg_map_list::init(CDisplayViewQuickChart* chartItem)
     if (!m_model)
         return;
     m_chartList = CChartList::Instance();
-    m_chartItem = chartItem;
+    m_chartItem = { chartItem, chartItem->Life() };
     m_model->lessThan = [this](TreeViewNode* a, TreeViewNode* b) {
         const MapListOrder& order = MapListOrderSettings();
         return MapListRowOrder { order.sortBy, order.reverseSort, !m_showTolvane, &m_reference }(a, b);
@@ -346,6 +347,7 @@ void CDlg_map_list::ShowMenu(VT_HWND at)
         };
     };
     auto menu = std::make_unique<CMenuTree>(std::string(), this);
+    menu->owner = this;
     menu->separator = ':';
     menu->AddFunc("Map Storage:Set Map Folder", [self, at] {
         chooseFolder(at, GetMapStoreFolder(), [self](const std::string& folder) {

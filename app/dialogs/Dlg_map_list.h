@@ -3,6 +3,7 @@
 #include "app/dialogs/VTDialog.h"
 #include "core/geo/LocalFrame.h"
 #include "core/geometry/Bounds.h"
+#include "shell/OwnerLife.h"
 #include "shell/VtHwnd.h"
 
 #include <QModelIndex>
@@ -104,7 +105,8 @@ private:
 
     CTreeModel* m_model = nullptr;
     CChartList* m_chartList = nullptr;
-    CDisplayViewQuickChart* m_chartItem = nullptr;
+    // The chart item goes with its page (a page set switched).
+    WatchedPointer<CDisplayViewQuickChart> m_chartItem;
     std::unique_ptr<COnlineMapList> m_onlineList;
     bool m_showFolders = false;
     CBounds m_viewBounds;

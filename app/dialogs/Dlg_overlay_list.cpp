@@ -26,10 +26,10 @@
 #include "platform/Folders.h"
 #include "shell/ActionSheetMenu.h"
 #include "shell/FileChooser.h"
-#include "shell/GuardedHwnd.h"
 #include "shell/MainWindowHooks.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PointerInput.h"
+#include "shell/StatusText.h"
 #include "shell/TreeModel.h"
 
 #include <QGuiApplication>
@@ -55,10 +55,11 @@ struct ScopeCounts {
     int hidden = 0;
 };
 
-ScopeCounts CountScope(const std::vector<CSyncable*>& objects)
+ScopeCounts CountScope(const std::vector<ListedObject>& objects)
 {
     ScopeCounts counts;
-    for (const CSyncable* object : objects) {
+    for (const ListedObject& listed : objects) {
+        const CSyncable* object = listed.object;
         ++(object->locked ? counts.locked : counts.unlocked);
         ++(object->doNotSync ? counts.doNotSync : counts.syncable);
         ++(object->visible ? counts.visible : counts.hidden);
@@ -74,10 +75,14 @@ std::string DeleteQuestion(const ScopeCounts& counts)
     return text + "\n\nAre you sure?";
 }
 
-// Runs the change on every object chosen earlier that is still listed.
-void ForEachStillListed(const std::vector<CSyncable*>& objects, const std::function<void(CSyncable&)>& change)
+// Runs the change on every object chosen earlier that is still listed; when
+// none is, the status line says so.
+void ForEachStillListed(const std::vector<std::uint64_t>& objects, const std::function<void(CSyncable&)>& change)
 {
-    for (const ListedObject& listed : StillListed(objects))
+    const std::vector<ListedObject> still = StillListed(objects);
+    if (still.empty() && !objects.empty())
+        SetStatusText("The chosen objects no longer exist");
+    for (const ListedObject& listed : still)
         change(*listed.object);
 }
 
@@ -92,7 +97,7 @@ std::function<void()> RebuildOnDone(const QPointer<CDlg_overlay_list>& list)
 
 // Dates the objects still listed just before now, so that the next sync
 // sends them over what other devices hold, and syncs.
-void SendToCloud(const std::vector<CSyncable*>& objects, VT_HWND at, const QPointer<CDlg_overlay_list>& list)
+void SendToCloud(const std::vector<std::uint64_t>& objects, VT_HWND at, const QPointer<CDlg_overlay_list>& list)
 {
     const double sent = HeartbeatNow() - 0.1;
     ForEachStillListed(objects, [sent](CSyncable& object) { object.modified = sent; });
@@ -263,7 +268,7 @@ std::vector<CSyncable*> CDlg_overlay_list::ObjectsInScope(TreeViewNode* row) con
 CDlg_overlay_list::Scope CDlg_overlay_list::ScopeOf(TreeViewNode* row) const
 {
     Scope scope;
-    scope.objects = ObjectsInScope(row);
+    scope.objects = SerialsOf(ObjectsInScope(row));
     scope.category = IsCategoryRow(*row);
     scope.parentPath = row->parent ? row->parent->GetPath() : std::string();
     scope.text = row->text;
@@ -372,6 +377,7 @@ void CDlg_overlay_list::onRightClickedItem(const QModelIndex& index, QObject* it
     const VT_HWND at { item };
     const Scope scope = ScopeOf(row);
     auto menu = std::make_unique<CMenuTree>("Overlays menu", this);
+    menu->owner = this;
     AddRowEntries(*menu, scope, at);
     CMenuTree::ShowPopup(std::move(menu), at);
 }
@@ -379,7 +385,7 @@ void CDlg_overlay_list::onRightClickedItem(const QModelIndex& index, QObject* it
 void CDlg_overlay_list::AddRowEntries(CMenuTree& menu, const Scope& scope, VT_HWND at)
 {
     const QPointer<CDlg_overlay_list> self(this);
-    const std::vector<CSyncable*>& objects = scope.objects;
+    const std::vector<std::uint64_t>& objects = scope.objects;
     menu.AddFunc("View", Appearance::kGreen, [self, objects] {
         CBounds box;
         ForEachStillListed(objects, [&box](CSyncable& object) {
@@ -417,7 +423,7 @@ void CDlg_overlay_list::AddRowEntries(CMenuTree& menu, const Scope& scope, VT_HW
         MessageBoxYes(at, "Send to Cloud",
             "The selected objects will be uploaded to your Veltrope cloud account, over-writing any changes made on "
             "other devices. Do you want to proceed?",
-            [self, objects, guarded = GuardedHwnd(at)] { SendToCloud(objects, guarded.Get(), self); });
+            [self, objects, at] { SendToCloud(objects, at, self); });
     });
     if (scope.category) {
         menu.AddFunc("Import here", [self, path = scope.Path(), at] {
@@ -425,7 +431,7 @@ void CDlg_overlay_list::AddRowEntries(CMenuTree& menu, const Scope& scope, VT_HW
                 self->Import(at, path);
         });
     }
-    const ScopeCounts counts = CountScope(objects);
+    const ScopeCounts counts = CountScope(StillListed(objects));
     const auto setVisible = [self, objects](bool visible) {
         if (self)
             self->SetVisibility(objects, visible);
@@ -540,6 +546,7 @@ void CDlg_overlay_list::SelectCategory(
     if (!m_model)
         return;
     auto menu = std::make_unique<CMenuTree>(std::string(), this);
+    menu->owner = this;
     const std::string moved = scope.category ? scope.Path() : std::string();
     for (const std::string& path : CategoryPickerPaths(m_model->root, scope.parentPath, moved))
         menu->AddFunc(path, [chosen, path] { chosen(path); });
@@ -564,7 +571,7 @@ void CDlg_overlay_list::SelectCategory(
     CMenuTree::ShowPopup(std::move(menu), at);
 }
 
-void CDlg_overlay_list::FileObjects(const std::vector<CSyncable*>& objects, const std::string& path)
+void CDlg_overlay_list::FileObjects(const std::vector<std::uint64_t>& objects, const std::string& path)
 {
     std::vector<CSyncable*> changed;
     ForEachStillListed(objects, [&](CSyncable& object) {
@@ -583,7 +590,7 @@ void CDlg_overlay_list::CategoriesChanged(const std::vector<CSyncable*>& changed
         m_model->expandPath(QString::fromStdString(shown));
 }
 
-void CDlg_overlay_list::SetVisibility(const std::vector<CSyncable*>& objects, bool visible)
+void CDlg_overlay_list::SetVisibility(const std::vector<std::uint64_t>& objects, bool visible)
 {
     ForEachStillListed(objects, [visible](CSyncable& object) {
         object.SetVisible(visible);
@@ -592,9 +599,12 @@ void CDlg_overlay_list::SetVisibility(const std::vector<CSyncable*>& objects, bo
     rebuildTree();
 }
 
-void CDlg_overlay_list::DeleteObjects(const std::vector<CSyncable*>& objects)
+void CDlg_overlay_list::DeleteObjects(const std::vector<std::uint64_t>& objects)
 {
-    for (const ListedObject& listed : StillListed(objects)) {
+    const std::vector<ListedObject> still = StillListed(objects);
+    if (still.empty() && !objects.empty())
+        SetStatusText("The chosen objects no longer exist");
+    for (const ListedObject& listed : still) {
         CSyncable* object = listed.object;
         if (object->locked)
             continue;
@@ -605,7 +615,7 @@ void CDlg_overlay_list::DeleteObjects(const std::vector<CSyncable*>& objects)
         else if (auto* track = dynamic_cast<COverlayTrack*>(object))
             TrackManager().DeleteTrack(*track);
     }
-    if (m_current && StillListed({ m_current }).empty())
+    if (m_current && StillListed({ m_current->Serial() }).empty())
         m_current = nullptr;
     rebuildTree();
 }
@@ -631,6 +641,7 @@ void CDlg_overlay_list::menuButtonClicked(QQuickItem* btn)
     const VT_HWND at { btn };
     const QPointer<CDlg_overlay_list> self(this);
     auto menu = std::make_unique<CMenuTree>(std::string(), this);
+    menu->owner = this;
     menu->AddFunc("Import", [self, at] {
         if (self)
             self->Import(at, std::nullopt);
@@ -663,7 +674,7 @@ void CDlg_overlay_list::menuButtonClicked(QQuickItem* btn)
         MessageBoxYes(at, "Fetch all from cloud",
             "Download all overlays from your Veltrope cloud account, over-writing any changes on this device. Do you "
             "want to proceed?",
-            [self, guarded = GuardedHwnd(at)] { SyncAllFromCloud(guarded.Get(), RebuildOnDone(self)); });
+            [self, at] { SyncAllFromCloud(at, RebuildOnDone(self)); });
     });
     menu->AddFunc("Discard All", Appearance::kCaution, [self, at] {
         MessageBoxYes(at, "Discard all overlays",

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,8 +30,8 @@ class TreeViewNode;
 // categories, sort, lock, import, export and delete. The tree is rebuilt
 // from the managers after every change made through it and after every
 // search keystroke, so rows never outlive a rebuild: menus and questions
-// keep the objects they act on (checked to be still listed when they run)
-// and categories by path. An object destroyed while the list shows it (the
+// keep the objects they act on by serial (found again, still listed, when
+// they run) and categories by path; they end with the list. An object destroyed while the list shows it (the
 // purge of tombstones and disposable tracks at a save, a cloud sync's
 // clean-up) leaves its row acting on nothing until the rebuild it queues.
 // The expanded categories are kept in the data folder's "overlay_cats.entf"
@@ -80,7 +81,7 @@ protected:
 private:
     // What a row menu acts on, kept when the menu is built.
     struct Scope {
-        std::vector<CSyncable*> objects;
+        std::vector<std::uint64_t> objects; // serials
         bool category = false;
         std::string parentPath; // of a category row
         std::string text; // of a category row
@@ -101,7 +102,7 @@ private:
     void SetSortMode(int mode);
     void OpenProperties(VT_HWND at, CSyncable& object);
     // Gives the objects still listed the category and announces them.
-    void FileObjects(const std::vector<CSyncable*>& objects, const std::string& path);
+    void FileObjects(const std::vector<std::uint64_t>& objects, const std::string& path);
     // Announces the objects a category operation changed, rebuilds and
     // opens the destination.
     void CategoriesChanged(const std::vector<CSyncable*>& changed, const std::string& shown);
@@ -110,11 +111,11 @@ private:
     // The category picker for moving the row of the scope: chosen gets the
     // path.
     void SelectCategory(VT_HWND at, const Scope& scope, const std::function<void(const std::string&)>& chosen);
-    void DeleteObjects(const std::vector<CSyncable*>& objects);
+    void DeleteObjects(const std::vector<std::uint64_t>& objects);
     // The GPX files the user chooses, each object into the category when
     // one is given, else as the file says.
     void Import(VT_HWND at, const std::optional<std::string>& category);
-    void SetVisibility(const std::vector<CSyncable*>& objects, bool visible);
+    void SetVisibility(const std::vector<std::uint64_t>& objects, bool visible);
 
     CTreeModel* m_model = nullptr;
     CLocalFrame m_reference;

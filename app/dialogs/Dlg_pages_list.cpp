@@ -86,12 +86,14 @@ void CDlg_pages_list::rebuildRows()
     TreeViewNode& root = m_model->root;
     MergeExpandedState(root, m_outline);
     m_model->beginRefill();
+    m_rowSerials.clear();
     root.checkbox = false;
     const CDisplayViewPageSet* currentSet = m_arrangementSet->CurrentPageSet();
     for (const auto& pageSet : m_arrangementSet->PageSets()) {
         TreeViewNode* screenRow = root.AddChild(pageSet->GetName());
         screenRow->kind = kScreenRow;
         screenRow->data = pageSet.get();
+        m_rowSerials[screenRow] = pageSet->Serial();
         CDisplayView* current = pageSet.get() == currentSet ? pageSet->GetCurrentPage() : nullptr;
         for (const auto& page : pageSet->Pages())
             AddPageRows(*screenRow, *pageSet, *page, page.get() == current);
@@ -106,6 +108,7 @@ void CDlg_pages_list::AddPageRows(TreeViewNode& screenRow, CDisplayViewPageSet&,
     TreeViewNode* pageRow = screenRow.AddChild(page.GetTitle());
     pageRow->kind = kPageRow;
     pageRow->data = &page;
+    m_rowSerials[pageRow] = page.Serial();
     const CDisplayView::CItemArrangement& arrangement = page.Arrangement();
     pageRow->subtext = FormatString("Grid: %d cols, %d rows", arrangement.Columns(), arrangement.Rows());
     if (current) {
@@ -128,6 +131,7 @@ void CDlg_pages_list::AddPageRows(TreeViewNode& screenRow, CDisplayViewPageSet&,
         TreeViewNode* itemRow = layer->AddChild(ItemKindName(settings->GetTypeId()));
         itemRow->kind = kItemRow;
         itemRow->data = settings.get();
+        m_rowSerials[itemRow] = settings->Serial();
         itemRow->subtext = FormatString(
             "At: x %d, y %d, w %d, h %d", settings->column, settings->row, settings->width, settings->height);
         if (settings.get() == selected) {
@@ -150,18 +154,23 @@ void CDlg_pages_list::itemSelected(const QModelIndex& index, QObject* item)
         return;
     const VT_HWND at { item };
     auto menu = std::make_unique<CMenuTree>(std::string(), this);
+    menu->owner = this;
+    const auto serial = m_rowSerials.find(row);
+    if (serial == m_rowSerials.end())
+        return;
+    CDisplayView* page = nullptr;
     switch (row->kind) {
     case kScreenRow:
-        if (Has(static_cast<CDisplayViewPageSet*>(row->data)))
-            AddScreenEntries(*menu, *static_cast<CDisplayViewPageSet*>(row->data), at);
+        if (CDisplayViewPageSet* pageSet = ScreenOf(serial->second))
+            AddScreenEntries(*menu, *pageSet, at);
         break;
     case kPageRow:
-        if (CDisplayView* page = StillPage(static_cast<CDisplayView*>(row->data)))
+        if ((page = PageOf(serial->second)))
             AddPageEntries(*menu, *page, at);
         break;
     case kItemRow:
-        if (PageOfSettings(static_cast<CDisplayView::CItemSettings*>(row->data)))
-            AddItemEntries(*menu, *static_cast<CDisplayView::CItemSettings*>(row->data), at);
+        if (CDisplayView::CItemSettings* settings = ItemOf(serial->second, page))
+            AddItemEntries(*menu, *page, *settings, at);
         break;
     default:
         return;
@@ -173,35 +182,40 @@ void CDlg_pages_list::menuButtonClicked(QQuickItem* btn)
 {
     const VT_HWND at { btn };
     auto menu = std::make_unique<CMenuTree>(std::string(), this);
+    menu->owner = this;
     AddLayoutEntries(*menu, at);
     CMenuTree::ShowPopup(std::move(menu), at);
 }
 
-bool CDlg_pages_list::Has(const CDisplayViewPageSet* pageSet) const
+CDisplayViewPageSet* CDlg_pages_list::ScreenOf(std::uint64_t serial) const
 {
-    return m_arrangementSet && m_arrangementSet->HasPageSet(pageSet);
+    return m_arrangementSet ? m_arrangementSet->FindPageSet(serial) : nullptr;
 }
 
-CDisplayView* CDlg_pages_list::StillPage(CDisplayView* page) const
-{
-    if (!m_arrangementSet)
-        return nullptr;
-    for (const auto& pageSet : m_arrangementSet->PageSets()) {
-        if (pageSet->HasPage(page))
-            return page;
-    }
-    return nullptr;
-}
-
-CDisplayView* CDlg_pages_list::PageOfSettings(const CDisplayView::CItemSettings* settings) const
+CDisplayView* CDlg_pages_list::PageOf(std::uint64_t serial) const
 {
     if (!m_arrangementSet)
         return nullptr;
     for (const auto& pageSet : m_arrangementSet->PageSets()) {
         for (const auto& page : pageSet->Pages()) {
-            for (const auto& owned : page->Arrangement().Settings()) {
-                if (owned.get() == settings)
-                    return page.get();
+            if (page->Serial() == serial)
+                return page.get();
+        }
+    }
+    return nullptr;
+}
+
+CDisplayView::CItemSettings* CDlg_pages_list::ItemOf(std::uint64_t serial, CDisplayView*& page) const
+{
+    if (!m_arrangementSet)
+        return nullptr;
+    for (const auto& pageSet : m_arrangementSet->PageSets()) {
+        for (const auto& each : pageSet->Pages()) {
+            for (const auto& settings : each->Arrangement().Settings()) {
+                if (settings->Serial() == serial) {
+                    page = each.get();
+                    return settings.get();
+                }
             }
         }
     }
@@ -227,14 +241,12 @@ bool CDlg_pages_list::RoomForPage(VT_HWND at, const CDisplayViewPageSet& pageSet
 void CDlg_pages_list::AddScreenEntries(CMenuTree& menu, CDisplayViewPageSet& pageSet, VT_HWND at)
 {
     const QPointer<CDlg_pages_list> self(this);
-    CDisplayViewPageSet* target = &pageSet;
     // Runs the action when the dialog and the screen are still there.
-    const int generation = m_layoutGeneration;
     const auto onScreen
-        = [self, target, generation](std::function<void(CDlg_pages_list&, CDisplayViewPageSet&)> action) {
-              return [self, target, generation, action = std::move(action)] {
-                  if (self && self->m_layoutGeneration == generation && self->Has(target))
-                      action(*self, *target);
+        = [self, target = pageSet.Serial()](std::function<void(CDlg_pages_list&, CDisplayViewPageSet&)> action) {
+              return [self, target, action = std::move(action)] {
+                  if (CDisplayViewPageSet* still = self ? self->ScreenOf(target) : nullptr)
+                      action(*self, *still);
               };
           };
     menu.AddFunc("Edit screen", onScreen([at](CDlg_pages_list& dialog, CDisplayViewPageSet& set) {
@@ -257,10 +269,10 @@ void CDlg_pages_list::AddScreenEntries(CMenuTree& menu, CDisplayViewPageSet& pag
         if (!RoomForPage(at, set))
             return;
         const QPointer<CDlg_pages_list> chooser(&dialog);
-        CDisplayViewPageSet* into = &set;
-        ShowOpenFileDialog(at, kPageMimeType, "dvpage", [chooser, into, at](const std::string& path) {
-            if (chooser && chooser->Has(into) && !path.empty())
-                chooser->ImportPage(at, *into, path);
+        ShowOpenFileDialog(at, kPageMimeType, "dvpage", [chooser, into = set.Serial(), at](const std::string& path) {
+            CDisplayViewPageSet* still = chooser ? chooser->ScreenOf(into) : nullptr;
+            if (still && !path.empty())
+                chooser->ImportPage(at, *still, path);
         });
     }));
     menu.AddFunc("New screen:Empty page", [self, at] {
@@ -297,12 +309,9 @@ void CDlg_pages_list::AddScreenEntries(CMenuTree& menu, CDisplayViewPageSet& pag
 void CDlg_pages_list::AddPageEntries(CMenuTree& menu, CDisplayView& page, VT_HWND at)
 {
     const QPointer<CDlg_pages_list> self(this);
-    CDisplayView* target = &page;
-    const int generation = m_layoutGeneration;
-    const auto onPage = [self, target, generation](std::function<void(CDlg_pages_list&, CDisplayView&)> action) {
-        return [self, target, generation, action = std::move(action)] {
-            const bool same = self && self->m_layoutGeneration == generation;
-            if (CDisplayView* still = same ? self->StillPage(target) : nullptr)
+    const auto onPage = [self, target = page.Serial()](std::function<void(CDlg_pages_list&, CDisplayView&)> action) {
+        return [self, target, action = std::move(action)] {
+            if (CDisplayView* still = self ? self->PageOf(target) : nullptr)
                 action(*self, *still);
         };
     };
@@ -337,20 +346,19 @@ void CDlg_pages_list::AddPageEntries(CMenuTree& menu, CDisplayView& page, VT_HWN
     }));
 }
 
-void CDlg_pages_list::AddItemEntries(CMenuTree& menu, CDisplayView::CItemSettings& settings, VT_HWND at)
+void CDlg_pages_list::AddItemEntries(
+    CMenuTree& menu, CDisplayView& page, CDisplayView::CItemSettings& settings, VT_HWND at)
 {
     const QPointer<CDlg_pages_list> self(this);
-    CDisplayView::CItemSettings* target = &settings;
-    const auto onItem = [self, target, generation = m_layoutGeneration](
+    const auto onItem = [self, target = settings.Serial()](
                             std::function<void(CDlg_pages_list&, CDisplayView&, CDisplayView::CItemSettings&)> action) {
-        return [self, target, generation, action = std::move(action)] {
-            const bool same = self && self->m_layoutGeneration == generation;
-            if (CDisplayView* page = same ? self->PageOfSettings(target) : nullptr)
-                action(*self, *page, *target);
+        return [self, target, action = std::move(action)] {
+            CDisplayView* owner = nullptr;
+            if (CDisplayView::CItemSettings* still = self ? self->ItemOf(target, owner) : nullptr)
+                action(*self, *owner, *still);
         };
     };
-    CDisplayView* page = PageOfSettings(&settings);
-    if (CDisplayView::CItem* live = page->Arrangement().FindItem(settings)) {
+    if (CDisplayView::CItem* live = page.Arrangement().FindItem(settings)) {
         menu.AddFunc("Select item on page",
             onItem([](CDlg_pages_list& dialog, CDisplayView& owner, CDisplayView::CItemSettings& chosen) {
                 if (CDisplayView::CItem* still = owner.Arrangement().FindItem(chosen)) {
@@ -455,7 +463,6 @@ void CDlg_pages_list::Reload(const std::function<bool(double width, double heigh
     double height = 0.0;
     ShownPageSize(width, height);
     reload(width, height);
-    ++m_layoutGeneration;
     if (onLayoutReloaded)
         onLayoutReloaded();
     rebuildRows();
@@ -467,12 +474,11 @@ void CDlg_pages_list::RenamePage(VT_HWND at, CDisplayView& page)
 {
     const QPointer<CDlg_pages_list> self(this);
     const std::string opened = page.GetTitle();
-    CDisplayView* target = &page;
     CreateDialog<CDlg_Rename>(at, [&](CDlg_Rename& dialog) {
         dialog.message = QStringLiteral("Give this page a new name");
         dialog.name = QString::fromStdString(opened);
-        dialog.onDone = [self, target, opened](const std::string& name) {
-            CDisplayView* renamed = self ? self->StillPage(target) : nullptr;
+        dialog.onDone = [self, target = page.Serial(), opened](const std::string& name) {
+            CDisplayView* renamed = self ? self->PageOf(target) : nullptr;
             if (!renamed || name == opened)
                 return;
             renamed->name = name;
@@ -485,10 +491,9 @@ void CDlg_pages_list::RenamePage(VT_HWND at, CDisplayView& page)
 void CDlg_pages_list::ExportPage(VT_HWND at, CDisplayView& page)
 {
     const QPointer<CDlg_pages_list> self(this);
-    CDisplayView* target = &page;
-    ShowSaveFileDialog(
-        at, kPageMimeType, SafeFileName(page.GetTitle()) + ".dvpage", [self, target, at](const std::string& path) {
-            CDisplayView* saved = self ? self->StillPage(target) : nullptr;
+    ShowSaveFileDialog(at, kPageMimeType, SafeFileName(page.GetTitle()) + ".dvpage",
+        [self, target = page.Serial(), at](const std::string& path) {
+            CDisplayView* saved = self ? self->PageOf(target) : nullptr;
             if (saved && !path.empty())
                 ReportWrite(at, saved->SavePath(path, {}, CDisplayView::kPageFileTypeId));
         });
@@ -507,8 +512,9 @@ void CDlg_pages_list::ImportPage(VT_HWND at, CDisplayViewPageSet& pageSet, const
     if (page->NeedsRegrid()) {
         const QPointer<CDlg_pages_list> self(this);
         MessageBoxYes(at, "Adjust Page Grid",
-            "The page grid does not match the screen size.\n\nDo you want to adjust the grid?", [self, page] {
-                if (CDisplayView* still = self ? self->StillPage(page) : nullptr) {
+            "The page grid does not match the screen size.\n\nDo you want to adjust the grid?",
+            [self, target = page->Serial()] {
+                if (CDisplayView* still = self ? self->PageOf(target) : nullptr) {
                     still->Arrangement().Regrid(still->PageSet()->width, still->PageSet()->height);
                     self->RebuildLater();
                 }
@@ -538,11 +544,11 @@ void CDlg_pages_list::DuplicatePage(VT_HWND at, CDisplayView& page)
 void CDlg_pages_list::ExportScreen(VT_HWND at, CDisplayViewPageSet& pageSet)
 {
     const QPointer<CDlg_pages_list> self(this);
-    CDisplayViewPageSet* target = &pageSet;
-    ShowSaveFileDialog(
-        at, kLayoutMimeType, SafeFileName(pageSet.GetName()) + ".pstf", [self, target, at](const std::string& path) {
-            if (self && self->Has(target) && !path.empty())
-                ReportWrite(at, CDisplayViewArrangementSet::SavePageSetsToFile(path, { target }));
+    ShowSaveFileDialog(at, kLayoutMimeType, SafeFileName(pageSet.GetName()) + ".pstf",
+        [self, target = pageSet.Serial(), at](const std::string& path) {
+            CDisplayViewPageSet* still = self ? self->ScreenOf(target) : nullptr;
+            if (still && !path.empty())
+                ReportWrite(at, CDisplayViewArrangementSet::SavePageSetsToFile(path, { still }));
         });
 }
 
@@ -595,9 +601,10 @@ void CDlg_pages_list::DuplicateScreen(VT_HWND at, CDisplayViewPageSet& pageSet)
     if (copy->width != pageSet.width || copy->height != pageSet.height) {
         const QPointer<CDlg_pages_list> self(this);
         MessageBoxYes(at, "Adjust Page Grid",
-            "The page grid does not match the current screen size.\n\nDo you want to adjust the grid?", [self, copy] {
-                if (self && self->Has(copy)) {
-                    copy->RegridAll();
+            "The page grid does not match the current screen size.\n\nDo you want to adjust the grid?",
+            [self, target = copy->Serial()] {
+                if (CDisplayViewPageSet* still = self ? self->ScreenOf(target) : nullptr) {
+                    still->RegridAll();
                     self->RebuildLater();
                 }
             });

@@ -8,8 +8,10 @@
 #include <QModelIndex>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 class CDisplayViewArrangementSet;
 class CDisplayViewPageSet;
@@ -21,9 +23,10 @@ class TreeViewNode;
 // layout with its pages, their layers and the items on each layer, as one
 // tree. A right click or long press on a row opens its menu; the menu
 // button opens the layout menu. Every change is made at once on the live
-// layout, and the rows are built afresh after it. Menus keep the objects
-// they act on and check, when they run, that those are still in the layout
-// (loading a layout replaces them all).
+// layout, and the rows are built afresh after it. Rows, menus and questions
+// keep the screens, pages and items they act on by serial and find them
+// again in the layout when they run (loading a layout replaces them all);
+// menus end with the list.
 //
 // Screens and pages are exchanged as files: a page as ".dvpage" (one page
 // record with CDisplayView::kPageFileTypeId), a screen or the whole layout
@@ -80,13 +83,14 @@ private:
 
     void AddScreenEntries(CMenuTree& menu, CDisplayViewPageSet& pageSet, VT_HWND at);
     void AddPageEntries(CMenuTree& menu, CDisplayView& page, VT_HWND at);
-    void AddItemEntries(CMenuTree& menu, CDisplayView::CItemSettings& settings, VT_HWND at);
+    void AddItemEntries(CMenuTree& menu, CDisplayView& page, CDisplayView::CItemSettings& settings, VT_HWND at);
     void AddLayoutEntries(CMenuTree& menu, VT_HWND at);
 
-    // Whether the objects a menu was made for are still in the layout.
-    bool Has(const CDisplayViewPageSet* pageSet) const;
-    CDisplayView* StillPage(CDisplayView* page) const;
-    CDisplayView* PageOfSettings(const CDisplayView::CItemSettings* settings) const;
+    // The screen, page or item of the serial while it is in the layout; else
+    // null. An item's page comes with it.
+    CDisplayViewPageSet* ScreenOf(std::uint64_t serial) const;
+    CDisplayView* PageOf(std::uint64_t serial) const;
+    CDisplayView::CItemSettings* ItemOf(std::uint64_t serial, CDisplayView*& page) const;
 
     // False, after telling the user, when the layout is full.
     bool RoomForScreens(VT_HWND at, std::size_t added) const;
@@ -109,7 +113,6 @@ private:
     CTreeModel* m_model = nullptr;
     std::function<void()> m_done;
     TreeOutlineNode m_outline;
-    // Counts the reloads of the layout, which replace every object in it
-    // (a new one may take the address of an old one).
-    int m_layoutGeneration = 0;
+    // The serials of the rows' screens, pages and items, until the next refill.
+    std::unordered_map<const TreeViewNode*, std::uint64_t> m_rowSerials;
 };

@@ -6,8 +6,8 @@
 #include "displayviews/PageSet.h"
 #include "shell/MessageBoxes.h"
 
-#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -28,7 +28,7 @@ CDlg_ScreenSettings::CDlg_ScreenSettings(QQuickItem* parent)
 void CDlg_ScreenSettings::Fill(CDisplayViewArrangementSet& arrangementSet, CDisplayViewPageSet& pageSet, VT_HWND owner)
 {
     m_arrangementSet = &arrangementSet;
-    m_pageSet = &pageSet;
+    m_pageSet = pageSet.Serial();
     m_owner = owner;
     m_centimetres = ScreenSizesInCentimetres();
     const double factor = ShownUnitsPerScaledUnit(m_centimetres);
@@ -67,13 +67,11 @@ std::int64_t CDlg_ScreenSettings::EditedSize(const QString& text, const QString&
 
 void CDlg_ScreenSettings::Apply()
 {
-    const auto& pageSets = m_arrangementSet->PageSets();
-    const bool present = std::any_of(
-        pageSets.begin(), pageSets.end(), [this](const auto& pageSet) { return pageSet.get() == m_pageSet; });
-    if (!present)
+    CDisplayViewPageSet* pageSet = m_arrangementSet->FindPageSet(m_pageSet);
+    if (!pageSet)
         return;
-    const std::int64_t width = EditedSize(screenWidth, m_shownWidth, m_pageSet->width);
-    const std::int64_t height = EditedSize(screenHeight, m_shownHeight, m_pageSet->height);
+    const std::int64_t width = EditedSize(screenWidth, m_shownWidth, pageSet->width);
+    const std::int64_t height = EditedSize(screenHeight, m_shownHeight, pageSet->height);
     if (width < 0 || height < 0) {
         const double factor = ShownUnitsPerScaledUnit(m_centimetres);
         const QString text
@@ -83,17 +81,17 @@ void CDlg_ScreenSettings::Apply()
         return;
     }
     if (name != m_shownName)
-        m_pageSet->name = LayoutFileText(name);
-    m_pageSet->width = static_cast<std::uint32_t>(width);
-    m_pageSet->height = static_cast<std::uint32_t>(height);
-    m_pageSet->MarkModified();
+        pageSet->name = LayoutFileText(name);
+    pageSet->width = static_cast<std::uint32_t>(width);
+    pageSet->height = static_cast<std::uint32_t>(height);
+    pageSet->MarkModified();
     if (g_adjustGrid)
-        m_pageSet->RegridAll();
+        pageSet->RegridAll();
 }
 
 void CDlg_ScreenSettings::OnClose(int code)
 {
-    if (code == 0 && m_pageSet)
+    if (code == 0 && m_arrangementSet)
         Apply();
     // The callback may forget the dialog; it stays alive until deleted later.
     if (const std::function<void()> done = onDone)

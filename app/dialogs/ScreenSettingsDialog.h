@@ -71,7 +71,8 @@ private:
     std::int64_t EditedSize(const QString& text, const QString& shown, std::uint32_t stored) const;
 
     CDisplayViewArrangementSet* m_arrangementSet = nullptr;
-    CDisplayViewPageSet* m_pageSet = nullptr;
+    // Found again when the dialog closes.
+    std::uint64_t m_pageSet = 0;
     VT_HWND m_owner;
     bool m_centimetres = false;
     QString m_shownName;

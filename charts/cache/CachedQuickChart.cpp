@@ -55,7 +55,6 @@ std::size_t CCachedQuickChart::WantedChunks() const
 int CCachedQuickChart::Open(VT_HWND window, const char* path, const std::function<void(bool)>& done)
 {
     Close();
-    m_window = window;
     if (g_disabledMessageShowing.exchange(false))
         ClearStatusText();
     const unsigned generation = m_openGeneration;

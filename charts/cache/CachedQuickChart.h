@@ -22,12 +22,14 @@ public:
     class CWorker;
     class CWebWorker;
 
+    // The window is the item that repaints when the tiles were flushed.
     explicit CCachedQuickChart(VT_HWND window = {});
     ~CCachedQuickChart();
     CCachedQuickChart(const CCachedQuickChart&) = delete;
     CCachedQuickChart& operator=(const CCachedQuickChart&) = delete;
 
-    // Closes what was open and opens the chart file through the registry.
+    // Closes what was open and opens the chart file through the registry,
+    // its questions and messages at the window (which repaints nothing).
     // 0 when the registry gave a chart (`done` follows when it has opened,
     // with false when opening failed), -1 when it gave none (`done` got false).
     int Open(VT_HWND window, const char* path, const std::function<void(bool)>& done);

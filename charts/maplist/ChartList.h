@@ -1,7 +1,6 @@
 #pragma once
 
 #include "charts/maplist/ChartOutline.h"
-#include "shell/GuardedHwnd.h"
 #include "shell/VtHwnd.h"
 
 #include <cstdint>
@@ -159,7 +158,7 @@ private:
     std::vector<std::string> m_packages;
     std::size_t m_nextPackage = 0;
     // Guarded: the window may go while the packages are fetched.
-    GuardedHwnd m_updateWindow;
+    VT_HWND m_updateWindow;
     bool m_updateRunning = false;
     std::function<void()> m_updateDone;
 

@@ -158,14 +158,14 @@ void CChartList::CheckForMapUpdates(VT_HWND window, std::function<void()> done)
 void CChartList::update_next_package()
 {
     if (m_nextPackage >= m_packages.size()) {
-        MessageBoxInfoStr(m_updateWindow.Get(), "Check for Updates",
+        MessageBoxInfoStr(m_updateWindow, "Check for Updates",
             FormatString("%d Packages are up-to-date", static_cast<int>(m_packages.size())));
         EndUpdateCheck({});
         return;
     }
     const std::string name = GetFileName(m_packages[m_nextPackage++]);
     const std::string url = EndpointText(GetEndpoint(WebService::MapStore)) + "/" + kStoreFolderWord + "/" + name;
-    DownloadMap(m_updateWindow.Get(), url.c_str(), [this, name](bool ok, const std::string&) {
+    DownloadMap(m_updateWindow, url.c_str(), [this, name](bool ok, const std::string&) {
         if (ok)
             update_next_package();
         else
@@ -176,7 +176,7 @@ void CChartList::update_next_package()
 void CChartList::EndUpdateCheck(const std::string& failedPackage)
 {
     if (!failedPackage.empty()) {
-        MessageBoxInfoStr(m_updateWindow.Get(), "Check for Updates",
+        MessageBoxInfoStr(m_updateWindow, "Check for Updates",
             FormatString("The package \"%s\" could not be brought up to date.", failedPackage.c_str()));
     }
     m_updateRunning = false;

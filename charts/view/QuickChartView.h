@@ -11,6 +11,7 @@
 #include "overlays/base/OverlayView.h"
 #include "overlays/base/ScreenShape.h"
 #include "overlays/base/ScreenTransform.h"
+#include "shell/OwnerLife.h"
 #include "shell/VtHwnd.h"
 
 #include <cstdint>
@@ -232,9 +233,6 @@ public:
 private:
     VT_HWND WindowOr(VT_HWND window) const;
     bool IsKnownFix() const { return m_fixLat <= 90.0; }
-    // Callbacks that may outlive the view hold this and do nothing once it
-    // has expired.
-    std::weak_ptr<bool> AliveToken() const { return m_alive; }
 
     void OpenCompleted(bool ok, const OpenDone& done);
     void FitViewToMap();
@@ -294,5 +292,6 @@ private:
     std::string m_requestedPath;
     std::string m_reservedPath; // kept as read
     int m_maximumLevel = 3;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Menus and callbacks that may outlive the view end with it.
+    OwnerLife m_life;
 };

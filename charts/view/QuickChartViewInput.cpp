@@ -328,16 +328,13 @@ void CQuickChartView::ShowMapsAtCursor(const OverlayPointer& click)
     const std::string current = GetCurrentMapPath();
     const CChartOutline* currentEntry = current.empty() ? nullptr : list->AddMap(current, 0);
     auto menu = std::make_unique<CMenuTree>("Maps at cursor", this);
+    menu->owner = m_life;
     menu->separator = 0; // names are shown whole
-    const std::weak_ptr<bool> alive = AliveToken();
     for (const CChartOutline* map : maps) {
         if (!CChartList::IsMapTypeShown(*map))
             continue;
         const int appearance = map == currentEntry ? Appearance::kCurrent : Appearance::kPlain;
-        menu->AddFunc(map->name, appearance, [this, alive, path = map->path] {
-            if (!alive.expired())
-                onOpen({}, path, true, {});
-        });
+        menu->AddFunc(map->name, appearance, [this, path = map->path] { onOpen({}, path, true, {}); });
     }
     CMenuTree::ShowPopup(std::move(menu), m_window);
 }

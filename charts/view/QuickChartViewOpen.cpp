@@ -154,9 +154,9 @@ bool CQuickChartView::OpenZoomedMap(int direction)
 void CQuickChartView::DownloadBestFreeMap(double lat, double lon, OpenDone done)
 {
     m_opening = true;
-    const std::weak_ptr<bool> alive = AliveToken();
+    const LifeWatch alive = m_life;
     FindBestFreeMap(lat, lon, [this, alive, done](const std::string& name) {
-        if (alive.expired())
+        if (!alive.Lives())
             return;
         CChartList* list = CChartList::Instance();
         if (name.empty() || !list) {
@@ -165,7 +165,7 @@ void CQuickChartView::DownloadBestFreeMap(double lat, double lon, OpenDone done)
             return;
         }
         list->DownloadMap(m_window, name.c_str(), [this, alive, done](bool ok, const std::string& path) {
-            if (alive.expired())
+            if (!alive.Lives())
                 return;
             m_opening = false;
             if (ok)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/serialization/Serializable.h"
+#include "core/sync/RunSerial.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,8 +29,9 @@ std::optional<std::string> RenamedCategoryPath(
 
 // What marks, routes and tracks share: the user's name, comment and
 // category, the visible, locked, do-not-sync and deleted flags, creation and
-// modification times (program clock seconds), and a 64-bit sync id that
-// identifies the object across devices. Deleting only marks the object
+// modification times (program clock seconds), a 64-bit sync id that
+// identifies the object across devices, and a serial that identifies it in
+// this run (RunSerial). Deleting only marks the object
 // deleted (a tombstone), so that the deletion can be synchronised.
 class CSyncable : public CSerializable {
 public:
@@ -61,6 +63,9 @@ public:
 
     // False for an object that does not sync; otherwise modified > time.
     bool IsModifiedSince(double time) const;
+
+    // The object's number in this run; never another object's.
+    std::uint64_t Serial() const { return m_serial.Value(); }
 
     // The sync id, generated on first use.
     std::uint64_t GetSyncId();
@@ -110,4 +115,6 @@ public:
 
 private:
     static std::uint64_t NewSyncId();
+
+    RunSerial m_serial;
 };

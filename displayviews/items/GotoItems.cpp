@@ -9,9 +9,11 @@
 #include "overlays/marks/MarkManager.h"
 #include "shell/ActionSheetMenu.h"
 #include "shell/MessageBoxes.h"
+#include "shell/StatusText.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -24,12 +26,15 @@ constexpr std::size_t kNearbyMarks = 8;
 constexpr std::size_t kNearbyRoutes = 6;
 // A next waypoint this close to the own ship gives no direction.
 constexpr double kNextTurnMinimum = 5.0; // metres
+constexpr const char* kRouteGone = "The route no longer exists";
 
-// A menu of the objects, each started with `start` when chosen (and still
-// the manager's), or the message that there are none.
+// A menu of the objects, each found again by `find` and started with
+// `start` when chosen (the status line says `gone` when it went), or the
+// message that there are none.
 template <class Object>
 void ShowNearest(VT_HWND window, const std::vector<Object*>& found, const char* title, const char* noneTitle,
-    const char* noneText, void (CMarkManager::*start)(Object*))
+    const char* noneText, Object* (CMarkManager::*find)(std::uint64_t) const, void (CMarkManager::*start)(Object*),
+    const char* gone)
 {
     if (found.empty()) {
         MessageBoxInfo(window, noneTitle, noneText);
@@ -37,10 +42,12 @@ void ShowNearest(VT_HWND window, const std::vector<Object*>& found, const char* 
     }
     // A colon in a name opens no submenu.
     auto menu = std::make_unique<CActionSheetMenu>(title, nullptr);
-    for (Object* object : found) {
-        menu->AddFunc(object->name, [object, start] {
-            if (MarkManager().Contains(object))
-                (MarkManager().*start)(object);
+    for (const Object* object : found) {
+        menu->AddFunc(object->name, [serial = object->Serial(), find, start, gone] {
+            if (Object* still = (MarkManager().*find)(serial))
+                (MarkManager().*start)(still);
+            else
+                SetStatusText(gone);
         });
     }
     CMenuTree::ShowPopup(std::move(menu), window);
@@ -166,10 +173,12 @@ void AddMenus(CActionSheetMenu& menu, VT_HWND window)
     menu.AddFunc("Goto Mark...", [window] { GotoNearbyMark(window); });
     menu.AddFunc("Follow Route...", [window] { FollowNearbyRoute(window); });
     const CDataGotoMark& navigation = MarkManager().Navigation();
-    if (COverlayRoute* route = navigation.route) {
-        menu.AddFunc("Reverse Route", [route] {
-            if (MarkManager().Contains(route))
-                route->Reverse();
+    if (const COverlayRoute* route = navigation.route) {
+        menu.AddFunc("Reverse Route", [serial = route->Serial()] {
+            if (COverlayRoute* still = MarkManager().FindRoute(serial))
+                still->Reverse();
+            else
+                SetStatusText(kRouteGone);
         });
     }
     if (navigation.target)
@@ -181,7 +190,8 @@ void GotoNearbyMark(VT_HWND window)
     const COverlayGPSPosition& ship = OwnShip();
     std::vector<COverlayMark*> marks;
     MarkManager().FindNearestMarks(ship.latitude, ship.longitude, kNearbyMarks, marks);
-    ShowNearest(window, marks, "Goto Mark", "No Marks", "No marks have been created", &CMarkManager::GotoMark);
+    ShowNearest(window, marks, "Goto Mark", "No Marks", "No marks have been created", &CMarkManager::FindMark,
+        &CMarkManager::GotoMark, "The mark no longer exists");
 }
 
 void FollowNearbyRoute(VT_HWND window)
@@ -189,7 +199,8 @@ void FollowNearbyRoute(VT_HWND window)
     const COverlayGPSPosition& ship = OwnShip();
     std::vector<COverlayRoute*> routes;
     MarkManager().FindNearestRoutes(ship.latitude, ship.longitude, kNearbyRoutes, routes);
-    ShowNearest(window, routes, "Follow Route", "No Routes", "No routes have been created", &CMarkManager::FollowRoute);
+    ShowNearest(window, routes, "Follow Route", "No Routes", "No routes have been created", &CMarkManager::FindRoute,
+        &CMarkManager::FollowRoute, kRouteGone);
 }
 
 std::string FormatTurn(float bearing, float direction)

@@ -264,6 +264,7 @@ void CDisplayProfileItem::ShowMenuAt(VT_HWND button)
     button.x = 0.0;
     button.y = 0.0;
     auto menu = std::make_unique<CMenuTree>(std::string(), this);
+    menu->owner = Life();
     addMenus(*menu, button);
     CMenuTree::ShowPopup(std::move(menu), button);
 }
@@ -272,16 +273,11 @@ void CDisplayProfileItem::addMenus(CActionSheetMenu& menu, VT_HWND)
 {
     if (!m_interactive)
         return;
-    const std::weak_ptr<bool> alive = m_alive;
-    const auto whileAlive = [alive, this](void (CDisplayProfileItem::*action)()) {
-        return [alive, this, action] {
-            if (!alive.expired())
-                (this->*action)();
-        };
-    };
+    // The menu is the item's own (ShowMenuAt) or its display item's, both
+    // ending with it.
     if (m_profiles.size() > 1)
-        menu.AddFunc("Remove profile", whileAlive(&CDisplayProfileItem::RemoveSelected));
-    menu.AddFunc(m_profiles.size() == 1 ? "Hide" : "Hide All", whileAlive(&CDisplayProfileItem::HideAll));
+        menu.AddFunc("Remove profile", [this] { RemoveSelected(); });
+    menu.AddFunc(m_profiles.size() == 1 ? "Hide" : "Hide All", [this] { HideAll(); });
 }
 
 void CDisplayProfileItem::RemoveSelected()

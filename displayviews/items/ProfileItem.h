@@ -143,8 +143,6 @@ private:
     bool m_showMenu = false;
     bool m_interactive = false;
     QTimer m_rebuildTimer;
-    // Menus check that the item still lives.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class CDisplayProfileItem::CSettings final : public CKindSettings<CDisplayProfileItem> {

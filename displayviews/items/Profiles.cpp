@@ -89,15 +89,13 @@ void CTrackProfile::ShowPoint(int index)
         return;
     const ProfileSample& sample = m_samples[static_cast<std::size_t>(index)];
     // A section the track no longer holds may be gone.
-    const auto& sections = m_track.Sections();
-    const bool held = std::any_of(
-        sections.begin(), sections.end(), [&sample](const auto& section) { return section.get() == sample.section; });
-    if (!held || sample.index < 0 || sample.index >= sample.section->Count())
+    const CTrackSection* section = m_track.FindSection(sample.section);
+    if (!section || sample.index < 0 || sample.index >= section->Count())
         return;
-    const TrackPoint& point = sample.section->Point(sample.index);
+    const TrackPoint& point = section->Point(sample.index);
     PublishProfileCursor(point.latitude, point.longitude, this);
     double fromStart = 0.0;
-    Item().SetLabel(m_track.GetPointInfoText(sample.section, sample.index, fromStart));
+    Item().SetLabel(m_track.GetPointInfoText(section, sample.index, fromStart));
 }
 
 void CTrackAltitudeProfile::Rebuild(double width, double height)

@@ -84,7 +84,7 @@ void CMapDownloadFlow::AfterRouteActivation()
 {
     if (!m_chart->IsChunkFileWritable()) {
         EndBusyOnce();
-        MessageBoxInfo(m_owner.Get(), "Problem", "Map storage is not writable!");
+        MessageBoxInfo(m_owner, "Problem", "Map storage is not writable!");
         Refuse();
         return;
     }
@@ -109,7 +109,7 @@ void CMapDownloadFlow::AfterSize(std::int64_t size)
     }
     EndBusyOnce();
     AskToContinueWithoutSpace(
-        m_owner.Get(), "The map \"" + m_chart->Header().WordString(kWordName) + "\"", size, free,
+        m_owner, "The map \"" + m_chart->Header().WordString(kWordName) + "\"", size, free,
         [this] { ShowDialogAndStart(); }, [this] { Refuse(); });
 }
 
@@ -117,7 +117,7 @@ void CMapDownloadFlow::ShowDialogAndStart()
 {
     EndBusyOnce();
     ResetProgress();
-    if (!ShowProgressDialog({ m_owner.Get(), m_message, &m_progress, [this] { OnDialogClosed(); } })) {
+    if (!ShowProgressDialog({ m_owner, m_message, &m_progress, [this] { OnDialogClosed(); } })) {
         Refuse();
         return;
     }
@@ -147,7 +147,7 @@ void CMapDownloadFlow::OnDialogClosed()
     CQuickChart::Release(std::exchange(m_chart, nullptr));
     reopenAllMapsAfterDownload();
     if (CChartList* list = CChartList::Instance(); list && !mapKey.empty())
-        list->getAssocFile(m_owner.Get(), mapKey, kAssocExtension, [](const std::string&) {});
+        list->getAssocFile(m_owner, mapKey, kAssocExtension, [](const std::string&) {});
     RemoveActiveDownloadName(m_message);
     UpdateKeepAwake();
     End(!m_progress.cancelled && m_progress.errorText.empty());
@@ -184,7 +184,7 @@ void CMapDownloadFlow::ResetProgress()
     m_progress.restartEstimate = false;
     m_progress.cancelled = false;
     m_progress.finished = false;
-    m_progress.owner = m_owner.Get();
+    m_progress.owner = m_owner;
     m_progress.errorText.clear();
     m_progress.cancelCallback = nullptr;
 }

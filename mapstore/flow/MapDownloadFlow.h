@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/geo/PlaneGeometry.h"
-#include "shell/GuardedHwnd.h"
 #include "shell/ProgressDialogData.h"
 #include "shell/VtHwnd.h"
 
@@ -66,7 +65,7 @@ private:
 
     const FreeSpace m_freeSpace;
     // Guarded: the window may go while the chart opens or the size is asked.
-    GuardedHwnd m_owner;
+    VT_HWND m_owner;
     std::string m_mapPath;
     Kind m_kind = Kind::Whole;
     std::vector<PlanePoint> m_points;

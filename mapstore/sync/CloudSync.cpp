@@ -14,7 +14,6 @@
 #include "overlays/marks/MarkManager.h"
 #include "overlays/tracks/TrackManager.h"
 #include "shell/Busy.h"
-#include "shell/GuardedHwnd.h"
 #include "shell/MessageBoxes.h"
 #include "shell/UserData.h"
 
@@ -256,9 +255,9 @@ void CCloudSync::Start(VT_HWND owner, std::function<void()> done, std::uint32_t 
     m_done = std::move(done);
     m_mode = mode;
     // The owner may go while the sign-in or the request waits.
-    CloudAccount().SignIn(owner, [this, guarded = GuardedHwnd(owner)](bool signedIn) {
+    CloudAccount().SignIn(owner, [this, owner](bool signedIn) {
         if (signedIn)
-            SendChanges(guarded.Get());
+            SendChanges(owner);
         else
             m_running = false;
     });
@@ -318,9 +317,8 @@ void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& mark
     BeginBusy(kBusyText);
     const WebEndpoint endpoint = GetEndpoint(WebService::CloudSync);
     auto* request = new CWebBinaryCGI_NB(endpoint.host, kServicePath, endpoint.https, endpoint.port);
-    request->SendFile(m_syncFilePath, [this, guarded = GuardedHwnd(owner)](bool posted, int httpStatus) {
-        OnPosted(guarded.Get(), posted, httpStatus);
-    });
+    request->SendFile(
+        m_syncFilePath, [this, owner](bool posted, int httpStatus) { OnPosted(owner, posted, httpStatus); });
 }
 
 bool CCloudSync::WriteRequest(

@@ -118,16 +118,25 @@ std::vector<std::string> CategoryPickerPaths(
     return paths;
 }
 
-std::vector<ListedObject> StillListed(const std::vector<CSyncable*>& objects)
+std::vector<std::uint64_t> SerialsOf(const std::vector<CSyncable*>& objects)
 {
-    std::unordered_map<const CSyncable*, const char*> listed;
+    std::vector<std::uint64_t> serials;
+    serials.reserve(objects.size());
+    for (const CSyncable* object : objects)
+        serials.push_back(object->Serial());
+    return serials;
+}
+
+std::vector<ListedObject> StillListed(const std::vector<std::uint64_t>& serials)
+{
+    std::unordered_map<std::uint64_t, ListedObject> listed;
     for (const ListedObject& object : ListedOverlayObjects())
-        listed.emplace(object.object, object.defaultRow);
+        listed.emplace(object.object->Serial(), object);
     std::vector<ListedObject> still;
-    for (CSyncable* object : objects) {
-        const auto found = listed.find(object);
+    for (const std::uint64_t serial : serials) {
+        const auto found = listed.find(serial);
         if (found != listed.end())
-            still.push_back({ object, found->second });
+            still.push_back(found->second);
     }
     return still;
 }

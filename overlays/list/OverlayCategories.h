@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,6 +75,8 @@ bool IsCategoryRow(const TreeViewNode& row);
 std::vector<std::string> CategoryPickerPaths(
     TreeViewNode& root, const std::string& parentPath, const std::string& movedCategory);
 
-// The objects of the list in the order given that are still listed, for an
-// action chosen earlier; compares addresses only.
-std::vector<ListedObject> StillListed(const std::vector<CSyncable*>& objects);
+// The serials (CSyncable::Serial) of objects, for an action chosen later.
+std::vector<std::uint64_t> SerialsOf(const std::vector<CSyncable*>& objects);
+
+// The objects of the serials, in the order given, that are still listed.
+std::vector<ListedObject> StillListed(const std::vector<std::uint64_t>& serials);

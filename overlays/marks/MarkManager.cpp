@@ -500,30 +500,28 @@ std::size_t CMarkManager::EraseRoutesIf(const std::function<bool(const COverlayR
     return erased;
 }
 
-bool CMarkManager::Contains(const COverlayMark* mark) const
+COverlayMark* CMarkManager::FindMark(std::uint64_t serial) const
 {
-    if (!mark)
-        return false;
     for (const auto& standalone : m_marks) {
-        if (standalone.get() == mark)
-            return !mark->deleted;
+        if (standalone->Serial() == serial)
+            return standalone->deleted ? nullptr : standalone.get();
     }
     for (const auto& route : m_routes) {
         if (route->deleted)
             continue;
         for (const auto& waypoint : route->waypoints) {
-            if (waypoint.get() == mark)
-                return !mark->deleted;
+            if (waypoint->Serial() == serial)
+                return waypoint->deleted ? nullptr : waypoint.get();
         }
     }
-    return false;
+    return nullptr;
 }
 
-bool CMarkManager::Contains(const COverlayRoute* route) const
+COverlayRoute* CMarkManager::FindRoute(std::uint64_t serial) const
 {
-    return route && std::any_of(m_routes.begin(), m_routes.end(), [route](const auto& listed) {
-        return listed.get() == route && !route->deleted;
-    });
+    const auto found = std::find_if(
+        m_routes.begin(), m_routes.end(), [serial](const auto& listed) { return listed->Serial() == serial; });
+    return found != m_routes.end() && !(*found)->deleted ? found->get() : nullptr;
 }
 
 COverlayRoute* CMarkManager::SplitRouteAt(COverlayRoute& route, COverlayMark& waypoint)

@@ -127,11 +127,11 @@ public:
     // the exit save's purge spares them. Returns how many went.
     std::size_t EraseMarksIf(const std::function<bool(const COverlayMark&)>& erase);
     std::size_t EraseRoutesIf(const std::function<bool(const COverlayRoute&)>& erase);
-    // Whether the mark (a standalone mark or a waypoint of a route) or the
-    // route is one of the manager's and not deleted; for what an action
-    // chosen earlier acts on. Only compares addresses.
-    bool Contains(const COverlayMark* mark) const;
-    bool Contains(const COverlayRoute* route) const;
+    // The mark (a standalone mark or a waypoint of a route) or the route of
+    // the serial (CSyncable::Serial) while it is one of the manager's and
+    // not deleted; else null. For what an action chosen earlier acts on.
+    COverlayMark* FindMark(std::uint64_t serial) const;
+    COverlayRoute* FindRoute(std::uint64_t serial) const;
 
     // A new route "<name>-split" after the waypoint: it starts with a copy
     // of the waypoint and takes the waypoints after it. Null when the

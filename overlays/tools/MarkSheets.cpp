@@ -19,7 +19,9 @@
 #include "shell/DoneButton.h"
 #include "shell/MessageBoxes.h"
 #include "shell/OpenLink.h"
+#include "shell/StatusText.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,33 +35,41 @@ constexpr double kJoinRadiusPixels = 20.0;
 // The corridor a map is downloaded along a route, in chart pixels.
 constexpr double kDownloadCorridorPixels = 3000.0;
 
-// An action on a standalone mark, run only while the mark lasts.
-std::function<void()> OnMark(COverlayMark* mark, std::function<void(COverlayMark&)> action)
+constexpr const char* kMarkGone = "The mark no longer exists";
+constexpr const char* kRouteGone = "The route no longer exists";
+constexpr const char* kWaypointGone = "The waypoint no longer exists";
+
+// An action on a standalone mark, found again by its serial when chosen.
+std::function<void()> OnMark(const COverlayMark& mark, std::function<void(COverlayMark&)> action)
 {
-    return [mark, action = std::move(action)] {
-        if (MarkManager().Contains(mark))
-            action(*mark);
-    };
+    return OnFound<COverlayMark>(
+        mark.Serial(), [](std::uint64_t serial) { return MarkManager().FindMark(serial); }, kMarkGone,
+        std::move(action));
 }
 
-// An action on a route, run only while the route lasts.
-std::function<void()> OnRoute(COverlayRoute* route, std::function<void(COverlayRoute&)> action)
+// The same for a route.
+std::function<void()> OnRoute(const COverlayRoute& route, std::function<void(COverlayRoute&)> action)
 {
-    return [route, action = std::move(action)] {
-        if (MarkManager().Contains(route))
-            action(*route);
-    };
+    return OnFound<COverlayRoute>(
+        route.Serial(), [](std::uint64_t serial) { return MarkManager().FindRoute(serial); }, kRouteGone,
+        std::move(action));
 }
 
-// An action on a waypoint of a route, run only while both last and the
-// waypoint is still the route's.
+// The same for a waypoint of a route, run while both last and the waypoint
+// is still the route's.
 std::function<void()> OnWaypoint(
-    COverlayRoute* route, COverlayMark* waypoint, std::function<void(COverlayRoute&, COverlayMark&)> action)
+    const COverlayRoute& route, const COverlayMark& waypoint, std::function<void(COverlayRoute&, COverlayMark&)> action)
 {
-    return [route, waypoint, action = std::move(action)] {
+    return [routeSerial = route.Serial(), waypointSerial = waypoint.Serial(), action = std::move(action)] {
         CMarkManager& manager = MarkManager();
-        if (manager.Contains(route) && manager.Contains(waypoint) && waypoint->route == route)
-            action(*route, *waypoint);
+        COverlayRoute* owner = manager.FindRoute(routeSerial);
+        COverlayMark* still = owner ? manager.FindMark(waypointSerial) : nullptr;
+        if (!owner)
+            SetStatusText(kRouteGone);
+        else if (!still || still->route != owner)
+            SetStatusText(kWaypointGone);
+        else
+            action(*owner, *still);
     };
 }
 
@@ -76,7 +86,7 @@ void DeleteMarkAsked(COverlayMark& mark)
         return;
     }
     AskToDelete("Delete Mark", DeleteQuestion(mark.name, mark.locked),
-        OnMark(&mark, [](COverlayMark& asked) { MarkManager().DeleteMark(&asked); }));
+        OnMark(mark, [](COverlayMark& asked) { MarkManager().DeleteMark(&asked); }));
 }
 
 void DeleteRouteAsked(COverlayRoute& route)
@@ -86,13 +96,13 @@ void DeleteRouteAsked(COverlayRoute& route)
         return;
     }
     AskToDelete("Delete route", DeleteQuestion(route.name, route.locked),
-        OnRoute(&route, [](COverlayRoute& asked) { MarkManager().DeleteRoute(&asked); }));
+        OnRoute(route, [](COverlayRoute& asked) { MarkManager().DeleteRoute(&asked); }));
 }
 
 void DeleteWaypointAsked(COverlayRoute& route, COverlayMark& waypoint)
 {
     AskToDelete("Delete Waypoint", DeleteQuestion(waypoint.name, waypoint.locked),
-        OnWaypoint(&route, &waypoint, [](COverlayRoute&, COverlayMark& asked) { MarkManager().DeleteMark(&asked); }));
+        OnWaypoint(route, waypoint, [](COverlayRoute&, COverlayMark& asked) { MarkManager().DeleteMark(&asked); }));
 }
 
 // A new route from the mark, drawn on in the view last worked in; an
@@ -103,9 +113,10 @@ void CreateRouteAt(COverlayMark& mark)
     if (!view)
         return;
     const std::string name = mark.name;
+    const std::uint64_t serial = mark.Serial();
     MarkManager().StartRouteAtMark(mark.latitude, mark.longitude, name, *view, SheetWindow());
-    if (!mark.locked && MarkManager().Contains(&mark))
-        MarkManager().DeleteMark(&mark);
+    if (COverlayMark* still = MarkManager().FindMark(serial); still && !still->locked)
+        MarkManager().DeleteMark(still);
 }
 
 // The route whose first waypoint (`toStart`), else last, lies nearest to
@@ -126,11 +137,15 @@ COverlayRoute* RouteToJoin(const COverlayRoute& route, const COverlayMark& waypo
         });
 }
 
-// Joins the routes when both last and neither is locked.
-void JoinRoutesChosen(COverlayRoute* destination, COverlayRoute* source)
+// Joins the routes of the serials when both last and neither is locked.
+void JoinRoutesChosen(std::uint64_t destinationSerial, std::uint64_t sourceSerial)
 {
     CMarkManager& manager = MarkManager();
-    if (manager.Contains(destination) && manager.Contains(source) && !destination->locked && !source->locked)
+    COverlayRoute* destination = manager.FindRoute(destinationSerial);
+    COverlayRoute* source = manager.FindRoute(sourceSerial);
+    if (!destination || !source)
+        SetStatusText(kRouteGone);
+    else if (!destination->locked && !source->locked)
         manager.JoinRoutes(*destination, *source);
 }
 
@@ -143,8 +158,7 @@ void AddJoinRoute(CMenuTree& menu, COverlayRoute& route, COverlayMark& waypoint,
         other = RouteToJoin(route, waypoint, false);
     if (!other)
         return;
-    COverlayRoute* self = &route;
-    menu.AddFunc("Join Route", [self, other, last] {
+    menu.AddFunc("Join Route", [self = route.Serial(), other = other->Serial(), last] {
         if (last)
             JoinRoutesChosen(self, other);
         else
@@ -174,11 +188,11 @@ void OptimiseChosen(COverlayRoute& route, VT_HWND window, const char* mode)
 
 // The revert for the route optimised last, the travel modes for any other;
 // none while an optimisation runs.
-void AddOptimiseEntries(CMenuTree& menu, COverlayRoute* route, VT_HWND window)
+void AddOptimiseEntries(CMenuTree& menu, const COverlayRoute& route, VT_HWND window)
 {
     if (IsRouteOptimisationRunning())
         return;
-    if (IsRouteOptimised(route)) {
+    if (IsRouteOptimised(&route)) {
         menu.AddFunc("Route Operations:Optimize route:Revert to original",
             OnRoute(route, [window](COverlayRoute& reverted) { OptimiseChosen(reverted, window, nullptr); }));
         return;
@@ -233,7 +247,7 @@ void onDownloadEnclosed(VT_HWND window, COverlayRoute& route)
     DownloadMapOfRoute(window, route, true);
 }
 
-void AddDownloadEntries(CMenuTree& menu, COverlayRoute* route, VT_HWND window)
+void AddDownloadEntries(CMenuTree& menu, const COverlayRoute& route, VT_HWND window)
 {
     if (!DownloadMapForPolylineHook() || !ChunkedMapWorkedIn())
         return;
@@ -245,87 +259,84 @@ void AddDownloadEntries(CMenuTree& menu, COverlayRoute* route, VT_HWND window)
 
 void ShowMarkSheet(COverlayMark& mark, VT_HWND window)
 {
-    COverlayMark* subject = &mark;
-    auto menu = std::make_unique<CMenuTree>(mark.name, subject);
+    auto menu = std::make_unique<CMenuTree>(mark.name, &mark);
     if (mark.gotoActive)
         menu->AddFunc("Cancel Navigation", [] { MarkManager().CancelNavigation(); });
     else
-        menu->AddFunc("Go-To", OnMark(subject, [](COverlayMark& target) { MarkManager().GotoMark(&target); }));
+        menu->AddFunc("Go-To", OnMark(mark, [](COverlayMark& target) { MarkManager().GotoMark(&target); }));
     if (COverlayTool::LastWorkedView())
-        menu->AddFunc("Create Route", OnMark(subject, CreateRouteAt));
-    menu->AddFunc(
-        "Edit Mark", OnMark(subject, [window](COverlayMark& edited) { edited.EditMarkProperties(window, {}); }));
+        menu->AddFunc("Create Route", OnMark(mark, CreateRouteAt));
+    menu->AddFunc("Edit Mark", OnMark(mark, [window](COverlayMark& edited) { edited.EditMarkProperties(window, {}); }));
     AddOpenLink(*menu, mark.link);
     const bool show = !mark.IsVisible();
-    menu->AddFunc(show ? "Show Mark" : "Hide Mark", OnMark(subject, [show](COverlayMark& shown) {
+    menu->AddFunc(show ? "Show Mark" : "Hide Mark", OnMark(mark, [show](COverlayMark& shown) {
         shown.SetVisible(show);
         shown.NotifyChanged(COverlayObject::kGeometryChanged);
     }));
     const bool lock = !mark.locked;
-    menu->AddFunc(lock ? "Lock Mark" : "Unlock Mark", OnMark(subject, [lock](COverlayMark& locked) {
+    menu->AddFunc(lock ? "Lock Mark" : "Unlock Mark", OnMark(mark, [lock](COverlayMark& locked) {
         locked.SetLocked(lock);
         locked.NotifyChanged(COverlayObject::kGeometryChanged);
     }));
-    menu->AddFunc("Save Mark As", OnMark(subject, [](COverlayMark& saved) {
-        COverlayMark* exported = &saved;
-        OfferGpxSave(saved.name,
-            [exported]() -> const CSyncable* { return MarkManager().Contains(exported) ? exported : nullptr; });
+    menu->AddFunc("Save Mark As", OnMark(mark, [](COverlayMark& saved) {
+        OfferGpxSave(
+            saved.name, [serial = saved.Serial()]() -> const CSyncable* { return MarkManager().FindMark(serial); });
     }));
-    menu->AddFunc("Delete Mark", Appearance::kCaution, OnMark(subject, DeleteMarkAsked));
+    menu->AddFunc("Delete Mark", Appearance::kCaution, OnMark(mark, DeleteMarkAsked));
     CMenuTree::ShowPopup(std::move(menu), window);
 }
 
 void ShowWaypointSheet(COverlayRoute& route, COverlayMark& waypoint, VT_HWND window)
 {
-    COverlayRoute* owner = &route;
-    COverlayMark* subject = &waypoint;
-    const bool first = route.waypoints.front().get() == subject;
-    const bool last = route.waypoints.back().get() == subject;
+    const bool first = route.waypoints.front().get() == &waypoint;
+    const bool last = route.waypoints.back().get() == &waypoint;
     const bool navigating = waypoint.gotoActive || route.following;
-    auto menu = std::make_unique<CMenuTree>(waypoint.name, subject);
+    auto menu = std::make_unique<CMenuTree>(waypoint.name, &waypoint);
     if (navigating)
         menu->AddFunc("Cancel Navigation", [] { MarkManager().CancelNavigation(); });
     else
         menu->AddFunc(
-            "Follow Route", OnRoute(owner, [](COverlayRoute& followed) { MarkManager().FollowRoute(&followed); }));
-    menu->AddFunc("Edit Route", OnRoute(owner, [window](COverlayRoute& edited) { edited.EditProperties(window, {}); }));
-    menu->AddFunc("Edit Waypoint", OnWaypoint(owner, subject, [window](COverlayRoute&, COverlayMark& edited) {
+            "Follow Route", OnRoute(route, [](COverlayRoute& followed) { MarkManager().FollowRoute(&followed); }));
+    menu->AddFunc("Edit Route", OnRoute(route, [window](COverlayRoute& edited) { edited.EditProperties(window, {}); }));
+    menu->AddFunc("Edit Waypoint", OnWaypoint(route, waypoint, [window](COverlayRoute&, COverlayMark& edited) {
         edited.EditMarkProperties(window, {});
     }));
     if (MZElevationData::Shared() && ProfileRequests().showElevation)
-        menu->AddFunc("Route Profile", OnRoute(owner, [](COverlayRoute& profiled) {
+        menu->AddFunc("Route Profile", OnRoute(route, [](COverlayRoute& profiled) {
             if (const auto& show = ProfileRequests().showElevation)
                 show(profiled);
         }));
     menu->AddFunc(
-        "Route Operations:Reverse route", OnRoute(owner, [](COverlayRoute& reversed) { reversed.Reverse(); }));
-    AddOptimiseEntries(*menu, owner, window);
+        "Route Operations:Reverse route", OnRoute(route, [](COverlayRoute& reversed) { reversed.Reverse(); }));
+    AddOptimiseEntries(*menu, route, window);
     menu->AddFunc("Route Operations:Convert to Track",
-        OnRoute(owner, [](COverlayRoute& converted) { ConvertRouteToTrack(converted); }));
-    AddDownloadEntries(*menu, owner, window);
+        OnRoute(route, [](COverlayRoute& converted) { ConvertRouteToTrack(converted); }));
+    AddDownloadEntries(*menu, route, window);
     if (!navigating)
         menu->AddFunc("Waypoint Operations:Go-To",
-            OnWaypoint(owner, subject, [](COverlayRoute&, COverlayMark& target) { MarkManager().GotoMark(&target); }));
+            OnWaypoint(route, waypoint, [](COverlayRoute&, COverlayMark& target) { MarkManager().GotoMark(&target); }));
     menu->AddFunc(last ? "Waypoint Operations:Add Waypoints" : "Waypoint Operations:Insert Waypoint",
-        OnWaypoint(owner, subject,
+        OnWaypoint(route, waypoint,
             [](COverlayRoute& drawn, COverlayMark& after) { MarkManager().ContinueRouteAfter(drawn, after); }));
-    if (!first && !last)
-        menu->AddFunc("Waypoint Operations:Split Route", [owner, subject] {
-            RunDoneButtonAction();
-            OnWaypoint(owner, subject,
-                [](COverlayRoute& split, COverlayMark& at) { MarkManager().SplitRouteAt(split, at); })();
-        });
+    if (!first && !last) {
+        menu->AddFunc("Waypoint Operations:Split Route",
+            [split = OnWaypoint(
+                 route, waypoint, [](COverlayRoute& cut, COverlayMark& at) { MarkManager().SplitRouteAt(cut, at); })] {
+                RunDoneButtonAction();
+                split();
+            });
+    }
     AddOpenLink(*menu, waypoint.link);
     AddJoinRoute(*menu, route, waypoint, first, last);
     menu->AddFunc(
-        "Waypoint Operations:Delete Waypoint", Appearance::kCaution, OnWaypoint(owner, subject, DeleteWaypointAsked));
+        "Waypoint Operations:Delete Waypoint", Appearance::kCaution, OnWaypoint(route, waypoint, DeleteWaypointAsked));
     const bool show = !route.IsVisible();
-    menu->AddFunc(show ? "Show Route" : "Hide Route", OnRoute(owner, [show](COverlayRoute& shown) {
+    menu->AddFunc(show ? "Show Route" : "Hide Route", OnRoute(route, [show](COverlayRoute& shown) {
         shown.SetVisible(show);
         shown.NotifyChanged(COverlayObject::kGeometryChanged);
     }));
     const bool unlock = waypoint.locked || route.locked;
-    menu->AddFunc(unlock ? "Unlock Route" : "Lock Route", OnRoute(owner, [unlock](COverlayRoute& locked) {
+    menu->AddFunc(unlock ? "Unlock Route" : "Lock Route", OnRoute(route, [unlock](COverlayRoute& locked) {
         locked.SetLocked(!unlock);
         if (unlock) {
             for (const auto& each : locked.waypoints)
@@ -333,12 +344,11 @@ void ShowWaypointSheet(COverlayRoute& route, COverlayMark& waypoint, VT_HWND win
         }
         locked.NotifyChanged(COverlayObject::kGeometryChanged);
     }));
-    menu->AddFunc("Save Route As", OnRoute(owner, [](COverlayRoute& saved) {
-        COverlayRoute* exported = &saved;
-        OfferGpxSave(saved.name,
-            [exported]() -> const CSyncable* { return MarkManager().Contains(exported) ? exported : nullptr; });
+    menu->AddFunc("Save Route As", OnRoute(route, [](COverlayRoute& saved) {
+        OfferGpxSave(
+            saved.name, [serial = saved.Serial()]() -> const CSyncable* { return MarkManager().FindRoute(serial); });
     }));
-    menu->AddFunc("Delete Route", Appearance::kCaution, OnRoute(owner, DeleteRouteAsked));
+    menu->AddFunc("Delete Route", Appearance::kCaution, OnRoute(route, DeleteRouteAsked));
     CMenuTree::ShowPopup(std::move(menu), window);
 }
 

@@ -8,7 +8,6 @@
 #include "overlays/base/OverlayTool.h"
 #include "overlays/gpx/GpxWriter.h"
 #include "shell/FileChooser.h"
-#include "shell/GuardedHwnd.h"
 #include "shell/MessageBoxes.h"
 #include "shell/StatusText.h"
 
@@ -23,10 +22,10 @@ constexpr const char* kGpxMimeType = "application/gpx+xml";
 constexpr const char* kGpxSuffix = ".gpx";
 constexpr const char* kFallbackFileName = "export";
 
-// Guarded: the item a sheet opened at may go before a later confirmation.
-GuardedHwnd& SheetWindowSlot()
+// The item a sheet opened at may go before a later confirmation.
+VT_HWND& SheetWindowSlot()
 {
-    static GuardedHwnd window;
+    static VT_HWND window;
     return window;
 }
 
@@ -40,7 +39,7 @@ CQuickChartView* ShowingChart(IOverlayView* view)
 
 VT_HWND SheetWindow()
 {
-    return SheetWindowSlot().Get();
+    return SheetWindowSlot();
 }
 
 void SetSheetWindow(VT_HWND window)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/geo/LocalFrame.h"
+#include "shell/StatusText.h"
 #include "shell/VtHwnd.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +33,19 @@ bool DeletesWithoutAsking(const CSyncable& object);
 std::string DeleteQuestion(const std::string& name, bool locked);
 // A Yes/No box at the sheet window; Yes runs the action.
 void AskToDelete(const std::string& title, const std::string& question, std::function<void()> yes);
+
+// An entry's action on the object of the serial, which `find` gives while it
+// lasts; once it went, the status line says `gone` instead.
+template <class Object, class Find>
+std::function<void()> OnFound(std::uint64_t serial, Find find, const char* gone, std::function<void(Object&)> action)
+{
+    return [serial, find, gone, action = std::move(action)] {
+        if (Object* still = find(serial))
+            action(*still);
+        else
+            SetStatusText(gone);
+    };
+}
 
 // Links the sheets open: http and https only.
 bool IsWebLink(const std::string& link);

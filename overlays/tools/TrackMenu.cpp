@@ -13,8 +13,10 @@
 #include "overlays/tracks/TrackManager.h"
 #include "overlays/tracks/TrackSection.h"
 #include "shell/ActionSheetMenu.h"
+#include "shell/StatusText.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,13 +28,14 @@ namespace {
 // pixel ratio.
 constexpr double kJoinRadiusPixels = 50.0;
 
-// An action on the track, run only while it lasts.
-std::function<void()> OnTrack(COverlayTrack* track, std::function<void(COverlayTrack&)> action)
+constexpr const char* kTrackGone = "The track no longer exists";
+
+// An action on the track, found again by its serial when chosen.
+std::function<void()> OnTrack(const COverlayTrack& track, std::function<void(COverlayTrack&)> action)
 {
-    return [track, action = std::move(action)] {
-        if (TrackManager().Contains(track))
-            action(*track);
-    };
+    return OnFound<COverlayTrack>(
+        track.Serial(), [](std::uint64_t serial) { return TrackManager().FindTrack(serial); }, kTrackGone,
+        std::move(action));
 }
 
 // The section and point the active tool inspects on the track, the point
@@ -51,12 +54,6 @@ ChosenPoint ChosenOn(const COverlayTrack& track)
     return { section, std::clamp(tool->InspectedPointIndex(), 0, section->Count() - 1) };
 }
 
-bool Holds(const COverlayTrack& track, const CTrackSection* section)
-{
-    const auto& sections = track.Sections();
-    return std::any_of(sections.begin(), sections.end(), [section](const auto& held) { return held.get() == section; });
-}
-
 // The track whose first point (`toStart`), else last, lies nearest to the
 // point within the join radius of the chart view a track was last tapped in.
 COverlayTrack* TrackToJoin(const COverlayTrack& track, const TrackPoint& point, bool toStart)
@@ -73,11 +70,15 @@ COverlayTrack* TrackToJoin(const COverlayTrack& track, const TrackPoint& point, 
         });
 }
 
-void JoinTracksChosen(COverlayTrack* destination, COverlayTrack* source)
+void JoinTracksChosen(std::uint64_t destinationSerial, std::uint64_t sourceSerial)
 {
     CTrackManager& manager = TrackManager();
-    if (manager.Contains(destination) && manager.Contains(source))
+    COverlayTrack* destination = manager.FindTrack(destinationSerial);
+    COverlayTrack* source = manager.FindTrack(sourceSerial);
+    if (destination && source)
         manager.JoinTracks(*destination, *source);
+    else
+        SetStatusText(kTrackGone);
 }
 
 // "Join Track" at the track's ends, else "Split Track" at the chosen point.
@@ -86,14 +87,13 @@ void AddJoinOrSplit(CMenuTree& menu, COverlayTrack& track)
     const ChosenPoint chosen = ChosenOn(track);
     if (!chosen.section)
         return;
-    COverlayTrack* self = &track;
     const auto& sections = track.Sections();
     const bool atEnd = chosen.section == sections.back().get() && chosen.index == chosen.section->Count() - 1;
     const bool atStart = chosen.section == sections.front().get() && chosen.index == 0;
     if (atEnd || atStart) {
         const TrackPoint& point = chosen.section->Point(chosen.index);
         if (COverlayTrack* other = TrackToJoin(track, point, atEnd)) {
-            menu.AddFunc("Join Track", [self, other, atEnd] {
+            menu.AddFunc("Join Track", [self = track.Serial(), other = other->Serial(), atEnd] {
                 if (atEnd)
                     JoinTracksChosen(self, other);
                 else
@@ -102,16 +102,15 @@ void AddJoinOrSplit(CMenuTree& menu, COverlayTrack& track)
         }
         return;
     }
-    CTrackSection* section = chosen.section;
     const int index = chosen.index;
-    menu.AddFunc("Split Track", OnTrack(self, [section, index](COverlayTrack& split) {
-        if (Holds(split, section))
-            TrackManager().SplitTrack(split, section, index);
+    menu.AddFunc("Split Track", OnTrack(track, [section = chosen.section->Serial(), index](COverlayTrack& split) {
+        if (const CTrackSection* held = split.FindSection(section))
+            TrackManager().SplitTrack(split, held, index);
     }));
 }
 
 // A profile handler's entry, offered only while it is installed.
-void AddProfileEntry(CMenuTree& menu, const char* text, COverlayTrack* track,
+void AddProfileEntry(CMenuTree& menu, const char* text, const COverlayTrack& track,
     std::function<void(COverlayTrack&)> ProfileRequestHandlers::*handler)
 {
     if (!(ProfileRequests().*handler))
@@ -129,9 +128,9 @@ void AddProfileEntries(CMenuTree& menu, COverlayTrack& track)
     const TrackPoint* first = track.GetFirstPoint();
     const TrackPoint* last = track.GetLastPoint();
     if (MZElevationData::Shared() && ((first && first->ShowsAltitude()) || (last && last->ShowsAltitude())))
-        AddProfileEntry(menu, "Altitude Profile", &track, &ProfileRequestHandlers::showAltitude);
+        AddProfileEntry(menu, "Altitude Profile", track, &ProfileRequestHandlers::showAltitude);
     if (first && first->time > 0.0)
-        AddProfileEntry(menu, "Speed Profile", &track, &ProfileRequestHandlers::showSpeed);
+        AddProfileEntry(menu, "Speed Profile", track, &ProfileRequestHandlers::showSpeed);
 }
 
 void DeleteTrackAsked(COverlayTrack& track)
@@ -141,43 +140,40 @@ void DeleteTrackAsked(COverlayTrack& track)
         return;
     }
     AskToDelete("Delete Track", FormatString("Delete Track: \"%s\".\nAre you sure?", track.name.c_str()),
-        OnTrack(&track, [](COverlayTrack& asked) { TrackManager().DeleteTrack(asked); }));
+        OnTrack(track, [](COverlayTrack& asked) { TrackManager().DeleteTrack(asked); }));
 }
 
 void ShowTrackMenu(COverlayTrack& track, VT_HWND window)
 {
     CTrackManager& manager = TrackManager();
-    COverlayTrack* subject = &track;
-    auto menu = std::make_unique<CMenuTree>(track.name, subject);
-    menu->AddFunc(
-        "Edit Track", OnTrack(subject, [window](COverlayTrack& edited) { edited.EditProperties(window, {}); }));
+    auto menu = std::make_unique<CMenuTree>(track.name, &track);
+    menu->AddFunc("Edit Track", OnTrack(track, [window](COverlayTrack& edited) { edited.EditProperties(window, {}); }));
     AddProfileEntries(*menu, track);
     if (!track.locked) {
         AddJoinOrSplit(*menu, track);
         menu->AddFunc(
-            "Convert to Route", OnTrack(subject, [](COverlayTrack& converted) { ConvertTrackToRoute(converted); }));
+            "Convert to Route", OnTrack(track, [](COverlayTrack& converted) { ConvertTrackToRoute(converted); }));
     }
     if (!manager.IsRecording() && OwnShip().source != CDataSpeedDirection::kNoSource)
         menu->AddFunc(
-            "Resume Recording", OnTrack(subject, [](COverlayTrack& resumed) { TrackManager().ResumeTrack(resumed); }));
-    else if (manager.IsRecording() && manager.RecordingTrack() == subject)
+            "Resume Recording", OnTrack(track, [](COverlayTrack& resumed) { TrackManager().ResumeTrack(resumed); }));
+    else if (manager.IsRecording() && manager.RecordingTrack() == &track)
         menu->AddFunc("Stop Recording", [] { TrackManager().StopRecording(); });
     const bool show = !track.visible;
-    menu->AddFunc(show ? "Show Track" : "Hide Track", OnTrack(subject, [show](COverlayTrack& shown) {
+    menu->AddFunc(show ? "Show Track" : "Hide Track", OnTrack(track, [show](COverlayTrack& shown) {
         shown.SetVisible(show);
         shown.NotifyChanged(COverlayObject::kGeometryChanged);
     }));
     const bool lock = !track.locked;
-    menu->AddFunc(lock ? "Lock Track" : "Unlock Track", OnTrack(subject, [lock](COverlayTrack& locked) {
+    menu->AddFunc(lock ? "Lock Track" : "Unlock Track", OnTrack(track, [lock](COverlayTrack& locked) {
         locked.SetLocked(lock);
         TrackManager().MarkChanged();
     }));
-    menu->AddFunc("Save Track As", OnTrack(subject, [](COverlayTrack& saved) {
-        COverlayTrack* exported = &saved;
-        OfferGpxSave(saved.name,
-            [exported]() -> const CSyncable* { return TrackManager().Contains(exported) ? exported : nullptr; });
+    menu->AddFunc("Save Track As", OnTrack(track, [](COverlayTrack& saved) {
+        OfferGpxSave(
+            saved.name, [serial = saved.Serial()]() -> const CSyncable* { return TrackManager().FindTrack(serial); });
     }));
-    menu->AddFunc("Delete Track", Appearance::kCaution, OnTrack(subject, DeleteTrackAsked));
+    menu->AddFunc("Delete Track", Appearance::kCaution, OnTrack(track, DeleteTrackAsked));
     CMenuTree::ShowPopup(std::move(menu), window);
 }
 

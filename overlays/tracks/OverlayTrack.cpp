@@ -151,6 +151,13 @@ void COverlayTrack::AppendPoint(const TrackPoint& point, bool notify)
         section->NotifyChanged(COverlayObject::kGeometryChanged);
 }
 
+CTrackSection* COverlayTrack::FindSection(std::uint64_t serial) const
+{
+    const auto found = std::find_if(
+        m_sections.begin(), m_sections.end(), [serial](const auto& held) { return held->Serial() == serial; });
+    return found != m_sections.end() ? found->get() : nullptr;
+}
+
 const TrackPoint* COverlayTrack::GetFirstPoint() const
 {
     return m_sections.empty() || m_sections.front()->Count() == 0 ? nullptr : &m_sections.front()->Point(0);
@@ -433,7 +440,7 @@ void COverlayTrack::BuildAltitudeProfile(std::vector<ProfileSample>& series) con
             ++summed;
             if (distance >= nextSample) {
                 series[written++]
-                    = { section.get(), distance, i, static_cast<float>(sum / static_cast<double>(summed)) };
+                    = { section->Serial(), distance, i, static_cast<float>(sum / static_cast<double>(summed)) };
                 sum = 0.0;
                 summed = 0;
                 nextSample = distance + step;
@@ -479,7 +486,7 @@ void COverlayTrack::BuildSpeedProfile(std::vector<ProfileSample>& series) const
             }
             const double seconds = forward - sampleSeconds;
             if (distance >= nextSample && seconds >= kSpeedSampleSeconds) {
-                series[written++] = { section.get(), distance, i, static_cast<float>(covered / seconds) };
+                series[written++] = { section->Serial(), distance, i, static_cast<float>(covered / seconds) };
                 covered = 0.0;
                 nextSample = distance + step;
                 sampleSeconds = forward;

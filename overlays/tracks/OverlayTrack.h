@@ -16,7 +16,7 @@
 
 // One sample of a track's altitude or speed profile.
 struct ProfileSample {
-    CTrackSection* section = nullptr;
+    std::uint64_t section = 0; // CTrackSection::Serial
     double distance = 0.0; // metres along the track
     std::int32_t index = 0; // of the point in the section
     float value = 0.0f; // metres, or metres per second
@@ -72,6 +72,9 @@ public:
     void AppendPoint(const TrackPoint& point, bool notify);
 
     const std::vector<std::unique_ptr<CTrackSection>>& Sections() const { return m_sections; }
+    // The section of the serial (CTrackSection::Serial) while the track
+    // holds it; else null.
+    CTrackSection* FindSection(std::uint64_t serial) const;
     // The first point of the first section and the last of the last; null
     // when there is none.
     const TrackPoint* GetFirstPoint() const;

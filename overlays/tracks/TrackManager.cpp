@@ -351,11 +351,11 @@ void CTrackManager::DeleteTrack(COverlayTrack& track)
     Bury(track);
 }
 
-bool CTrackManager::Contains(const COverlayTrack* track) const
+COverlayTrack* CTrackManager::FindTrack(std::uint64_t serial) const
 {
-    return track && std::any_of(m_tracks.begin(), m_tracks.end(), [track](const auto& listed) {
-        return listed.get() == track && !track->deleted;
-    });
+    const auto found = std::find_if(
+        m_tracks.begin(), m_tracks.end(), [serial](const auto& listed) { return listed->Serial() == serial; });
+    return found != m_tracks.end() && !(*found)->deleted ? found->get() : nullptr;
 }
 
 void CTrackManager::DeleteTracksIf(const std::function<bool(const COverlayTrack&)>& predicate)

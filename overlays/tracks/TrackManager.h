@@ -119,9 +119,10 @@ public:
     // Makes the track a tombstone; deleting the track being recorded
     // switches recording off.
     void DeleteTrack(COverlayTrack& track);
-    // Whether the track is one of the list and not deleted; for what an
-    // action chosen earlier acts on. Only compares addresses.
-    bool Contains(const COverlayTrack* track) const;
+    // The track of the serial (CSyncable::Serial) while it is one of the
+    // list and not deleted; else null. For what an action chosen earlier
+    // acts on.
+    COverlayTrack* FindTrack(std::uint64_t serial) const;
     void DeleteTracksIf(const std::function<bool(const COverlayTrack&)>& predicate);
     // Destroys the tracks the file leaves out: tombstones and disposable
     // tracks, except those that may sync and changed in the last

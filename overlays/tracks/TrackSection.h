@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/serialization/Serializable.h"
+#include "core/sync/RunSerial.h"
 #include "overlays/base/OverlayObject.h"
 #include "overlays/tracks/TrackPoint.h"
 
@@ -85,6 +86,8 @@ public:
 
     COverlayTrack* Owner() const { return m_owner; }
     void SetOwner(COverlayTrack* owner) { m_owner = owner; }
+    // The section's number in this run (RunSerial); never another section's.
+    std::uint64_t Serial() const { return m_serial.Value(); }
 
     int Count() const { return m_count; }
     bool IsFull() const { return m_count == kMaxPoints; }
@@ -132,6 +135,7 @@ private:
     void LeaveOutPointsOffTheGlobe();
 
     COverlayTrack* m_owner;
+    RunSerial m_serial;
     // -1: not computed.
     mutable double m_distance = -1.0;
     // Empty: not computed.

@@ -360,6 +360,8 @@ TEST(MainMenu, QuitAppAsksFirstAndEndsTheEventLoop300MillisecondsAfterYes)
     std::optional<RecordedMenus> menus;
     std::optional<RecordedMessageBoxes> boxes;
     std::vector<RecordedMessageBox> asked;
+    // Handles guard their item, which goes with the window: kept as asked.
+    std::vector<const QObject*> askedAt;
     QQuickItem* menuButton = nullptr;
     bool runningAfterNo = false;
     QElapsedTimer sinceYes;
@@ -369,11 +371,13 @@ TEST(MainMenu, QuitAppAsksFirstAndEndsTheEventLoop300MillisecondsAfterYes)
         ASSERT_NE(model, nullptr);
         ASSERT_NE(menuButton, nullptr);
         menus.emplace();
-        const auto quit = [&menus, &boxes, &asked, model, button = menuButton](int answer) {
+        const auto quit = [&menus, &boxes, &asked, &askedAt, model, button = menuButton](int answer) {
             boxes.emplace(answer);
             model->onMenuButtonClicked(button);
             Choose(*menus, "Quit App");
             asked.insert(asked.end(), boxes->boxes.begin(), boxes->boxes.end());
+            for (const RecordedMessageBox& box : boxes->boxes)
+                askedAt.push_back(box.owner.item);
         };
         quit(1);
         QTimer::singleShot(500, window, [&runningAfterNo, &sinceYes, quit] {
@@ -391,8 +395,8 @@ TEST(MainMenu, QuitAppAsksFirstAndEndsTheEventLoop300MillisecondsAfterYes)
     for (const RecordedMessageBox& box : asked) {
         EXPECT_EQ(box.title, "Please confirm");
         EXPECT_EQ(box.text, "Are you sure you want to exit the app?");
-        EXPECT_EQ(box.owner.item, menuButton);
     }
+    EXPECT_EQ(askedAt, (std::vector<const QObject*> { menuButton, menuButton }));
     // Not before 300 ms; the upper bound only tells a delay from a second
     // wait, with room for a loaded machine and the sanitizers' builds.
     EXPECT_GE(tookMs, 300);

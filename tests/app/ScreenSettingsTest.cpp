@@ -1,3 +1,4 @@
+#include "app/MessageBoxDlg.h"
 #include "app/dialogs/ScreenSettingsDialog.h"
 #include "core/units/Units.h"
 #include "displayviews/ArrangementSet.h"
@@ -11,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -238,6 +242,67 @@ TEST_F(ScreenSettings, AScreenGoneBeforeTheCloseIsLeftAlone)
     fixture->model->Arrangements().DeletePageSet(gone);
     ASSERT_TRUE(CloseThroughFrame(dialog, 0));
     EXPECT_EQ(closes, 1);
+}
+
+// The dialog keeps its screen by serial and its owner guarded. Its owner
+// gone (the pages list's row it was opened at), the message about a refused
+// size shows at the main window; its screen gone, a screen made in its
+// place (at its address, as a release build may give it) is left alone.
+TEST_F(ScreenSettings, TheOwnerAndTheScreenMayGoWhileTheDialogIsOpen)
+{
+    InstallMessageBoxes();
+    CDisplayViewArrangementSet& layout = fixture->model->Arrangements();
+    struct Case {
+        const char* what;
+        bool screenGoes;
+    };
+    const Case cases[] = { { "the owner gone", false }, { "the owner and the screen gone", true } };
+    // A screen besides the one shown.
+    const auto addScreen = [&layout] {
+        std::vector<std::unique_ptr<CDisplayViewPageSet>> added;
+        added.push_back(std::make_unique<CDisplayViewPageSet>(&layout));
+        layout.AdoptPageSets(added);
+        return layout.PageSets().back().get();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDisplayViewPageSet* screen = addScreen();
+        const void* address = screen;
+        auto owner = std::make_unique<QQuickItem>(fixture->model->CurrentPageItem());
+        CDlg_ScreenSettings* dialog
+            = ShowScreenSettings(layout, *screen, VT_HWND { owner.get(), 0.0, 0.0 }, [this] { ++closes; });
+        ASSERT_TRUE(dialog && WaitOpen(dialog));
+        Type(dialog, "widthField", "no number");
+        owner.reset();
+        if (c.screenGoes) {
+            layout.DeletePageSet(screen);
+            while (layout.PageSets().size() < CDisplayViewArrangementSet::kMaxPageSets && addScreen() != address) { }
+        }
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
+        for (const auto& each : layout.PageSets())
+            sizes.emplace_back(each->width, each->height);
+
+        ASSERT_TRUE(CloseThroughFrame(dialog, 0));
+        CMessageBoxDlg* refusal = nullptr;
+        for (CMessageBoxDlg* box : fixture->window->findChildren<CMessageBoxDlg*>()) {
+            if (!box->IsClosing() && box->title == QStringLiteral("Edit Screen Layout"))
+                refusal = box;
+        }
+        if (c.screenGoes) {
+            EXPECT_EQ(refusal, nullptr) << "nothing applied to another screen";
+        } else {
+            ASSERT_NE(refusal, nullptr);
+            EXPECT_EQ(refusal->parentItem(), fixture->Item("dlgParent"));
+            ASSERT_TRUE(CloseThroughFrame(refusal, 0));
+        }
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> after;
+        for (const auto& each : layout.PageSets())
+            after.emplace_back(each->width, each->height);
+        EXPECT_EQ(after, sizes);
+        while (layout.PageSets().size() > 1)
+            layout.DeletePageSet(layout.PageSets().back().get());
+    }
+    SetMessageBox3Handler(nullptr);
 }
 
 } // namespace

@@ -560,6 +560,7 @@ TEST_F(CloudSyncTest, TheCleanUpSparesTheRouteBeingDrawnAndTheRouteFollowed)
 {
     CMarkManager& manager = MarkManager();
     COverlayRoute& stray = AddRoute("Stray", 1);
+    const std::uint64_t straySerial = stray.Serial();
     COverlayRoute* drawn = manager.StartRouteDrawing({});
     COverlayRoute& followed = AddRoute("Followed", 1);
     manager.FollowRoute(&followed);
@@ -570,7 +571,7 @@ TEST_F(CloudSyncTest, TheCleanUpSparesTheRouteBeingDrawnAndTheRouteFollowed)
     lists.routes = { { 0x121, RecordOf(*MakeRoute("Cloud route", 3, 0x121)) } };
     reply = ReplyBytes(lists);
     Sync();
-    EXPECT_FALSE(manager.Contains(&stray));
+    EXPECT_EQ(manager.FindRoute(straySerial), nullptr);
     std::vector<std::string> names;
     for (const auto& route : manager.GetRoutes())
         names.push_back(route->name);

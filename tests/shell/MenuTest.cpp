@@ -1,8 +1,13 @@
 #include "shell/ActionSheetMenu.h"
+#include "shell/OwnerLife.h"
 #include "shell/TreeViewNode.h"
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,6 +163,80 @@ TEST(ActionSheetMenuTest, VoidEntriesTakeTheMenuContextUnlessGivenOne)
     withOwnContext->activate();
     EXPECT_EQ(menuCount, 1);
     EXPECT_EQ(ownCount, 1);
+}
+
+// An owner that is no QObject.
+struct PlainOwner {
+    OwnerLife life;
+};
+
+// Every kind of entry of a menu made for an owner, and its close callback,
+// does nothing once the owner went, whatever kind of owner it was; a copy
+// of an owner is another owner.
+TEST(ActionSheetMenuTest, EntriesDieWithTheMenusOwner)
+{
+    struct Owner {
+        const char* what;
+        std::function<LifeWatch()> make;
+        std::function<void()> end;
+    };
+    std::unique_ptr<QObject> object;
+    std::unique_ptr<PlainOwner> plain;
+    std::unique_ptr<PlainOwner> copied;
+    const Owner owners[] = {
+        { "a QObject",
+            [&] {
+                object = std::make_unique<QObject>();
+                return LifeWatch(object.get());
+            },
+            [&] { object.reset(); } },
+        { "a plain object",
+            [&] {
+                plain = std::make_unique<PlainOwner>();
+                return LifeWatch(plain->life);
+            },
+            [&] { plain.reset(); } },
+        { "an object copied from the owner outliving it",
+            [&] {
+                plain = std::make_unique<PlainOwner>();
+                copied = std::make_unique<PlainOwner>(*plain);
+                return LifeWatch(copied->life);
+            },
+            [&] { copied.reset(); } },
+    };
+    class Counted : public CMenuTree::CItem {
+    public:
+        explicit Counted(int& count)
+            : CItem("Own kind", Appearance::kPlain)
+            , m_count(count)
+        { }
+
+    protected:
+        void Run() override { ++m_count; }
+
+    private:
+        int& m_count;
+    };
+    for (const Owner& owner : owners) {
+        SCOPED_TRACE(owner.what);
+        for (const bool ends : { false, true }) {
+            int count = 0;
+            int closed = 0;
+            CMenuTree menu("Title", &count);
+            menu.owner = owner.make();
+            std::vector<CActionSheetItem*> entries { menu.AddFunc("Function", [&count] { ++count; }),
+                menu.AddVoid("Void", Count, Appearance::kPlain), menu.AddItem(new Counted(count)) };
+            menu.closeCallback = [&closed] { ++closed; };
+            if (ends)
+                owner.end();
+            for (CActionSheetItem* entry : entries)
+                entry->activate();
+            menu.RunCloseCallback();
+            EXPECT_EQ(count, ends ? 0 : 3) << (ends ? "the owner went" : "the owner lives");
+            EXPECT_EQ(closed, ends ? 0 : 1);
+            owner.end();
+        }
+    }
 }
 
 TEST(ActionSheetMenuTest, IconsGoToSubmenusOnly)

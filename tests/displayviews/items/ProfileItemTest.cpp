@@ -307,6 +307,7 @@ TEST_F(ProfileItem, ATrackProfileFollowsItsTrackThroughASplitAndGoesWithIt)
         ASSERT_GE(track.Sections().size(), 3u);
         item.AddProfile(std::make_unique<CTrackAltitudeProfile>(item, track));
         COverlayTrack& split = TrackManager().SplitTrack(track, track.Sections().front().get(), 10);
+        const std::uint64_t splitSerial = split.Serial();
         ASSERT_EQ(item.GetProfiles().size(), 1u);
         const auto& profile = static_cast<const CTrackAltitudeProfile&>(*item.GetProfiles().front());
         EXPECT_EQ(&profile.Subject(), &track);
@@ -316,7 +317,7 @@ TEST_F(ProfileItem, ATrackProfileFollowsItsTrackThroughASplitAndGoesWithIt)
         c.destroy(track);
         EXPECT_TRUE(item.GetProfiles().empty());
         EXPECT_FALSE(window->interactive());
-        if (TrackManager().Contains(&split))
+        if (TrackManager().FindTrack(splitSerial))
             split.NotifyChanged(COverlayObject::kGeometryChanged);
         QImage image(500, 250, QImage::Format_ARGB32);
         QPainter painter(&image);

@@ -163,7 +163,7 @@ TEST(OverlayCategories, ActionsChosenEarlierSkipWhatWentSince)
 {
     CleanManagers clean;
     OverlayListObjects made = MakeOverlayListObjects();
-    const std::vector<CSyncable*> chosen { made.mark9, made.r1, made.t2, made.buoy };
+    const std::vector<std::uint64_t> chosen = SerialsOf({ made.mark9, made.r1, made.t2, made.buoy });
     MarkManager().DeleteMark(made.mark9);
     TrackManager().DeleteTrack(*made.t2);
 

@@ -357,7 +357,7 @@ TEST_F(MarkSheets, JoinRouteIsOfferedWithinTwentyPixels)
         join->activate();
         EXPECT_EQ(route->waypoints.size(), 4u);
         EXPECT_TRUE(other->deleted);
-        EXPECT_FALSE(MarkManager().Contains(other));
+        EXPECT_EQ(MarkManager().FindRoute(other->Serial()), nullptr);
     }
 }
 
@@ -393,13 +393,14 @@ TEST_F(MarkSheets, EntriesActOnTheMarkAndItsRoute)
     menus.Entry("Create Route")->activate();
     ASSERT_NE(manager.RouteBeingDrawn(), nullptr);
     EXPECT_EQ(manager.RouteBeingDrawn()->waypoints.front()->name, "Harbour");
-    EXPECT_TRUE(manager.Contains(mark));
+    EXPECT_EQ(manager.FindMark(mark->Serial()), mark);
     RunDoneButtonAction();
 
     mark->SetLocked(false);
     mark->onMenuDown(VT_HWND { &m_item, 0, 0 });
+    const std::uint64_t serial = mark->Serial();
     menus.Entry("Create Route")->activate();
-    EXPECT_FALSE(manager.Contains(mark)) << "the mark became the route's first waypoint";
+    EXPECT_EQ(manager.FindMark(serial), nullptr) << "the mark became the route's first waypoint";
     COverlayRoute* route = manager.RouteBeingDrawn();
     ASSERT_NE(route, nullptr);
     RunDoneButtonAction();

@@ -76,6 +76,7 @@ TEST_F(SheetDelete, DeleteWaypointAlwaysAsks)
     waypoint->name = "End";
     MakeAged(*route, 0);
     MakeAged(*waypoint, 0);
+    const std::uint64_t serial = waypoint->Serial();
     waypoint->onMenuDown(VT_HWND { &m_item, 0, 0 });
     RecordedMessageBoxes yes(0);
     menus.Entry("Waypoint Operations:Delete Waypoint")->activate();
@@ -83,7 +84,7 @@ TEST_F(SheetDelete, DeleteWaypointAlwaysAsks)
     EXPECT_EQ(yes.boxes[0].title, "Delete Waypoint");
     EXPECT_EQ(yes.boxes[0].text, "Delete \"End\".\nAre you sure?");
     EXPECT_EQ(route->waypoints.size(), 2u);
-    EXPECT_FALSE(MarkManager().Contains(waypoint));
+    EXPECT_EQ(MarkManager().FindMark(serial), nullptr);
 }
 
 // Yes on the followed route deletes it and publishes the idle navigation.

@@ -199,7 +199,7 @@ TEST_F(TrackMenu, JoinTrackReachesFiftyPixelsTimesThePixelRatio)
         menus.Entry("Join Track")->activate();
         EXPECT_EQ(track.GetDistinctPointCount(), 10u);
         EXPECT_TRUE(other.deleted);
-        EXPECT_FALSE(TrackManager().Contains(&other));
+        EXPECT_EQ(TrackManager().FindTrack(other.Serial()), nullptr);
     }
 }
 

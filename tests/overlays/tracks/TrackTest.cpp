@@ -374,7 +374,7 @@ TEST(TrackProfiles, SampleAtEqualDistances)
         EXPECT_NEAR(altitude[i].distance, distances[i], 1e-6) << i;
         EXPECT_NEAR(altitude[i].value, means[i], 1e-4) << i;
         EXPECT_EQ(altitude[i].index, static_cast<int>(i * 4)) << i;
-        EXPECT_EQ(altitude[i].section, track.Sections().front().get());
+        EXPECT_EQ(altitude[i].section, track.Sections().front()->Serial());
     }
 
     std::vector<ProfileSample> speed(4);
