@@ -16,8 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,7 +190,7 @@ void SingleApplicationPrivate::Unlock(const char* failureMessage)
 bool SingleApplicationPrivate::PrimaryIsGone(const SingleInstanceBlock& block, int timeoutMs) const
 {
     const std::int64_t processId = block.PrimaryProcessId();
-    if (processId > 0 && processId <= INT_MAX && kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH)
+    if (processId > 0 && ProcessHasEnded(processId))
         return true;
     // A running process that took the place keeps it, answering or not.
     if (const std::uint64_t startTime = block.PrimaryStartTime(); startTime != 0) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -234,6 +235,40 @@ TEST(SingleInstanceGuard, TheNextStartAfterAKilledPrimaryBecomesThePrimary)
     EXPECT_TRUE(next.errors.contains(QLatin1String("has gone")))
         << "the block outlived the killed primary: " << next.errors.toStdString();
     EXPECT_EQ(RunChild({ key }).output, "primary") << "a primary that ended cleanly leaves no primary behind";
+}
+
+// A primary killed whose parent has not collected it yet (as a parent busy
+// elsewhere leaves it) has gone as well: the next start is the primary at
+// once instead of handing its words to no one.
+TEST(SingleInstanceGuard, APrimaryKilledButNotYetCollectedByItsParentHasGone)
+{
+    const QString key = UniqueKey("uncollected");
+    const QByteArray program = QByteArrayLiteral(OSTREL_SINGLE_INSTANCE_CHILD);
+    const QByteArray keyBytes = key.toUtf8();
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    // Started outside QProcess, which would collect it as soon as it ends.
+    const pid_t primary = fork();
+    ASSERT_GE(primary, 0);
+    if (primary == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        execl(program.constData(), program.constData(), keyBytes.constData(), "--serve", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    char line[16] = {};
+    ASSERT_EQ(read(output[0], line, 8), 8);
+    close(output[0]);
+    ASSERT_STREQ(line, "primary\n");
+
+    ASSERT_EQ(kill(primary, SIGKILL), 0);
+    siginfo_t info {};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(primary), &info, WEXITED | WNOWAIT), 0);
+    const ChildResult next = RunChild({ key });
+    EXPECT_EQ(next.output, "primary") << next.errors.toStdString();
+    EXPECT_TRUE(next.errors.contains(QLatin1String("has gone"))) << next.errors.toStdString();
+    EXPECT_EQ(waitpid(primary, nullptr, 0), primary);
 }
 
 // Changes the block of that name under its lock, as another instance would.

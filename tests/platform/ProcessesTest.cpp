@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +59,29 @@ TEST(ProcessStartTime, IsZeroForNoProcess)
 {
     for (const std::int64_t processId : { std::int64_t { -1 }, std::int64_t { 0 }, std::int64_t { 1 } << 40 })
         EXPECT_EQ(ProcessStartTime(processId), 0u) << processId;
+}
+
+// A process killed but not yet collected by its parent has ended, as has
+// one collected; running ones, this one among them, have not.
+TEST(ProcessHasEnded, TellsRunningProcessesFromEndedOnesCollectedOrNot)
+{
+    EXPECT_FALSE(ProcessHasEnded(getpid()));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    EXPECT_FALSE(ProcessHasEnded(child)) << "running";
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    siginfo_t info {};
+    // Waits for the end but leaves the child to be collected.
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_TRUE(ProcessHasEnded(child)) << "ended, not yet collected";
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    EXPECT_TRUE(ProcessHasEnded(child)) << "collected";
+    for (const std::int64_t processId : { std::int64_t { -1 }, std::int64_t { 0 }, std::int64_t { 1 } << 40 })
+        EXPECT_TRUE(ProcessHasEnded(processId)) << processId;
 }
 
 } // namespace
