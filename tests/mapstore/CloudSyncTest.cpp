@@ -204,6 +204,7 @@ class CloudSyncTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        server.KeepRequestBodies();
         SetWallClockSource(TestClock);
         SetClock(kStart);
         DeleteSyncData();

@@ -36,6 +36,7 @@ CWebBinaryCGI_NB* NewRequest(const LoopbackHttpServer& server, const std::string
 TEST(WebBinaryCGI, PostsTheBodyAndReadsTheAnswerThroughTheSerializer)
 {
     LoopbackHttpServer server;
+    server.KeepRequestBodies();
     server.AddPostHandler("/cgi-bin/licapp.cgi", [](const LoopbackHttpServer::Request&) {
         return LoopbackHttpServer::Response { 200, Int32s({ 7, -2 }) };
     });
@@ -120,6 +121,7 @@ TEST(WebBinaryCGI, AFailureKeepsTheServersTextReadable)
 TEST(WebBinaryCGI, ACompletionMaySendAgainWithTheSameObject)
 {
     LoopbackHttpServer server;
+    server.KeepRequestBodies();
     int calls = 0;
     server.AddPostHandler("/cgi", [&](const LoopbackHttpServer::Request&) {
         return LoopbackHttpServer::Response { 200, Int32s({ ++calls }) };
