@@ -318,8 +318,8 @@ void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& mark
     BeginBusy(kBusyText);
     const WebEndpoint endpoint = GetEndpoint(WebService::CloudSync);
     auto* request = new CWebBinaryCGI_NB(endpoint.host, kServicePath, endpoint.https, endpoint.port);
-    request->SendFile(m_syncFilePath, [this, guarded = GuardedHwnd(owner)](bool posted, int httpStatus) {
-        OnPosted(guarded.Get(), posted, httpStatus);
+    request->SendFile(m_syncFilePath, [this, guarded = GuardedHwnd(owner)](bool posted, const CWebBinaryCGI_NB& sent) {
+        OnPosted(guarded.Get(), posted, sent);
     });
 }
 
@@ -373,15 +373,16 @@ bool CCloudSync::WriteSyncList(CSerializable::Chunk& objects, const std::vector<
     return stream.IsWriting();
 }
 
-void CCloudSync::OnPosted(VT_HWND owner, bool posted, int httpStatus)
+void CCloudSync::OnPosted(VT_HWND owner, bool posted, const CWebBinaryCGI_NB& sent)
 {
     EndBusy();
     if (!posted) {
-        if (httpStatus == kHttpUnauthorized || httpStatus == kHttpForbidden) {
+        const int status = sent.HttpStatus();
+        if (status == kHttpUnauthorized || status == kHttpForbidden) {
             CloudAccount().ForgetCredential();
             Fail(owner, kSyncError, kAccountRefused);
         } else {
-            Fail(owner, kSyncError, "Sync failed");
+            Fail(owner, kSyncError, "Sync failed\n" + sent.ErrorText());
         }
         return;
     }
@@ -482,11 +483,11 @@ std::string CCloudSync::ReportText() const
     return text;
 }
 
-void CCloudSync::Fail(VT_HWND owner, const char* title, const char* text)
+void CCloudSync::Fail(VT_HWND owner, const char* title, const std::string& text)
 {
     Finish();
     m_running = false;
-    MessageBoxInfo(owner, title, text);
+    MessageBoxInfoStr(owner, title, text);
 }
 
 void CCloudSync::Finish()

@@ -11,6 +11,7 @@
 
 class CMarkManager;
 class CSyncable;
+class CWebBinaryCGI_NB;
 class CTrackManager;
 
 // Cloud sync of the user's marks, routes and tracks: one request and one
@@ -109,9 +110,9 @@ private:
     void Start(VT_HWND owner, std::function<void()> done, std::uint32_t mode);
     // After the sign-in: chooses the objects changed since the stamp.
     void SendChanges(VT_HWND owner);
-    void OnPosted(VT_HWND owner, bool posted, int httpStatus);
+    void OnPosted(VT_HWND owner, bool posted, const CWebBinaryCGI_NB& sent);
     // Ends the sync with a box; nothing stamped, `done` not called.
-    void Fail(VT_HWND owner, const char* title, const char* text);
+    void Fail(VT_HWND owner, const char* title, const std::string& text);
     // Ends the sync: the sync file goes.
     void Finish();
     std::string ReportText() const;

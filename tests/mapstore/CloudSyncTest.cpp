@@ -357,7 +357,7 @@ TEST_F(CloudSyncTest, AFailedSyncLeavesTheStampAndDoesNotCallDone)
         const char* name;
         int status;
         std::function<QByteArray()> reply;
-        const char* box;
+        std::string box;
     };
     const auto routeIdZero = [] {
         ReplyLists lists;
@@ -376,7 +376,9 @@ TEST_F(CloudSyncTest, AFailedSyncLeavesTheStampAndDoesNotCallDone)
                                              .data);
     };
     const Case cases[] = {
-        { "server error", 500, [] { return QByteArray("trouble"); }, "Sync Error: Sync failed" },
+        { "server error", 500, [] { return QByteArray("trouble"); },
+            "Sync Error: Sync failed\nError transferring " + server.BaseUrl() + kServicePath
+                + " - server replied: Internal Server Error" },
         { "request check in the reply", 200, [] { return ReplyBytes({}, CCloudSync::kRequestCheck); },
             "Sync Failed: Invalid response from server" },
         { "no object file", 200, [] { return QByteArray("<html>busy</html>"); },
@@ -402,6 +404,51 @@ TEST_F(CloudSyncTest, AFailedSyncLeavesTheStampAndDoesNotCallDone)
     ASSERT_NE(MarkManager().FindMarkByName("Merged"), nullptr);
     for (const auto& track : TrackManager().Tracks())
         EXPECT_NE(track->name, "Not merged");
+}
+
+// A sync service that redirects elsewhere gets the request, password and
+// marks, posted nowhere else, and the sync fails saying so; within the
+// service the request goes again.
+TEST_F(CloudSyncTest, ARedirectToAnotherServerPostsNothingThere)
+{
+    LoopbackHttpServer other;
+    other.KeepRequestBodies();
+    ReplyLists lists;
+    lists.marks = { { 0xA7, MarkRecord("Planted", 0xA7, kStart - 10) } };
+    const QByteArray planted = ReplyBytes(lists);
+    other.AddPostHandler(kServicePath, [planted](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response { 200, planted };
+    });
+    server.AddPostHandler("/moved.cgi", [this](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response { 200, reply };
+    });
+    AddMark("Buoy 7");
+    struct Case {
+        int status;
+        std::string location;
+        std::string box;
+    };
+    const std::string elsewhere = other.BaseUrl() + kServicePath;
+    const Case cases[] = {
+        { 307, elsewhere,
+            "Sync Error: Sync failed\nThe server redirected the request to another server: " + elsewhere },
+        { 308, elsewhere,
+            "Sync Error: Sync failed\nThe server redirected the request to another server: " + elsewhere },
+        { 302, elsewhere,
+            "Sync Error: Sync failed\nThe server redirected the request to another server: " + elsewhere },
+        { 307, "/moved.cgi", "Cloud Sync: Sync successful\n1 object sent" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.location);
+        server.AddRedirect(kServicePath, c.location, c.status);
+        Sync();
+        EXPECT_EQ(LastBox(), c.box);
+    }
+    EXPECT_TRUE(other.Requests().empty());
+    EXPECT_EQ(MarkManager().FindMarkByName("Planted"), nullptr);
+    EXPECT_EQ(doneCalls, 1);
+    EXPECT_EQ(
+        ReadRequest(server.RequestsFor("/moved.cgi").back().body).markNames, std::vector<std::string> { "Buoy 7" });
 }
 
 TEST_F(CloudSyncTest, ARefusedAccountForgetsTheCredential)
