@@ -1,5 +1,6 @@
 #include "standin/LoopbackHttpServer.h"
 
+#include "standin/ServedPath.h"
 #include "standin/ServerSocket.h"
 
 #include <QFile>
@@ -489,7 +490,8 @@ bool LoopbackHttpServer::FindContent(const Request& request, Content& content) c
     }
     if (m_folder.empty() || path.find("..") != std::string::npos)
         return false;
-    return DiskContent(m_folder + path, content);
+    const std::string served = ServedPath(m_folder, path);
+    return !served.empty() && DiskContent(served, content);
 }
 
 int LoopbackHttpServer::Resolve(const Request& request, Fault fault, Content& content) const

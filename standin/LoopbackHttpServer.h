@@ -85,7 +85,8 @@ public:
     // Why the server does not listen; empty while it does.
     const std::string& ListenError() const { return m_listenError; }
 
-    // Files under this folder are served by their path relative to it.
+    // Files under this folder are served by their path relative to it, a
+    // link only when it leads to a file inside the folder.
     void ServeFolder(const std::string& folder);
     // GET and HEAD requests whose path begins with the prefix are answered
     // with the file that the resolver names.

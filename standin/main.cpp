@@ -12,6 +12,7 @@
 #include "core/files/PathUtils.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/web/Endpoints.h"
+#include "standin/ServedPath.h"
 #include "standin/StandinMapStore.h"
 #include "standin/StandinSyncService.h"
 
@@ -23,6 +24,7 @@
 #include <string>
 
 using ostrel::standin::LoopbackHttpServer;
+using ostrel::standin::ServedPath;
 using ostrel::standin::StandinMapStore;
 using ostrel::standin::StandinSyncService;
 
@@ -69,7 +71,7 @@ void ServeTerrainTiles(LoopbackHttpServer& server, const std::string& folder)
     const std::string prefix = "/terrarium/";
     server.ServeFiles(prefix, [folder, prefix](const LoopbackHttpServer::Request& request) {
         const std::string relative = request.path.substr(prefix.size());
-        return IsPlainRelativePath(relative) ? folder + "/" + relative : std::string();
+        return IsPlainRelativePath(relative) ? ServedPath(folder, relative) : std::string();
     });
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTcpSocket>
 
 #include <sys/socket.h>
@@ -20,6 +22,7 @@ namespace {
 
 using ostrel::test::Exchange;
 using ostrel::test::LoopbackHttpServer;
+using ostrel::test::TestHome;
 using ostrel::test::WaitUntil;
 
 // A connection to the server that sends what it is given and reads what
@@ -258,4 +261,22 @@ TEST_F(LoopbackServer, AMethodOtherThanGetHeadAndPostGets405)
         EXPECT_TRUE(answer.contains("\r\nAllow: GET, HEAD, POST\r\n")) << answer.toStdString();
     }
     EXPECT_EQ(Exchange(server, "/file.txt").status, 200);
+}
+
+// A folder served holds links: one that leads out of it serves nothing.
+TEST_F(LoopbackServer, AServedFolderServesNoLinkThatLeadsOutOfIt)
+{
+    const std::string folder = TestHome() + "/served";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "/inner")));
+    ostrel::test::WriteFile(folder + "/inner/page.txt", "a page");
+    ostrel::test::WriteFile(TestHome() + "/private.txt", "private");
+    ASSERT_TRUE(QFile::link(
+        QString::fromStdString(TestHome() + "/private.txt"), QString::fromStdString(folder + "/inner/private.txt")));
+    ASSERT_TRUE(QFile::link("../..", QString::fromStdString(folder + "/inner/up")));
+    ASSERT_TRUE(QFile::link("page.txt", QString::fromStdString(folder + "/inner/alias.txt")));
+    server.ServeFolder(folder);
+    EXPECT_EQ(Exchange(server, "/inner/page.txt").body, "a page");
+    EXPECT_EQ(Exchange(server, "/inner/alias.txt").body, "a page");
+    for (const char* path : { "/inner/private.txt", "/inner/up/private.txt" })
+        EXPECT_EQ(Exchange(server, path).status, 404) << path;
 }
