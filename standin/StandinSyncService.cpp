@@ -219,7 +219,7 @@ private:
         for (std::uint32_t i = 0; i < count; ++i) {
             double syncTime = 0;
             std::uint64_t point = 0;
-            if (!chunk.Transfer(syncTime) || !chunk.Transfer(point) || point > m_nextOrder)
+            if (!chunk.Transfer(syncTime) || !chunk.Transfer(point) || point > m_nextOrder || !IsSyncTime(syncTime))
                 return false;
             m_answered[syncTime] = point;
         }

@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <cmath>
+
 namespace ostrel::standin {
 
 namespace {
@@ -123,7 +125,8 @@ bool ReadHeader(Reader& reader, SyncRequest& request)
     return reader.Take(check) && check == kSyncRequestCheck && reader.Take(fixedValue) && fixedValue == kSyncFixedValue
         && reader.String(request.identity) && reader.String(request.credential) && reader.Take(request.previousSyncTime)
         && reader.Take(request.syncTime) && reader.Take(request.mode)
-        && (request.mode == kOrdinarySync || request.mode == kFullSyncFromCloud);
+        && (request.mode == kOrdinarySync || request.mode == kFullSyncFromCloud) && IsSyncTime(request.previousSyncTime)
+        && IsSyncTime(request.syncTime);
 }
 
 bool ReadList(Reader& reader, std::vector<SyncRecord>& records)
@@ -140,6 +143,11 @@ bool ReadList(Reader& reader, std::vector<SyncRecord>& records)
 }
 
 } // namespace
+
+bool IsSyncTime(double seconds)
+{
+    return std::isfinite(seconds) && seconds >= 0;
+}
 
 bool ReadSyncRequest(const QByteArray& bytes, SyncRequest& request)
 {

@@ -41,8 +41,12 @@ struct SyncRequest {
     SyncLists lists;
 };
 
+// A time a request may announce: finite and not negative.
+bool IsSyncTime(double seconds);
+
 // False for anything but a whole request: another magic or check, a fixed
-// value other than 1, a mode other than 0 or 2, a string longer than the
+// value other than 1, a mode other than 0 or 2, a sync time or previous
+// sync time that is no time (IsSyncTime), a string longer than the
 // chunk string coder stores, a sync id of 0, a record whose form is no
 // chunk, a chunk or count that runs past the bytes, or bytes after the
 // objects chunk. Bytes at the end of a chunk after its fields are passed

@@ -225,7 +225,7 @@ double CCloudSync::ReadLastSyncTime(const std::string& identity)
     if (!ReadFileBytes(TimeStampPath(identity), bytes) || bytes.size() != sizeof time)
         return 0.0;
     std::memcpy(&time, bytes.data(), sizeof time);
-    return std::isfinite(time) ? time : 0.0;
+    return std::isfinite(time) && time >= 0 ? time : 0.0;
 }
 
 bool CCloudSync::WriteLastSyncTime(double time, const std::string& identity)

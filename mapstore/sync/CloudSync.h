@@ -98,7 +98,8 @@ public:
     // sync does not send it back.
     bool WriteSyncList(CSerializable::Chunk& objects, const std::vector<CSyncable*>& list);
 
-    // The account's time stamp; 0 when it is missing or unreadable.
+    // The account's time stamp; 0 when it is missing, unreadable or no
+    // time (not finite, or negative).
     static double ReadLastSyncTime(const std::string& identity);
     static bool WriteLastSyncTime(double time, const std::string& identity);
     static std::string TimeStampPath(const std::string& identity);

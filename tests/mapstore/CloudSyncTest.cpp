@@ -712,7 +712,7 @@ TEST_F(CloudSyncTest, SyncIdsMadeForTheRequestAreOnDiskBeforeItGoes)
     EXPECT_EQ(doneCalls, 1);
 }
 
-TEST_F(CloudSyncTest, AStampLaterThanNowCountsAsNone)
+TEST_F(CloudSyncTest, AStampLaterThanNowOrNegativeCountsAsNone)
 {
     struct Case {
         double stamp;
@@ -720,10 +720,9 @@ TEST_F(CloudSyncTest, AStampLaterThanNowCountsAsNone)
         std::vector<std::string> sent;
     };
     const Case cases[] = {
-        { kStart + 900, 0, { "Buoy 7" } },
-        { kStart + 0.5, 0, { "Buoy 7" } },
-        { kStart - 100, kStart - 100, { "Buoy 7" } },
-        { kStart - 0.5, kStart - 0.5, {} },
+        { kStart + 900, 0, { "Buoy 7" } }, { kStart + 0.5, 0, { "Buoy 7" } },
+        { kStart - 100, kStart - 100, { "Buoy 7" } }, { kStart - 0.5, kStart - 0.5, {} },
+        { -1.0, 0, { "Buoy 7" } }, // no time: the service would refuse it
     };
     COverlayMark& mark = AddMark("Buoy 7");
     for (const Case& c : cases) {
