@@ -94,23 +94,29 @@ public:
 
     bool IsRegistered() const { return !m_credentialHash.empty(); }
 
-    void Register(const std::string& credential)
+    void Register(const std::string& credential) { m_credentialHash = NewCredentialHash(credential); }
+
+    // A credential kept in the form of before is kept again salted. A
+    // credential this account accepted before, by the proof of it that
+    // `accepted` holds, is not hashed slowly again.
+    bool Accepts(const std::string& credential, const QByteArray& accepted) const
     {
-        m_credentialHash = NewCredentialHash(credential);
-        m_acceptedCredential = credential;
+        return (!accepted.isEmpty() && accepted == AcceptedProof(credential))
+            || MatchesHash(m_credentialHash, credential);
     }
 
-    // A credential kept in the form of before is kept again salted.
-    bool Accepts(const std::string& credential)
+    // What is kept of an accepted credential: a digest of it and the hash
+    // kept, no use for any other account or hash.
+    QByteArray AcceptedProof(const std::string& credential) const
     {
-        if (!m_acceptedCredential.empty() && credential == m_acceptedCredential)
-            return true;
-        if (!MatchesHash(m_credentialHash, credential))
-            return false;
+        return QCryptographicHash::hash(
+            QByteArray::fromStdString(m_credentialHash + "$" + credential), QCryptographicHash::Sha256);
+    }
+
+    void SaltOldHash(const std::string& credential)
+    {
         if (!IsSlowHash(m_credentialHash))
             m_credentialHash = NewCredentialHash(credential);
-        m_acceptedCredential = credential;
-        return true;
     }
 
     // The records that came after the service answered the request whose
@@ -257,8 +263,6 @@ private:
 
     std::string m_identity;
     std::string m_credentialHash;
-    // Checked against the hash once; kept in memory only.
-    std::string m_acceptedCredential;
     std::map<std::uint64_t, Stored> m_records;
     std::uint64_t m_nextOrder = 0;
     // The sync time each request announced, and the order of the first
@@ -299,15 +303,13 @@ bool StandinSyncService::Save(Account& account, const std::string& identity) con
     return stream.Close();
 }
 
-StandinSyncService::Account* StandinSyncService::FindAccount(const std::string& identity)
+std::unique_ptr<StandinSyncService::Account> StandinSyncService::LoadAccount(const std::string& identity) const
 {
-    if (const auto kept = m_accounts.find(identity); kept != m_accounts.end())
-        return kept->second.get();
     auto account = std::make_unique<Account>(identity);
     const std::string path = AccountPath(identity);
     if (PathExists(path) && !account->LoadPath(path, {}, kAccountFileTypeId))
         return nullptr;
-    return m_accounts.emplace(identity, std::move(account)).first->second.get();
+    return account;
 }
 
 LoopbackHttpServer::Response StandinSyncService::Answer(const QByteArray& body)
@@ -317,22 +319,26 @@ LoopbackHttpServer::Response StandinSyncService::Answer(const QByteArray& body)
         return { 400, {} };
     if (request.identity.empty() || request.credential.empty())
         return { 403, {} };
-    Account* account = FindAccount(request.identity);
+    // Read for this request only: the service holds no account between
+    // requests.
+    const std::unique_ptr<Account> account = LoadAccount(request.identity);
     if (!account)
         return { 500, {} };
-    const bool registering = !account->IsRegistered();
-    if (registering)
+    QByteArray& accepted = m_accepted[request.identity];
+    if (!account->IsRegistered())
         account->Register(request.credential);
-    else if (!account->Accepts(request.credential))
+    else if (account->Accepts(request.credential, accepted))
+        account->SaltOldHash(request.credential);
+    else
         return { 403, {} };
 
     const SyncLists changes = account->ChangesAfter(request);
     account->Keep(request);
     if (!Save(*account, request.identity)) {
-        // Read again from its file next time.
-        m_accounts.erase(request.identity);
+        accepted.clear();
         return { 500, {} };
     }
+    accepted = account->AcceptedProof(request.credential);
     return { 200, WriteSyncReply(changes) };
 }
 

@@ -23,9 +23,10 @@ namespace ostrel::standin {
 // of them when P is 0 or unknown), leaving out those the request itself
 // brought: the devices' clocks are never compared with one another.
 // Accounts are kept in the folder's AccountFolder, one object file each
-// (0600), replaced whole after every request; an account whose file cannot
-// be read gets 500 and its file stays as it is. A request it cannot read
-// gets 400 and changes nothing.
+// (0600), read for each request and replaced whole after it; nothing of an
+// account stays in memory but a digest of its last accepted credential. An
+// account whose file cannot be read gets 500 and its file stays as it is.
+// A request it cannot read gets 400 and changes nothing.
 class StandinSyncService {
 public:
     static constexpr const char* kSyncPath = "/cgi-bin/sync.cgi";
@@ -48,13 +49,15 @@ public:
 private:
     class Account;
 
-    // The account as kept, an empty one when it has no file yet; null when
-    // its file cannot be read.
-    Account* FindAccount(const std::string& identity);
+    // The account as its file keeps it, an empty one when it has no file
+    // yet; null when its file cannot be read.
+    std::unique_ptr<Account> LoadAccount(const std::string& identity) const;
     bool Save(Account& account, const std::string& identity) const;
 
     standin::AccountFolder m_accountFolder;
-    std::map<std::string, std::unique_ptr<Account>> m_accounts;
+    // By identity, the proof of the credential last accepted (a digest of
+    // it with the hash kept), so that it is not hashed slowly again.
+    std::map<std::string, QByteArray> m_accepted;
 };
 
 } // namespace ostrel::standin
