@@ -602,6 +602,39 @@ TEST_F(CloudSyncTest, AMarkRenamedWhileTheSyncRunsKeepsItsNameAndGoesOutNext)
     EXPECT_EQ(LastRequest().markNames, std::vector<std::string> { "Reef North" });
 }
 
+// A record from a device whose clock runs a day ahead is no change of this
+// device: it is not sent back, and the next version of it is merged. A
+// change the user makes to it here goes out, whatever its time.
+TEST_F(CloudSyncTest, ARecordDatedByAClockADayAheadIsNeitherSentBackNorSkipped)
+{
+    constexpr double kDay = 86400.0;
+    ReplyLists lists;
+    lists.marks = { { 0x151, MarkRecord("Buoy 7", 0x151, kStart + kDay) } };
+    reply = ReplyBytes(lists);
+    Sync();
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object received");
+
+    SetClock(kStart + 10);
+    lists.marks = { { 0x151, MarkRecord("Buoy 8", 0x151, kStart + kDay + 100) } };
+    reply = ReplyBytes(lists);
+    Sync();
+    EXPECT_TRUE(LastRequest().markNames.empty());
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object received");
+    COverlayMark* buoy = MarkManager().FindMarkByName("Buoy 8");
+    ASSERT_NE(buoy, nullptr);
+
+    SetClock(kStart + 20);
+    reply = ReplyBytes({});
+    Sync();
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\nNo Changes");
+
+    SetClock(kStart + 30);
+    buoy->name = "Buoy 9";
+    buoy->Touch();
+    Sync();
+    EXPECT_EQ(LastRequest().markNames, std::vector<std::string> { "Buoy 9" });
+}
+
 // Routes of one waypoint go once the reply holds routes, except the one
 // being drawn and the one followed.
 TEST_F(CloudSyncTest, TheCleanUpSparesTheRouteBeingDrawnAndTheRouteFollowed)
