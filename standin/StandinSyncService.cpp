@@ -275,6 +275,8 @@ StandinSyncService::StandinSyncService(LoopbackHttpServer& server, const std::st
 {
     server.AddPostHandler(
         kSyncPath, [this](const LoopbackHttpServer::Request& request) { return Answer(request.body); });
+    server.AddPostHandler(
+        kSignInPath, [this](const LoopbackHttpServer::Request& request) { return AnswerSignIn(request.body); });
 }
 
 StandinSyncService::~StandinSyncService() = default;
@@ -312,34 +314,67 @@ std::unique_ptr<StandinSyncService::Account> StandinSyncService::LoadAccount(con
     return account;
 }
 
+std::unique_ptr<StandinSyncService::Account> StandinSyncService::SignIn(
+    const std::string& identity, const std::string& credential, int& refusal)
+{
+    refusal = 403;
+    if (identity.empty() || credential.empty())
+        return nullptr;
+    // Read for this request only: the service holds no account between
+    // requests.
+    std::unique_ptr<Account> account = LoadAccount(identity);
+    refusal = 500;
+    if (!account)
+        return nullptr;
+    refusal = 403;
+    if (!account->IsRegistered())
+        account->Register(credential);
+    else if (account->Accepts(credential, m_accepted[identity]))
+        account->SaltOldHash(credential);
+    else
+        return nullptr;
+    return account;
+}
+
 LoopbackHttpServer::Response StandinSyncService::Answer(const QByteArray& body)
 {
     SyncRequest request;
     if (!ReadSyncRequest(body, request))
         return { 400, {} };
-    if (request.identity.empty() || request.credential.empty())
-        return { 403, {} };
-    // Read for this request only: the service holds no account between
-    // requests.
-    const std::unique_ptr<Account> account = LoadAccount(request.identity);
+    int refusal = 0;
+    const std::unique_ptr<Account> account = SignIn(request.identity, request.credential, refusal);
     if (!account)
-        return { 500, {} };
-    QByteArray& accepted = m_accepted[request.identity];
-    if (!account->IsRegistered())
-        account->Register(request.credential);
-    else if (account->Accepts(request.credential, accepted))
-        account->SaltOldHash(request.credential);
-    else
-        return { 403, {} };
-
+        return { refusal, {} };
     const SyncLists changes = account->ChangesAfter(request);
     account->Keep(request);
-    if (!Save(*account, request.identity)) {
-        accepted.clear();
+    if (!KeepSignedIn(*account, request.identity, request.credential))
         return { 500, {} };
-    }
-    accepted = account->AcceptedProof(request.credential);
     return { 200, WriteSyncReply(changes) };
+}
+
+bool StandinSyncService::KeepSignedIn(Account& account, const std::string& identity, const std::string& credential)
+{
+    if (!Save(account, identity)) {
+        m_accepted.erase(identity);
+        return false;
+    }
+    m_accepted[identity] = account.AcceptedProof(credential);
+    return true;
+}
+
+LoopbackHttpServer::Response StandinSyncService::AnswerSignIn(const QByteArray& body)
+{
+    std::string identity;
+    std::string credential;
+    if (!ReadSignInCheck(body, identity, credential))
+        return { 400, {} };
+    int refusal = 0;
+    const std::unique_ptr<Account> account = SignIn(identity, credential, refusal);
+    if (!account)
+        return { refusal, {} };
+    if (!KeepSignedIn(*account, identity, credential))
+        return { 500, {} };
+    return { 200, WriteSignInAccepted() };
 }
 
 } // namespace ostrel::standin

@@ -13,8 +13,9 @@
 
 namespace ostrel::standin {
 
-// The cloud sync service's stand-in on "/cgi-bin/sync.cgi". The first
-// credential that comes for an account registers it (kept as a salted
+// The cloud sync service's stand-in on "/cgi-bin/sync.cgi", with its
+// sign-in check on "/cgi-bin/signin.cgi". The first credential that comes
+// for an account, in a sync or a check, registers it (kept as a salted
 // PBKDF2 hash); another credential gets 403. Per sync id it keeps the last
 // record that came, in the order records came, and remembers for each
 // request the point in that order at which it was answered, by the
@@ -30,6 +31,7 @@ namespace ostrel::standin {
 class StandinSyncService {
 public:
     static constexpr const char* kSyncPath = "/cgi-bin/sync.cgi";
+    static constexpr const char* kSignInPath = "/cgi-bin/signin.cgi";
 
     StandinSyncService(LoopbackHttpServer& server, const std::string& folder);
     ~StandinSyncService();
@@ -45,9 +47,20 @@ public:
 
     // The reply to a request body.
     LoopbackHttpServer::Response Answer(const QByteArray& body);
+    // The reply to a sign-in check: accepted by the rule of a sync
+    // request, the account registered when new; 400 for a check it cannot
+    // read.
+    LoopbackHttpServer::Response AnswerSignIn(const QByteArray& body);
 
 private:
     class Account;
+
+    // The account of the identity when it accepts the credential (and is
+    // registered with it when new); else the status of the refusal.
+    std::unique_ptr<Account> SignIn(const std::string& identity, const std::string& credential, int& refusal);
+    // Saves the account and remembers the credential it accepted; false
+    // when the account could not be saved (it is read again next time).
+    bool KeepSignedIn(Account& account, const std::string& identity, const std::string& credential);
 
     // The account as its file keeps it, an empty one when it has no file
     // yet; null when its file cannot be read.

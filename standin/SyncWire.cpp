@@ -166,6 +166,21 @@ bool ReadSyncRequest(const QByteArray& bytes, SyncRequest& request)
     return read && reader.AtEnd();
 }
 
+bool ReadSignInCheck(const QByteArray& bytes, std::string& identity, std::string& credential)
+{
+    Reader reader(bytes);
+    std::int32_t check = 0;
+    return reader.Take(check) && check == kSignInCheckRequest && reader.String(identity) && reader.String(credential)
+        && reader.AtEnd();
+}
+
+QByteArray WriteSignInAccepted()
+{
+    Writer writer;
+    writer.Put(kSignInCheckAccepted);
+    return writer.Bytes();
+}
+
 QByteArray WriteSyncReply(const SyncLists& lists)
 {
     Writer writer;

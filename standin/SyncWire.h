@@ -56,4 +56,14 @@ bool ReadSyncRequest(const QByteArray& bytes, SyncRequest& request);
 // A successful reply carrying the lists.
 QByteArray WriteSyncReply(const SyncLists& lists);
 
+// The sign-in check ("/cgi-bin/signin.cgi"): i32 0x2097BE2C, then the
+// identity and the credential as strings of a u32 byte length and the
+// bytes, nothing after; accepted, it is answered with i32 0x2097BE2D.
+inline constexpr std::int32_t kSignInCheckRequest = 0x2097BE2C;
+inline constexpr std::int32_t kSignInCheckAccepted = 0x2097BE2D;
+
+// False for anything but a whole check.
+bool ReadSignInCheck(const QByteArray& bytes, std::string& identity, std::string& credential);
+QByteArray WriteSignInAccepted();
+
 } // namespace ostrel::standin

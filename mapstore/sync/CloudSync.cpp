@@ -38,7 +38,6 @@ constexpr char kReportTitle[] = "Cloud Sync";
 constexpr char kSyncError[] = "Sync Error";
 constexpr char kSyncFailed[] = "Sync Failed";
 constexpr char kUnableToWrite[] = "Unable to write to local file";
-constexpr char kAccountRefused[] = "The cloud account did not accept the account name or password.";
 constexpr int kHttpUnauthorized = 401;
 constexpr int kHttpForbidden = 403;
 constexpr qsizetype kStampHashDigits = 8;
@@ -437,12 +436,13 @@ void CCloudSync::OnPosted(VT_HWND owner, bool posted, const CWebBinaryCGI_NB& se
         const int status = sent.HttpStatus();
         if (status == kHttpUnauthorized || status == kHttpForbidden) {
             CloudAccount().ForgetCredential();
-            Fail(owner, kSyncError, kAccountRefused);
+            Fail(owner, kSyncError, CCloudAccount::kRefusedText);
         } else {
             Fail(owner, kSyncError, "Sync failed\n" + sent.ErrorText());
         }
         return;
     }
+    CloudAccount().CredentialAccepted();
     m_reply = std::make_unique<IOStream>(owner);
     if (!m_reply->OpenRead(m_syncFilePath) || !ReadReplyHeader(*m_reply)) {
         Fail(owner, kSyncFailed, "Invalid response from server");

@@ -713,6 +713,20 @@ TEST_F(CloudSyncTest, AFailedSignInEndsSilently)
     EXPECT_EQ(doneCalls, 0);
 }
 
+// A password the service refuses at its sign-in check sends nothing.
+TEST_F(CloudSyncTest, APasswordRefusedAtTheSignInSendsNothing)
+{
+    server.AddPostHandler("/cgi-bin/signin.cgi", [](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response { 403, {} };
+    });
+    AddMark("Buoy 7");
+    Sync();
+    EXPECT_EQ(LastBox(), "Cloud Account: The cloud account did not accept the account name or password.");
+    EXPECT_TRUE(server.RequestsFor(kServicePath).empty());
+    EXPECT_FALSE(CloudAccount().IsSignedIn());
+    EXPECT_EQ(doneCalls, 0);
+}
+
 TEST_F(CloudSyncTest, AFailedSaveWritesNoStamp)
 {
     SetSaveUserDataHandler([] { return false; });

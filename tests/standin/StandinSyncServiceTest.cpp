@@ -121,6 +121,39 @@ TEST_F(StandinSync, TheFirstCredentialRegistersAnAccountAndAnotherIsRefused)
     EXPECT_EQ(FilesIn(service->AccountFolder()).size(), 2u);
 }
 
+// The sign-in check registers an account it does not know, as a first
+// sync does, and accepts or refuses a credential by the same rule.
+TEST_F(StandinSync, TheSignInCheckAcceptsTheRegisteredCredentialAndRefusesAnother)
+{
+    const auto check = [](const std::string& identity, const std::string& credential) {
+        return QByteArray::fromStdString(Bytes().I32(0x2097BE2C).Text(identity).Text(credential).data);
+    };
+    struct Case {
+        const char* what;
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        { "the first credential", check(kSkipper.identity, kSkipper.credential), 200 },
+        { "the same again", check(kSkipper.identity, kSkipper.credential), 200 },
+        { "another credential", check(kSkipper.identity, "battery staple"), 403 },
+        { "no credential", check(kSkipper.identity, ""), 403 },
+        { "another check value", QByteArray::fromStdString(Bytes().I32(0x2097BE28).Text("a").Text("b").data), 400 },
+        { "a byte after the check", check(kSkipper.identity, kSkipper.credential) + '\0', 400 },
+        { "cut short", check(kSkipper.identity, kSkipper.credential).chopped(1), 400 },
+    };
+    for (const Case& c : cases) {
+        const LoopbackHttpServer::Response response = service->AnswerSignIn(c.body);
+        EXPECT_EQ(response.status, c.status) << c.what;
+        EXPECT_EQ(Hex(response.body), c.status == 200 ? "2d be 97 20" : "") << c.what;
+    }
+    EXPECT_EQ(FilesIn(service->AccountFolder()).size(), 1u);
+    EXPECT_EQ(Exchange(kSkipper), Hex(SyncReply())) << "the account the check registered";
+    SyncHeaderBytes intruder = kSkipper;
+    intruder.credential = "battery staple";
+    EXPECT_EQ(Post(SyncRequest(intruder)).status, 403);
+}
+
 TEST_F(StandinSync, AnswersTheRecordsKeptAfterPThatTheRequestDidNotBring)
 {
     // Device A and device B of one account; the route's waypoints are
