@@ -10,6 +10,7 @@
 #include "core/settings/PersistantData.h"
 #include "core/web/AutomaticDownload.h"
 #include "core/web/Endpoints.h"
+#include "core/web/NetworkManager.h"
 #include "instruments/ownship/OwnShipSettings.h"
 #include "mapstore/account/CloudAccount.h"
 #include "mapstore/account/RememberedCredential.h"
@@ -304,16 +305,26 @@ TEST_F(SettingsPages, EscapeClosesThePagesThatShowOnlyACloseButton)
 }
 
 // A stand-in cloud sync service that answers the sign-in checks, the
-// cloud sync endpoint pointed at it while it lives.
+// cloud sync endpoint pointed at it while it lives. Its slow hash runs in
+// this thread: the transfers wait for it longer than the program would.
 class CheckingService {
 public:
-    CheckingService() { SetEndpoint(WebService::CloudSync, { false, LoopbackHttpServer::Host(), server.Port() }); }
-    ~CheckingService() { SetEndpoint(WebService::CloudSync, kept); }
+    CheckingService()
+    {
+        SetEndpoint(WebService::CloudSync, { false, LoopbackHttpServer::Host(), server.Port() });
+        SetNetworkTransferTimeout(kSlowHashMs);
+    }
+    ~CheckingService()
+    {
+        SetEndpoint(WebService::CloudSync, kept);
+        SetNetworkTransferTimeout(kDefaultTransferTimeoutMs);
+    }
 
     CheckingService(const CheckingService&) = delete;
     CheckingService& operator=(const CheckingService&) = delete;
 
 private:
+    static constexpr int kSlowHashMs = 30000;
     const WebEndpoint kept = GetEndpoint(WebService::CloudSync);
     LoopbackHttpServer server;
     const ostrel::standin::StandinSyncService service { server, TestHome() + "/cloud" };
