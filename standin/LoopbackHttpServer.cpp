@@ -354,8 +354,11 @@ void LoopbackHttpServer::OnIdle(std::uint64_t id)
     Connection* connection = Find(id);
     if (!connection)
         return;
-    if (connection->answered)
-        connection->socket->Close(); // a client that stopped reading its answer
+    // A client that stopped reading its answer, or a connection kept for a
+    // request that never came, ends quietly: a client takes a connection
+    // closed while idle for one to open anew, not for a failed request.
+    if (connection->answered || connection->received.isEmpty())
+        connection->socket->Close();
     else
         Refuse(*connection, connection->request, 408);
 }

@@ -57,10 +57,9 @@ public:
     // and so does a request its client stops sending before it is whole; a
     // method other than GET, HEAD and POST gets 405. A request that sends
     // nothing for the idle time (kRequestIdleMs) before it is whole gets
-    // 408. A connection beyond kMaxConnections open ones, or a request that
-    // would take the bytes held for requests across connections beyond
-    // kMaxBufferedBytes, gets 503. The connection is closed after every
-    // answer; a client may half-close once its request is sent.
+    // 408; a connection idle as long before its request began is closed. A connection beyond kMaxConnections open ones,
+    // or a request that would take the bytes held for requests across connections beyond kMaxBufferedBytes, gets 503.
+    // The connection is closed after every answer; a client may half-close once its request is sent.
     static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
     static constexpr qint64 kMaxBodyBytes = 64 * 1024 * 1024;
     static constexpr std::size_t kMaxConnections = 64;

@@ -51,7 +51,8 @@ void PrintSettings(int port)
 
 void PrintRequest(const LoopbackHttpServer::Request& request, int status)
 {
-    std::string line = request.method + " " + request.path;
+    // A refusal of what was no request names none.
+    std::string line = request.method.empty() ? std::string("(no request)") : request.method + " " + request.path;
     if (!request.range.empty())
         line += " (" + request.range + ")";
     if (!request.body.isEmpty())

@@ -62,6 +62,8 @@ public:
         return closed ? m_answer : QByteArray();
     }
 
+    bool Closed() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
+
     // What the server sent so far.
     QByteArray Received()
     {
@@ -166,21 +168,26 @@ TEST_F(LoopbackServer, BodiesBeyondTheBytesHeldAcrossConnectionsGet503)
     EXPECT_EQ(Exchange(server, "/echo", body).body, body);
 }
 
+// A request that stops coming gets 408 after the idle time; a connection
+// on which no request began is closed then, without an answer, as a client
+// takes an idle connection that closes.
 TEST_F(LoopbackServer, ARequestThatStopsComingGets408AfterTheIdleTime)
 {
     server.SetRequestIdleTime(200);
-    const QByteArray cases[] = {
-        {},
-        "GET /file.txt HTTP/1.1\r\nHost: 127.",
-        "POST /echo HTTP/1.1\r\nContent-Length: 10\r\n\r\nhalf ",
+    const std::pair<QByteArray, int> cases[] = {
+        { "GET /file.txt HTTP/1.1\r\nHost: 127.", 408 },
+        { "POST /echo HTTP/1.1\r\nContent-Length: 10\r\n\r\nhalf ", 408 },
+        { "", 0 },
     };
-    for (const QByteArray& sent : cases) {
+    for (const auto& [sent, status] : cases) {
         SCOPED_TRACE(sent.toStdString());
         Client client(server);
         if (!sent.isEmpty())
             client.Send(sent);
         const QByteArray answer = client.Answer(5000);
-        EXPECT_EQ(StatusOf(answer), 408) << answer.toStdString();
+        EXPECT_TRUE(client.Closed());
+        EXPECT_EQ(StatusOf(answer), status) << answer.toStdString();
+        EXPECT_EQ(answer.isEmpty(), status == 0) << answer.toStdString();
     }
     ASSERT_TRUE(WaitUntil([this] { return server.ConnectionCount() == 0; }));
 }
