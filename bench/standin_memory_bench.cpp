@@ -77,7 +77,8 @@ QByteArray SyncPost(int post)
     header.syncTime += post;
     const std::string payload(kRecordBytes, static_cast<char>('a' + post % 26));
     const std::uint64_t syncId = 1 + post % kSyncIds;
-    const std::string form = ostrel::test::Bytes().Chunk(ostrel::test::Bytes().Raw(payload.data(), payload.size())).data;
+    const std::string form
+        = ostrel::test::Bytes().Chunk(ostrel::test::Bytes().Raw(payload.data(), payload.size())).data;
     return ostrel::test::SyncRequest(header, { { { syncId, form } } });
 }
 
