@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import com.veltrope.vt
 
-// The cloud account: who is signed in, "Sign In" while nobody is, and
-// "Sign Out", which forgets the password on this device.
+// The cloud account: who is signed in (and whether the service accepted
+// the password), "Sign In" while nobody is, and "Sign Out", which forgets
+// the password on this device.
 CDlg_cloud_account {
     id: dialog
 
@@ -29,7 +30,7 @@ CDlg_cloud_account {
             Label {
                 objectName: "stateLabel"
                 Layout.alignment: Qt.AlignHCenter
-                text: dialog.signedIn ? "Signed in" : "Signed out"
+                text: dialog.stateText
             }
             Button {
                 objectName: "signInButton"

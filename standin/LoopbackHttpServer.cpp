@@ -1,11 +1,12 @@
 #include "standin/LoopbackHttpServer.h"
 
+#include "standin/ServedPath.h"
+#include "standin/ServerSocket.h"
+
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
-#include <QTcpSocket>
-
-#include <sys/socket.h>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,10 +25,24 @@ const char* ReasonPhrase(int status)
         return "OK";
     case 206:
         return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 400:
         return "Bad Request";
     case 404:
         return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
     case 413:
         return "Content Too Large";
     case 416:
@@ -36,6 +51,8 @@ const char* ReasonPhrase(int status)
         return "Request Header Fields Too Large";
     case 500:
         return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Status";
     }
@@ -56,11 +73,43 @@ bool ParseRange(const std::string& header, std::int64_t size, std::int64_t& firs
     return first >= 0 && first <= last;
 }
 
-QByteArray StatusHead(int status, std::int64_t contentLength)
+QByteArray StatusLine(int status)
 {
-    return QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " " + ReasonPhrase(status)
-        + "\r\nContent-Length: " + QByteArray::number(contentLength) + "\r\nConnection: close\r\n\r\n";
+    return QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " " + ReasonPhrase(status) + "\r\n";
 }
+
+// The head of an answer: the status line, the headers given (each ending
+// in CRLF) and the closing ones.
+QByteArray AnswerHead(int status, const QByteArray& headers)
+{
+    return StatusLine(status) + headers + "Connection: close\r\n\r\n";
+}
+
+QByteArray LengthHeader(std::int64_t contentLength)
+{
+    return "Content-Length: " + QByteArray::number(contentLength) + "\r\n";
+}
+
+bool IsServedMethod(const std::string& method)
+{
+    return method == "GET" || method == "HEAD" || method == "POST";
+}
+
+// Accepts connections and hands over their descriptors, so that the
+// server, not a QTcpSocket, decides when a connection ends.
+class Listener : public QTcpServer {
+public:
+    Listener(QObject* parent, std::function<void(qintptr)> take)
+        : QTcpServer(parent)
+        , m_take(std::move(take))
+    { }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_take(descriptor); }
+
+private:
+    std::function<void(qintptr)> m_take;
+};
 
 } // namespace
 
@@ -69,18 +118,34 @@ struct LoopbackHttpServer::Content {
     std::function<QByteArray(std::int64_t offset, std::int64_t count)> read;
 };
 
+// Where a request's body lies in the bytes received.
+struct LoopbackHttpServer::Head {
+    qsizetype bodyStart = 0;
+    qint64 bodyLength = 0;
+};
+
+// One connection: the request as it comes, then the answer as it goes.
 struct LoopbackHttpServer::Connection {
+    std::uint64_t id = 0;
+    std::unique_ptr<ServerSocket> socket;
+    QTimer idle;
     QByteArray received;
+    // This connection's share of the bytes held for requests.
+    qint64 reserved = 0;
+    bool headRead = false;
+    Head head;
+    Request request;
     bool answered = false;
+    // An answer that never comes: the connection ends with its client.
+    bool stalled = false;
     Content content;
     std::int64_t next = 0; // next body byte to send
     std::int64_t end = 0; // one past the last body byte to send
 };
 
 LoopbackHttpServer::LoopbackHttpServer(quint16 port)
-    : m_server(new QTcpServer(this))
+    : m_server(new Listener(this, [this](qintptr descriptor) { OnAccepted(descriptor); }))
 {
-    connect(m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::OnNewConnection);
     if (!m_server->listen(QHostAddress::LocalHost, port)) {
         m_listenError
             = "cannot listen on 127.0.0.1 port " + std::to_string(port) + ": " + m_server->errorString().toStdString();
@@ -92,13 +157,7 @@ bool LoopbackHttpServer::IsListening() const
     return m_server->isListening();
 }
 
-LoopbackHttpServer::~LoopbackHttpServer()
-{
-    for (auto& [socket, connection] : m_connections) {
-        socket->disconnect(this);
-        socket->abort();
-    }
-}
+LoopbackHttpServer::~LoopbackHttpServer() = default;
 
 void LoopbackHttpServer::ServeFolder(const std::string& folder)
 {
@@ -125,9 +184,9 @@ void LoopbackHttpServer::AddPostHandler(const std::string& path, PostHandler han
     m_postHandlers[path] = std::move(handler);
 }
 
-void LoopbackHttpServer::AddRedirect(const std::string& path, const std::string& location)
+void LoopbackHttpServer::AddRedirect(const std::string& path, const std::string& location, int status)
 {
-    m_redirects[path] = location;
+    m_redirects[path] = { status, location };
 }
 
 void LoopbackHttpServer::SetFault(const std::string& path, Fault fault)
@@ -137,7 +196,7 @@ void LoopbackHttpServer::SetFault(const std::string& path, Fault fault)
 
 void LoopbackHttpServer::ReleaseHeld(const std::string& path)
 {
-    std::vector<std::pair<QPointer<QTcpSocket>, Request>> released;
+    std::vector<std::pair<std::uint64_t, Request>> released;
     for (auto held = m_held.begin(); held != m_held.end();) {
         if (path.empty() || held->second.path == path) {
             released.push_back(std::move(*held));
@@ -146,12 +205,13 @@ void LoopbackHttpServer::ReleaseHeld(const std::string& path)
             ++held;
         }
     }
-    for (const auto& [socket, request] : released) {
-        if (!socket || !m_connections.count(socket.data()))
+    for (const auto& [id, request] : released) {
+        Connection* connection = Find(id);
+        if (!connection || connection->socket->IsGone())
             continue;
         const auto faultEntry = m_faults.find(request.path);
         const Fault fault = faultEntry == m_faults.end() ? Fault::None : faultEntry->second;
-        AnswerWith(socket.data(), request, fault == Fault::Hold ? Fault::None : fault);
+        AnswerWith(*connection, request, fault == Fault::Hold ? Fault::None : fault);
     }
 }
 
@@ -173,50 +233,154 @@ std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::RequestsFor(const s
     return matching;
 }
 
-void LoopbackHttpServer::OnNewConnection()
+void LoopbackHttpServer::OnAccepted(qintptr descriptor)
 {
-    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        m_connections[socket] = std::make_unique<Connection>();
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { StreamBody(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            m_connections.erase(socket);
-            socket->deleteLater();
-        });
+    const std::uint64_t id = ++m_lastConnection;
+    auto made = std::make_unique<Connection>();
+    Connection& connection = *made;
+    connection.id = id;
+    const bool tooMany = m_connections.size() >= kMaxConnections;
+    m_connections.emplace(id, std::move(made));
+    connection.socket = std::make_unique<ServerSocket>(descriptor);
+    ServerSocket* socket = connection.socket.get();
+    connect(socket, &ServerSocket::received, this, [this, id](const QByteArray& bytes) { OnReceived(id, bytes); });
+    connect(socket, &ServerSocket::inputEnded, this, [this, id] { OnInputEnded(id); });
+    connect(socket, &ServerSocket::drained, this, [this, id] { StreamBody(id); });
+    // Not while the socket tells it: it is deleted from the event loop.
+    connect(
+        socket, &ServerSocket::gone, this, [this, id] { Erase(id); }, Qt::QueuedConnection);
+    connection.idle.setSingleShot(true);
+    connect(&connection.idle, &QTimer::timeout, this, [this, id] { OnIdle(id); });
+    if (tooMany) {
+        Refuse(connection, {}, 503);
+        return;
     }
+    connection.idle.start(m_idleMs);
 }
 
-void LoopbackHttpServer::OnReadyRead(QTcpSocket* socket)
+LoopbackHttpServer::Connection* LoopbackHttpServer::Find(std::uint64_t id) const
 {
-    Connection& connection = *m_connections.at(socket);
-    if (connection.answered) {
-        // Whatever comes after the request is not read.
-        socket->readAll();
+    const auto found = m_connections.find(id);
+    return found == m_connections.end() ? nullptr : found->second.get();
+}
+
+void LoopbackHttpServer::Erase(std::uint64_t id)
+{
+    const auto found = m_connections.find(id);
+    if (found == m_connections.end())
+        return;
+    m_bufferedBytes -= found->second->reserved;
+    m_connections.erase(found);
+}
+
+bool LoopbackHttpServer::Reserve(Connection& connection, qint64 bytes)
+{
+    const qint64 total = m_bufferedBytes - connection.reserved + bytes;
+    if (bytes > connection.reserved && total > kMaxBufferedBytes)
+        return false;
+    m_bufferedBytes = total;
+    connection.reserved = bytes;
+    return true;
+}
+
+void LoopbackHttpServer::OnReceived(std::uint64_t id, const QByteArray& bytes)
+{
+    Connection* connection = Find(id);
+    // Whatever comes after the request is not read.
+    if (!connection || connection->answered)
+        return;
+    connection->idle.start(m_idleMs);
+    if (!Reserve(*connection, std::max(connection->reserved, connection->received.size() + bytes.size()))) {
+        Refuse(*connection, connection->request, 503);
         return;
     }
-    connection.received += socket->readAll();
-    Request request;
-    const int status = ReadRequest(connection.received, request);
-    if (status == 0)
+    connection->received += bytes;
+    ReadRequest(*connection);
+}
+
+void LoopbackHttpServer::ReadRequest(Connection& connection)
+{
+    if (!connection.headRead) {
+        const int status = ReadHead(connection.received, connection.request, connection.head);
+        if (status == 0)
+            return;
+        if (status != 200) {
+            Refuse(connection, connection.request, status);
+            return;
+        }
+        connection.headRead = true;
+        const qint64 whole = connection.head.bodyStart + connection.head.bodyLength;
+        if (!Reserve(connection, std::max(whole, connection.received.size()))) {
+            Refuse(connection, connection.request, 503);
+            return;
+        }
+        connection.received.reserve(static_cast<qsizetype>(whole));
+    }
+    if (connection.received.size() - connection.head.bodyStart < connection.head.bodyLength)
         return;
+    QByteArray& body = connection.received;
+    body.remove(0, connection.head.bodyStart);
+    body.truncate(static_cast<qsizetype>(connection.head.bodyLength));
+    Request request = std::move(connection.request);
+    request.body = std::move(body);
+    connection.received = QByteArray();
+    Reserve(connection, 0);
     connection.answered = true;
-    connection.received.clear();
-    m_requests.push_back(request);
-    if (status == 200) {
-        Answer(socket, request);
-        return;
-    }
-    Log(request, status);
-    connection.content = BytesContent(QByteArray(ReasonPhrase(status)) + "\n");
-    connection.next = 0;
-    connection.end = connection.content.size;
-    socket->write(StatusHead(status, connection.content.size));
-    StreamBody(socket);
+    connection.idle.stop();
+    Record(request);
+    Answer(connection, request);
 }
 
-int LoopbackHttpServer::ReadRequest(const QByteArray& received, Request& request)
+void LoopbackHttpServer::OnInputEnded(std::uint64_t id)
 {
-    const qsizetype headerEnd = received.indexOf("\r\n\r\n");
+    Connection* connection = Find(id);
+    if (!connection)
+        return;
+    if (connection->stalled) {
+        connection->socket->Close();
+        return;
+    }
+    if (connection->answered)
+        return;
+    // The client said all it had to say: its request will never be whole.
+    if (connection->received.isEmpty())
+        connection->socket->Close();
+    else
+        Refuse(*connection, connection->request, 400);
+}
+
+void LoopbackHttpServer::OnIdle(std::uint64_t id)
+{
+    Connection* connection = Find(id);
+    if (!connection)
+        return;
+    // A client that stopped reading its answer, or a connection kept for a
+    // request that never came, ends quietly: a client takes a connection
+    // closed while idle for one to open anew, not for a failed request.
+    if (connection->answered || connection->received.isEmpty())
+        connection->socket->Close();
+    else
+        Refuse(*connection, connection->request, 408);
+}
+
+void LoopbackHttpServer::Record(const Request& request)
+{
+    m_requests.push_back(request);
+    if (!m_keepBodies)
+        m_requests.back().body = QByteArray();
+}
+
+int LoopbackHttpServer::ReadHead(const QByteArray& received, Request& request, Head& head)
+{
+    // The head ends at its first empty line, whether lines end in CRLF or LF.
+    const qsizetype bareEnd = received.indexOf("\n\n");
+    const qsizetype crlfEnd = received.indexOf("\n\r\n");
+    qsizetype headerEnd = bareEnd;
+    qsizetype separator = 2;
+    if (crlfEnd >= 0 && (bareEnd < 0 || crlfEnd < bareEnd)) {
+        headerEnd = crlfEnd;
+        separator = 3;
+    }
     if (headerEnd < 0)
         return received.size() > kMaxHeaderBytes ? 431 : 0;
     if (headerEnd > kMaxHeaderBytes)
@@ -226,6 +390,10 @@ int LoopbackHttpServer::ReadRequest(const QByteArray& received, Request& request
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     request.method = requestLine.value(0).toStdString();
     request.path = requestLine.value(1).toStdString();
+    if (request.method.empty() || request.path.empty())
+        return 400;
+    if (!IsServedMethod(request.method))
+        return 405;
     qint64 contentLength = 0;
     bool lengthSeen = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -254,14 +422,27 @@ int LoopbackHttpServer::ReadRequest(const QByteArray& received, Request& request
             return 400;
         }
     }
-    if (request.method.empty() || request.path.empty())
-        return 400;
     if (contentLength > kMaxBodyBytes)
         return 413;
-    if (received.size() - (headerEnd + 4) < contentLength)
-        return 0;
-    request.body = received.mid(headerEnd + 4, contentLength);
+    head.bodyStart = headerEnd + separator;
+    head.bodyLength = contentLength;
     return 200;
+}
+
+void LoopbackHttpServer::Refuse(Connection& connection, const Request& request, int status)
+{
+    connection.answered = true;
+    connection.idle.stop();
+    connection.received = QByteArray();
+    Reserve(connection, 0);
+    // Only what reads as a request is one.
+    if (!request.method.empty())
+        Record(request);
+    Log(request, status);
+    const QByteArray reason = QByteArray(ReasonPhrase(status)) + "\n";
+    const QByteArray allow = status == 405 ? "Allow: GET, HEAD, POST\r\n" : "";
+    SendBody(
+        connection, AnswerHead(status, allow + LengthHeader(reason.size())), BytesContent(reason), 0, reason.size());
 }
 
 LoopbackHttpServer::Content LoopbackHttpServer::BytesContent(QByteArray bytes)
@@ -312,7 +493,8 @@ bool LoopbackHttpServer::FindContent(const Request& request, Content& content) c
     }
     if (m_folder.empty() || path.find("..") != std::string::npos)
         return false;
-    return DiskContent(m_folder + path, content);
+    const std::string served = ServedPath(m_folder, path);
+    return !served.empty() && DiskContent(served, content);
 }
 
 int LoopbackHttpServer::Resolve(const Request& request, Fault fault, Content& content) const
@@ -331,59 +513,54 @@ int LoopbackHttpServer::Resolve(const Request& request, Fault fault, Content& co
     return response.status;
 }
 
-void LoopbackHttpServer::Answer(QTcpSocket* socket, const Request& request)
+void LoopbackHttpServer::Answer(Connection& connection, const Request& request)
 {
     const auto faultEntry = m_faults.find(request.path);
-    AnswerWith(socket, request, faultEntry == m_faults.end() ? Fault::None : faultEntry->second);
+    AnswerWith(connection, request, faultEntry == m_faults.end() ? Fault::None : faultEntry->second);
 }
 
-void LoopbackHttpServer::AnswerWith(QTcpSocket* socket, const Request& request, Fault fault)
+void LoopbackHttpServer::AnswerWith(Connection& connection, const Request& request, Fault fault)
 {
     if (fault == Fault::Hold) {
-        m_held.emplace_back(socket, request);
+        m_held.emplace_back(connection.id, request);
         return;
     }
     if (fault == Fault::Stall) {
         Log(request, 0);
+        connection.stalled = true;
+        if (connection.socket->InputEnded())
+            connection.socket->Close();
         return;
     }
     if (fault == Fault::Reset) {
         Log(request, 0);
-        const linger resetOnClose { 1, 0 };
-        setsockopt(
-            static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof resetOnClose);
-        socket->abort();
+        connection.socket->Reset();
         return;
     }
 
-    const auto redirect = m_redirects.find(request.path);
-    if (redirect != m_redirects.end() && request.method != "POST") {
-        Log(request, 302);
-        socket->write("HTTP/1.1 302 Found\r\nLocation: " + QByteArray::fromStdString(redirect->second)
-            + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        socket->disconnectFromHost();
+    if (const auto redirect = m_redirects.find(request.path); redirect != m_redirects.end()) {
+        const auto& [status, location] = redirect->second;
+        Log(request, status);
+        SendBody(connection,
+            AnswerHead(status, "Location: " + QByteArray::fromStdString(location) + "\r\n" + LengthHeader(0)), {}, 0,
+            0);
         return;
     }
     Content content;
     const int status = Resolve(request, fault, content);
     if (status == 200 && request.method != "POST") {
-        SendContent(socket, request, content, fault);
+        SendContent(connection, request, content, fault);
         return;
     }
     Log(request, status);
     if (!content.read)
         content = BytesContent(QByteArray(ReasonPhrase(status)) + "\n");
-    Connection& connection = *m_connections.at(socket);
-    connection.content = content;
-    connection.next = 0;
-    connection.end = content.size;
-    socket->write(StatusHead(status, content.size));
-    StreamBody(socket);
+    SendBody(connection, AnswerHead(status, LengthHeader(content.size)), content, 0, content.size);
 }
 
-void LoopbackHttpServer::SendContent(QTcpSocket* socket, const Request& request, const Content& content, Fault fault)
+void LoopbackHttpServer::SendContent(
+    Connection& connection, const Request& request, const Content& content, Fault fault)
 {
-    Connection& connection = *m_connections.at(socket);
     std::int64_t first = 0;
     std::int64_t last = content.size - 1;
     int status = 200;
@@ -391,8 +568,7 @@ void LoopbackHttpServer::SendContent(QTcpSocket* socket, const Request& request,
     if (!request.range.empty() && fault != Fault::IgnoreRange) {
         if (!ParseRange(request.range, content.size, first, last)) {
             Log(request, 416);
-            socket->write("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            socket->disconnectFromHost();
+            SendBody(connection, AnswerHead(416, LengthHeader(0)), {}, 0, 0);
             return;
         }
         status = 206;
@@ -402,16 +578,22 @@ void LoopbackHttpServer::SendContent(QTcpSocket* socket, const Request& request,
     Log(request, status);
     const std::int64_t length = last - first + 1;
     if (fault != Fault::NoContentLength)
-        headers += "Content-Length: " + QByteArray::number(length) + "\r\n";
-    socket->write(QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " " + ReasonPhrase(status) + "\r\n" + headers
-        + "Connection: close\r\n\r\n");
-
-    connection.content = content;
-    connection.next = first;
-    connection.end = request.method == "HEAD" ? first : last + 1;
+        headers += LengthHeader(length);
+    std::int64_t end = request.method == "HEAD" ? first : last + 1;
     if (fault == Fault::CutShort)
-        connection.end = first + length / 2;
-    StreamBody(socket);
+        end = first + length / 2;
+    SendBody(connection, AnswerHead(status, headers), content, first, end);
+}
+
+void LoopbackHttpServer::SendBody(
+    Connection& connection, QByteArray head, const Content& content, std::int64_t from, std::int64_t to)
+{
+    connection.answered = true;
+    connection.content = content;
+    connection.next = from;
+    connection.end = to;
+    connection.socket->Write(head);
+    StreamBody(connection.id);
 }
 
 void LoopbackHttpServer::Log(const Request& request, int status) const
@@ -420,22 +602,24 @@ void LoopbackHttpServer::Log(const Request& request, int status) const
         m_log(request, status);
 }
 
-void LoopbackHttpServer::StreamBody(QTcpSocket* socket)
+void LoopbackHttpServer::StreamBody(std::uint64_t id)
 {
-    const auto found = m_connections.find(socket);
-    if (found == m_connections.end() || !found->second->answered)
+    Connection* connection = Find(id);
+    if (!connection || !connection->answered)
         return;
-    Connection& connection = *found->second;
-    if (socket->bytesToWrite() > kStreamPiece)
-        return;
-    if (connection.next >= connection.end) {
-        if (socket->bytesToWrite() == 0)
-            socket->disconnectFromHost();
-        return;
+    ServerSocket& socket = *connection->socket;
+    // A client that takes nothing for the idle time is dropped.
+    connection->idle.start(m_idleMs);
+    while (!socket.IsGone() && socket.BytesToWrite() <= kStreamPiece) {
+        if (connection->next >= connection->end) {
+            connection->content = {};
+            socket.CloseWhenWritten();
+            return;
+        }
+        const std::int64_t count = std::min(kStreamPiece, connection->end - connection->next);
+        socket.Write(connection->content.read(connection->next, count));
+        connection->next += count;
     }
-    const std::int64_t count = std::min(kStreamPiece, connection.end - connection.next);
-    socket->write(connection.content.read(connection.next, count));
-    connection.next += count;
 }
 
 } // namespace ostrel::standin

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +11,6 @@
 #include <vector>
 
 class QTcpServer;
-class QTcpSocket;
 
 namespace ostrel::standin {
 
@@ -21,8 +19,9 @@ namespace ostrel::standin {
 // in the stand-in map store: it serves files from a folder or as a resolver
 // names them, "virtual" files whose bytes are computed from their offset (so
 // a file can be larger than 2 GiB without using disk), POST handlers, and
-// faults injected per path. Every request is recorded, and handed to the
-// request log when one is set.
+// faults injected per path. Every request is recorded by its head (its body
+// too only when asked), and handed whole to the request log when one is
+// set; nothing of a request stays in memory after its answer but that.
 class LoopbackHttpServer : public QObject {
     Q_OBJECT
 public:
@@ -44,7 +43,7 @@ public:
         std::string range; // the Range header, empty when absent
         std::string userAgent; // the User-Agent header, empty when absent
         std::string contentType;
-        QByteArray body;
+        QByteArray body; // in Requests() only after KeepRequestBodies
     };
 
     struct Response {
@@ -52,12 +51,20 @@ public:
         QByteArray body;
     };
 
-    // A request whose head (up to its blank line) is longer gets 431; one
-    // whose body is longer gets 413. A Content-Length that is no decimal
-    // count, or a chunked body, gets 400. The connection is closed after
-    // every answer.
+    // A request whose head (up to its empty line; a line may end in CRLF or
+    // in a bare LF) is longer gets 431; one whose body is longer gets 413.
+    // A Content-Length that is no decimal count, or a chunked body, gets 400,
+    // and so does a request its client stops sending before it is whole; a
+    // method other than GET, HEAD and POST gets 405. A request that sends
+    // nothing for the idle time (kRequestIdleMs) before it is whole gets
+    // 408; a connection idle as long before its request began is closed. A connection beyond kMaxConnections open ones,
+    // or a request that would take the bytes held for requests across connections beyond kMaxBufferedBytes, gets 503.
+    // The connection is closed after every answer; a client may half-close once its request is sent.
     static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
     static constexpr qint64 kMaxBodyBytes = 64 * 1024 * 1024;
+    static constexpr std::size_t kMaxConnections = 64;
+    static constexpr qint64 kMaxBufferedBytes = 2 * kMaxBodyBytes;
+    static constexpr int kRequestIdleMs = 10000;
 
     using ByteAt = std::function<char(std::int64_t offset)>;
     using PostHandler = std::function<Response(const Request&)>;
@@ -77,7 +84,8 @@ public:
     // Why the server does not listen; empty while it does.
     const std::string& ListenError() const { return m_listenError; }
 
-    // Files under this folder are served by their path relative to it.
+    // Files under this folder are served by their path relative to it, a
+    // link only when it leads to a file inside the folder.
     void ServeFolder(const std::string& folder);
     // GET and HEAD requests whose path begins with the prefix are answered
     // with the file that the resolver names.
@@ -85,10 +93,16 @@ public:
     void AddFile(const std::string& path, QByteArray contents);
     void AddVirtualFile(const std::string& path, std::int64_t size, ByteAt byteAt);
     void AddPostHandler(const std::string& path, PostHandler handler);
-    // GET and HEAD requests for the path are answered 302 with this Location.
-    void AddRedirect(const std::string& path, const std::string& location);
+    // Requests for the path, of any method, are answered with the status
+    // (a 3xx) and this Location.
+    void AddRedirect(const std::string& path, const std::string& location, int status = 302);
     void SetFault(const std::string& path, Fault fault);
     void SetRequestLog(RequestLog log) { m_log = std::move(log); }
+    // Requests() keeps the bodies of the requests from now on.
+    void KeepRequestBodies() { m_keepBodies = true; }
+    // The idle time after which a request that is not whole gets 408.
+    void SetRequestIdleTime(int milliseconds) { m_idleMs = milliseconds; }
+    std::size_t ConnectionCount() const { return m_connections.size(); }
 
     // Answers the held requests for a path (every held request when the path
     // is empty) in the order they came, as the path's fault then says (no
@@ -109,20 +123,35 @@ public:
 private:
     struct Connection;
     struct Content;
+    struct Head;
 
-    void OnNewConnection();
-    void OnReadyRead(QTcpSocket* socket);
-    // The request the bytes received hold: 200 when it is whole, 0 while
-    // more bytes are needed, else the status of the refusal.
-    static int ReadRequest(const QByteArray& received, Request& request);
-    void Answer(QTcpSocket* socket, const Request& request);
-    void AnswerWith(QTcpSocket* socket, const Request& request, Fault fault);
+    void OnAccepted(qintptr descriptor);
+    Connection* Find(std::uint64_t id) const;
+    void OnReceived(std::uint64_t id, const QByteArray& bytes);
+    void OnInputEnded(std::uint64_t id);
+    void OnIdle(std::uint64_t id);
+    void Erase(std::uint64_t id);
+    // Takes the connection's share of the bytes held for requests to
+    // `bytes`; false, changing nothing, when the total would pass its limit.
+    bool Reserve(Connection& connection, qint64 bytes);
+    // Reads the head once it is whole, then waits for the body; answers
+    // the request once it is whole.
+    void ReadRequest(Connection& connection);
+    // The head that the bytes received begin with: 200 when it is whole,
+    // 0 while more bytes are needed, else the status of the refusal.
+    static int ReadHead(const QByteArray& received, Request& request, Head& head);
+    void Record(const Request& request);
+    // Answers with the status and its reason phrase as the body.
+    void Refuse(Connection& connection, const Request& request, int status);
+    void Answer(Connection& connection, const Request& request);
+    void AnswerWith(Connection& connection, const Request& request, Fault fault);
     static Content BytesContent(QByteArray bytes);
     static bool DiskContent(const std::string& fileName, Content& content);
     bool FindContent(const Request& request, Content& content) const;
     int Resolve(const Request& request, Fault fault, Content& content) const;
-    void SendContent(QTcpSocket* socket, const Request& request, const Content& content, Fault fault);
-    void StreamBody(QTcpSocket* socket);
+    void SendContent(Connection& connection, const Request& request, const Content& content, Fault fault);
+    void SendBody(Connection& connection, QByteArray head, const Content& content, std::int64_t from, std::int64_t to);
+    void StreamBody(std::uint64_t id);
     void Log(const Request& request, int status) const;
 
     QTcpServer* m_server;
@@ -132,11 +161,15 @@ private:
     std::map<std::string, QByteArray> m_files;
     std::map<std::string, std::pair<std::int64_t, ByteAt>> m_virtualFiles;
     std::map<std::string, PostHandler> m_postHandlers;
-    std::map<std::string, std::string> m_redirects;
+    std::map<std::string, std::pair<int, std::string>> m_redirects;
     std::map<std::string, Fault> m_faults;
-    std::map<QTcpSocket*, std::unique_ptr<Connection>> m_connections;
-    std::vector<std::pair<QPointer<QTcpSocket>, Request>> m_held;
+    std::map<std::uint64_t, std::unique_ptr<Connection>> m_connections;
+    std::uint64_t m_lastConnection = 0;
+    qint64 m_bufferedBytes = 0;
+    int m_idleMs = kRequestIdleMs;
+    std::vector<std::pair<std::uint64_t, Request>> m_held;
     std::vector<Request> m_requests;
+    bool m_keepBodies = false;
     RequestLog m_log;
 };
 

@@ -4,6 +4,7 @@
 #include "charts/quickchart/ChartGeoref.h"
 #include "charts/quickchart/ChartHeader.h"
 #include "core/files/PathUtils.h"
+#include "standin/ServedPath.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -126,7 +127,9 @@ void StandinMapStore::ScanCharts()
     while (files.hasNext()) {
         const QString relativePath = root.relativeFilePath(files.next());
         const QString top = TopFolder(relativePath);
-        if (top != kChunkFolder && top != AccountFolder::kName)
+        // Only what the store would serve is listed.
+        if (top != kChunkFolder && top != AccountFolder::kName
+            && !ServedPath(m_folder, relativePath.toStdString(), m_accounts.Path()).empty())
             relativePaths.push_back(relativePath);
     }
     relativePaths.sort();
@@ -160,10 +163,11 @@ void StandinMapStore::AddAssocRedirects(LoopbackHttpServer& server)
             = chartFile.dir().entryList({ chartFile.completeBaseName() + ".*" }, QDir::Files, QDir::Name);
         for (const QString& name : beside) {
             const QString extension = QFileInfo(name).suffix();
-            // The chart's own chunk file is no associated file.
-            if (name == chartFile.fileName() || extension.isEmpty() || extension == kChunkFileExtension)
-                continue;
             const std::string relative = root.relativeFilePath(chartFile.dir().filePath(name)).toStdString();
+            // The chart's own chunk file is no associated file.
+            if (name == chartFile.fileName() || extension.isEmpty() || extension == kChunkFileExtension
+                || ServedPath(m_folder, relative, m_accounts.Path()).empty())
+                continue;
             const QByteArray address
                 = QByteArray::fromStdString(server.BaseUrl() + "/" + kStoreFolderWord + "/" + relative + "\n");
             for (const std::string& key : { chart.entry.name, chart.extensionString }) {
@@ -185,7 +189,7 @@ std::string StandinMapStore::FileFor(
     const std::string relative = path.substr(std::min(prefix.size(), path.size()));
     if (!IsPlainRelativePath(relative) || TopFolder(QString::fromStdString(relative)) == AccountFolder::kName)
         return {};
-    return folder + "/" + relative;
+    return ServedPath(folder, relative, m_accounts.Path());
 }
 
 LoopbackHttpServer::Response StandinMapStore::Answer(const QByteArray& body) const

@@ -94,23 +94,29 @@ public:
 
     bool IsRegistered() const { return !m_credentialHash.empty(); }
 
-    void Register(const std::string& credential)
+    void Register(const std::string& credential) { m_credentialHash = NewCredentialHash(credential); }
+
+    // A credential kept in the form of before is kept again salted. A
+    // credential this account accepted before, by the proof of it that
+    // `accepted` holds, is not hashed slowly again.
+    bool Accepts(const std::string& credential, const QByteArray& accepted) const
     {
-        m_credentialHash = NewCredentialHash(credential);
-        m_acceptedCredential = credential;
+        return (!accepted.isEmpty() && accepted == AcceptedProof(credential))
+            || MatchesHash(m_credentialHash, credential);
     }
 
-    // A credential kept in the form of before is kept again salted.
-    bool Accepts(const std::string& credential)
+    // What is kept of an accepted credential: a digest of it and the hash
+    // kept, no use for any other account or hash.
+    QByteArray AcceptedProof(const std::string& credential) const
     {
-        if (!m_acceptedCredential.empty() && credential == m_acceptedCredential)
-            return true;
-        if (!MatchesHash(m_credentialHash, credential))
-            return false;
+        return QCryptographicHash::hash(
+            QByteArray::fromStdString(m_credentialHash + "$" + credential), QCryptographicHash::Sha256);
+    }
+
+    void SaltOldHash(const std::string& credential)
+    {
         if (!IsSlowHash(m_credentialHash))
             m_credentialHash = NewCredentialHash(credential);
-        m_acceptedCredential = credential;
-        return true;
     }
 
     // The records that came after the service answered the request whose
@@ -219,7 +225,7 @@ private:
         for (std::uint32_t i = 0; i < count; ++i) {
             double syncTime = 0;
             std::uint64_t point = 0;
-            if (!chunk.Transfer(syncTime) || !chunk.Transfer(point) || point > m_nextOrder)
+            if (!chunk.Transfer(syncTime) || !chunk.Transfer(point) || point > m_nextOrder || !IsSyncTime(syncTime))
                 return false;
             m_answered[syncTime] = point;
         }
@@ -257,8 +263,6 @@ private:
 
     std::string m_identity;
     std::string m_credentialHash;
-    // Checked against the hash once; kept in memory only.
-    std::string m_acceptedCredential;
     std::map<std::uint64_t, Stored> m_records;
     std::uint64_t m_nextOrder = 0;
     // The sync time each request announced, and the order of the first
@@ -271,6 +275,8 @@ StandinSyncService::StandinSyncService(LoopbackHttpServer& server, const std::st
 {
     server.AddPostHandler(
         kSyncPath, [this](const LoopbackHttpServer::Request& request) { return Answer(request.body); });
+    server.AddPostHandler(
+        kSignInPath, [this](const LoopbackHttpServer::Request& request) { return AnswerSignIn(request.body); });
 }
 
 StandinSyncService::~StandinSyncService() = default;
@@ -299,15 +305,35 @@ bool StandinSyncService::Save(Account& account, const std::string& identity) con
     return stream.Close();
 }
 
-StandinSyncService::Account* StandinSyncService::FindAccount(const std::string& identity)
+std::unique_ptr<StandinSyncService::Account> StandinSyncService::LoadAccount(const std::string& identity) const
 {
-    if (const auto kept = m_accounts.find(identity); kept != m_accounts.end())
-        return kept->second.get();
     auto account = std::make_unique<Account>(identity);
     const std::string path = AccountPath(identity);
     if (PathExists(path) && !account->LoadPath(path, {}, kAccountFileTypeId))
         return nullptr;
-    return m_accounts.emplace(identity, std::move(account)).first->second.get();
+    return account;
+}
+
+std::unique_ptr<StandinSyncService::Account> StandinSyncService::SignIn(
+    const std::string& identity, const std::string& credential, int& refusal)
+{
+    refusal = 403;
+    if (identity.empty() || credential.empty())
+        return nullptr;
+    // Read for this request only: the service holds no account between
+    // requests.
+    std::unique_ptr<Account> account = LoadAccount(identity);
+    refusal = 500;
+    if (!account)
+        return nullptr;
+    refusal = 403;
+    if (!account->IsRegistered())
+        account->Register(credential);
+    else if (account->Accepts(credential, m_accepted[identity]))
+        account->SaltOldHash(credential);
+    else
+        return nullptr;
+    return account;
 }
 
 LoopbackHttpServer::Response StandinSyncService::Answer(const QByteArray& body)
@@ -315,25 +341,40 @@ LoopbackHttpServer::Response StandinSyncService::Answer(const QByteArray& body)
     SyncRequest request;
     if (!ReadSyncRequest(body, request))
         return { 400, {} };
-    if (request.identity.empty() || request.credential.empty())
-        return { 403, {} };
-    Account* account = FindAccount(request.identity);
+    int refusal = 0;
+    const std::unique_ptr<Account> account = SignIn(request.identity, request.credential, refusal);
     if (!account)
-        return { 500, {} };
-    const bool registering = !account->IsRegistered();
-    if (registering)
-        account->Register(request.credential);
-    else if (!account->Accepts(request.credential))
-        return { 403, {} };
-
+        return { refusal, {} };
     const SyncLists changes = account->ChangesAfter(request);
     account->Keep(request);
-    if (!Save(*account, request.identity)) {
-        // Read again from its file next time.
-        m_accounts.erase(request.identity);
+    if (!KeepSignedIn(*account, request.identity, request.credential))
         return { 500, {} };
-    }
     return { 200, WriteSyncReply(changes) };
+}
+
+bool StandinSyncService::KeepSignedIn(Account& account, const std::string& identity, const std::string& credential)
+{
+    if (!Save(account, identity)) {
+        m_accepted.erase(identity);
+        return false;
+    }
+    m_accepted[identity] = account.AcceptedProof(credential);
+    return true;
+}
+
+LoopbackHttpServer::Response StandinSyncService::AnswerSignIn(const QByteArray& body)
+{
+    std::string identity;
+    std::string credential;
+    if (!ReadSignInCheck(body, identity, credential))
+        return { 400, {} };
+    int refusal = 0;
+    const std::unique_ptr<Account> account = SignIn(identity, credential, refusal);
+    if (!account)
+        return { refusal, {} };
+    if (!KeepSignedIn(*account, identity, credential))
+        return { 500, {} };
+    return { 200, WriteSignInAccepted() };
 }
 
 } // namespace ostrel::standin

@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <cmath>
+
 namespace ostrel::standin {
 
 namespace {
@@ -123,7 +125,8 @@ bool ReadHeader(Reader& reader, SyncRequest& request)
     return reader.Take(check) && check == kSyncRequestCheck && reader.Take(fixedValue) && fixedValue == kSyncFixedValue
         && reader.String(request.identity) && reader.String(request.credential) && reader.Take(request.previousSyncTime)
         && reader.Take(request.syncTime) && reader.Take(request.mode)
-        && (request.mode == kOrdinarySync || request.mode == kFullSyncFromCloud);
+        && (request.mode == kOrdinarySync || request.mode == kFullSyncFromCloud) && IsSyncTime(request.previousSyncTime)
+        && IsSyncTime(request.syncTime);
 }
 
 bool ReadList(Reader& reader, std::vector<SyncRecord>& records)
@@ -141,6 +144,11 @@ bool ReadList(Reader& reader, std::vector<SyncRecord>& records)
 
 } // namespace
 
+bool IsSyncTime(double seconds)
+{
+    return std::isfinite(seconds) && seconds >= 0;
+}
+
 bool ReadSyncRequest(const QByteArray& bytes, SyncRequest& request)
 {
     request = {};
@@ -156,6 +164,21 @@ bool ReadSyncRequest(const QByteArray& bytes, SyncRequest& request)
         return true;
     });
     return read && reader.AtEnd();
+}
+
+bool ReadSignInCheck(const QByteArray& bytes, std::string& identity, std::string& credential)
+{
+    Reader reader(bytes);
+    std::int32_t check = 0;
+    return reader.Take(check) && check == kSignInCheckRequest && reader.String(identity) && reader.String(credential)
+        && reader.AtEnd();
+}
+
+QByteArray WriteSignInAccepted()
+{
+    Writer writer;
+    writer.Put(kSignInCheckAccepted);
+    return writer.Bytes();
 }
 
 QByteArray WriteSyncReply(const SyncLists& lists)

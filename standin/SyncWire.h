@@ -41,8 +41,12 @@ struct SyncRequest {
     SyncLists lists;
 };
 
+// A time a request may announce: finite and not negative.
+bool IsSyncTime(double seconds);
+
 // False for anything but a whole request: another magic or check, a fixed
-// value other than 1, a mode other than 0 or 2, a string longer than the
+// value other than 1, a mode other than 0 or 2, a sync time or previous
+// sync time that is no time (IsSyncTime), a string longer than the
 // chunk string coder stores, a sync id of 0, a record whose form is no
 // chunk, a chunk or count that runs past the bytes, or bytes after the
 // objects chunk. Bytes at the end of a chunk after its fields are passed
@@ -51,5 +55,15 @@ bool ReadSyncRequest(const QByteArray& bytes, SyncRequest& request);
 
 // A successful reply carrying the lists.
 QByteArray WriteSyncReply(const SyncLists& lists);
+
+// The sign-in check ("/cgi-bin/signin.cgi"): i32 0x2097BE2C, then the
+// identity and the credential as strings of a u32 byte length and the
+// bytes, nothing after; accepted, it is answered with i32 0x2097BE2D.
+inline constexpr std::int32_t kSignInCheckRequest = 0x2097BE2C;
+inline constexpr std::int32_t kSignInCheckAccepted = 0x2097BE2D;
+
+// False for anything but a whole check.
+bool ReadSignInCheck(const QByteArray& bytes, std::string& identity, std::string& credential);
+QByteArray WriteSignInAccepted();
 
 } // namespace ostrel::standin

@@ -12,6 +12,7 @@
 #include "core/files/PathUtils.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/web/Endpoints.h"
+#include "standin/ServedPath.h"
 #include "standin/StandinMapStore.h"
 #include "standin/StandinSyncService.h"
 
@@ -23,6 +24,7 @@
 #include <string>
 
 using ostrel::standin::LoopbackHttpServer;
+using ostrel::standin::ServedPath;
 using ostrel::standin::StandinMapStore;
 using ostrel::standin::StandinSyncService;
 
@@ -49,7 +51,8 @@ void PrintSettings(int port)
 
 void PrintRequest(const LoopbackHttpServer::Request& request, int status)
 {
-    std::string line = request.method + " " + request.path;
+    // A refusal of what was no request names none.
+    std::string line = request.method.empty() ? std::string("(no request)") : request.method + " " + request.path;
     if (!request.range.empty())
         line += " (" + request.range + ")";
     if (!request.body.isEmpty())
@@ -69,7 +72,7 @@ void ServeTerrainTiles(LoopbackHttpServer& server, const std::string& folder)
     const std::string prefix = "/terrarium/";
     server.ServeFiles(prefix, [folder, prefix](const LoopbackHttpServer::Request& request) {
         const std::string relative = request.path.substr(prefix.size());
-        return IsPlainRelativePath(relative) ? folder + "/" + relative : std::string();
+        return IsPlainRelativePath(relative) ? ServedPath(folder, relative) : std::string();
     });
 }
 

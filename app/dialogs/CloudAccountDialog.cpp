@@ -14,7 +14,19 @@ const DialogSettingsPage<CDlg_cloud_account> g_cloudAccountSettings("Cloud Accou
 
 CDlg_cloud_account::CDlg_cloud_account(QQuickItem* parent)
     : CVTDialog(parent)
-{ }
+{
+    if (signedIn())
+        CheckCredential();
+}
+
+void CDlg_cloud_account::CheckCredential()
+{
+    const QPointer<CDlg_cloud_account> page(this);
+    CloudAccount().CheckCredential([page] {
+        if (page)
+            emit page->signedInChanged();
+    });
+}
 
 QString CDlg_cloud_account::identity() const
 {
@@ -24,6 +36,17 @@ QString CDlg_cloud_account::identity() const
 bool CDlg_cloud_account::signedIn() const
 {
     return CloudAccount().IsSignedIn() || HasRememberedCredential();
+}
+
+QString CDlg_cloud_account::stateText() const
+{
+    if (CloudAccount().CredentialCheck() == CCloudAccount::Check::Checking)
+        return QStringLiteral("Checking the account...");
+    if (!signedIn())
+        return QStringLiteral("Signed out");
+    if (CloudAccount().CredentialCheck() == CCloudAccount::Check::Accepted)
+        return QStringLiteral("Signed in");
+    return QStringLiteral("Signed in, not checked by the service");
 }
 
 void CDlg_cloud_account::signIn()

@@ -24,12 +24,14 @@ constexpr double kNoneRetrySeconds = 3600;
 // them is no address.
 constexpr int kReplyBytes = 1000;
 constexpr int kShortestReply = 11;
+constexpr int kNotFound = 404;
 
 // Reads the first bytes of a redirect file from the map server while a
 // progress dialog shows; the dialog's Cancel aborts the request.
 class RedirectFetch : public QObject, public CProgressDialogData {
 public:
-    using Done = std::function<void(int received, const std::string& reply, const std::string& error)>;
+    // `status` is the answer's HTTP status, 0 when none came.
+    using Done = std::function<void(int received, const std::string& reply, int status, const std::string& error)>;
 
     explicit RedirectFetch(VT_HWND window)
     {
@@ -46,7 +48,7 @@ public:
         fetch->m_client.GetRange(path, 0, kReplyBytes, fetch->m_reply.data(), [fetch, shown, done](int received) {
             const std::string reply(fetch->m_reply.data(), received > 0 ? static_cast<std::size_t>(received) : 0);
             fetch->finished = true;
-            done(received, reply, fetch->m_client.ErrorText());
+            done(received, reply, fetch->m_client.HttpStatus(), fetch->m_client.ErrorText());
             if (!shown)
                 fetch->deleteLater();
         });
@@ -150,9 +152,12 @@ void CChartList::getAssocFile(
 
     WriteTextFile(redirect, std::string(kNoFile) + "\n");
     RedirectFetch::Start(window, "/redir/" + redirectName,
-        [window, redirect, extension, done](int received, const std::string& reply, const std::string& error) {
+        [window, redirect, extension, done](
+            int received, const std::string& reply, int status, const std::string& error) {
             if (received < kShortestReply || received >= kReplyBytes) {
-                ShowDownloadFailed(window, error);
+                // A chart without such a file is none of the user's concern.
+                if (status != kNotFound)
+                    ShowDownloadFailed(window, error);
                 done(ReadDefaultAssocFile(extension));
                 return;
             }

@@ -29,7 +29,9 @@ void CWebBinaryCGI_NB::Send(Completion completion)
     QNetworkRequest request(m_url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(MakeUserAgent()));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/binary"));
+    CReplyCheck::Prepare(request);
     m_reply = SharedNetworkManager().post(request, m_body);
+    m_check.Watch(m_reply, m_url, this);
     connect(m_reply, &QNetworkReply::finished, this, &CWebBinaryCGI_NB::httpFinished);
 }
 
@@ -41,9 +43,10 @@ void CWebBinaryCGI_NB::httpFinished()
 
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
-    m_success = reply->error() == QNetworkReply::NoError;
     m_httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_body = reply->readAll();
+    m_error = m_check.Failure(*reply, m_body.size());
+    m_success = m_error.empty();
     if (!m_success)
         m_body.append('\0');
     m_bodyIsAnswer = true;
@@ -62,7 +65,8 @@ void CWebBinaryCGI_NB::SendFile(const std::string& path, FileSent done)
 {
     std::vector<std::uint8_t> bytes;
     if (!ReadFileBytes(path, bytes)) {
-        done(false, 0);
+        m_error = "Could not read " + path;
+        done(false, *this);
         deleteLater();
         return;
     }
@@ -70,15 +74,17 @@ void CWebBinaryCGI_NB::SendFile(const std::string& path, FileSent done)
     m_bodyIsAnswer = false;
     Send([path, done = std::move(done)](CWebBinaryCGI_NB* request, bool success) {
         const QByteArray& answer = request->Body();
-        const int status = request->HttpStatus();
-        if (!success || answer.isEmpty()) {
-            done(false, status);
+        if (success && answer.isEmpty())
+            request->m_error = "The server's answer was empty";
+        if (!request->m_error.empty()) {
+            done(false, *request);
             return;
         }
         AtomicFileWriter writer(path);
-        done(writer.Open() && writer.Write(answer.constData(), static_cast<std::size_t>(answer.size()))
-                && writer.Commit(),
-            status);
+        if (!writer.Open() || !writer.Write(answer.constData(), static_cast<std::size_t>(answer.size()))
+            || !writer.Commit())
+            request->m_error = "Could not write " + path;
+        done(request->m_error.empty(), *request);
     });
 }
 

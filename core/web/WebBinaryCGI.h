@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/serialization/TypeSerializer.h"
+#include "core/web/ReplyCheck.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -15,6 +16,9 @@ class QNetworkReply;
 // The caller writes the request body through the serializer, Send posts it
 // as "application/binary", and when the answer arrives the same object
 // reads the answer through the same serializer calls in the completion.
+// The answer is judged by the rule of CReplyCheck: the post follows no
+// redirect to another scheme, host or port, and only a whole 2xx answer
+// is a success.
 // The object deletes itself after its completion unless the completion
 // started another request with it. Create it with new; never delete it.
 class CWebBinaryCGI_NB : public QObject, public CTypeSerializer {
@@ -36,9 +40,9 @@ public:
     // Posts the whole file and, when the server answers with a non-empty
     // body, replaces the file with the answer (through a temporary file).
     // done gets false and the file stays as it was in every other case; an
-    // unreadable file is not sent at all. done also gets the answer's HTTP
-    // status, 0 when no answer came.
-    using FileSent = std::function<void(bool success, int httpStatus)>;
+    // unreadable file is not sent at all. done also gets the request, to
+    // read the answer's status and the error text from.
+    using FileSent = std::function<void(bool success, const CWebBinaryCGI_NB& request)>;
     void SendFile(const std::string& path, FileSent done);
 
     const QUrl& Url() const { return m_url; }
@@ -48,6 +52,8 @@ public:
     // The HTTP status of the last answer; 0 before one came, and when the
     // connection failed.
     int HttpStatus() const { return m_httpStatus; }
+    // Why the last request failed; empty when it succeeded.
+    const std::string& ErrorText() const { return m_error; }
 
 protected:
     void write(const void* data, std::size_t size) override;
@@ -59,6 +65,8 @@ private:
     void DropAnswer();
 
     QNetworkReply* m_reply = nullptr;
+    CReplyCheck m_check { "request" };
+    std::string m_error;
     QUrl m_url;
     QByteArray m_body;
     qsizetype m_readPos = 0;

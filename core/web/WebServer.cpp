@@ -29,11 +29,6 @@ bool ContentRangeStartsAt(const QByteArray& header, std::int32_t start)
     return ok && dash > 6 && first == start;
 }
 
-int PortOf(const QUrl& url)
-{
-    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
 } // namespace
 
 CWebServer_NB::CWebServer_NB(const std::string& host, bool https, int port)
@@ -45,7 +40,7 @@ CWebServer_NB::~CWebServer_NB()
 {
     if (m_reply) {
         m_reply->disconnect(this);
-        m_reply->abort();
+        AbortRunningReply(*m_reply);
         m_reply->deleteLater();
     }
 }
@@ -71,6 +66,7 @@ bool CWebServer_NB::BeginRequest(Completion& completion)
         return false;
     }
     m_error.clear();
+    m_httpStatus = 0;
     m_failed = false;
     m_aborted = false;
     m_writeFailed = false;
@@ -80,9 +76,10 @@ bool CWebServer_NB::BeginRequest(Completion& completion)
 
 QNetworkReply* CWebServer_NB::Send(const std::string& path, Method method, const QByteArray& range)
 {
-    QNetworkRequest request(UrlFor(path));
+    const QUrl url = UrlFor(path);
+    QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    CReplyCheck::Prepare(request);
     if (!range.isEmpty())
         request.setRawHeader("Range", range);
     QNetworkAccessManager& manager = SharedNetworkManager();
@@ -92,7 +89,7 @@ QNetworkReply* CWebServer_NB::Send(const std::string& path, Method method, const
         m_failed = true;
         return nullptr;
     }
-    connect(m_reply, &QNetworkReply::redirected, this, &CWebServer_NB::OnRedirected);
+    m_check.Watch(m_reply, url, this);
     return m_reply;
 }
 
@@ -143,9 +140,10 @@ void CWebServer_NB::OnFileReadyRead()
 void CWebServer_NB::OnFileFinished()
 {
     OnFileReadyRead();
-    bool ok = m_reply->error() == QNetworkReply::NoError && !m_writeFailed;
-    if (m_reply->error() != QNetworkReply::NoError)
-        RecordReplyError();
+    const std::string failure = m_check.Failure(*m_reply, m_received);
+    bool ok = failure.empty() && !m_writeFailed;
+    if (!ok)
+        RecordFailure(failure);
     if (ok && !m_file->Commit()) {
         m_error = "Could not write " + m_file->TemporaryPath() + " or move it onto its target";
         ok = false;
@@ -168,8 +166,8 @@ void CWebServer_NB::Head(const std::string& path, std::function<void(std::int64_
     }
     connect(m_reply, &QNetworkReply::finished, this, [this, done = std::move(done)] {
         std::int64_t size = -1;
-        if (m_reply->error() != QNetworkReply::NoError)
-            RecordReplyError();
+        if (const std::string failure = m_check.Failure(*m_reply, -1); !failure.empty())
+            RecordFailure(failure);
         else
             size = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         ForgetReply();
@@ -218,12 +216,18 @@ void CWebServer_NB::SendRange(const std::string& path, std::int32_t start, std::
 void CWebServer_NB::OnRangeReadyRead()
 {
     if (!m_rangeChecked) {
-        m_rangeChecked = true;
+        // An answer that failed (a 404 and its page) ends by itself and
+        // names its cause then; one that is not the range is ended here,
+        // before a whole file comes.
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 206 || !ContentRangeStartsAt(m_reply->rawHeader("Content-Range"), m_rangeStart)) {
+        if (m_reply->error() != QNetworkReply::NoError || status < 200 || status >= 300)
+            return;
+        m_rangeChecked = true;
+        if (status != CReplyCheck::kPartialContent
+            || !ContentRangeStartsAt(m_reply->rawHeader("Content-Range"), m_rangeStart)) {
             m_rangeRefused = true;
             m_error = "The server did not answer with the requested byte range";
-            m_reply->abort();
+            AbortRunningReply(*m_reply);
             return;
         }
     }
@@ -234,10 +238,7 @@ void CWebServer_NB::OnRangeReadyRead()
         if (count <= 0)
             break;
         if (m_rangeSink && !m_rangeSink(into, static_cast<std::int32_t>(count))) {
-            m_error = "The received data could not be stored";
-            m_writeFailed = true;
-            if (m_reply->isRunning())
-                m_reply->abort();
+            Stop("The received data could not be stored");
             return;
         }
         if (!m_rangeSink)
@@ -252,10 +253,11 @@ void CWebServer_NB::OnRangeFinished()
     if (m_reply->error() == QNetworkReply::NoError || (m_rangeSink && m_rangeChecked))
         OnRangeReadyRead();
     int result = m_rangeLength - m_rangeLeft;
-    if (m_reply->error() != QNetworkReply::NoError || m_rangeRefused || m_writeFailed) {
-        if (m_reply->error() != QNetworkReply::NoError && !m_rangeRefused)
-            RecordReplyError();
-        m_failed = true;
+    // Bytes beyond the range asked are left unread; they count as received.
+    const std::string failure
+        = m_check.Failure(*m_reply, result + m_reply->bytesAvailable(), CReplyCheck::kPartialContent);
+    if (!failure.empty() || m_rangeRefused || m_writeFailed) {
+        RecordFailure(failure);
         result = -1;
     }
     m_rangeSink = nullptr;
@@ -263,24 +265,11 @@ void CWebServer_NB::OnRangeFinished()
     Finish(result);
 }
 
-// A redirect is followed only within the server asked: the same scheme,
-// host and port.
-void CWebServer_NB::OnRedirected(const QUrl& target)
-{
-    if (target.scheme() == m_server.scheme() && target.host() == m_server.host()
-        && PortOf(target) == PortOf(m_server)) {
-        emit m_reply->redirectAllowed();
-        return;
-    }
-    m_error = "The server redirected the download to another server: " + target.toString().toStdString();
-    m_reply->abort();
-}
-
 void CWebServer_NB::Stop(std::string error)
 {
     m_error = std::move(error);
     m_writeFailed = true;
-    m_reply->abort();
+    AbortRunningReply(*m_reply);
 }
 
 void CWebServer_NB::Abort()
@@ -288,20 +277,19 @@ void CWebServer_NB::Abort()
     if (!m_reply)
         return;
     m_aborted = true;
-    m_reply->abort();
+    AbortRunningReply(*m_reply);
 }
 
-void CWebServer_NB::RecordReplyError()
+void CWebServer_NB::RecordFailure(const std::string& cause)
 {
     m_failed = true;
-    if (m_reply->error() != QNetworkReply::OperationCanceledError)
-        m_error = m_reply->errorString().toStdString();
-    else if (m_error.empty() && !m_aborted)
-        m_error = "The transfer timed out";
+    if (m_error.empty() && !m_aborted)
+        m_error = cause;
 }
 
 void CWebServer_NB::ForgetReply()
 {
+    m_httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_reply->disconnect(this);
     m_reply->deleteLater();
     m_reply = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/web/ReplyCheck.h"
+
 #include <QObject>
 #include <QUrl>
 
@@ -15,7 +17,10 @@ class QNetworkReply;
 // Asynchronous HTTP client for one web server: downloads a file through a
 // temporary file, asks a file's size, reads a byte range into memory. One
 // request at a time; every completion arrives on the user-interface thread,
-// once, and may start the next request. Nothing retries: callers decide.
+// once, and may start the next request. Every answer is judged by the rule
+// of CReplyCheck: a redirect to another server or in a loop, a status other
+// than 2xx (206 for a range) or a body cut short fails with its cause.
+// Nothing retries: callers decide.
 class CWebServer_NB : public QObject {
     Q_OBJECT
 public:
@@ -43,7 +48,8 @@ public:
     void Head(const std::string& path, std::function<void(std::int64_t size)> done);
 
     // Reads `length` bytes from `start` into dest; the completion gets the
-    // count received, or -1. Only a 206 answer for exactly that range counts.
+    // count received, or -1. Only a 206 answer for exactly that range counts;
+    // an answer the server refused names its status.
     void GetRange(const std::string& path, std::int32_t start, std::int32_t length, char* dest, Completion completion);
     // The same, handing the bytes to `sink` in order as they arrive instead
     // of gathering them: those that came before a failure have been handed
@@ -58,6 +64,8 @@ public:
     const std::string& ErrorText() const { return m_error; }
     bool Failed() const { return m_failed; }
     bool Aborted() const { return m_aborted; }
+    // The HTTP status of the last answer; 0 when none came.
+    int HttpStatus() const { return m_httpStatus; }
     QUrl UrlFor(const std::string& path) const;
 
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
@@ -70,10 +78,12 @@ private:
     bool BeginRequest(Completion& completion);
     void SendRange(const std::string& path, std::int32_t start, std::int32_t length);
     QNetworkReply* Send(const std::string& path, Method method, const QByteArray& range = {});
-    void OnRedirected(const QUrl& target);
     // Ends the running request with the error.
     void Stop(std::string error);
-    void RecordReplyError();
+    // Sets the failed flag and, unless a cause is already told or the
+    // owner aborted, the error text.
+    void RecordFailure(const std::string& cause);
+    // Keeps the answer's status and lets the reply go.
     void ForgetReply();
     void Finish(int result);
 
@@ -96,6 +106,8 @@ private:
     std::int32_t m_rangeLeft = 0;
     bool m_rangeChecked = false;
     QNetworkReply* m_reply = nullptr;
+    CReplyCheck m_check { "download" };
+    int m_httpStatus = 0;
     bool m_aborted = false;
     bool m_failed = false;
     bool m_writeFailed = false;

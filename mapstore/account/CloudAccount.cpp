@@ -2,7 +2,9 @@
 
 #include "core/settings/PersistantData.h"
 #include "mapstore/account/RememberedCredential.h"
+#include "mapstore/account/SignInCheck.h"
 #include "shell/CloudSignIn.h"
+#include "shell/MessageBoxes.h"
 
 #include <QTimer>
 
@@ -29,25 +31,62 @@ CCloudAccount& CloudAccount()
 
 void CCloudAccount::SignIn(VT_HWND owner, std::function<void(bool signedIn)> done)
 {
-    if (!IsSignedIn() && !m_identity.empty())
+    if (!IsSignedIn() && !m_identity.empty()) {
         m_credential = RememberedCredential().value_or(std::string());
+        m_check = Check::NotChecked;
+    }
     if (IsSignedIn()) {
         QTimer::singleShot(0, [done = std::move(done)] { done(true); });
         return;
     }
-    AskCloudSignIn(owner, m_identity, [this, done = std::move(done)](bool signedIn, const CloudSignInAnswer& answer) {
-        if (signedIn && !answer.identity.empty() && !answer.credential.empty()) {
-            Accept(answer.identity, answer.credential);
-            if (answer.remember)
-                RememberCredential(m_credential);
-            else
-                ForgetRememberedCredential();
-        }
-        done(IsSignedIn());
-    });
+    AskCloudSignIn(owner, m_identity,
+        [this, owner, done = std::move(done)](bool signedIn, const CloudSignInAnswer& answer) mutable {
+            if (!signedIn || answer.identity.empty() || answer.credential.empty()) {
+                done(IsSignedIn());
+                return;
+            }
+            m_check = Check::Checking;
+            CheckSignIn(answer.identity, answer.credential,
+                [this, owner, answer, done = std::move(done)](SignInVerdict verdict, const std::string&) {
+                    if (verdict == SignInVerdict::Refused) {
+                        m_check = Check::NotChecked;
+                        MessageBoxInfo(owner, "Cloud Account", kRefusedText);
+                        done(false);
+                        return;
+                    }
+                    Accept(answer.identity, answer.credential,
+                        verdict == SignInVerdict::Accepted ? Check::Accepted : Check::NotChecked);
+                    if (answer.remember)
+                        RememberCredential(m_credential);
+                    else
+                        ForgetRememberedCredential();
+                    done(true);
+                });
+        });
 }
 
-void CCloudAccount::Accept(const std::string& identity, const std::string& credential)
+void CCloudAccount::CheckCredential(std::function<void()> done)
+{
+    if (!IsSignedIn() && !m_identity.empty())
+        m_credential = RememberedCredential().value_or(std::string());
+    if (!IsSignedIn() || m_check != Check::NotChecked) {
+        QTimer::singleShot(0, std::move(done));
+        return;
+    }
+    m_check = Check::Checking;
+    CheckSignIn(m_identity, m_credential,
+        [this, credential = m_credential, done = std::move(done)](SignInVerdict verdict, const std::string&) {
+            // A credential changed meanwhile is not the one judged.
+            if (credential == m_credential) {
+                m_check = verdict == SignInVerdict::Accepted ? Check::Accepted : Check::NotChecked;
+                if (verdict == SignInVerdict::Refused)
+                    ForgetCredential();
+            }
+            done();
+        });
+}
+
+void CCloudAccount::Accept(const std::string& identity, const std::string& credential, Check check)
 {
     if (identity != m_identity) {
         m_identity = identity;
@@ -55,10 +94,12 @@ void CCloudAccount::Accept(const std::string& identity, const std::string& crede
         PersistantData::SaveAll();
     }
     m_credential = credential;
+    m_check = check;
 }
 
 void CCloudAccount::ForgetCredential()
 {
     m_credential.clear();
+    m_check = Check::NotChecked;
     ForgetRememberedCredential();
 }

@@ -37,7 +37,6 @@ constexpr char kReportTitle[] = "Cloud Sync";
 constexpr char kSyncError[] = "Sync Error";
 constexpr char kSyncFailed[] = "Sync Failed";
 constexpr char kUnableToWrite[] = "Unable to write to local file";
-constexpr char kAccountRefused[] = "The cloud account did not accept the account name or password.";
 constexpr int kHttpUnauthorized = 401;
 constexpr int kHttpForbidden = 403;
 constexpr qsizetype kStampHashDigits = 8;
@@ -53,17 +52,33 @@ void DeleteSyncFile(const std::string& path)
     unlink((path + kTemporarySuffix).c_str());
 }
 
-// The objects of a list that changed since the time, in list order.
-template <typename List> void AddChangedSince(const List& list, double time, std::vector<CSyncable*>& changed)
+using Listed = CSyncBaseline::List;
+
+// The objects of a list that `isChanged` picks, in list order.
+template <typename List>
+void AddChanged(const List& list, Listed listed, const std::function<bool(Listed, const CSyncable&)>& isChanged,
+    std::vector<CSyncable*>& changed)
 {
     for (const auto& object : list) {
-        if (object->IsModifiedSince(time))
+        if (isChanged(listed, *object))
             changed.push_back(object.get());
     }
 }
 
+// Every mark, route and track, with its list.
+void ForEachListed(const std::function<void(Listed, const CSyncable&)>& visit)
+{
+    for (const auto& mark : MarkManager().GetMarks())
+        visit(Listed::Marks, *mark);
+    for (const auto& route : MarkManager().GetRoutes())
+        visit(Listed::Routes, *route);
+    for (const auto& track : TrackManager().Tracks())
+        visit(Listed::Tracks, *track);
+}
+
 // What the merge of one list needs of its manager.
 template <typename Object> struct SyncedList {
+    Listed listed;
     std::vector<Object*> objects; // in list order
     std::function<std::unique_ptr<Object>()> make;
     std::function<Object&(std::unique_ptr<Object>)> append;
@@ -113,10 +128,12 @@ bool ApplyRecord(
 // read whole into a temporary object first, so that a damaged record
 // changes nothing; it then becomes a new object of the list, or is read
 // again into the local object of its id, unless that object does not sync
-// or changed while the sync ran. Afterwards the leftovers go that did not
-// change while the sync ran, recently.
+// or changed while the sync ran (it is no longer as `synced` lists it).
+// What a record brings is listed in `synced`. Afterwards the leftovers go
+// that did not change while the sync ran, recently.
 template <typename Object>
-bool MergeList(Chunk& chunk, SyncedList<Object>& list, double syncTime, CCloudSync::Counts& counts)
+bool MergeList(
+    Chunk& chunk, SyncedList<Object>& list, double syncTime, CCloudSync::Counts& counts, CSyncBaseline& synced)
 {
     IOStream& stream = chunk.Stream();
     std::uint32_t count = 0;
@@ -145,6 +162,7 @@ bool MergeList(Chunk& chunk, SyncedList<Object>& list, double syncTime, CCloudSy
             incoming->SetSyncId(id);
             Object& added = list.append(std::move(incoming));
             index[id] = &added;
+            synced.Record(list.listed, added);
             added.NotifyChanged(COverlayObject::kGeometryChanged);
             list.changed();
             if (!added.deleted)
@@ -152,11 +170,12 @@ bool MergeList(Chunk& chunk, SyncedList<Object>& list, double syncTime, CCloudSy
             continue;
         }
         Object& local = *found->second;
-        if (local.doNotSync || local.IsModifiedSince(syncTime))
+        if (local.doNotSync || synced.IsChanged(list.listed, local))
             continue;
         const bool wasLive = !local.deleted;
         if (!ApplyRecord(local, id, list, stream, at, end))
             return false;
+        synced.Record(list.listed, local);
         local.NotifyChanged(COverlayObject::kGeometryChanged);
         list.changed();
         if (!local.deleted)
@@ -210,11 +229,22 @@ std::string CCloudSync::SyncFilePath()
     return SyncDataPath() + kSyncFileName;
 }
 
-std::string CCloudSync::TimeStampPath(const std::string& identity)
+std::string CCloudSync::AccountFilePath(const char* prefix, const std::string& identity)
 {
     const QByteArray hash
         = QCryptographicHash::hash(QByteArray::fromStdString(identity), QCryptographicHash::Sha256).toHex();
-    return SyncDataPath() + "/time." + SafeFileName(identity) + "." + hash.left(kStampHashDigits).toStdString();
+    return SyncDataPath() + "/" + prefix + "." + SafeFileName(identity) + "."
+        + hash.left(kStampHashDigits).toStdString();
+}
+
+std::string CCloudSync::TimeStampPath(const std::string& identity)
+{
+    return AccountFilePath("time", identity);
+}
+
+std::string CCloudSync::BaselinePath(const std::string& identity)
+{
+    return AccountFilePath("synced", identity);
 }
 
 double CCloudSync::ReadLastSyncTime(const std::string& identity)
@@ -224,7 +254,7 @@ double CCloudSync::ReadLastSyncTime(const std::string& identity)
     if (!ReadFileBytes(TimeStampPath(identity), bytes) || bytes.size() != sizeof time)
         return 0.0;
     std::memcpy(&time, bytes.data(), sizeof time);
-    return std::isfinite(time) ? time : 0.0;
+    return std::isfinite(time) && time >= 0 ? time : 0.0;
 }
 
 bool CCloudSync::WriteLastSyncTime(double time, const std::string& identity)
@@ -273,13 +303,22 @@ double CCloudSync::PreviousSyncTime(const std::string& identity, double now)
 
 void CCloudSync::SendChanges(VT_HWND owner)
 {
-    const double since = PreviousSyncTime(CloudAccount().Identity(), HeartbeatNow());
+    // What the user changed here since the last sync, by that sync's
+    // baseline; without one (the first sync, or the first after the
+    // program of before) by its time stamp.
+    const std::string& identity = CloudAccount().Identity();
+    CSyncBaseline last;
+    const bool known = last.Load(BaselinePath(identity), ReadLastSyncTime(identity));
+    const double since = PreviousSyncTime(identity, HeartbeatNow());
+    const auto isChanged = [&](Listed listed, const CSyncable& object) {
+        return known ? last.IsChanged(listed, object) : object.IsModifiedSince(since);
+    };
     std::vector<CSyncable*> marks;
     std::vector<CSyncable*> routes;
     std::vector<CSyncable*> tracks;
-    AddChangedSince(MarkManager().GetMarks(), since, marks);
-    AddChangedSince(MarkManager().GetRoutes(), since, routes);
-    AddChangedSince(TrackManager().Tracks(), since, tracks);
+    AddChanged(MarkManager().GetMarks(), Listed::Marks, isChanged, marks);
+    AddChanged(MarkManager().GetRoutes(), Listed::Routes, isChanged, routes);
+    AddChanged(TrackManager().Tracks(), Listed::Tracks, isChanged, tracks);
     if (m_mode == kFullSyncFromCloud)
         DeleteSyncData();
     on_signed_in(owner, marks, routes, tracks);
@@ -289,6 +328,20 @@ void CCloudSync::BeginMerge(double syncTime)
 {
     m_counts = {};
     m_syncTime = syncTime;
+    ListObjectsAsSynced();
+}
+
+void CCloudSync::ListObjectsAsSynced()
+{
+    m_synced = {};
+    ForEachListed([this](Listed listed, const CSyncable& object) { m_synced.Record(listed, object); });
+}
+
+bool CCloudSync::SaveBaseline() const
+{
+    CSyncBaseline listed;
+    ForEachListed([this, &listed](Listed list, const CSyncable& object) { listed.CopyEntry(m_synced, list, object); });
+    return listed.Save(BaselinePath(m_identity), m_syncTime);
 }
 
 void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& marks,
@@ -313,12 +366,15 @@ void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& mark
         Fail(owner, kSyncError, kUnableToWrite);
         return;
     }
+    // As the request leaves them, sync ids made: what the reply may
+    // overwrite unless the user changes it meanwhile.
+    ListObjectsAsSynced();
 
     BeginBusy(kBusyText);
     const WebEndpoint endpoint = GetEndpoint(WebService::CloudSync);
     auto* request = new CWebBinaryCGI_NB(endpoint.host, kServicePath, endpoint.https, endpoint.port);
     request->SendFile(
-        m_syncFilePath, [this, owner](bool posted, int httpStatus) { OnPosted(owner, posted, httpStatus); });
+        m_syncFilePath, [this, owner](bool posted, const CWebBinaryCGI_NB& sent) { OnPosted(owner, posted, sent); });
 }
 
 bool CCloudSync::WriteRequest(
@@ -371,18 +427,20 @@ bool CCloudSync::WriteSyncList(CSerializable::Chunk& objects, const std::vector<
     return stream.IsWriting();
 }
 
-void CCloudSync::OnPosted(VT_HWND owner, bool posted, int httpStatus)
+void CCloudSync::OnPosted(VT_HWND owner, bool posted, const CWebBinaryCGI_NB& sent)
 {
     EndBusy();
     if (!posted) {
-        if (httpStatus == kHttpUnauthorized || httpStatus == kHttpForbidden) {
+        const int status = sent.HttpStatus();
+        if (status == kHttpUnauthorized || status == kHttpForbidden) {
             CloudAccount().ForgetCredential();
-            Fail(owner, kSyncError, kAccountRefused);
+            Fail(owner, kSyncError, CCloudAccount::kRefusedText);
         } else {
-            Fail(owner, kSyncError, "Sync failed");
+            Fail(owner, kSyncError, "Sync failed\n" + sent.ErrorText());
         }
         return;
     }
+    CloudAccount().CredentialAccepted();
     m_reply = std::make_unique<IOStream>(owner);
     if (!m_reply->OpenRead(m_syncFilePath) || !ReadReplyHeader(*m_reply)) {
         Fail(owner, kSyncFailed, "Invalid response from server");
@@ -405,8 +463,9 @@ void CCloudSync::on_sync_transaction_complete(VT_HWND owner)
     }
     Finish();
     // Saved before the stamp: a stamp without the merged objects on disk
-    // would never ask for them again.
-    if (!SaveAllUserData() || !WriteLastSyncTime(m_syncTime, m_identity)) {
+    // would never ask for them again, and a baseline without its stamp is
+    // of no use.
+    if (!SaveAllUserData() || !SaveBaseline() || !WriteLastSyncTime(m_syncTime, m_identity)) {
         Fail(owner, kSyncError, kUnableToWrite);
         return;
     }
@@ -420,6 +479,7 @@ void CCloudSync::on_sync_transaction_complete(VT_HWND owner)
 bool CCloudSync::MergeSyncedMarks(CSerializable::Chunk& objects, CMarkManager& manager)
 {
     SyncedList<COverlayMark> list {
+        Listed::Marks,
         Pointers(manager.GetMarks()),
         [] { return std::make_unique<COverlayMark>(); },
         [&manager](std::unique_ptr<COverlayMark> mark) -> COverlayMark& { return manager.AppendMark(std::move(mark)); },
@@ -428,12 +488,13 @@ bool CCloudSync::MergeSyncedMarks(CSerializable::Chunk& objects, CMarkManager& m
         [&manager](const auto& erase) { return manager.EraseMarksIf(erase); },
         [&manager] { manager.SetMarksDirty(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts);
+    return MergeList(objects, list, m_syncTime, m_counts, m_synced);
 }
 
 bool CCloudSync::MergeSyncedRoutes(CSerializable::Chunk& objects, CMarkManager& manager)
 {
     SyncedList<COverlayRoute> list {
+        Listed::Routes,
         Pointers(manager.GetRoutes()),
         [] { return std::make_unique<COverlayRoute>(); },
         [&manager](
@@ -443,12 +504,13 @@ bool CCloudSync::MergeSyncedRoutes(CSerializable::Chunk& objects, CMarkManager& 
         [&manager](const auto& erase) { return manager.EraseRoutesIf(erase); },
         [&manager] { manager.SetRoutesDirty(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts);
+    return MergeList(objects, list, m_syncTime, m_counts, m_synced);
 }
 
 bool CCloudSync::MergeSyncedTracks(CSerializable::Chunk& objects, CTrackManager& manager)
 {
     SyncedList<COverlayTrack> list {
+        Listed::Tracks,
         Pointers(manager.Tracks()),
         [&manager] { return manager.NewTrack(); },
         [&manager](
@@ -458,7 +520,7 @@ bool CCloudSync::MergeSyncedTracks(CSerializable::Chunk& objects, CTrackManager&
         [&manager](const auto& erase) { return manager.EraseTracksIf(erase); },
         [&manager] { manager.MarkChanged(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts);
+    return MergeList(objects, list, m_syncTime, m_counts, m_synced);
 }
 
 std::string CCloudSync::ReportText() const
@@ -480,11 +542,11 @@ std::string CCloudSync::ReportText() const
     return text;
 }
 
-void CCloudSync::Fail(VT_HWND owner, const char* title, const char* text)
+void CCloudSync::Fail(VT_HWND owner, const char* title, const std::string& text)
 {
     Finish();
     m_running = false;
-    MessageBoxInfo(owner, title, text);
+    MessageBoxInfoStr(owner, title, text);
 }
 
 void CCloudSync::Finish()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/serialization/Serializable.h"
+#include "mapstore/sync/SyncBaseline.h"
 #include "shell/VtHwnd.h"
 
 #include <cstdint>
@@ -11,22 +12,29 @@
 
 class CMarkManager;
 class CSyncable;
+class CWebBinaryCGI_NB;
 class CTrackManager;
 
 // Cloud sync of the user's marks, routes and tracks: one request and one
 // reply with the sync service of the cloud account. The request holds the
-// objects changed since this account's last sync (deleted ones as
-// tombstones); the reply holds the cloud's changes, merged into the three
+// objects the user changed on this device since this account's last sync
+// (deleted ones as tombstones), whatever the clocks of this device and the
+// others: the baseline of that sync (CSyncBaseline) lists each object as
+// it was sent or received then, so a record received is never sent back
+// unchanged. The reply holds the cloud's changes, merged into the three
 // lists with the cloud copy winning, except over an object that is not to
-// sync or that changed while the sync ran. One sync runs at a time, from
-// the sign-in to its message box.
+// sync or that the user changed while the sync ran. One sync runs at a
+// time, from the sign-in to its message box.
 //
 // Files, in the folder "syncdata" of the data folder (0700): the sync file
 // "file.vtsync" (0600), the request and then the reply, which exists only
-// while a sync runs; one time stamp per account, "time.", the identity as
-// a safe file name, ".", the first 8 hexadecimal digits of the identity's
-// SHA-256, holding the sync time of its last successful sync as one
-// little-endian f64.
+// while a sync runs; for each account a time stamp, "time.", the identity
+// as a safe file name, ".", the first 8 hexadecimal digits of the
+// identity's SHA-256, holding the sync time of its last successful sync as
+// one little-endian f64, and beside it the baseline of that sync, named
+// the same with "synced." first. Without a baseline of that time (the
+// first sync, or the first after a program that kept none) the objects
+// modified after the stamp are sent.
 //
 // Sync file: an object file without a type id, holding a header chunk and
 // a chunk of three lists (marks, routes, tracks), each a u32 count and as
@@ -68,8 +76,9 @@ public:
 
     bool IsRunning() const { return m_running; }
     const Counts& LastCounts() const { return m_counts; }
-    // Sets the sync time and zeroes the counts, as a request does, for a
-    // merge of a reply read elsewhere.
+    // Sets the sync time, zeroes the counts and takes the objects as they
+    // are now for what the merge overwrites, as a request does, for a merge
+    // of a reply read elsewhere.
     void BeginMerge(double syncTime);
 
     // Builds the request for the objects chosen and posts it.
@@ -97,21 +106,29 @@ public:
     // sync does not send it back.
     bool WriteSyncList(CSerializable::Chunk& objects, const std::vector<CSyncable*>& list);
 
-    // The account's time stamp; 0 when it is missing or unreadable.
+    // The account's time stamp; 0 when it is missing, unreadable or no
+    // time (not finite, or negative).
     static double ReadLastSyncTime(const std::string& identity);
     static bool WriteLastSyncTime(double time, const std::string& identity);
     static std::string TimeStampPath(const std::string& identity);
+    static std::string BaselinePath(const std::string& identity);
     static std::string SyncFilePath();
 
 private:
+    static std::string AccountFilePath(const char* prefix, const std::string& identity);
+    // Lists every object as it is now as synced.
+    void ListObjectsAsSynced();
+    // The baseline of this sync: the objects still listed, as sent or
+    // received (or, changed while the sync ran, as the request found them).
+    bool SaveBaseline() const;
     // The account's time stamp, 0 when it is later than now.
     static double PreviousSyncTime(const std::string& identity, double now);
     void Start(VT_HWND owner, std::function<void()> done, std::uint32_t mode);
     // After the sign-in: chooses the objects changed since the stamp.
     void SendChanges(VT_HWND owner);
-    void OnPosted(VT_HWND owner, bool posted, int httpStatus);
+    void OnPosted(VT_HWND owner, bool posted, const CWebBinaryCGI_NB& sent);
     // Ends the sync with a box; nothing stamped, `done` not called.
-    void Fail(VT_HWND owner, const char* title, const char* text);
+    void Fail(VT_HWND owner, const char* title, const std::string& text);
     // Ends the sync: the sync file goes.
     void Finish();
     std::string ReportText() const;
@@ -122,6 +139,9 @@ private:
     double m_syncTime = 0.0;
     std::uint32_t m_mode = kOrdinarySync;
     Counts m_counts;
+    // The objects as the request left them, then as the reply's records
+    // made them.
+    CSyncBaseline m_synced;
     std::string m_identity;
     std::string m_syncFilePath;
     std::unique_ptr<CSerializable::IOStream> m_reply;

@@ -111,7 +111,7 @@ void PutWaypointsBack(OptimisationSlot& slot)
     slot.route.AdoptWaypoints();
 }
 
-void OnDirectionsReply(std::uint64_t request, bool success)
+void OnDirectionsReply(std::uint64_t request, bool success, const std::string& cause = {})
 {
     OptimisationSlot* slot = Slot().get();
     if (!slot || slot->request != request)
@@ -123,7 +123,8 @@ void OnDirectionsReply(std::uint64_t request, bool success)
     COverlayRoute& route = slot->route;
     std::string error;
     if (!success)
-        error = "Communication with the server failed";
+        error = cause.empty() ? "Communication with the server failed"
+                              : "Communication with the server failed:\n" + cause;
     else if (!ParseDirections(DirectionsFilePath(), route, error))
         route.waypoints.clear();
     if (!error.empty())
@@ -175,7 +176,9 @@ void StartRouteOptimisation(VT_HWND window, const std::string& mode, COverlayRou
     }
     const WebEndpoint endpoint = GetEndpoint(WebService::RouteDirections);
     auto* web = new CWebBinaryCGI_NB(endpoint.host, kDirectionsPath, endpoint.https, endpoint.port);
-    web->SendFile(path, [request](bool success, int) { OnDirectionsReply(request, success); });
+    web->SendFile(path, [request](bool success, const CWebBinaryCGI_NB& sent) {
+        OnDirectionsReply(request, success, sent.ErrorText());
+    });
 }
 
 void RevertRouteOptimisation(VT_HWND window, COverlayRoute& route)

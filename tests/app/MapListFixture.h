@@ -76,6 +76,7 @@ protected:
 
     void SetUp() override
     {
+        server.KeepRequestBodies();
         SetEndpoint(WebService::MapStore, { false, LoopbackHttpServer::Host(), server.Port() });
         SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), server.Port() });
         ASSERT_TRUE(window.Resize(800, 600));

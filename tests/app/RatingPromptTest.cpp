@@ -78,6 +78,7 @@ class RatingPrompt : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        server.KeepRequestBodies();
         SetWallClockSource(NoonOfToday);
         server.AddFile(kVersionFile, "1.2.1\n");
         server.AddPostHandler(

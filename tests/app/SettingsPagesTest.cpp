@@ -10,6 +10,7 @@
 #include "core/settings/PersistantData.h"
 #include "core/web/AutomaticDownload.h"
 #include "core/web/Endpoints.h"
+#include "core/web/NetworkManager.h"
 #include "instruments/ownship/OwnShipSettings.h"
 #include "mapstore/account/CloudAccount.h"
 #include "mapstore/account/RememberedCredential.h"
@@ -17,9 +18,11 @@
 #include "overlays/marks/RouteSettings.h"
 #include "platform/KeepAwake.h"
 #include "standin/LoopbackHttpServer.h"
+#include "standin/StandinSyncService.h"
 #include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/OpenedLinks.h"
+#include "tests/support/RecordedMessageBoxes.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -337,10 +340,38 @@ TEST_F(SettingsPages, EscapeClosesThePagesThatShowOnlyACloseButton)
     }
 }
 
-// The page after "About" shows the account and signs out: the credential
-// goes from memory and from the device, the identity stays.
+// A stand-in cloud sync service that answers the sign-in checks, the
+// cloud sync endpoint pointed at it while it lives. Its slow hash runs in
+// this thread: the transfers wait for it longer than the program would.
+class CheckingService {
+public:
+    CheckingService()
+    {
+        SetEndpoint(WebService::CloudSync, { false, LoopbackHttpServer::Host(), server.Port() });
+        SetNetworkTransferTimeout(kSlowHashMs);
+    }
+    ~CheckingService()
+    {
+        SetEndpoint(WebService::CloudSync, kept);
+        SetNetworkTransferTimeout(kDefaultTransferTimeoutMs);
+    }
+
+    CheckingService(const CheckingService&) = delete;
+    CheckingService& operator=(const CheckingService&) = delete;
+
+private:
+    static constexpr int kSlowHashMs = 30000;
+    const WebEndpoint kept = GetEndpoint(WebService::CloudSync);
+    LoopbackHttpServer server;
+    const ostrel::standin::StandinSyncService service { server, TestHome() + "/cloud" };
+};
+
+// The page after "About" shows the account, signed in once the service
+// accepted its remembered password, and signs out: the credential goes
+// from memory and from the device, the identity stays.
 TEST_F(SettingsPages, CloudAccountShowsTheIdentityAndSignOutDeletesTheRememberedCredential)
 {
+    const CheckingService service;
     CGlobalSettingsType* about = CGlobalSettingsType::First();
     while (about && about->Title() != "About")
         about = about->Next();
@@ -353,7 +384,8 @@ TEST_F(SettingsPages, CloudAccountShowsTheIdentityAndSignOutDeletesTheRemembered
     auto* dialog = OpenPage<CDlg_cloud_account>("Cloud Account");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(Text(dialog, "identityLabel").toStdString(), "skipper@example.org");
-    EXPECT_EQ(Text(dialog, "stateLabel").toStdString(), "Signed in");
+    EXPECT_TRUE(WaitUntil([&] { return Text(dialog, "stateLabel") == "Signed in"; }))
+        << Text(dialog, "stateLabel").toStdString();
     QQuickItem* signOut = Part(dialog, "signOutButton");
     ASSERT_TRUE(signOut->property("enabled").toBool());
     Click(signOut);
@@ -366,30 +398,58 @@ TEST_F(SettingsPages, CloudAccountShowsTheIdentityAndSignOutDeletesTheRemembered
     CloudAccount().IdentitySetting().clear();
 }
 
-// Signed out, the page offers the sign-in dialog and shows its outcome.
+// Signed out, the page offers the sign-in dialog and shows its outcome:
+// "Signed in" once the service accepted the name and password, "Signed
+// out" and a box when it refused them, and when no service could be
+// asked, that it was not checked.
 TEST_F(SettingsPages, CloudAccountSignsInThroughTheSignInDialogWhileSignedOut)
 {
     InstallCloudSignInDialog();
+    auto service = std::make_unique<CheckingService>();
     auto* page = OpenPage<CDlg_cloud_account>("Cloud Account");
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(Text(page, "stateLabel").toStdString(), "Signed out");
     QQuickItem* signIn = Part(page, "signInButton");
-    ASSERT_TRUE(signIn->isVisible());
-    Click(signIn);
+    struct Case {
+        const char* password;
+        bool unserved;
+        const char* state;
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        { "correct horse", false, "Signed in", 0 },
+        { "battery staple", false, "Signed out", 1 },
+        { "battery staple", true, "Signed in, not checked by the service", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        if (c.unserved)
+            service.reset();
+        RecordedMessageBoxes boxes;
+        ASSERT_TRUE(signIn->isVisible());
+        Click(signIn);
 
-    auto* dialog = fixture->window->findChild<CDlg_cloud_sign_in*>();
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(WaitOpen(dialog));
-    Part(dialog, "accountField")->setProperty("text", QStringLiteral("skipper@example.org"));
-    Part(dialog, "passwordField")->setProperty("text", QStringLiteral("correct horse"));
-    const QPointer<QQuickItem> closing(dialog);
-    Click(Part(dialog, "signInButton"));
-    ASSERT_TRUE(WaitGone(closing));
+        auto* dialog = fixture->window->findChild<CDlg_cloud_sign_in*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(WaitOpen(dialog));
+        Part(dialog, "accountField")->setProperty("text", QStringLiteral("skipper@example.org"));
+        Part(dialog, "passwordField")->setProperty("text", QString::fromUtf8(c.password));
+        const QPointer<QQuickItem> closing(dialog);
+        Click(Part(dialog, "signInButton"));
+        ASSERT_TRUE(WaitGone(closing));
 
-    EXPECT_TRUE(CloudAccount().IsSignedIn());
-    EXPECT_EQ(Text(page, "identityLabel").toStdString(), "skipper@example.org");
-    EXPECT_EQ(Text(page, "stateLabel").toStdString(), "Signed in");
-    EXPECT_FALSE(signIn->isVisible());
+        EXPECT_TRUE(WaitUntil([&] { return Text(page, "stateLabel") == QString::fromUtf8(c.state); }))
+            << Text(page, "stateLabel").toStdString();
+        EXPECT_EQ(CloudAccount().IsSignedIn(), c.boxes == 0);
+        EXPECT_EQ(Text(page, "identityLabel").toStdString(), "skipper@example.org");
+        EXPECT_EQ(signIn->isVisible(), c.boxes > 0);
+        ASSERT_EQ(boxes.boxes.size(), c.boxes);
+        if (c.boxes > 0) {
+            EXPECT_EQ(boxes.boxes[0].text, CCloudAccount::kRefusedText);
+        } else {
+            Click(Part(page, "signOutButton"));
+        }
+    }
     ASSERT_TRUE(CloseThroughFrame(page, 1));
     SetCloudSignInHandler(nullptr);
     CloudAccount().ForgetCredential();

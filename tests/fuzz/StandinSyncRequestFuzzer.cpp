@@ -1,7 +1,7 @@
 // Arbitrary bytes as a cloud sync request to the stand-in service: reading
 // must neither crash nor read outside the bytes, and a request that reads
-// holds only records whose forms are whole chunks taken from the bytes,
-// which its reply carries unchanged.
+// holds times that are times, and only records whose forms are whole
+// chunks taken from the bytes, which its reply carries unchanged.
 
 #include "standin/SyncWire.h"
 
@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SyncRequest request;
     if (!ReadSyncRequest(bytes, request))
         return 0;
+    if (!IsSyncTime(request.previousSyncTime) || !IsSyncTime(request.syncTime))
+        std::abort();
     std::size_t recordBytes = 0;
     for (const std::vector<SyncRecord>& records : request.lists) {
         for (const SyncRecord& record : records) {

@@ -6,10 +6,14 @@
 #include "mapstore/account/CloudAccount.h"
 
 #include "core/files/AtomicFileWriter.h"
+#include "core/web/Endpoints.h"
 #include "mapstore/account/RememberedCredential.h"
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "shell/CloudSignIn.h"
+#include "standin/LoopbackHttpServer.h"
+#include "standin/StandinSyncService.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QTimer>
@@ -27,6 +31,7 @@
 namespace {
 
 using namespace ostrel::test;
+using ostrel::standin::StandinSyncService;
 
 constexpr const char* kIdentity = "skipper@example.org";
 constexpr const char* kPassword = "correct horse";
@@ -263,6 +268,60 @@ TEST_F(CloudAccountTest, ACredentialThatCannotBeKeptStillSignsInForTheRun)
         EXPECT_TRUE(FilesHolding(TestHome(), kPassword).empty());
     }
     DeleteRecursive(Folder());
+}
+
+// A typed password is checked with the service before it is taken: one
+// the service refuses signs nothing in and a box says so; one it accepts
+// is known to be accepted; with no service to ask it is taken unchecked.
+// A remembered password is checked on demand, and forgotten when refused.
+TEST_F(CloudAccountTest, APasswordIsTakenOnlyWhenTheServiceDoesNotRefuseIt)
+{
+    LoopbackHttpServer server;
+    const StandinSyncService service(server, TestHome() + "/cloud");
+    const WebEndpoint served { false, LoopbackHttpServer::Host(), server.Port() };
+    const WebEndpoint unserved = GetEndpoint(WebService::CloudSync);
+    using Check = CCloudAccount::Check;
+    struct Case {
+        const char* what;
+        const char* password;
+        bool served;
+        bool signedIn;
+        Check check;
+    };
+    const Case cases[] = {
+        { "the first password registers the account", kPassword, true, true, Check::Accepted },
+        { "another password", "battery staple", true, false, Check::NotChecked },
+        { "the first again", kPassword, true, true, Check::Accepted },
+        { "no service to ask", "battery staple", false, true, Check::NotChecked },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteRecursive(Folder());
+        SetEndpoint(WebService::CloudSync, c.served ? served : unserved);
+        answer.credential = c.password;
+        RecordedMessageBoxes boxes;
+        CCloudAccount account = Started();
+        EXPECT_EQ(SignIn(account), c.signedIn);
+        EXPECT_EQ(account.IsSignedIn(), c.signedIn);
+        EXPECT_EQ(account.CredentialCheck(), c.check);
+        EXPECT_EQ(FileExists(RememberedCredentialPath()), c.signedIn);
+        ASSERT_EQ(boxes.boxes.size(), c.signedIn ? 0u : 1u);
+        if (!c.signedIn) {
+            EXPECT_EQ(boxes.boxes[0].title, "Cloud Account");
+            EXPECT_EQ(boxes.boxes[0].text, CCloudAccount::kRefusedText);
+        }
+    }
+    EXPECT_EQ(server.RequestsFor(StandinSyncService::kSignInPath).size(), 3u);
+
+    // The password remembered in the last case, checked when asked.
+    SetEndpoint(WebService::CloudSync, served);
+    CCloudAccount next = Started();
+    bool checked = false;
+    next.CheckCredential([&checked] { checked = true; });
+    ASSERT_TRUE(WaitUntil([&] { return checked; }));
+    EXPECT_FALSE(next.IsSignedIn()) << "refused, and forgotten";
+    EXPECT_FALSE(FileExists(RememberedCredentialPath()));
+    SetEndpoint(WebService::CloudSync, unserved);
 }
 
 } // namespace

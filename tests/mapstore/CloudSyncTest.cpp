@@ -204,6 +204,7 @@ class CloudSyncTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        server.KeepRequestBodies();
         SetWallClockSource(TestClock);
         SetClock(kStart);
         DeleteSyncData();
@@ -356,7 +357,7 @@ TEST_F(CloudSyncTest, AFailedSyncLeavesTheStampAndDoesNotCallDone)
         const char* name;
         int status;
         std::function<QByteArray()> reply;
-        const char* box;
+        std::string box;
     };
     const auto routeIdZero = [] {
         ReplyLists lists;
@@ -375,7 +376,9 @@ TEST_F(CloudSyncTest, AFailedSyncLeavesTheStampAndDoesNotCallDone)
                                              .data);
     };
     const Case cases[] = {
-        { "server error", 500, [] { return QByteArray("trouble"); }, "Sync Error: Sync failed" },
+        { "server error", 500, [] { return QByteArray("trouble"); },
+            "Sync Error: Sync failed\nError transferring " + server.BaseUrl() + kServicePath
+                + " - server replied: Internal Server Error" },
         { "request check in the reply", 200, [] { return ReplyBytes({}, CCloudSync::kRequestCheck); },
             "Sync Failed: Invalid response from server" },
         { "no object file", 200, [] { return QByteArray("<html>busy</html>"); },
@@ -401,6 +404,51 @@ TEST_F(CloudSyncTest, AFailedSyncLeavesTheStampAndDoesNotCallDone)
     ASSERT_NE(MarkManager().FindMarkByName("Merged"), nullptr);
     for (const auto& track : TrackManager().Tracks())
         EXPECT_NE(track->name, "Not merged");
+}
+
+// A sync service that redirects elsewhere gets the request, password and
+// marks, posted nowhere else, and the sync fails saying so; within the
+// service the request goes again.
+TEST_F(CloudSyncTest, ARedirectToAnotherServerPostsNothingThere)
+{
+    LoopbackHttpServer other;
+    other.KeepRequestBodies();
+    ReplyLists lists;
+    lists.marks = { { 0xA7, MarkRecord("Planted", 0xA7, kStart - 10) } };
+    const QByteArray planted = ReplyBytes(lists);
+    other.AddPostHandler(kServicePath, [planted](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response { 200, planted };
+    });
+    server.AddPostHandler("/moved.cgi", [this](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response { 200, reply };
+    });
+    AddMark("Buoy 7");
+    struct Case {
+        int status;
+        std::string location;
+        std::string box;
+    };
+    const std::string elsewhere = other.BaseUrl() + kServicePath;
+    const Case cases[] = {
+        { 307, elsewhere,
+            "Sync Error: Sync failed\nThe server redirected the request to another server: " + elsewhere },
+        { 308, elsewhere,
+            "Sync Error: Sync failed\nThe server redirected the request to another server: " + elsewhere },
+        { 302, elsewhere,
+            "Sync Error: Sync failed\nThe server redirected the request to another server: " + elsewhere },
+        { 307, "/moved.cgi", "Cloud Sync: Sync successful\n1 object sent" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.location);
+        server.AddRedirect(kServicePath, c.location, c.status);
+        Sync();
+        EXPECT_EQ(LastBox(), c.box);
+    }
+    EXPECT_TRUE(other.Requests().empty());
+    EXPECT_EQ(MarkManager().FindMarkByName("Planted"), nullptr);
+    EXPECT_EQ(doneCalls, 1);
+    EXPECT_EQ(
+        ReadRequest(server.RequestsFor("/moved.cgi").back().body).markNames, std::vector<std::string> { "Buoy 7" });
 }
 
 TEST_F(CloudSyncTest, ARefusedAccountForgetsTheCredential)
@@ -554,6 +602,39 @@ TEST_F(CloudSyncTest, AMarkRenamedWhileTheSyncRunsKeepsItsNameAndGoesOutNext)
     EXPECT_EQ(LastRequest().markNames, std::vector<std::string> { "Reef North" });
 }
 
+// A record from a device whose clock runs a day ahead is no change of this
+// device: it is not sent back, and the next version of it is merged. A
+// change the user makes to it here goes out, whatever its time.
+TEST_F(CloudSyncTest, ARecordDatedByAClockADayAheadIsNeitherSentBackNorSkipped)
+{
+    constexpr double kDay = 86400.0;
+    ReplyLists lists;
+    lists.marks = { { 0x151, MarkRecord("Buoy 7", 0x151, kStart + kDay) } };
+    reply = ReplyBytes(lists);
+    Sync();
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object received");
+
+    SetClock(kStart + 10);
+    lists.marks = { { 0x151, MarkRecord("Buoy 8", 0x151, kStart + kDay + 100) } };
+    reply = ReplyBytes(lists);
+    Sync();
+    EXPECT_TRUE(LastRequest().markNames.empty());
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object received");
+    COverlayMark* buoy = MarkManager().FindMarkByName("Buoy 8");
+    ASSERT_NE(buoy, nullptr);
+
+    SetClock(kStart + 20);
+    reply = ReplyBytes({});
+    Sync();
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\nNo Changes");
+
+    SetClock(kStart + 30);
+    buoy->name = "Buoy 9";
+    buoy->Touch();
+    Sync();
+    EXPECT_EQ(LastRequest().markNames, std::vector<std::string> { "Buoy 9" });
+}
+
 // Routes of one waypoint go once the reply holds routes, except the one
 // being drawn and the one followed.
 TEST_F(CloudSyncTest, TheCleanUpSparesTheRouteBeingDrawnAndTheRouteFollowed)
@@ -633,6 +714,20 @@ TEST_F(CloudSyncTest, AFailedSignInEndsSilently)
     EXPECT_EQ(doneCalls, 0);
 }
 
+// A password the service refuses at its sign-in check sends nothing.
+TEST_F(CloudSyncTest, APasswordRefusedAtTheSignInSendsNothing)
+{
+    server.AddPostHandler("/cgi-bin/signin.cgi", [](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response { 403, {} };
+    });
+    AddMark("Buoy 7");
+    Sync();
+    EXPECT_EQ(LastBox(), "Cloud Account: The cloud account did not accept the account name or password.");
+    EXPECT_TRUE(server.RequestsFor(kServicePath).empty());
+    EXPECT_FALSE(CloudAccount().IsSignedIn());
+    EXPECT_EQ(doneCalls, 0);
+}
+
 TEST_F(CloudSyncTest, AFailedSaveWritesNoStamp)
 {
     SetSaveUserDataHandler([] { return false; });
@@ -665,7 +760,7 @@ TEST_F(CloudSyncTest, SyncIdsMadeForTheRequestAreOnDiskBeforeItGoes)
     EXPECT_EQ(doneCalls, 1);
 }
 
-TEST_F(CloudSyncTest, AStampLaterThanNowCountsAsNone)
+TEST_F(CloudSyncTest, AStampLaterThanNowOrNegativeCountsAsNone)
 {
     struct Case {
         double stamp;
@@ -673,10 +768,9 @@ TEST_F(CloudSyncTest, AStampLaterThanNowCountsAsNone)
         std::vector<std::string> sent;
     };
     const Case cases[] = {
-        { kStart + 900, 0, { "Buoy 7" } },
-        { kStart + 0.5, 0, { "Buoy 7" } },
-        { kStart - 100, kStart - 100, { "Buoy 7" } },
-        { kStart - 0.5, kStart - 0.5, {} },
+        { kStart + 900, 0, { "Buoy 7" } }, { kStart + 0.5, 0, { "Buoy 7" } },
+        { kStart - 100, kStart - 100, { "Buoy 7" } }, { kStart - 0.5, kStart - 0.5, {} },
+        { -1.0, 0, { "Buoy 7" } }, // no time: the service would refuse it
     };
     COverlayMark& mark = AddMark("Buoy 7");
     for (const Case& c : cases) {

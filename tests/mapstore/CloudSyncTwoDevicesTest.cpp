@@ -7,6 +7,8 @@
 #include "core/settings/PersistantData.h"
 #include "core/web/Endpoints.h"
 #include "mapstore/sync/CloudSync.h"
+#include "overlays/gpx/GpxReader.h"
+#include "overlays/gpx/GpxWriter.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkServices.h"
 #include "overlays/tracks/TrackServices.h"
@@ -34,6 +36,8 @@ using ostrel::standin::LoopbackHttpServer;
 using ostrel::standin::StandinSyncService;
 
 constexpr char kMarkName[] = "Buoy 7";
+constexpr char kRenamed[] = "Buoy 8";
+constexpr double kDay = 86400.0;
 
 // What the parent hands a step.
 constexpr char kPortVariable[] = "OSTREL_SYNC_PORT";
@@ -42,7 +46,16 @@ constexpr char kChangeVariable[] = "OSTREL_STEP_CHANGE";
 
 // The user's change before the sync.
 constexpr char kAddsTheMark[] = "add";
-constexpr char kDeletesTheMark[] = "delete";
+constexpr char kDeletesTheMark[] = "delete"; // keeping a copy as GPX first
+constexpr char kRenamesTheMark[] = "rename";
+constexpr char kMovesTheMark[] = "move";
+constexpr char kUndeletesTheMark[] = "undelete"; // imports the copy kept
+
+// Where the mark is placed, and where it is moved.
+constexpr double kPlacedLatitude = 52.37;
+constexpr double kPlacedLongitude = 4.89;
+constexpr double kMovedLatitude = 52.41;
+constexpr double kMovedLongitude = 4.95;
 
 // A message box on one line, as a step reports it.
 std::string OneLine(const std::string& title, const std::string& text)
@@ -60,13 +73,37 @@ std::string MarkReport(const COverlayMark& mark)
     return mark.deleted ? "(tombstone)" : mark.name;
 }
 
+// Where a live mark is: "<name> <latitude> <longitude>".
+std::string PlaceReport(const COverlayMark& mark)
+{
+    char place[64];
+    std::snprintf(place, sizeof place, " %.4f %.4f", mark.latitude, mark.longitude);
+    return mark.name + place;
+}
+
+// The first mark that is not a tombstone.
+COverlayMark* LiveMark(const CMarkManager& manager)
+{
+    for (const auto& mark : manager.GetMarks()) {
+        if (!mark->deleted)
+            return mark.get();
+    }
+    return nullptr;
+}
+
+// The GPX copy the user keeps in the device's home.
+std::string KeptCopyPath()
+{
+    return TestHome() + "/kept-mark.gpx";
+}
+
 // ---- The child: one step of a device -----------------------------------------
 
 // Starts as the program does on the device's data, makes the user's change
 // and syncs once, signing in with "remember" when the account asks.
 // Reports "asked" when it asked, "box" and each message box, "done" when the
-// sync called its completion, "mark" and each mark, "file" and the marks
-// file, then "end".
+// sync called its completion, "mark" and each mark, "place" and where each
+// live mark is, "file" and the marks file, then "end".
 TEST(CloudSyncTwoDevices, DISABLED_ChildSyncsOnce)
 {
     const char* port = std::getenv(kPortVariable);
@@ -95,19 +132,33 @@ TEST(CloudSyncTwoDevices, DISABLED_ChildSyncsOnce)
         1, [](const RecordedMessageBox& box) { std::printf("box %s\n", OneLine(box.title, box.text).c_str()); });
 
     CMarkManager& manager = MarkManager();
-    if (change == std::string(kAddsTheMark)) {
+    const std::string made = change;
+    if (made == kAddsTheMark) {
         // Placed, then renamed in its dialog.
-        COverlayMark* mark = manager.AddMark(nullptr, 52.37, 4.89);
+        COverlayMark* mark = manager.AddMark(nullptr, kPlacedLatitude, kPlacedLongitude);
         ASSERT_NE(mark, nullptr);
         mark->name = kMarkName;
         mark->Touch();
-        ASSERT_TRUE(SaveMarksAndRoutes());
-    } else if (change == std::string(kDeletesTheMark)) {
-        COverlayMark* mark = manager.FindMarkByName(kMarkName);
+    } else if (made == kRenamesTheMark || made == kMovesTheMark) {
+        COverlayMark* mark = LiveMark(manager);
         ASSERT_NE(mark, nullptr);
+        if (made == kRenamesTheMark) {
+            mark->name = kRenamed;
+        } else {
+            mark->latitude = kMovedLatitude;
+            mark->longitude = kMovedLongitude;
+        }
+        mark->Touch();
+    } else if (made == kDeletesTheMark) {
+        COverlayMark* mark = LiveMark(manager);
+        ASSERT_NE(mark, nullptr);
+        CGpxWriter copy(KeptCopyPath());
+        ASSERT_TRUE(copy.Open() && copy.Write(*mark) && copy.Close());
         manager.DeleteMark(mark);
-        ASSERT_TRUE(SaveMarksAndRoutes());
+    } else if (made == kUndeletesTheMark) {
+        ASSERT_TRUE(ReadGpxFile(KeptCopyPath()));
     }
+    ASSERT_TRUE(SaveMarksAndRoutes());
 
     SetClock(g_clock + 1.0);
     bool done = false;
@@ -115,8 +166,11 @@ TEST(CloudSyncTwoDevices, DISABLED_ChildSyncsOnce)
     ASSERT_TRUE(WaitUntil([] { return !CloudSync().IsRunning(); }));
     if (done)
         std::printf("done\n");
-    for (const auto& mark : manager.GetMarks())
+    for (const auto& mark : manager.GetMarks()) {
         std::printf("mark %s\n", MarkReport(*mark).c_str());
+        if (!mark->deleted)
+            std::printf("place %s\n", PlaceReport(*mark).c_str());
+    }
     std::printf("file %s\nend\n", CMarkManager::MarksFilePath().c_str());
     std::fflush(stdout);
 
@@ -132,6 +186,7 @@ struct StepReport {
     std::vector<std::string> boxes;
     bool done = false;
     std::vector<std::string> marks;
+    std::vector<std::string> places;
     std::string marksFile;
     bool ended = false;
     // Everything the step wrote, for a step that failed.
@@ -158,6 +213,8 @@ StepReport RunStep(const std::string& home, quint16 port, double clock, const ch
                 report.boxes.push_back(box);
             if (const std::string mark = AfterWord(line, "mark"); !mark.empty())
                 report.marks.push_back(mark);
+            if (const std::string place = AfterWord(line, "place"); !place.empty())
+                report.places.push_back(place);
             if (const std::string file = AfterWord(line, "file"); !file.empty())
                 report.marksFile = file;
         },
@@ -172,6 +229,8 @@ struct Step {
     const char* box;
     std::vector<std::string> marks;
     bool asks;
+    // Where the live marks are after the step; not compared when empty.
+    std::vector<std::string> places = {};
 };
 
 // The marks but tombstones.
@@ -204,9 +263,14 @@ void RunSteps(const std::vector<Step>& steps, double aheadOfB, const std::string
             EXPECT_EQ(LiveMarks(report.marks), LiveMarks(step.marks));
         else
             EXPECT_EQ(report.marks, step.marks);
+        if (!step.places.empty()) {
+            EXPECT_EQ(report.places, step.places);
+        }
         // The marks file holds the mark's name as long as the list does.
-        const bool listed = std::find(step.marks.begin(), step.marks.end(), kMarkName) != step.marks.end();
-        EXPECT_EQ(ReadFile(report.marksFile).find(kMarkName) != std::string::npos, listed) << report.marksFile;
+        for (const char* markName : { kMarkName, kRenamed }) {
+            const bool listed = std::find(step.marks.begin(), step.marks.end(), markName) != step.marks.end();
+            EXPECT_EQ(ReadFile(report.marksFile).find(markName) != std::string::npos, listed) << report.marksFile;
+        }
     }
     EXPECT_EQ(server.RequestsFor(StandinSyncService::kSyncPath).size(), steps.size());
 }
@@ -241,6 +305,38 @@ TEST(CloudSyncTwoDevices, ChangesArriveWhenTheDevicesClocksDiffer)
     for (const double aheadOfB : { 900.0, -900.0, 3.0, -3.0 }) {
         SCOPED_TRACE("A ahead of B by " + std::to_string(aheadOfB) + " s");
         RunSteps(steps, aheadOfB, "ahead" + std::to_string(static_cast<int>(aheadOfB)), true);
+    }
+}
+
+// Devices whose clocks are a day apart, either way: what each device sends
+// is what its user changed there, so a rename, a move, a deletion and an
+// undeletion reach the other device and stay; a record received is never
+// sent back, and a device that changed nothing says "No Changes".
+TEST(CloudSyncTwoDevices, EditsSurviveDevicesADayApart)
+{
+    const std::string placed = std::string(kRenamed) + " 52.3700 4.8900";
+    const std::string moved = std::string(kRenamed) + " 52.4100 4.9500";
+    const std::vector<Step> steps {
+        { "A", kAddsTheMark, "Sync successful\n1 object sent", { kMarkName }, true },
+        { "B", "", "Sync successful\n1 object received", { kMarkName }, true },
+        { "A", kRenamesTheMark, "Sync successful\n1 object sent", { kRenamed }, false, { placed } },
+        { "B", "", "Sync successful\n1 object received", { kRenamed }, false, { placed } },
+        { "B", "", "Sync successful\nNo Changes", { kRenamed }, false, { placed } },
+        { "A", "", "Sync successful\nNo Changes", { kRenamed }, false, { placed } },
+        { "B", kMovesTheMark, "Sync successful\n1 object sent", { kRenamed }, false, { moved } },
+        { "A", "", "Sync successful\n1 object received", { kRenamed }, false, { moved } },
+        { "B", "", "Sync successful\nNo Changes", { kRenamed }, false, { moved } },
+        { "A", kDeletesTheMark, "Sync successful\n1 cloud object marked for deletion", {}, false },
+        { "B", "", "Sync successful\n1 local object deleted", {}, false },
+        { "A", "", "Sync successful\nNo Changes", {}, false },
+        { "A", kUndeletesTheMark, "Sync successful\n1 object sent", { kRenamed }, false, { moved } },
+        { "B", "", "Sync successful\n1 object received", { kRenamed }, false, { moved } },
+        { "B", "", "Sync successful\nNo Changes", { kRenamed }, false, { moved } },
+        { "A", "", "Sync successful\nNo Changes", { kRenamed }, false, { moved } },
+    };
+    for (const double aheadOfB : { kDay, -kDay }) {
+        SCOPED_TRACE("A ahead of B by " + std::to_string(aheadOfB) + " s");
+        RunSteps(steps, aheadOfB, "a-day" + std::to_string(static_cast<int>(aheadOfB)), true);
     }
 }
 

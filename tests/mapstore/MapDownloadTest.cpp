@@ -25,6 +25,7 @@ using namespace packagetest;
 using charttest::Map;
 using charttest::WriteMap;
 using ostrel::test::FileExists;
+using ostrel::test::LogCapture;
 using ostrel::test::LoopbackHttpServer;
 using ostrel::test::ReadFile;
 using ostrel::test::TestHome;
@@ -370,7 +371,39 @@ TEST_F(AssocFiles, AFreshNoneGivesTheDefaultWithoutARequest)
     ASSERT_EQ(utime(redirect.c_str(), &old), 0);
     EXPECT_EQ(Resolve("K1", "vtq"), Store("places.vtq"));
     EXPECT_EQ(server.RequestsFor("/redir/K1_vtq.txt").size(), 1u);
-    EXPECT_EQ(messages.texts.size(), 1u) << "the failed fetch is reported";
+    EXPECT_TRUE(messages.texts.empty()) << "a chart without the file is no error";
+}
+
+// A chart that has no such file is none of the user's concern; a fetch
+// that failed otherwise says why, and neither aborts its reply twice.
+TEST_F(AssocFiles, OnlyAFetchThatFailedForAnotherCauseThanNoFileIsReported)
+{
+    using Fault = LoopbackHttpServer::Fault;
+    struct Case {
+        const char* key;
+        Fault fault;
+        std::string message; // empty: none
+    };
+    const Case cases[] = {
+        { "K4", Fault::NotFound, "" },
+        { "K5", Fault::ServerError,
+            "Download failed: Error transferring " + server.BaseUrl()
+                + "/redir/K5_vtq.txt - server replied: Internal Server Error" },
+        { "K6", Fault::IgnoreRange, "Download failed: The server did not answer with the requested byte range" },
+    };
+    Put(Store("redir/vtq.default.txt"), "places.vtq\n");
+    Put(Store("places.vtq"), "places");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        messages.texts.clear();
+        const std::string path = std::string("/redir/") + c.key + "_vtq.txt";
+        server.AddFile(path, QByteArray(2000, 'x'));
+        server.SetFault(path, c.fault);
+        const LogCapture log;
+        EXPECT_EQ(Resolve(c.key, "vtq"), Store("places.vtq"));
+        EXPECT_EQ(messages.texts, c.message.empty() ? std::vector<std::string> {} : std::vector { c.message });
+        EXPECT_FALSE(log.Contains("must only be called once"));
+    }
 }
 
 TEST_F(AssocFiles, ACompressedAnswerIsInflatedIntoTheStoreFolder)

@@ -43,6 +43,7 @@ class OnlineMapListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        server.KeepRequestBodies();
         SetEndpoint(WebService::MapStore, { false, LoopbackHttpServer::Host(), server.Port() });
         server.AddPostHandler(kMapStorePath, [this](const LoopbackHttpServer::Request&) {
             return LoopbackHttpServer::Response { status, reply };

@@ -277,6 +277,22 @@ TEST_F(DemoStore, SearchesNamesAndCategoriesForTheText)
     }
 }
 
+namespace {
+
+// A chart of 64 x 64 pixels over 52-53 N, 5-6 E, its folder made.
+bool WriteSmallChart(const std::string& path, const std::string& name)
+{
+    const chartwriter::QuantisedImage image = chartwriter::ImageFromIndices(64, 64, std::vector<std::uint8_t>(4096, 2));
+    chartwriter::ChartOptions options;
+    options.name = name;
+    options.polynomials = chartwriter::MakeChartPolynomials(
+        { 52.0, 53.0, 5.0, 6.0 }, image.widthPixels, image.heightPixels, chartwriter::Projection::Linear);
+    return QDir().mkpath(QString::fromStdString(path.substr(0, path.rfind('/'))))
+        && chartwriter::WriteFileBytes(path, chartwriter::ClassicChartBytes(image, options));
+}
+
+} // namespace
+
 TEST(StandinMapStore, ChartsUnderProductFoldersBelongToThatProduct)
 {
     const std::string folder = TestHome() + "/store";
@@ -290,16 +306,8 @@ TEST(StandinMapStore, ChartsUnderProductFoldersBelongToThatProduct)
         { "Nautical/Holland/c.vtc", "Coast C" },
         { "d.vtc", "Dunes D" },
     };
-    const chartwriter::QuantisedImage image = chartwriter::ImageFromIndices(64, 64, std::vector<std::uint8_t>(4096, 2));
-    for (const Chart& chart : charts) {
-        chartwriter::ChartOptions options;
-        options.name = chart.name;
-        options.polynomials = chartwriter::MakeChartPolynomials(
-            { 52.0, 53.0, 5.0, 6.0 }, image.widthPixels, image.heightPixels, chartwriter::Projection::Linear);
-        const std::string path = folder + "/" + chart.path;
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path.substr(0, path.rfind('/')))));
-        ASSERT_TRUE(chartwriter::WriteFileBytes(path, chartwriter::ClassicChartBytes(image, options)));
-    }
+    for (const Chart& chart : charts)
+        ASSERT_TRUE(WriteSmallChart(folder + "/" + chart.path, chart.name));
     ostrel::test::WriteFile(folder + "/Nautical/notes.txt", "no chart");
 
     // The products each account holds, as the store's owner granted them.
@@ -374,6 +382,45 @@ TEST(StandinMapStore, NeverServesTheAccountFolderInAnyForm)
         EXPECT_EQ(answer.status, 404) << path;
         EXPECT_FALSE(answer.body.contains("skipper") || answer.body.contains("inner")) << path;
     }
+}
+
+// A link inside the served folders is served only when it leads to a file
+// inside them and outside the account folder; a chart behind a link that
+// leads out is not catalogued either.
+TEST(StandinMapStore, LinksThatLeadOutOfTheServedFoldersServeNothing)
+{
+    const std::string outside = TestHome() + "/outside";
+    const std::string folder = TestHome() + "/linked-store";
+    const AccountFolder accounts(folder);
+    for (const std::string& made : { accounts.Path(), folder + "/Nautical", folder + "/mapchunks", outside })
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(made)));
+    ostrel::test::WriteFile(accounts.Path() + "/secret.txt", "the skipper's records");
+    ostrel::test::WriteFile(outside + "/elsewhere.txt", "a file elsewhere");
+    ostrel::test::WriteFile(folder + "/readme.txt", "served");
+    ASSERT_TRUE(WriteSmallChart(outside + "/far.vtc", "Far Away"));
+    const std::pair<std::string, std::string> links[] = {
+        { "Nautical/accounts", "../sync" },
+        { "Nautical/secret.txt", "../sync/secret.txt" },
+        { "Nautical/elsewhere.txt", outside + "/elsewhere.txt" },
+        { "Nautical/far.vtc", outside + "/far.vtc" },
+        { "Nautical/far.vtq", outside + "/elsewhere.txt" },
+        { "mapchunks/far.vc3", outside + "/elsewhere.txt" },
+        { "Nautical/readme.txt", "../readme.txt" },
+    };
+    for (const auto& [link, target] : links)
+        ASSERT_TRUE(QFile::link(QString::fromStdString(target), QString::fromStdString(folder + "/" + link))) << link;
+
+    LoopbackHttpServer server;
+    const StandinMapStore store(server, folder);
+    EXPECT_TRUE(store.Charts().empty());
+    EXPECT_TRUE(store.AssocRedirects().empty());
+    for (const char* path : { "/Tolvane/Nautical/accounts/secret.txt", "/Tolvane/Nautical/secret.txt",
+             "/Tolvane/Nautical/elsewhere.txt", "/Tolvane/Nautical/far.vtc", "/mapchunks/far.vc3" }) {
+        const Answer answer = Exchange(server, path);
+        EXPECT_EQ(answer.status, 404) << path;
+        EXPECT_TRUE(answer.body == "Not Found\n") << path;
+    }
+    EXPECT_EQ(Exchange(server, "/Tolvane/Nautical/readme.txt").body, "served") << "a link that stays inside";
 }
 
 TEST_F(DemoStore, ServesTheStoreFilesTheChunkFilesAndTheirRedirectsElseNotFound)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -141,6 +142,9 @@ TEST(StandinProgram, ServesTerrainTilesFromTheFolderGivenAndNoneWithout)
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tiles + "/10/526")));
     ostrel::test::WriteFile(tiles + "/10/526/336.png", "a terrain tile");
     ostrel::test::WriteFile(TestHome() + "/secret.txt", "not a tile");
+    // A link among the tiles to a file outside them.
+    ASSERT_TRUE(QFile::link(
+        QString::fromStdString(TestHome() + "/secret.txt"), QString::fromStdString(tiles + "/10/526/338.png")));
 
     struct Case {
         QStringList arguments;
@@ -164,8 +168,8 @@ TEST(StandinProgram, ServesTerrainTilesFromTheFolderGivenAndNoneWithout)
         if (c.status == 200) {
             EXPECT_EQ(tile.body, "a terrain tile");
         }
-        for (const char* outside :
-            { "/terrarium/10/526/337.png", "/terrarium/%2E%2E/secret.txt", "/terrarium/../secret.txt" })
+        for (const char* outside : { "/terrarium/10/526/337.png", "/terrarium/%2E%2E/secret.txt",
+                 "/terrarium/../secret.txt", "/terrarium/10/526/338.png" })
             EXPECT_EQ(Exchange(base, outside).status, 404) << outside;
         standin.kill();
         standin.waitForFinished();

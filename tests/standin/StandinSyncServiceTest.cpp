@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,39 @@ TEST_F(StandinSync, TheFirstCredentialRegistersAnAccountAndAnotherIsRefused)
     mate.credential = "battery staple";
     EXPECT_EQ(Exchange(mate), Hex(SyncReply()));
     EXPECT_EQ(FilesIn(service->AccountFolder()).size(), 2u);
+}
+
+// The sign-in check registers an account it does not know, as a first
+// sync does, and accepts or refuses a credential by the same rule.
+TEST_F(StandinSync, TheSignInCheckAcceptsTheRegisteredCredentialAndRefusesAnother)
+{
+    const auto check = [](const std::string& identity, const std::string& credential) {
+        return QByteArray::fromStdString(Bytes().I32(0x2097BE2C).Text(identity).Text(credential).data);
+    };
+    struct Case {
+        const char* what;
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        { "the first credential", check(kSkipper.identity, kSkipper.credential), 200 },
+        { "the same again", check(kSkipper.identity, kSkipper.credential), 200 },
+        { "another credential", check(kSkipper.identity, "battery staple"), 403 },
+        { "no credential", check(kSkipper.identity, ""), 403 },
+        { "another check value", QByteArray::fromStdString(Bytes().I32(0x2097BE28).Text("a").Text("b").data), 400 },
+        { "a byte after the check", check(kSkipper.identity, kSkipper.credential) + '\0', 400 },
+        { "cut short", check(kSkipper.identity, kSkipper.credential).chopped(1), 400 },
+    };
+    for (const Case& c : cases) {
+        const LoopbackHttpServer::Response response = service->AnswerSignIn(c.body);
+        EXPECT_EQ(response.status, c.status) << c.what;
+        EXPECT_EQ(Hex(response.body), c.status == 200 ? "2d be 97 20" : "") << c.what;
+    }
+    EXPECT_EQ(FilesIn(service->AccountFolder()).size(), 1u);
+    EXPECT_EQ(Exchange(kSkipper), Hex(SyncReply())) << "the account the check registered";
+    SyncHeaderBytes intruder = kSkipper;
+    intruder.credential = "battery staple";
+    EXPECT_EQ(Post(SyncRequest(intruder)).status, 403);
 }
 
 TEST_F(StandinSync, AnswersTheRecordsKeptAfterPThatTheRequestDidNotBring)
@@ -348,6 +382,59 @@ TEST_F(StandinSync, AMalformedRequestGets400AndChangesNothing)
         const int status = Post(garbled).status;
         EXPECT_TRUE(status == 200 || status == 400 || status == 403) << "byte " << at << ": " << status;
     }
+}
+
+// A sync time or previous sync time that is no time gets 400 and changes
+// nothing of the account: a new device still gets every record. An account
+// file that holds such a time is one that cannot be read.
+TEST_F(StandinSync, ASyncTimeThatIsNoTimeGets400AndChangesNothing)
+{
+    const SyncRecordBytes reef { 11, ObjectForm("Reef") };
+    EXPECT_EQ(Exchange(Skipper(0, 100), { { reef } }), Hex(SyncReply()));
+    const std::string path = service->AccountPath(kSkipper.identity);
+    const std::string kept = ostrel::test::ReadFile(path);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        double previousSyncTime;
+        double syncTime;
+    };
+    const Case cases[] = {
+        { "S not a number", 100, nan },
+        { "S infinite", 100, infinity },
+        { "S minus infinity", 100, -infinity },
+        { "S negative", 100, -1 },
+        { "P not a number", nan, 200 },
+        { "P infinite", infinity, 200 },
+        { "P negative", -100, 200 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(
+            Post(SyncRequest(Skipper(c.previousSyncTime, c.syncTime), { { { 12, ObjectForm("Wreck") } } })).status,
+            400);
+        EXPECT_TRUE(ostrel::test::ReadFile(path) == kept);
+    }
+    Restart();
+    EXPECT_EQ(Exchange(Skipper(0, 300)), Hex(SyncReply({ { reef } }))) << "a new device";
+
+    // The file of one answered point at a time that is no time.
+    Bytes record;
+    record.Put(reef.syncId).U32(0).F64(100).U32(static_cast<std::uint32_t>(reef.form.size())).data += reef.form;
+    const Bytes account = Bytes()
+                              .Text(kSkipper.identity)
+                              .Text("pbkdf2-sha256$1$00$00")
+                              .U32(1)
+                              .Chunk(record)
+                              .U32(1)
+                              .F64(nan)
+                              .Put(std::uint64_t { 1 });
+    const std::string unreadable = ostrel::test::ObjectFileBytes(0x5C1D5E75, account);
+    ostrel::test::WriteFile(path, unreadable);
+    Restart();
+    EXPECT_EQ(Post(SyncRequest(Skipper(0, 400))).status, 500);
+    EXPECT_TRUE(ostrel::test::ReadFile(path) == unreadable);
 }
 
 TEST_F(StandinSync, AnAccountFileThatCannotBeReadOrWrittenGets500AndKeepsWhatWasThere)

@@ -36,6 +36,7 @@ CWebBinaryCGI_NB* NewRequest(const LoopbackHttpServer& server, const std::string
 TEST(WebBinaryCGI, PostsTheBodyAndReadsTheAnswerThroughTheSerializer)
 {
     LoopbackHttpServer server;
+    server.KeepRequestBodies();
     server.AddPostHandler("/cgi-bin/licapp.cgi", [](const LoopbackHttpServer::Request&) {
         return LoopbackHttpServer::Response { 200, Int32s({ 7, -2 }) };
     });
@@ -120,6 +121,7 @@ TEST(WebBinaryCGI, AFailureKeepsTheServersTextReadable)
 TEST(WebBinaryCGI, ACompletionMaySendAgainWithTheSameObject)
 {
     LoopbackHttpServer server;
+    server.KeepRequestBodies();
     int calls = 0;
     server.AddPostHandler("/cgi", [&](const LoopbackHttpServer::Request&) {
         return LoopbackHttpServer::Response { 200, Int32s({ ++calls }) };
@@ -148,6 +150,64 @@ TEST(WebBinaryCGI, ACompletionMaySendAgainWithTheSameObject)
     EXPECT_EQ(server.Requests()[0].body, Int32s({ 5 }));
     EXPECT_EQ(server.Requests()[1].body, Int32s({ 6 })) << "the second body holds only what was written for it";
     EXPECT_TRUE(WaitUntil([&] { return watch.isNull(); }));
+}
+
+// A post follows no redirect to another scheme, host or port, whatever
+// the status asks, nor a loop: the request fails with the cause and the
+// other server gets nothing. Within the server asked it is posted again.
+TEST(WebBinaryCGI, APostFollowsNoRedirectToAnotherServer)
+{
+    LoopbackHttpServer server;
+    LoopbackHttpServer other;
+    server.KeepRequestBodies();
+    other.AddPostHandler("/cgi", [](const LoopbackHttpServer::Request& request) {
+        return LoopbackHttpServer::Response { 200, "taken: " + request.body };
+    });
+    server.AddPostHandler("/cgi", [](const LoopbackHttpServer::Request& request) {
+        return LoopbackHttpServer::Response { 200, "answer to " + request.body };
+    });
+    const std::string port = std::to_string(server.Port());
+    const std::string elsewhere = other.BaseUrl() + "/cgi";
+    struct Case {
+        int status;
+        std::string location;
+        std::string error; // empty: answered by the server asked
+    };
+    const std::string refused = "The server redirected the request to another server: ";
+    const Case cases[] = {
+        { 307, elsewhere, refused + elsewhere },
+        { 308, elsewhere, refused + elsewhere },
+        { 302, elsewhere, refused + elsewhere },
+        { 301, elsewhere, refused + elsewhere },
+        { 307, "https://127.0.0.1:" + port + "/cgi", refused + "https://127.0.0.1:" + port + "/cgi" },
+        { 307, "http://localhost:" + port + "/cgi", refused + "http://localhost:" + port + "/cgi" },
+        { 307, "/redirected", "The server redirected the request in a loop: " + server.BaseUrl() + "/redirected" },
+        { 307, "/cgi", "" },
+        { 308, server.BaseUrl() + "/cgi", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.location);
+        server.AddRedirect("/redirected", c.location, c.status);
+        auto* request = NewRequest(server, "/redirected");
+        std::int32_t question = 42;
+        request->Transfer(question);
+        std::optional<bool> success;
+        QByteArray body;
+        std::string error;
+        request->Send([&](CWebBinaryCGI_NB* reply, bool ok) {
+            success = ok;
+            body = reply->Body();
+            error = reply->ErrorText();
+        });
+        ASSERT_TRUE(WaitUntil([&] { return success.has_value(); }));
+        EXPECT_EQ(*success, c.error.empty());
+        EXPECT_EQ(error, c.error);
+        if (c.error.empty()) {
+            EXPECT_EQ(body, "answer to " + Int32s({ 42 }));
+            EXPECT_EQ(server.RequestsFor("/cgi").back().body, Int32s({ 42 })) << "posted again";
+        }
+    }
+    EXPECT_TRUE(other.Requests().empty());
 }
 
 TEST(WebBinaryCGI, APortOfZeroIsLeftOutOfTheUrl)
@@ -189,9 +249,9 @@ TEST(WebBinaryCGI, SendFileReplacesTheFileOnlyWithANonEmptyAnswer)
         WriteFile(file, "local data");
         std::optional<bool> result;
         int status = -1;
-        NewRequest(server, c.path)->SendFile(file, [&](bool ok, int httpStatus) {
+        NewRequest(server, c.path)->SendFile(file, [&](bool ok, const CWebBinaryCGI_NB& request) {
             result = ok;
-            status = httpStatus;
+            status = request.HttpStatus();
         });
         ASSERT_TRUE(WaitUntil([&] { return result.has_value(); })) << c.path;
         EXPECT_EQ(*result, c.ok) << c.path;
@@ -206,10 +266,11 @@ TEST(WebBinaryCGI, AnUnreadableFileIsNotSent)
     LoopbackHttpServer server;
     std::optional<bool> result;
     int status = -1;
-    NewRequest(server, "/sync")->SendFile(TestHome() + "/missing.vtsync", [&](bool ok, int httpStatus) {
-        result = ok;
-        status = httpStatus;
-    });
+    NewRequest(server, "/sync")
+        ->SendFile(TestHome() + "/missing.vtsync", [&](bool ok, const CWebBinaryCGI_NB& request) {
+            result = ok;
+            status = request.HttpStatus();
+        });
     ASSERT_TRUE(result.has_value());
     EXPECT_FALSE(*result);
     EXPECT_EQ(status, 0) << "no answer, no status";

@@ -106,6 +106,74 @@ TEST_F(WebServerTest, AFailedDownloadKeepsTheOldTarget)
     }
 }
 
+// Only a whole 2xx answer replaces the file: a redirect loop, a redirect
+// to another server, too many redirects, an answer that is no success and
+// one cut short fail with their cause, and the file that was there stays.
+// A HEAD and a ranged read through the same paths fail the same way.
+TEST_F(WebServerTest, OnlyAWholeSuccessfulAnswerReplacesTheFile)
+{
+    const std::string base = m_server.BaseUrl();
+    LoopbackHttpServer other;
+    other.AddFile("/chart.vtc", "another server's chart");
+    m_server.AddFile("/chart.vtc", "the new chart");
+    m_server.AddRedirect("/self", base + "/self");
+    m_server.AddRedirect("/ping", base + "/pong");
+    m_server.AddRedirect("/pong", "/ping");
+    m_server.AddRedirect("/away", other.BaseUrl() + "/chart.vtc", 307);
+    m_server.AddRedirect("/gone", "/missing", 301);
+    const int hops = CReplyCheck::kMaxRedirects + 1;
+    for (int hop = 0; hop < hops; ++hop)
+        m_server.AddRedirect("/hop" + std::to_string(hop), "/hop" + std::to_string(hop + 1));
+    m_server.AddFile("/hop" + std::to_string(hops), "the new chart");
+    m_server.AddFile("/cut", QByteArray(100000, 'c'));
+    m_server.SetFault("/cut", Fault::CutShort);
+    m_server.AddRedirect("/moved", "/chart.vtc", 308);
+    struct Case {
+        const char* path;
+        std::string error; // empty: the download succeeds
+    };
+    const Case cases[] = {
+        { "/self", "The server redirected the download in a loop: " + base + "/self" },
+        { "/ping", "The server redirected the download in a loop: " + base + "/ping" },
+        { "/away", "The server redirected the download to another server: " + other.BaseUrl() + "/chart.vtc" },
+        { "/gone", "Error transferring " + base + "/missing - server replied: Not Found" },
+        { "/hop0", "The server redirected the download too many times" },
+        { "/cut", "" }, // named by Qt
+        { "/hop1", "" }, // as many redirects as are followed
+        { "/moved", "" },
+    };
+    const std::string chart(2 * 1024 * 1024, 'k');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string target = TestHome() + "/chart.vtc";
+        WriteFile(target, chart);
+        const bool fails = c.error != "" || std::string(c.path) == "/cut";
+        EXPECT_EQ(Download(c.path, target), fails ? 0 : 1);
+        EXPECT_EQ(Client().Failed(), fails);
+        EXPECT_FALSE(FileExists(target + ".tmp"));
+        if (!fails) {
+            EXPECT_TRUE(ReadFile(target) == "the new chart");
+            continue;
+        }
+        EXPECT_TRUE(ReadFile(target) == chart) << "the chart that was there stays";
+        EXPECT_FALSE(Client().ErrorText().empty());
+        if (!c.error.empty()) {
+            EXPECT_EQ(Client().ErrorText(), c.error);
+        }
+
+        std::optional<std::int64_t> size;
+        Client().Head(c.path, [&](std::int64_t s) { size = s; });
+        ASSERT_TRUE(WaitUntil([&] { return size.has_value(); }));
+        EXPECT_EQ(*size, std::string(c.path) == "/cut" ? 100000 : -1) << "a HEAD has no body to cut";
+        char buffer[4] = {};
+        if (std::string(c.path) != "/cut") {
+            EXPECT_EQ(ReadRange(c.path, 0, 4, buffer), -1);
+            EXPECT_EQ(Client().ErrorText(), c.error);
+        }
+    }
+    EXPECT_TRUE(other.Requests().empty());
+}
+
 TEST_F(WebServerTest, ATemporaryFileThatCannotBeCreatedSendsNothing)
 {
     m_server.AddFile("/file", "x");

@@ -284,8 +284,9 @@ TEST_F(RouteOptimisationTest, AFailedRequestPutsTheWaypointsBackAndSaysWhy)
         const char* label;
         LoopbackHttpServer::Fault fault;
         LoopbackHttpServer::Response reply;
-        const char* message;
+        std::string message;
     };
+    const std::string failed = "Communication with the server failed:\n";
     using Fault = LoopbackHttpServer::Fault;
     const auto withPoints = [](const std::string& points) {
         return OkReply({ kLemmerSteps[0], { points, "Broken" } });
@@ -297,9 +298,10 @@ TEST_F(RouteOptimisationTest, AFailedRequestPutsTheWaypointsBackAndSaysWhy)
                 "<error_message>No route found.</error_message></DirectionsResponse>" },
             "Status: ZERO_RESULTS No route found." },
         { "html page", Fault::None, { 200, "<html><body>Maintenance</body></html>" }, "Corrupt response" },
-        { "server error", Fault::ServerError, { 200, OkReply(kLemmerSteps) }, "Communication with the server failed" },
-        { "reset", Fault::Reset, { 200, OkReply(kLemmerSteps) }, "Communication with the server failed" },
-        { "empty", Fault::None, { 200, "" }, "Communication with the server failed" },
+        { "server error", Fault::ServerError, { 200, OkReply(kLemmerSteps) },
+            failed + "Error transferring " + server.BaseUrl() + kPath + " - server replied: Internal Server Error" },
+        { "reset", Fault::Reset, { 200, OkReply(kLemmerSteps) }, failed + "Connection closed" },
+        { "empty", Fault::None, { 200, "" }, failed + "The server's answer was empty" },
         { "ends inside a value", Fault::None, { 200, withPoints("_p~iF~ps|U_") }, "Corrupt response" },
         { "lone latitude", Fault::None, { 200, withPoints("_p~iF") }, "Corrupt response" },
         { "too many groups", Fault::None, { 200, withPoints(twentyTildes) }, "Corrupt response" },

@@ -265,6 +265,7 @@ TEST_F(MarkSheets, DownloadEntriesNeedAChunkedChartAndTheirHandler)
 TEST_F(MarkSheets, OptimiseEntriesFollowTheOptimisation)
 {
     LoopbackHttpServer server;
+    server.KeepRequestBodies();
     SetEndpoint(WebService::RouteDirections, { false, LoopbackHttpServer::Host(), server.Port() });
     server.AddPostHandler("/cgi-bin/directions.cgi", [](const LoopbackHttpServer::Request&) {
         return LoopbackHttpServer::Response { 200,

@@ -1,0 +1,104 @@
+#include "core/web/ReplyCheck.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <algorithm>
+
+namespace {
+
+int PortOf(const QUrl& url)
+{
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool SameServer(const QUrl& a, const QUrl& b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && PortOf(a) == PortOf(b);
+}
+
+std::string StatusText(const QNetworkReply& reply, int status)
+{
+    const QByteArray reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    std::string text = std::to_string(status);
+    if (!reason.isEmpty())
+        text += " " + reason.toStdString();
+    return text;
+}
+
+} // namespace
+
+CReplyCheck::CReplyCheck(const char* what)
+    : m_what(what)
+{ }
+
+void CReplyCheck::Prepare(QNetworkRequest& request)
+{
+    // Qt follows only redirects to the same scheme, host and port itself;
+    // a redirect it follows is checked for a loop.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+}
+
+void CReplyCheck::Watch(QNetworkReply* reply, const QUrl& asked, QObject* context)
+{
+    m_asked = { asked.adjusted(QUrl::NormalizePathSegments) };
+    m_refusal.clear();
+    QObject::connect(
+        reply, &QNetworkReply::redirected, context, [this, reply](const QUrl& target) { OnRedirected(reply, target); });
+}
+
+void CReplyCheck::OnRedirected(QNetworkReply* reply, const QUrl& target)
+{
+    const QUrl address = target.adjusted(QUrl::NormalizePathSegments);
+    if (!SameServer(address, m_asked.front()))
+        m_refusal = AnotherServer(target);
+    else if (std::find(m_asked.begin(), m_asked.end(), address) != m_asked.end())
+        m_refusal
+            = std::string("The server redirected the ") + m_what + " in a loop: " + target.toString().toStdString();
+    if (m_refusal.empty()) {
+        m_asked.push_back(address);
+        return;
+    }
+    AbortRunningReply(*reply);
+}
+
+std::string CReplyCheck::AnotherServer(const QUrl& target) const
+{
+    return std::string("The server redirected the ") + m_what
+        + " to another server: " + target.toString().toStdString();
+}
+
+std::string CReplyCheck::Failure(const QNetworkReply& reply, std::int64_t received, int requiredStatus) const
+{
+    if (!m_refusal.empty())
+        return m_refusal;
+    switch (reply.error()) {
+    case QNetworkReply::NoError:
+        break;
+    case QNetworkReply::OperationCanceledError:
+        return "The transfer timed out";
+    case QNetworkReply::TooManyRedirectsError:
+        return std::string("The server redirected the ") + m_what + " too many times";
+    case QNetworkReply::InsecureRedirectError:
+        return AnotherServer(reply.url().resolved(QUrl::fromEncoded(reply.rawHeader("Location"))));
+    default:
+        return reply.errorString().toStdString();
+    }
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (requiredStatus == kPartialContent && status >= 200 && status < 300 && status != kPartialContent)
+        return "The server did not answer with the requested byte range";
+    if (status < 200 || status >= 300 || (requiredStatus != 0 && status != requiredStatus))
+        return "The server answered " + StatusText(reply, status);
+    bool announced = false;
+    const qlonglong length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+    if (received >= 0 && announced && received < length)
+        return "The answer was cut short: " + std::to_string(received) + " of " + std::to_string(length) + " bytes";
+    return {};
+}
+
+void AbortRunningReply(QNetworkReply& reply)
+{
+    if (reply.isRunning() && reply.error() == QNetworkReply::NoError)
+        reply.abort();
+}

@@ -1,0 +1,36 @@
+#include "mapstore/account/SignInCheck.h"
+
+#include "core/web/Endpoints.h"
+#include "core/web/WebBinaryCGI.h"
+
+namespace {
+
+constexpr int kHttpUnauthorized = 401;
+constexpr int kHttpForbidden = 403;
+
+} // namespace
+
+void CheckSignIn(const std::string& identity, const std::string& credential,
+    std::function<void(SignInVerdict, const std::string&)> done)
+{
+    const WebEndpoint server = GetEndpoint(WebService::CloudSync);
+    auto* request = new CWebBinaryCGI_NB(server.host, kSignInCheckPath, server.https, server.port);
+    request->SetWide(false);
+    std::string name = identity;
+    std::string password = credential;
+    request->TransferCheckInt32(kSignInCheckRequest);
+    request->TransferString(name);
+    request->TransferString(password);
+    request->Send([done = std::move(done)](CWebBinaryCGI_NB* reply, bool success) {
+        const int status = reply->HttpStatus();
+        if (status == kHttpUnauthorized || status == kHttpForbidden) {
+            done(SignInVerdict::Refused, {});
+            return;
+        }
+        if (success && reply->TransferCheckInt32(kSignInCheckAccepted) && reply->IsOk()) {
+            done(SignInVerdict::Accepted, {});
+            return;
+        }
+        done(SignInVerdict::NotChecked, success ? "The server's answer is no sign-in check" : reply->ErrorText());
+    });
+}

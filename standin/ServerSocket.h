@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace ostrel::standin {
+
+// One accepted connection of the loopback server, on its descriptor. The
+// end of the client's bytes is not the end of the connection: a client
+// that half-closes once it has sent its request still reads the answer.
+// Writes never block: what is written is sent from the event loop, as the
+// kernel takes it, and `drained` asks for more once all of it has gone, so
+// that a fast reader never holds the event loop. While it closes, what the client still sends is read and
+// passed on, so that the close never resets the connection under the
+// answer. Nothing is read or written after the socket is gone.
+class ServerSocket : public QObject {
+    Q_OBJECT
+public:
+    explicit ServerSocket(qintptr descriptor, QObject* parent = nullptr);
+    ~ServerSocket() override;
+
+    ServerSocket(const ServerSocket&) = delete;
+    ServerSocket& operator=(const ServerSocket&) = delete;
+
+    void Write(const QByteArray& bytes);
+    // Bytes written and not yet taken by the kernel.
+    qint64 BytesToWrite() const { return m_pending.size() - m_sent; }
+    // Ends the connection once everything written has gone: the client
+    // sees the end of the answer, then the descriptor closes when the
+    // client ends its side too (or at once when it already has).
+    void CloseWhenWritten();
+    // Ends the connection with a reset at once; what is unsent is lost.
+    void Reset();
+    // Closes the descriptor at once.
+    void Close();
+
+    bool InputEnded() const { return m_inputEnded; }
+    bool IsGone() const { return m_descriptor < 0; }
+
+signals:
+    void received(const QByteArray& bytes);
+    // The client sent its last byte (a half-close or a close).
+    void inputEnded();
+    // All that was written has gone to the kernel.
+    void drained();
+    // The descriptor is closed; the socket may be deleted from the event loop.
+    void gone();
+
+private:
+    void OnReadable();
+    void OnWritable();
+    void Flush();
+
+    int m_descriptor;
+    QSocketNotifier* m_readNotifier;
+    QSocketNotifier* m_writeNotifier;
+    QByteArray m_pending;
+    qsizetype m_sent = 0;
+    bool m_inputEnded = false;
+    bool m_closing = false;
+};
+
+} // namespace ostrel::standin

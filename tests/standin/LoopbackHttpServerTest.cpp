@@ -1,0 +1,289 @@
+// The loopback HTTP server's own rules: what it keeps of a request, its
+// limits, its idle time, the heads and methods it reads, and a client that
+// half-closes.
+
+#include "standin/LoopbackHttpServer.h"
+#include "tests/standin/HttpExchange.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTcpSocket>
+
+#include <sys/socket.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ostrel::test::Exchange;
+using ostrel::test::LoopbackHttpServer;
+using ostrel::test::TestHome;
+using ostrel::test::WaitUntil;
+
+// A connection to the server that sends what it is given and reads what
+// comes back.
+class Client {
+public:
+    explicit Client(const LoopbackHttpServer& server)
+    {
+        // The event loop runs meanwhile: the server accepts in it.
+        m_socket.connectToHost(LoopbackHttpServer::Host(), server.Port());
+        EXPECT_TRUE(WaitUntil([this] {
+            return m_socket.state() != QAbstractSocket::HostLookupState
+                && m_socket.state() != QAbstractSocket::ConnectingState;
+        }));
+    }
+
+    void Send(const QByteArray& bytes)
+    {
+        m_socket.write(bytes);
+        EXPECT_TRUE(WaitUntil([this] { return m_socket.bytesToWrite() == 0; }));
+    }
+
+    // Ends the client's side: it sends nothing more and still reads.
+    void HalfClose() { shutdown(static_cast<int>(m_socket.socketDescriptor()), SHUT_WR); }
+
+    // Everything the server sent until it closed; empty when it did not
+    // close within the time.
+    QByteArray Answer(int timeoutMs = 10000)
+    {
+        const bool closed = WaitUntil(
+            [this] {
+                m_answer += m_socket.readAll();
+                return m_socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            timeoutMs);
+        m_answer += m_socket.readAll();
+        return closed ? m_answer : QByteArray();
+    }
+
+    bool Closed() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
+
+    // What the server sent so far.
+    QByteArray Received()
+    {
+        m_answer += m_socket.readAll();
+        return m_answer;
+    }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_answer;
+};
+
+QByteArray Post(const QByteArray& body)
+{
+    return "POST /echo HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// The status line's code, 0 for no answer.
+int StatusOf(const QByteArray& answer)
+{
+    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
+}
+
+QByteArray BodyOf(const QByteArray& answer)
+{
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : answer.mid(end + 4);
+}
+
+class LoopbackServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.AddFile("/file.txt", "a file\n");
+        server.AddPostHandler("/echo", [](const LoopbackHttpServer::Request& request) {
+            return LoopbackHttpServer::Response { 200, request.body };
+        });
+    }
+
+    LoopbackHttpServer server;
+};
+
+} // namespace
+
+// A request's body goes with its answer: the requests kept are their heads,
+// unless a test asks for the bodies.
+TEST_F(LoopbackServer, KeepsOnlyTheHeadsOfPastRequestsUnlessAsked)
+{
+    const QByteArray secret = "identity and credential";
+    EXPECT_EQ(Exchange(server, "/echo", secret).body, secret);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].method, "POST");
+    EXPECT_EQ(server.Requests()[0].path, "/echo");
+    EXPECT_TRUE(server.Requests()[0].body.isEmpty());
+
+    server.KeepRequestBodies();
+    EXPECT_EQ(Exchange(server, "/echo", secret).body, secret);
+    EXPECT_EQ(server.Requests().back().body, secret);
+}
+
+TEST_F(LoopbackServer, AConnectionBeyondTheLimitGets503)
+{
+    std::vector<std::unique_ptr<Client>> open;
+    for (std::size_t i = 0; i < LoopbackHttpServer::kMaxConnections; ++i)
+        open.push_back(std::make_unique<Client>(server));
+    ASSERT_TRUE(WaitUntil([this] { return server.ConnectionCount() == LoopbackHttpServer::kMaxConnections; }));
+    Client beyond(server);
+    const QByteArray refused = beyond.Answer();
+    EXPECT_EQ(StatusOf(refused), 503) << refused.toStdString();
+
+    open.clear();
+    ASSERT_TRUE(WaitUntil([this] { return server.ConnectionCount() == 0; }));
+    EXPECT_EQ(Exchange(server, "/file.txt").status, 200);
+}
+
+// Requests whose bodies would take the bytes held across connections past
+// the limit are refused when their heads come, before their bodies.
+TEST_F(LoopbackServer, BodiesBeyondTheBytesHeldAcrossConnectionsGet503)
+{
+    const qint64 declared = LoopbackHttpServer::kMaxBodyBytes - 1024;
+    const QByteArray head = "POST /echo HTTP/1.1\r\nContent-Length: " + QByteArray::number(declared) + "\r\n\r\n";
+    const auto fits = static_cast<std::size_t>(LoopbackHttpServer::kMaxBufferedBytes / (declared + head.size()));
+    ASSERT_EQ(fits, 2u);
+    std::vector<std::unique_ptr<Client>> senders;
+    for (std::size_t i = 0; i < fits + 2; ++i) {
+        senders.push_back(std::make_unique<Client>(server));
+        senders.back()->Send(head + QByteArray(1000, 'x'));
+    }
+    for (std::size_t i = 0; i < senders.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i < fits) {
+            WaitUntil([] { return false; }, 50);
+            EXPECT_TRUE(senders[i]->Received().isEmpty()) << "still reading its body";
+        } else {
+            EXPECT_EQ(StatusOf(senders[i]->Answer()), 503);
+        }
+    }
+    // A body that does fit is read once the others went.
+    senders.clear();
+    ASSERT_TRUE(WaitUntil([this] { return server.ConnectionCount() == 0; }));
+    const QByteArray body(1024 * 1024, 'b');
+    EXPECT_EQ(Exchange(server, "/echo", body).body, body);
+}
+
+// A request that stops coming gets 408 after the idle time; a connection
+// on which no request began is closed then, without an answer, as a client
+// takes an idle connection that closes.
+TEST_F(LoopbackServer, ARequestThatStopsComingGets408AfterTheIdleTime)
+{
+    server.SetRequestIdleTime(200);
+    const std::pair<QByteArray, int> cases[] = {
+        { "GET /file.txt HTTP/1.1\r\nHost: 127.", 408 },
+        { "POST /echo HTTP/1.1\r\nContent-Length: 10\r\n\r\nhalf ", 408 },
+        { "", 0 },
+    };
+    for (const auto& [sent, status] : cases) {
+        SCOPED_TRACE(sent.toStdString());
+        Client client(server);
+        if (!sent.isEmpty())
+            client.Send(sent);
+        const QByteArray answer = client.Answer(5000);
+        EXPECT_TRUE(client.Closed());
+        EXPECT_EQ(StatusOf(answer), status) << answer.toStdString();
+        EXPECT_EQ(answer.isEmpty(), status == 0) << answer.toStdString();
+    }
+    ASSERT_TRUE(WaitUntil([this] { return server.ConnectionCount() == 0; }));
+}
+
+// Lines of a head may end in a bare line feed: such a head is read at once.
+TEST_F(LoopbackServer, AHeadOfBareLineFeedsIsReadAtOnce)
+{
+    server.SetRequestIdleTime(60000);
+    struct Case {
+        QByteArray sent;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        { "GET /file.txt HTTP/1.1\n\n", "a file\n" },
+        { "GET /file.txt HTTP/1.1\nHost: 127.0.0.1\n\n", "a file\n" },
+        { "POST /echo HTTP/1.1\nContent-Length: 5\n\nhello", "hello" },
+        { "POST /echo HTTP/1.1\r\nContent-Length: 5\n\r\nhello", "hello" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent.toStdString());
+        Client client(server);
+        client.Send(c.sent);
+        const QByteArray answer = client.Answer(3000);
+        EXPECT_EQ(StatusOf(answer), 200) << answer.toStdString();
+        EXPECT_EQ(BodyOf(answer), c.body);
+    }
+}
+
+// A client may end its side once its request is sent: it gets the whole
+// answer. One that ends it before the request is whole gets 400 at once.
+TEST_F(LoopbackServer, AClientThatHalfClosesGetsItsWholeAnswer)
+{
+    server.SetRequestIdleTime(60000);
+    const auto byteAt = [](std::int64_t offset) { return static_cast<char>('a' + offset % 26); };
+    constexpr std::int64_t kSize = 3 * 1024 * 1024;
+    server.AddVirtualFile("/big", kSize, byteAt);
+    QByteArray big(kSize, '\0');
+    for (std::int64_t i = 0; i < kSize; ++i)
+        big[static_cast<qsizetype>(i)] = byteAt(i);
+    server.SetFault("/held", LoopbackHttpServer::Fault::Hold);
+    server.AddFile("/held", "held back");
+    struct Case {
+        QByteArray sent;
+        int status;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        { "GET /file.txt HTTP/1.1\r\n\r\n", 200, "a file\n" },
+        { "GET /big HTTP/1.1\r\n\r\n", 200, big },
+        { Post("posted"), 200, "posted" },
+        { "GET /held HTTP/1.1\r\n\r\n", 200, "held back" },
+        { "GET /file.txt HTTP/1.1\r\nHost:", 400, "Bad Request\n" },
+        { "POST /echo HTTP/1.1\r\nContent-Length: 10\r\n\r\nhalf", 400, "Bad Request\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent.left(40).toStdString());
+        Client client(server);
+        client.Send(c.sent);
+        client.HalfClose();
+        if (c.body == "held back") {
+            ASSERT_TRUE(WaitUntil([this] { return server.HeldCount() == 1; }));
+            server.ReleaseHeld();
+        }
+        const QByteArray answer = client.Answer(5000);
+        EXPECT_EQ(StatusOf(answer), c.status) << answer.left(100).toStdString();
+        EXPECT_TRUE(BodyOf(answer) == c.body) << BodyOf(answer).size() << " bytes";
+    }
+}
+
+TEST_F(LoopbackServer, AMethodOtherThanGetHeadAndPostGets405)
+{
+    for (const char* method : { "PUT", "DELETE", "OPTIONS", "PATCH", "BREW" }) {
+        SCOPED_TRACE(method);
+        Client client(server);
+        client.Send(QByteArray(method) + " /file.txt HTTP/1.1\r\nContent-Length: 67108864\r\n\r\n");
+        const QByteArray answer = client.Answer(3000);
+        EXPECT_EQ(StatusOf(answer), 405);
+        EXPECT_TRUE(answer.contains("\r\nAllow: GET, HEAD, POST\r\n")) << answer.toStdString();
+    }
+    EXPECT_EQ(Exchange(server, "/file.txt").status, 200);
+}
+
+// A folder served holds links: one that leads out of it serves nothing.
+TEST_F(LoopbackServer, AServedFolderServesNoLinkThatLeadsOutOfIt)
+{
+    const std::string folder = TestHome() + "/served";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "/inner")));
+    ostrel::test::WriteFile(folder + "/inner/page.txt", "a page");
+    ostrel::test::WriteFile(TestHome() + "/private.txt", "private");
+    ASSERT_TRUE(QFile::link(
+        QString::fromStdString(TestHome() + "/private.txt"), QString::fromStdString(folder + "/inner/private.txt")));
+    ASSERT_TRUE(QFile::link("../..", QString::fromStdString(folder + "/inner/up")));
+    ASSERT_TRUE(QFile::link("page.txt", QString::fromStdString(folder + "/inner/alias.txt")));
+    server.ServeFolder(folder);
+    EXPECT_EQ(Exchange(server, "/inner/page.txt").body, "a page");
+    EXPECT_EQ(Exchange(server, "/inner/alias.txt").body, "a page");
+    for (const char* path : { "/inner/private.txt", "/inner/up/private.txt" })
+        EXPECT_EQ(Exchange(server, path).status, 404) << path;
+}
