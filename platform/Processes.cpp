@@ -74,7 +74,8 @@ bool ProcessHasEnded(std::int64_t processId)
         return true;
     // The state is the 3rd field, the first after the name: 'Z' for a
     // process that ended and waits for its parent, 'X' while it goes.
-    const char* state = StatField(StatLine(processId), 1);
+    const std::string line = StatLine(processId);
+    const char* state = StatField(line, 1);
     return state && (*state == 'Z' || *state == 'X' || *state == 'x');
 #else
     (void)processId;
