@@ -21,6 +21,15 @@ if(OSTREL_SANITIZE)
   add_link_options(-fsanitize=${OSTREL_SANITIZE})
 endif()
 
+# mold links the test programs, each with the objects of every layer below
+# it, several times faster than the default linker; builds without it link
+# with that one.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=mold OSTREL_HAVE_MOLD)
+if(OSTREL_HAVE_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 # Subsystem libraries with the libraries each one depends on. A library may
 # use those it depends on, directly or through one another, and no others;
 # the layers test checks every include against this graph. A dependency must
