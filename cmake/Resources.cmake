@@ -14,7 +14,7 @@ set(OSTREL_FONT_DIR /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF CACHE PA
 # An object library of resources, made once for the whole build.
 function(ostrel_resource_library library)
   add_library(${library} OBJECT)
-  set_target_properties(${library} PROPERTIES AUTOMOC OFF)
+  set_target_properties(${library} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
   target_link_libraries(${library} PRIVATE Qt6::Core ostrel_warnings)
 endfunction()
 
