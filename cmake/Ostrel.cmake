@@ -30,6 +30,8 @@ if(OSTREL_HAVE_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
+
 # Subsystem libraries with the libraries each one depends on. A library may
 # use those it depends on, directly or through one another, and no others;
 # the layers test checks every include against this graph. A dependency must
@@ -54,10 +56,18 @@ function(ostrel_add_subsystem name)
     endif()
     target_link_libraries(${target} PUBLIC ostrel_${lower})
   endforeach()
+  if("Quick" IN_LIST S_QT)
+    ostrel_use_precompiled_headers(${target} quick)
+  elseif("Gui" IN_LIST S_QT)
+    ostrel_use_precompiled_headers(${target} gui)
+  else()
+    ostrel_use_precompiled_headers(${target} core)
+  endif()
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY OSTREL_SUBSYSTEMS ${name})
   set_property(GLOBAL PROPERTY OSTREL_SUBSYSTEM_${name}_FOLDER ${folder})
   set_property(GLOBAL PROPERTY OSTREL_SUBSYSTEM_${name}_DEPENDS ${S_DEPENDS})
+  set_property(GLOBAL PROPERTY OSTREL_SUBSYSTEM_${name}_QT ${S_QT})
 endfunction()
 
 # Sets <result> to the subsystem and every subsystem it depends on, directly
@@ -74,6 +84,34 @@ function(ostrel_subsystem_closure name result)
     endif()
   endwhile()
   set(${result} ${closure} PARENT_SCOPE)
+endfunction()
+
+# Sets <result> to whether the subsystem or one it depends on links the Qt
+# module.
+function(ostrel_subsystem_links_qt name module result)
+  ostrel_subsystem_closure(${name} closure)
+  foreach(subsystem IN LISTS closure)
+    get_property(modules GLOBAL PROPERTY OSTREL_SUBSYSTEM_${subsystem}_QT)
+    if(module IN_LIST modules)
+      set(${result} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${result} FALSE PARENT_SCOPE)
+endfunction()
+
+# Gives a program linking the subsystem the precompiled headers of the Qt
+# modules it links.
+function(ostrel_use_program_precompiled_headers target subsystem)
+  ostrel_subsystem_links_qt(${subsystem} Quick links_quick)
+  ostrel_subsystem_links_qt(${subsystem} Gui links_gui)
+  if(links_quick)
+    ostrel_use_precompiled_headers(${target} quick)
+  elseif(links_gui)
+    ostrel_use_precompiled_headers(${target} gui)
+  else()
+    ostrel_use_precompiled_headers(${target} core)
+  endif()
 endfunction()
 
 # Links the objects of the subsystem and of everything it depends on.
