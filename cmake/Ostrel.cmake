@@ -56,18 +56,12 @@ function(ostrel_add_subsystem name)
     endif()
     target_link_libraries(${target} PUBLIC ostrel_${lower})
   endforeach()
-  if("Quick" IN_LIST S_QT)
-    ostrel_use_precompiled_headers(${target} quick)
-  elseif("Gui" IN_LIST S_QT)
-    ostrel_use_precompiled_headers(${target} gui)
-  else()
-    ostrel_use_precompiled_headers(${target} core)
-  endif()
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY OSTREL_SUBSYSTEMS ${name})
   set_property(GLOBAL PROPERTY OSTREL_SUBSYSTEM_${name}_FOLDER ${folder})
   set_property(GLOBAL PROPERTY OSTREL_SUBSYSTEM_${name}_DEPENDS ${S_DEPENDS})
   set_property(GLOBAL PROPERTY OSTREL_SUBSYSTEM_${name}_QT ${S_QT})
+  ostrel_use_subsystem_precompiled_headers(${target} ${name})
 endfunction()
 
 # Sets <result> to the subsystem and every subsystem it depends on, directly
@@ -100,17 +94,14 @@ function(ostrel_subsystem_links_qt name module result)
   set(${result} FALSE PARENT_SCOPE)
 endfunction()
 
-# Gives a program linking the subsystem the precompiled headers of the Qt
-# modules it links.
-function(ostrel_use_program_precompiled_headers target subsystem)
+# Gives the target, the subsystem's own or one linking it, the precompiled
+# headers of the Qt modules the subsystem links.
+function(ostrel_use_subsystem_precompiled_headers target subsystem)
   ostrel_subsystem_links_qt(${subsystem} Quick links_quick)
-  ostrel_subsystem_links_qt(${subsystem} Gui links_gui)
   if(links_quick)
     ostrel_use_precompiled_headers(${target} quick)
-  elseif(links_gui)
-    ostrel_use_precompiled_headers(${target} gui)
   else()
-    ostrel_use_precompiled_headers(${target} core)
+    ostrel_use_precompiled_headers(${target} gui)
   endif()
 endfunction()
 

@@ -12,11 +12,11 @@ else()
 endif()
 option(OSTREL_PRECOMPILED_HEADERS "Compile the common headers once per build (GCC)" ${precompiled_default})
 
-set(OSTREL_PCH_STANDARD <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstring> <functional> <map>
-  <memory> <optional> <set> <string> <string_view> <utility> <vector>)
-set(OSTREL_PCH_CORE ${OSTREL_PCH_STANDARD} <QByteArray> <QCoreApplication> <QDebug> <QDir> <QElapsedTimer> <QFile>
-  <QFileInfo> <QObject> <QPointer> <QString> <QStringList> <QTimer> <QUrl> <QVariant>)
-set(OSTREL_PCH_GUI ${OSTREL_PCH_CORE} <QColor> <QGuiApplication> <QImage> <QPainter> <QPixmap> <QPointF>)
+# Every library links Qt Gui through the platform layer: the smallest set.
+set(OSTREL_PCH_GUI <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstring> <functional> <map> <memory>
+  <optional> <set> <string> <string_view> <utility> <vector> <QByteArray> <QCoreApplication> <QDebug> <QDir>
+  <QElapsedTimer> <QFile> <QFileInfo> <QObject> <QPointer> <QString> <QStringList> <QTimer> <QUrl> <QVariant> <QColor>
+  <QGuiApplication> <QImage> <QPainter> <QPixmap> <QPointF>)
 set(OSTREL_PCH_QUICK <QQmlComponent> <QQmlEngine> <QQuickItem> <QQuickPaintedItem> <QQuickWindow>
   <QtQml/qqmlregistration.h>)
 set(OSTREL_PCH_TEST <gtest/gtest.h> <QHostAddress> <QTcpServer> <QTcpSocket>)
@@ -43,6 +43,5 @@ function(ostrel_use_precompiled_headers target set)
   endif()
 endfunction()
 
-ostrel_add_precompiled_headers(core LIBRARIES Qt6::Core HEADERS ${OSTREL_PCH_CORE})
 ostrel_add_precompiled_headers(gui LIBRARIES Qt6::Gui HEADERS ${OSTREL_PCH_GUI})
 ostrel_add_precompiled_headers(quick LIBRARIES Qt6::Quick HEADERS ${OSTREL_PCH_GUI} ${OSTREL_PCH_QUICK})
