@@ -41,6 +41,13 @@ run_suite() {
   done
   cmake -S . -B "$dir" -G Ninja -DOSTREL_WERROR=ON "${options[@]}" >/dev/null
   cmake --build "$dir" --parallel "$jobs" "${build_options[@]}"
+  # ctest starts the slowest cases first when it has their times from an
+  # earlier run; a build without its own takes those of the first stage.
+  local costs=Testing/Temporary/CTestCostData.txt
+  if [ ! -f "$dir/$costs" ] && [ -f "build/test/$costs" ]; then
+    mkdir -p "$dir/Testing/Temporary"
+    cp "build/test/$costs" "$dir/$costs"
+  fi
   ctest --test-dir "$dir" --parallel "$jobs" --output-on-failure --timeout 300 "${ctest_options[@]}"
 }
 

@@ -21,6 +21,17 @@ if(OSTREL_SANITIZE)
   add_link_options(-fsanitize=${OSTREL_SANITIZE})
 endif()
 
+# mold links the test programs, each with the objects of every layer below
+# it, several times faster than the default linker; builds without it link
+# with that one.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=mold OSTREL_HAVE_MOLD)
+if(OSTREL_HAVE_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
+
 # Subsystem libraries with the libraries each one depends on. A library may
 # use those it depends on, directly or through one another, and no others;
 # the layers test checks every include against this graph. A dependency must
@@ -49,6 +60,8 @@ function(ostrel_add_subsystem name)
   set_property(GLOBAL APPEND PROPERTY OSTREL_SUBSYSTEMS ${name})
   set_property(GLOBAL PROPERTY OSTREL_SUBSYSTEM_${name}_FOLDER ${folder})
   set_property(GLOBAL PROPERTY OSTREL_SUBSYSTEM_${name}_DEPENDS ${S_DEPENDS})
+  set_property(GLOBAL PROPERTY OSTREL_SUBSYSTEM_${name}_QT ${S_QT})
+  ostrel_use_subsystem_precompiled_headers(${target} ${name})
 endfunction()
 
 # Sets <result> to the subsystem and every subsystem it depends on, directly
@@ -65,6 +78,31 @@ function(ostrel_subsystem_closure name result)
     endif()
   endwhile()
   set(${result} ${closure} PARENT_SCOPE)
+endfunction()
+
+# Sets <result> to whether the subsystem or one it depends on links the Qt
+# module.
+function(ostrel_subsystem_links_qt name module result)
+  ostrel_subsystem_closure(${name} closure)
+  foreach(subsystem IN LISTS closure)
+    get_property(modules GLOBAL PROPERTY OSTREL_SUBSYSTEM_${subsystem}_QT)
+    if(module IN_LIST modules)
+      set(${result} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${result} FALSE PARENT_SCOPE)
+endfunction()
+
+# Gives the target, the subsystem's own or one linking it, the precompiled
+# headers of the Qt modules the subsystem links.
+function(ostrel_use_subsystem_precompiled_headers target subsystem)
+  ostrel_subsystem_links_qt(${subsystem} Quick links_quick)
+  if(links_quick)
+    ostrel_use_precompiled_headers(${target} quick)
+  else()
+    ostrel_use_precompiled_headers(${target} gui)
+  endif()
 endfunction()
 
 # Links the objects of the subsystem and of everything it depends on.

@@ -515,9 +515,12 @@ TEST_F(EditMarkDialog, MarksAndWaypointsOfferTheirEditRows)
 TEST_F(EditMarkDialog, TextsLongerThanTheFileStoresAreCutAndTheMarksStillSave)
 {
     // 999,999 bytes and a two-byte character: one byte over what the file
-    // stores for a text.
-    const QString tooLong = QString(999'999, QLatin1Char('a')) + QChar(0xE9);
-    const std::string kept(999'999, 'a');
+    // stores for a text. In words, as typed: the notes area takes a time
+    // that grows with the square of a word's length to wrap it.
+    std::string kept(999'999, 'a');
+    for (std::size_t space = 9; space < kept.size(); space += 10)
+        kept[space] = ' ';
+    const QString tooLong = QString::fromStdString(kept) + QChar(0xE9);
     struct Case {
         const char* field;
         std::string COverlayMark::*stored;
@@ -700,10 +703,8 @@ TEST_F(EditRouteDialog, ShowsTheTerrainsClimbOnceItsTilesArrive)
         return 120.0 * (PixelLatitude(zoom, y) - south) / (north - south);
     };
     LoopbackHttpServer server;
-    for (double lat = south - 0.01; lat <= north + 0.01; lat += 0.002) {
-        for (const std::uint32_t key : KeysAround(lat, 5.0, 1, MZElevationData::kMaxZoom))
-            server.AddFile(TerrainTilePath(key), TilePng(key, rising));
-    }
+    for (const std::uint32_t key : KeysAlongMeridian(south - 0.01, north + 0.01, 5.0, 1, MZElevationData::kMaxZoom))
+        server.AddFile(TerrainTilePath(key), TilePng(key, rising));
     SetEndpoint(WebService::TerrainTiles, WebEndpoint { false, LoopbackHttpServer::Host(), server.Port() });
     ASSERT_TRUE(DeleteRecursive(GetAppDataPath(MZElevationData::kCacheFolderName)));
     MZElevationData::CreateShared();

@@ -155,7 +155,7 @@ TEST(ChartModel, AChartFileHandedToTheProgramOpensInTheChartOfThePages)
     for (const Case& c : cases) {
         LogCapture log;
         fixture.model->messageFromAnotherInstance(
-            1, QByteArray::fromStdString(std::string("/usr/bin/ostrel") + '\0' + c.path));
+            1, QByteArray::fromStdString(std::string("/usr/bin/ostrel").append(1, '\0').append(c.path)));
         CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(false);
         ASSERT_NE(chart, nullptr) << "switched to the chart's page";
         EXPECT_EQ(chart->View()->GetCurrentMapPath() == c.path, c.opened) << c.path;

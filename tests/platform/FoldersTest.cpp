@@ -90,7 +90,7 @@ TEST_F(BuiltinFolder, KeepsTheFolderWhileTheVersionMatches)
     GetBuiltinPath("sample_table", "txt");
     WriteFile(Copy(), "edited by the user");
     WriteFile(Folder() + "/extra.txt", "extra");
-    WriteFile(VersionFile(), std::string("\n") + kProgramVersion + "\r\nignored\n");
+    WriteFile(VersionFile(), std::string("\n").append(kProgramVersion).append("\r\nignored\n"));
 
     GetBuiltinPath("sample_table", "txt");
     EXPECT_EQ(ReadFile(Copy()), "edited by the user");

@@ -79,4 +79,14 @@ inline std::set<std::uint32_t> KeysAround(double latitude, double longitude, int
     return keys;
 }
 
+// The tiles around the points of the meridian from `south` to `north`, one
+// point every 0.002 degrees, at each zoom from `from` to `to`: each tile once.
+inline std::set<std::uint32_t> KeysAlongMeridian(double south, double north, double longitude, int from, int to)
+{
+    std::set<std::uint32_t> keys;
+    for (double latitude = south; latitude <= north; latitude += 0.002)
+        keys.merge(KeysAround(latitude, longitude, from, to));
+    return keys;
+}
+
 } // namespace ostrel::test

@@ -112,10 +112,9 @@ protected:
         const PixelHeight planar = [south, north, rise](int zoom, double, double y) {
             return rise * (PixelLatitude(zoom, y) - south) / (north - south);
         };
-        for (double lat = south - 0.005; lat <= north + 0.005; lat += 0.002) {
-            for (const std::uint32_t key : KeysAround(lat, kLon, 1, MZElevationData::kMaxZoom))
-                server.AddFile(TerrainTilePath(key), TilePng(key, planar));
-        }
+        for (const std::uint32_t key :
+            KeysAlongMeridian(south - 0.005, north + 0.005, kLon, 1, MZElevationData::kMaxZoom))
+            server.AddFile(TerrainTilePath(key), TilePng(key, planar));
         SetEndpoint(WebService::TerrainTiles, WebEndpoint { false, LoopbackHttpServer::Host(), server.Port() });
         ASSERT_TRUE(DeleteRecursive(GetAppDataPath(MZElevationData::kCacheFolderName)));
         MZElevationData::CreateShared();

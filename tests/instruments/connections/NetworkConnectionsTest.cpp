@@ -172,7 +172,7 @@ TEST(NetworkConnections, TheSentenceAfterAnOverlongLineArrivesWithoutMoreData)
         LastSentence<CNMEA_Instruments::DPT> depths;
         Link link(c.type);
         CDataConnection::startDebug();
-        link.Send(std::string(250, 'x') + "\r\n" + kDepth + "\r\n");
+        link.Send(std::string(250, 'x').append("\r\n").append(kDepth).append("\r\n"));
         EXPECT_TRUE(WaitUntil([&] { return depths.received == 1; }, 3000));
         CDataConnection::stopDebug({});
         EXPECT_EQ(CountOf(DebugLogLines(), CNMEALineAssembler::kOverlongLine), 1);

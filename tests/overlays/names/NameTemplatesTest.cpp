@@ -70,8 +70,9 @@ TEST(NameTemplates, NamesStayWithinWhatObjectFilesStore)
     const std::string route(999'998, 'r');
     const std::string waypoint = ReplaceLastHash(ReplaceRouteName("%R-#", route), 12);
     EXPECT_EQ(waypoint, route + "-1");
-    const std::string pattern = std::string(999'999, 'P') + "#";
-    EXPECT_EQ(MakeUniqueName(pattern, Objects({ std::string(999'999, 'P') + "99" })), std::string(999'999, 'P') + "1");
+    const std::string pattern = std::string(999'999, 'P').append("#");
+    EXPECT_EQ(MakeUniqueName(pattern, Objects({ std::string(999'999, 'P').append("99") })),
+        std::string(999'999, 'P').append("1"));
 }
 
 } // namespace

@@ -35,7 +35,7 @@ TEST(DecodePolyline, ReadsPointsExactlyAsLongitudeLatitude)
 
 TEST(DecodePolyline, RefusesMalformedText)
 {
-    const std::string tooManyGroups = std::string(20, '~') + "?";
+    const std::string tooManyGroups = std::string(20, '~').append("?");
     const char* const texts[] = {
         "", // nothing
         "   ", // only blanks

@@ -78,7 +78,7 @@ TEST(MarkTool, LongNamesAreCutAtTheirThirtyFirstCharacter)
         std::string firstLine;
     };
     // "é" is the 28th character, two bytes.
-    const std::string start = std::string(27, 'a') + "\xC3\xA9";
+    const std::string start = std::string(27, 'a').append("\xC3\xA9");
     const Case cases[] = {
         { start + "bc", start + "bc" },
         { start + "bcd", start + "..." },
