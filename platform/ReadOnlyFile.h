@@ -1,0 +1,41 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A file read at byte offsets, from any number of threads at once. Every
+// read is a checked read of the file as it is at that moment: a file that
+// another program cuts, grows or rewrites while it is open reads short or
+// reads its new bytes, where a memory mapping of it would fault.
+class CReadOnlyFile {
+public:
+    CReadOnlyFile() = default;
+    ~CReadOnlyFile();
+    CReadOnlyFile(const CReadOnlyFile&) = delete;
+    CReadOnlyFile& operator=(const CReadOnlyFile&) = delete;
+
+    // Closes what was open, then opens an existing plain file and notes its size.
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return m_descriptor >= 0; }
+    // Bytes in the file when it was opened.
+    std::uint64_t Size() const { return m_size; }
+
+    // Reads up to `length` bytes at the offset, none past Size(), and gives
+    // the count read. When the file no longer holds them all (it was cut
+    // since it was opened, or cannot be read there) the count falls short
+    // and WasCut() is true from then on.
+    std::size_t Read(std::uint64_t offset, void* buffer, std::size_t length) const;
+    bool WasCut() const { return m_cut.load(std::memory_order_relaxed); }
+    // Whether the file is no longer as it was when it was opened: a read
+    // found it cut, or its size or modification time differ now.
+    bool HasChanged() const;
+
+private:
+    int m_descriptor = -1;
+    std::uint64_t m_size = 0;
+    std::int64_t m_modified = 0; // nanoseconds since the epoch, when opened
+    mutable std::atomic<bool> m_cut { false };
+};
