@@ -7,6 +7,7 @@
 #include "charts/quickchart/QuickChart3.h"
 #include "core/text/StringUtils.h"
 #include "shell/MessageBoxes.h"
+#include "shell/StatusText.h"
 
 #include <QFile>
 
@@ -28,6 +29,8 @@ std::map<std::string, RegistryEntry>& Registry()
 }
 
 constexpr const char* kProblemTitle = "Problem";
+constexpr const char* kCutText
+    = "The map file \"%s\" changed while it was open: parts of it are missing until the map is opened again";
 constexpr std::uint8_t kOutsideIndex = 1;
 
 // Index of the tile holding a chart pixel coordinate (any sign).
@@ -142,16 +145,13 @@ void CQuickChart::Open(VT_HWND window, const std::string& fileName, const std::f
 {
     Close();
     m_fileName = fileName;
-    m_file = std::make_unique<QFile>(QString::fromStdString(fileName));
-    if (!m_file->open(QIODevice::ReadOnly) || m_file->size() <= 0 || m_file->size() > 0xFFFFFFFFLL)
+    if (!m_file.Open(fileName) || m_file.Size() == 0 || m_file.Size() > 0xFFFFFFFFu)
         return Fail(window, {}, done);
-    m_fileSize = static_cast<std::uint64_t>(m_file->size());
-    m_data = m_file->map(0, m_file->size());
-    if (!m_data)
-        return Fail(window, FormatString("Failed to open map: \"%s\"\nTry rebooting...", fileName.c_str()), done);
 
-    m_header = CChartHeader(m_data, m_fileSize);
-    const ChartProblem problem = m_header.Check();
+    m_header = CChartHeader::Read(m_file);
+    ChartProblem problem = m_header.Check();
+    if (problem == ChartProblem::None && !m_header.HoldTileTable())
+        problem = ChartProblem::Incomplete; // cut while it was read
     if (problem != ChartProblem::None)
         return Fail(window, m_header.ProblemText(problem, fileName), done);
 
@@ -172,16 +172,10 @@ void CQuickChart::Open(VT_HWND window, const std::string& fileName, const std::f
 void CQuickChart::Close()
 {
     m_resolver.reset();
-    if (m_file) {
-        if (m_data)
-            m_file->unmap(const_cast<std::uint8_t*>(m_data));
-        m_file->close();
-        m_file.reset();
-    }
-    m_data = nullptr;
-    m_fileSize = 0;
     m_mixing = nullptr;
     m_header = CChartHeader();
+    m_file.Close();
+    m_cutSaid = false;
     m_georef.Clear();
     m_open = false;
 }
@@ -195,6 +189,12 @@ bool CQuickChart::IsInsideOutline(double lat, double lon)
             m_outline.push_back({ point.longitude, point.latitude });
     });
     return PointInPolygon(m_outline, lon, lat);
+}
+
+void CQuickChart::SayIfCut()
+{
+    if (m_file.WasCut() && !m_cutSaid.exchange(true))
+        SetStatusText(FormatString(kCutText, m_fileName.c_str()));
 }
 
 bool CQuickChart::FillTileOutsideGrid(int x, int y, int level, std::uint8_t* out) const
