@@ -69,3 +69,25 @@ bool CReadOnlyFile::HasChanged() const
     return WasCut() || ::fstat(m_descriptor, &status) != 0 || static_cast<std::uint64_t>(status.st_size) != m_size
         || ModifiedNanoseconds(status) != m_modified;
 }
+
+std::size_t CFileWindow::View(const CReadOnlyFile& file, std::uint64_t offset, std::size_t length,
+    std::size_t readLength, const std::uint8_t*& bytes)
+{
+    const bool held = offset >= m_start && offset - m_start <= m_fill && length <= m_fill - (offset - m_start);
+    if (!held) {
+        readLength = std::max(readLength, length);
+        if (m_bytes.size() < readLength)
+            m_bytes.resize(readLength);
+        m_start = offset;
+        m_fill = file.Read(offset, m_bytes.data(), readLength);
+    }
+    bytes = m_bytes.data() + (offset - m_start);
+    return std::min(length, m_fill - static_cast<std::size_t>(offset - m_start));
+}
+
+void CFileWindow::Free()
+{
+    m_bytes = {};
+    m_start = 0;
+    m_fill = 0;
+}

@@ -209,6 +209,8 @@ int CQuickChart::RenderTile(int x0, int y0, int w, int h, int stride, int z, std
 {
     if (!m_open || w <= 0 || h <= 0 || z < -kMaxTileLevel || z > kMaxTileLevel)
         return 1;
+    // Each render reads the file as it is then.
+    context.records.Drop();
     if (z < 0)
         return RenderMagnified(x0, y0, w, h, stride, z, out, context);
     if (z == 0)
@@ -224,8 +226,10 @@ int CQuickChart::RenderMagnified(
     const int sourceWidth = w >> shift;
     const int sourceHeight = h >> shift;
     std::uint8_t* tile = context.tile.data();
+    const int lastColumn = TileOf(x0 + sourceWidth - 1);
     for (int ty = TileOf(y0); ty <= TileOf(y0 + sourceHeight - 1); ++ty) {
-        for (int tx = TileOf(x0); tx <= TileOf(x0 + sourceWidth - 1); ++tx) {
+        for (int tx = TileOf(x0); tx <= lastColumn; ++tx) {
+            context.tilesAhead = lastColumn - tx;
             if (FetchTile(tx, ty, 0, tile, context) != 0)
                 return 1;
             const int top = std::max(ty * kTileSize, y0);
@@ -255,6 +259,7 @@ int CQuickChart::RenderFull(int x0, int y0, int w, int h, int stride, std::uint3
     std::uint8_t* tile = context.tile.data();
     for (int ty = 0; ty < h / kTileSize; ++ty) {
         for (int tx = 0; tx < w / kTileSize; ++tx) {
+            context.tilesAhead = w / kTileSize - 1 - tx;
             if (FetchTile(TileOf(x0) + tx, TileOf(y0) + ty, 0, tile, context) != 0)
                 return 1;
             std::uint32_t* target = out + static_cast<std::ptrdiff_t>(ty) * kTileSize * stride + tx * kTileSize;
@@ -280,6 +285,7 @@ int CQuickChart::RenderReduced(
     std::uint8_t* tile = context.tile.data();
     for (int ty = 0; ty < tilesDown; ++ty) {
         for (int tx = 0; tx < tilesAcross; ++tx) {
+            context.tilesAhead = tilesAcross - 1 - tx;
             if (FetchTile(TileOf(x0) + tx, TileOf(y0) + ty, z - 1, tile, context) != 0)
                 return 1;
             std::uint32_t* target = out + static_cast<std::ptrdiff_t>(ty) * side * stride + tx * side;

@@ -53,6 +53,10 @@ public:
         std::uint8_t notDecoded = 0;
         std::uint32_t largestLevelGap = 0;
         std::vector<std::uint32_t> readBuffer;
+        // A classic chart's tile records read ahead within one render, and
+        // how many tiles of the same row the render fetches after this one.
+        CFileWindow records;
+        int tilesAhead = 0;
         std::array<std::uint8_t, kTileBytes> tile {};
     };
 

@@ -163,6 +163,22 @@ bool NameContains(const unsigned char* name, std::size_t length, const Needle& n
     return false;
 }
 
+// The first place in [from, end) where the text may start, as its first
+// two characters tell (16 places at a time); `end` when there is none.
+const unsigned char* FirstCandidate(const unsigned char* from, const unsigned char* end, const Needle& needle)
+{
+    // Bytes a test at one place reads.
+    const std::ptrdiff_t reach = needle.Size() > 1 ? 2 : 1;
+    for (const unsigned char* p = from; end - p >= reach; p += 16) {
+        const auto left = static_cast<std::size_t>(end - p - reach + 1); // places that can be tested
+        const unsigned candidates
+            = end - p > 16 ? needle.Candidates(p) : needle.Candidates(p, std::min<std::size_t>(16, left));
+        if (candidates != 0)
+            return p + std::countr_zero(candidates);
+    }
+    return end;
+}
+
 // The length of the entry at `p` when it is sound and lies wholly before
 // `end`, else 0.
 std::int32_t WholeEntryLength(const unsigned char* p, const unsigned char* end)
@@ -171,6 +187,32 @@ std::int32_t WholeEntryLength(const unsigned char* p, const unsigned char* end)
         return 0;
     const std::int32_t length = ReadI32(p);
     return length >= CGeoNameDatabase::kMinimumEntryLength && length <= end - p ? length : 0;
+}
+
+// Walks the sound entries from `p` that lie wholly before `end`: true with
+// `p` on the first whose category is `category` (any when negative) and
+// whose name holds the text, else false with `p` on the first entry that
+// is unsound or does not lie wholly before `end`.
+bool FindInWindow(const unsigned char*& p, const unsigned char* end, int category, const Needle& needle)
+{
+    // Over all categories, a text of two characters or more is looked for
+    // only in the entries that hold a place where it may start: `candidate`,
+    // the first one after the entries looked at.
+    const bool skipping = category < 0 && needle.Size() > 1;
+    const unsigned char* candidate = p;
+    for (std::int32_t length; (length = WholeEntryLength(p, end)) != 0; p += length) {
+        if (candidate >= p + length)
+            continue;
+        if ((category < 0 || ReadI32(p + kCategoryOffset) == category)
+            && (needle.Size() == 0 || NameContains(p + kNameOffset, length - kNameOffset, needle, end)))
+            return true;
+        const unsigned char* next = p + length;
+        if (skipping)
+            candidate = end - next > static_cast<std::ptrdiff_t>(kNameOffset)
+                ? FirstCandidate(next + kNameOffset, end, needle)
+                : end;
+    }
+    return false;
 }
 
 } // namespace
@@ -193,7 +235,6 @@ bool CGeoNameDatabase::Open(const std::string& path)
     }
     if (m_file.Size() < kMinimumFileSize)
         return Reject(path, "it is shorter than 44 bytes");
-    m_window.resize(m_windowBytes);
     const unsigned char* header = Bytes(0, kHeaderSize);
     if (!header)
         return Reject(path, "it cannot be read");
@@ -226,23 +267,15 @@ void CGeoNameDatabase::Close()
     m_file.Close();
     m_records = 0;
     m_categoryCount = 0;
-    m_window = {};
-    m_windowStart = 0;
-    m_windowFill = 0;
+    m_window.Free();
 }
 
 const unsigned char* CGeoNameDatabase::Bytes(std::uint64_t offset, std::size_t length) const
 {
-    if (offset >= m_windowStart && offset - m_windowStart <= m_windowFill
-        && length <= m_windowFill - (offset - m_windowStart))
-        return m_window.data() + (offset - m_windowStart);
     if (offset > m_file.Size() || length > m_file.Size() - offset)
         return nullptr;
-    if (m_window.size() < length)
-        m_window.resize(length); // an entry longer than the window
-    m_windowStart = offset;
-    m_windowFill = m_file.Read(offset, m_window.data(), m_window.size());
-    return length <= m_windowFill ? m_window.data() : nullptr;
+    const std::uint8_t* bytes = nullptr;
+    return m_window.View(m_file, offset, length, m_windowBytes, bytes) == length ? bytes : nullptr;
 }
 
 const unsigned char* CGeoNameDatabase::ReadEntry(std::uint64_t offset, GeoNameEntry& entry) const
@@ -255,25 +288,23 @@ const unsigned char* CGeoNameDatabase::ReadEntry(std::uint64_t offset, GeoNameEn
         return nullptr;
     bytes = Bytes(offset, static_cast<std::size_t>(length));
     if (bytes)
-        entry = EntryAt(offset, bytes);
+        ReadFields(offset, bytes, entry);
     return bytes;
 }
 
-GeoNameEntry CGeoNameDatabase::EntryAt(std::uint64_t offset, const unsigned char* bytes)
+void CGeoNameDatabase::ReadFields(std::uint64_t offset, const unsigned char* bytes, GeoNameEntry& entry)
 {
-    GeoNameEntry entry;
     entry.m_offset = offset;
     entry.m_length = static_cast<std::uint32_t>(ReadI32(bytes));
     entry.m_category = ReadI32(bytes + kCategoryOffset);
     entry.m_latitude = ReadU64(bytes + kLatitudeOffset);
     entry.m_longitude = ReadU64(bytes + kLongitudeOffset);
-    return entry;
 }
 
 void CGeoNameDatabase::NextCategory(GeoNameEntry& cursor) const
 {
     if (!cursor)
-        DropWindow();
+        m_window.Drop();
     const std::uint64_t next = cursor ? cursor.m_offset + cursor.m_length : kHeaderSize;
     GeoNameEntry category;
     if (IsOpen() && next < m_records)
@@ -284,24 +315,27 @@ void CGeoNameDatabase::NextCategory(GeoNameEntry& cursor) const
 void CGeoNameDatabase::FindNext(GeoNameEntry& cursor, int category, std::string_view upperText) const
 {
     if (!cursor)
-        DropWindow();
+        m_window.Drop();
     const Needle needle(upperText);
     std::uint64_t offset = cursor ? cursor.m_offset + cursor.m_length : m_records;
-    GeoNameEntry entry;
-    while (IsOpen() && ReadEntry(offset, entry)) {
-        // That entry and those after it that the window holds whole are
-        // walked in place.
-        const unsigned char* const start = m_window.data() + (offset - m_windowStart);
-        const unsigned char* const end = WindowEnd();
-        const unsigned char* p = start;
-        for (std::int32_t length; (length = WholeEntryLength(p, end)) != 0; p += length) {
-            if ((category < 0 || ReadI32(p + kCategoryOffset) == category)
-                && (upperText.empty() || NameContains(p + kNameOffset, length - kNameOffset, needle, end))) {
-                cursor = EntryAt(offset + static_cast<std::uint64_t>(p - start), p);
-                return;
-            }
+    while (IsOpen()) {
+        // The entry at the offset and those after it that the window holds
+        // whole are walked in place; the window is read again from the
+        // first entry it does not hold whole.
+        const unsigned char* start = m_window.At(offset);
+        if (!start || WholeEntryLength(start, m_window.End()) == 0) {
+            GeoNameEntry entry;
+            start = ReadEntry(offset, entry);
+            if (!start)
+                break;
         }
+        const unsigned char* p = start;
+        const bool found = FindInWindow(p, m_window.End(), category, needle);
         offset += static_cast<std::uint64_t>(p - start);
+        if (found) {
+            ReadFields(offset, p, cursor);
+            return;
+        }
     }
     cursor = {};
 }
@@ -311,8 +345,11 @@ std::optional<std::string> CGeoNameDatabase::Name(const GeoNameEntry& entry) con
     if (!entry || !IsOpen())
         return std::nullopt;
     std::string bytes(entry.m_length, '\0');
-    if (m_file.Read(entry.m_offset, bytes.data(), bytes.size()) != bytes.size()
-        || EntryAt(entry.m_offset, reinterpret_cast<const unsigned char*>(bytes.data())) != entry)
+    if (m_file.Read(entry.m_offset, bytes.data(), bytes.size()) != bytes.size())
+        return std::nullopt;
+    GeoNameEntry now;
+    ReadFields(entry.m_offset, reinterpret_cast<const unsigned char*>(bytes.data()), now);
+    if (now != entry)
         return std::nullopt;
     bytes.erase(0, kNameOffset);
     bytes.resize(std::min(bytes.find('\0'), bytes.size())); // up to its NUL

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // One category block or place record of a place-name file: where it lies
 // and its fixed fields as they were read. A null entry is the walks' start
@@ -105,19 +104,15 @@ private:
     // entry left as it was) when its length is too short or the file does
     // not hold it.
     const unsigned char* ReadEntry(std::uint64_t offset, GeoNameEntry& entry) const;
-    // The fixed fields of the sound entry at `bytes`, which lies at the offset.
-    static GeoNameEntry EntryAt(std::uint64_t offset, const unsigned char* bytes);
-    // Walks from the start read the file as it is now.
-    void DropWindow() const { m_windowFill = 0; }
-    // One past the window's last byte.
-    const unsigned char* WindowEnd() const { return m_window.data() + m_windowFill; }
+    // Fills the entry with the fixed fields of the sound entry at `bytes`,
+    // which lies at the offset.
+    static void ReadFields(std::uint64_t offset, const unsigned char* bytes, GeoNameEntry& entry);
 
     const std::size_t m_windowBytes;
     CReadOnlyFile m_file;
     std::uint64_t m_records = 0; // offset of the first record
     int m_categoryCount = 0;
-    // What was read last: m_windowFill bytes of the file from m_windowStart.
-    mutable std::vector<unsigned char> m_window;
-    mutable std::uint64_t m_windowStart = 0;
-    mutable std::size_t m_windowFill = 0;
+    // What the walk read last; a walk from the start drops it, so that it
+    // reads the file as it is then.
+    mutable CFileWindow m_window;
 };

@@ -268,10 +268,10 @@ TEST(CachedQuickChart, AChartFileCutWhileOpenIsRenderedFromWhatItStillHoldsAndSa
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(ReadBytes(path).size() / 2)), 0);
     for (const int level : { 1, -1, 0 }) {
         chart.FlushTiles();
+        // Until a paint leaves nothing to render and nothing rendered undrawn.
         ASSERT_TRUE(WaitUntil([&] {
-            const bool fresh = chart.HasNewTiles();
             view.Paint(chart, 0, 0, level);
-            return !fresh && !chart.IsRendering();
+            return !chart.IsRendering() && !chart.HasNewTiles();
         })) << level;
     }
     // At level 0 last: records follow one another row by row, so the top
