@@ -30,7 +30,7 @@ std::map<std::string, RegistryEntry>& Registry()
 
 constexpr const char* kProblemTitle = "Problem";
 constexpr const char* kCutText
-    = "The map file \"%s\" changed while it was open: parts of it are missing until the map is opened again";
+    = "The map \"%s\" changed while it was open: parts of it are missing until it is opened again";
 constexpr std::uint8_t kOutsideIndex = 1;
 
 // Index of the tile holding a chart pixel coordinate (any sign).
@@ -193,8 +193,11 @@ bool CQuickChart::IsInsideOutline(double lat, double lon)
 
 void CQuickChart::SayIfCut()
 {
-    if (m_file.WasCut() && !m_cutSaid.exchange(true))
-        SetStatusText(FormatString(kCutText, m_fileName.c_str()));
+    if (!m_file.WasCut() || m_cutSaid.exchange(true))
+        return;
+    // As the list of maps names it.
+    const std::string name = m_header.WordString(kWordName);
+    SetStatusText(FormatString(kCutText, (name.empty() ? m_fileName : name).c_str()));
 }
 
 bool CQuickChart::FillTileOutsideGrid(int x, int y, int level, std::uint8_t* out) const

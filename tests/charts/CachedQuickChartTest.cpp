@@ -251,7 +251,8 @@ TEST(CachedQuickChart, WorkForAPlaceTheViewLeftIsDropped)
 
 // The file cut in place to half its length while the view shows it: the
 // worker renders the tiles again from what the file still holds, those
-// past the cut are missing (index 0), and the status line says so once.
+// past the cut show as missing (blank, index 1), and the status line says
+// once that the map, named by its file for want of a name, changed.
 TEST(CachedQuickChart, AChartFileCutWhileOpenIsRenderedFromWhatItStillHoldsAndSaidOnce)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(1024, 768, 3);
@@ -276,15 +277,17 @@ TEST(CachedQuickChart, AChartFileCutWhileOpenIsRenderedFromWhatItStillHoldsAndSa
     }
     // At level 0 last: records follow one another row by row, so the top
     // row of tiles is whole and the bottom row lies past the cut.
-    const QRgb missing = chart.Chart()->PaletteColour(0);
+    const QRgb blank = chart.Chart()->PaletteColour(1);
     for (int x = 0; x < 1024; x += 17) {
         EXPECT_EQ(view.image.pixel(x, 5), whole[static_cast<std::size_t>(5 * 1024 + x)]) << x;
-        EXPECT_EQ(view.image.pixel(x, 760), missing) << x;
+        if (x % 64 != 0) { // within a missing tile, off its edges
+            EXPECT_EQ(view.image.pixel(x, 760), blank) << x;
+        }
     }
     WaitUntil([&shown] { return !shown.empty(); }, 2000);
     EXPECT_EQ(shown,
-        std::vector<std::string> { "The map file \"" + path
-            + "\" changed while it was open: parts of it are missing until the map is opened again" });
+        std::vector<std::string> {
+            "The map \"" + path + "\" changed while it was open: parts of it are missing until it is opened again" });
     SetStatusTextHandler({});
 }
 

@@ -374,16 +374,30 @@ TEST(QuickChartRender, OutsideTheGridIsIndexOne)
     CQuickChart::Release(chart);
 }
 
+// A missing tile at a level: index 1 with its top row and left column in
+// index 0, as an absent chunk shows.
+std::vector<std::uint8_t> MissingTile(int level)
+{
+    std::vector<std::uint8_t> tile(static_cast<std::size_t>(4096 >> level), 1);
+    for (std::size_t i = 0; i < tile.size(); ++i) {
+        if (i < 64 || i % 64 == 0)
+            tile[i] = 0;
+    }
+    return tile;
+}
+
 // A classic chart cut in place while it is open, as a copy over it or a
 // full disk leaves it, then (last case) written whole again. No fetch
 // faults: a tile whose record the file still holds decodes as written, one
-// whose record starts past the cut is missing (index 0), one cut through
-// is one or the other; the status line says so once.
+// whose record it no longer holds whole shows as missing, and the status
+// line says so once.
 TEST(QuickChartCut, TilesTheFileNoLongerHoldsAreMissingAndTheStatusLineSaysSoOnce)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(512, 384, 11); // 8 x 6 tiles
     chartwriter::ClassicChartLayout layout;
-    const std::vector<std::uint8_t> whole = chartwriter::ClassicChartBytes(image, FixtureOptions(), &layout);
+    chartwriter::ChartOptions options = FixtureOptions();
+    options.name = "Cut";
+    const std::vector<std::uint8_t> whole = chartwriter::ClassicChartBytes(image, options, &layout);
     const std::size_t middle = layout.recordOffsets.size() / 2;
     const std::size_t page = 4096;
     struct Case {
@@ -400,8 +414,8 @@ TEST(QuickChartCut, TilesTheFileNoLongerHoldsAreMissingAndTheStatusLineSaysSoOnc
         { "grown back", whole.size() / 2, true },
     };
     const std::string path = HomePath("cut.vqc");
-    const std::string said = "The map file \"" + path
-        + "\" changed while it was open: parts of it are missing until the map is opened again";
+    const std::string said
+        = "The map \"Cut\" changed while it was open: parts of it are missing until it is opened again";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_LT(c.cut, whole.size());
@@ -421,14 +435,9 @@ TEST(QuickChartCut, TilesTheFileNoLongerHoldsAreMissingAndTheStatusLineSaysSoOnc
             for (const int level : { 0, 3 }) {
                 ASSERT_EQ(chart->FetchTile(x, y, level, tile.data(), context), 0);
                 const std::vector<std::uint8_t> fetched(tile.begin(), tile.begin() + (4096 >> level));
-                const std::vector<std::uint8_t> written = chartwriter::ExpectedClassicTile(image, x, y, level);
-                const std::vector<std::uint8_t> missing(written.size(), 0);
-                if (layout.recordOffsets[i] + layout.recordSizes[i] <= c.cut)
-                    EXPECT_EQ(fetched, written) << "tile " << i << " level " << level;
-                else if (layout.recordOffsets[i] >= c.cut)
-                    EXPECT_EQ(fetched, missing) << "tile " << i << " level " << level;
-                else
-                    EXPECT_TRUE(fetched == written || fetched == missing) << "tile " << i << " level " << level;
+                const bool held = layout.recordOffsets[i] + layout.recordSizes[i] <= c.cut;
+                EXPECT_EQ(fetched, held ? chartwriter::ExpectedClassicTile(image, x, y, level) : MissingTile(level))
+                    << "tile " << i << " level " << level;
             }
         }
         std::vector<std::uint32_t> out(256 * 256);
