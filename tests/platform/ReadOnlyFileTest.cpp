@@ -77,4 +77,31 @@ TEST(ReadOnlyFile, TellsAChangeOfSizeOrTimeAndOpensOnlyPlainFiles)
     EXPECT_EQ(file.Size(), 0u);
 }
 
+// A window reads ahead once and serves views of what it holds from memory;
+// a view it does not hold whole reads the file as it is then.
+TEST(FileWindow, ServesHeldBytesFromMemoryAndReadsTheRestAsTheFileIsThen)
+{
+    const std::string path = TestHome() + "/window.bin";
+    WriteFile(path, "0123456789abcdefghij");
+    CReadOnlyFile file;
+    ASSERT_TRUE(file.Open(path));
+    CFileWindow window;
+    const auto view = [&](std::uint64_t offset, std::size_t length, std::size_t readLength) {
+        const std::uint8_t* bytes = nullptr;
+        const std::size_t got = window.View(file, offset, length, readLength, bytes);
+        return std::string(reinterpret_cast<const char*>(bytes), got);
+    };
+    EXPECT_EQ(view(2, 3, 10), "234") << "reads 2 to 11";
+    WriteFile(path, "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(view(8, 4, 4), "89ab") << "held: 8 to 11 come from memory";
+    EXPECT_EQ(view(10, 4, 4), "KLMN") << "13 is not held: read again";
+    window.Drop();
+    EXPECT_EQ(view(10, 2, 2), "KL");
+    ASSERT_EQ(::truncate(path.c_str(), 15), 0);
+    window.Drop();
+    EXPECT_EQ(view(12, 6, 6), "MNO") << "the file ends at 15 now";
+    EXPECT_TRUE(file.WasCut());
+    EXPECT_EQ(view(30, 4, 4), "") << "past the file as opened";
+}
+
 } // namespace
