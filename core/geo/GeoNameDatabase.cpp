@@ -235,6 +235,8 @@ bool CGeoNameDatabase::Open(const std::string& path)
     }
     if (m_file.Size() < kMinimumFileSize)
         return Reject(path, "it is shorter than 44 bytes");
+    if (m_file.Size() > kMaximumFileSize)
+        return Reject(path, "it is larger than 4 GiB");
     const unsigned char* header = Bytes(0, kHeaderSize);
     if (!header)
         return Reject(path, "it cannot be read");
@@ -294,11 +296,11 @@ const unsigned char* CGeoNameDatabase::ReadEntry(std::uint64_t offset, GeoNameEn
 
 void CGeoNameDatabase::ReadFields(std::uint64_t offset, const unsigned char* bytes, GeoNameEntry& entry)
 {
-    entry.m_offset = offset;
+    entry.m_offset = static_cast<std::uint32_t>(offset);
     entry.m_length = static_cast<std::uint32_t>(ReadI32(bytes));
     entry.m_category = ReadI32(bytes + kCategoryOffset);
-    entry.m_latitude = ReadU64(bytes + kLatitudeOffset);
-    entry.m_longitude = ReadU64(bytes + kLongitudeOffset);
+    entry.m_latitude = std::bit_cast<GeoNameEntry::DoubleBits>(ReadU64(bytes + kLatitudeOffset));
+    entry.m_longitude = std::bit_cast<GeoNameEntry::DoubleBits>(ReadU64(bytes + kLongitudeOffset));
 }
 
 void CGeoNameDatabase::NextCategory(GeoNameEntry& cursor) const

@@ -2,6 +2,7 @@
 
 #include "platform/ReadOnlyFile.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -26,13 +27,16 @@ public:
 
 private:
     friend class CGeoNameDatabase;
+    // The bits of a stored double, in halves: the matches of a search are
+    // kept by the thousand, so an entry takes 28 bytes, not 32.
+    using DoubleBits = std::array<std::uint32_t, 2>;
 
-    std::uint64_t m_offset = 0; // in the file
+    std::uint32_t m_offset = 0; // in the file
     std::uint32_t m_length = 0; // 0 for the null entry
     std::int32_t m_category = 0;
     // As stored, so that entries compare bit for bit.
-    std::uint64_t m_latitude = 0;
-    std::uint64_t m_longitude = 0;
+    DoubleBits m_latitude {};
+    DoubleBits m_longitude {};
 };
 
 // Read-only access to a place-name file: a header, category blocks and place
@@ -49,6 +53,8 @@ public:
     static constexpr std::int64_t kMinimumFileSize = 44;
     static constexpr std::int32_t kMinimumEntryLength = 25; // the fixed fields and one name byte
     static constexpr std::int64_t kHeaderSize = 16;
+    // Larger files are not read: entries lie at 32-bit offsets.
+    static constexpr std::uint64_t kMaximumFileSize = 0xFFFFFFFF;
     // Bytes of the file read at once.
     static constexpr std::size_t kWindowBytes = 128 * 1024;
 
@@ -58,8 +64,8 @@ public:
     CGeoNameDatabase& operator=(const CGeoNameDatabase&) = delete;
 
     // Closes what was open and opens the file. A file that fails the checks
-    // (too short, wrong magic, a newer version, a category block that is
-    // too short or runs past the end) is logged and left as it is.
+    // (too short or too long, wrong magic, a newer version, a category block
+    // that is too short or runs past the end) is logged and left as it is.
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return m_file.IsOpen(); }
