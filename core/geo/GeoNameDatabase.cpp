@@ -307,7 +307,7 @@ void CGeoNameDatabase::NextCategory(GeoNameEntry& cursor) const
 {
     if (!cursor)
         m_window.Drop();
-    const std::uint64_t next = cursor ? cursor.m_offset + cursor.m_length : kHeaderSize;
+    const std::uint64_t next = cursor ? std::uint64_t { cursor.m_offset } + cursor.m_length : kHeaderSize;
     GeoNameEntry category;
     if (IsOpen() && next < m_records)
         ReadEntry(next, category);
@@ -319,7 +319,7 @@ void CGeoNameDatabase::FindNext(GeoNameEntry& cursor, int category, std::string_
     if (!cursor)
         m_window.Drop();
     const Needle needle(upperText);
-    std::uint64_t offset = cursor ? cursor.m_offset + cursor.m_length : m_records;
+    std::uint64_t offset = cursor ? std::uint64_t { cursor.m_offset } + cursor.m_length : m_records;
     while (IsOpen()) {
         // The entry at the offset and those after it that the window holds
         // whole are walked in place; the window is read again from the
