@@ -19,13 +19,17 @@
 #include "overlays/tracks/OverlayTrack.h"
 #include "overlays/tracks/TrackManager.h"
 #include "platform/Folders.h"
+#include "shell/StatusText.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 namespace {
 
 constexpr const char* kNoDatabase = "No placename database. Try search using another map";
+constexpr const char* kPlacesCut = "The placename database changed while it was read: some places may be missing";
 constexpr const char* kHint = "Enter a placename, overlay name or grid coordinates in the space above";
 constexpr const char* kOutlineFileName = "/find-place-cats.entf";
 // Degrees added on every side of a coordinates row and of a chosen row.
@@ -93,8 +97,8 @@ void CDlgFindPlace::init(const std::string& placeFilePath)
         return category ? category->places.size() : 0;
     };
     m_model->makeRows = [this](TreeViewNode& node) {
-        if (PlaceCategory* category = CategoryOfRow(node))
-            MakePlaceRows(*category);
+        PlaceCategory* category = CategoryOfRow(node);
+        return category ? MakePlaceRows(*category) : std::vector<std::unique_ptr<TreeViewNode>>();
     };
     // Rows are chosen, not checked.
     m_model->root.checkbox = false;
@@ -109,16 +113,31 @@ void CDlgFindPlace::init(const std::string& placeFilePath)
     } else {
         m_model->lessThan = [](TreeViewNode* a, TreeViewNode* b) { return CompareNatural(a->text, b->text) < 0; };
     }
-    if (!placeFilePath.empty() && m_places.Open(placeFilePath)) {
-        GeoNameEntry category;
-        for (int i = 0; i < m_places.CategoryCount(); ++i) {
-            m_places.NextCategory(category);
-            if (!category)
-                break;
-            m_categoryNames.push_back(Latin1ToUtf8(category.Name()));
-        }
-    }
+    m_placeFilePath = placeFilePath;
+    OpenPlaces();
     build_list();
+}
+
+bool CDlgFindPlace::OpenPlaces()
+{
+    m_categoryNames.clear();
+    if (m_placeFilePath.empty() || !m_places.Open(m_placeFilePath))
+        return false;
+    GeoNameEntry category;
+    for (int i = 0; i < m_places.CategoryCount(); ++i) {
+        m_places.NextCategory(category);
+        const std::optional<std::string> name = category ? m_places.Name(category) : std::nullopt;
+        if (!name)
+            break;
+        m_categoryNames.push_back(Latin1ToUtf8(*name));
+    }
+    return true;
+}
+
+void CDlgFindPlace::SayIfPlacesCut() const
+{
+    if (m_places.WasCut())
+        SetStatusText(kPlacesCut);
 }
 
 void CDlgFindPlace::onChangedSearch(const QString& text)
@@ -138,6 +157,12 @@ void CDlgFindPlace::build_list()
         if (!outline->LoadPath(OutlinePath(), {}, 0))
             outline->children.clear();
     }
+    // A file that changed since it was opened is read as it is now, and
+    // tried again at each search until it opens.
+    if (m_places.HasChanged())
+        m_placesChanged = true;
+    if (m_placesChanged)
+        m_placesChanged = !OpenPlaces();
     m_model->beginRefill();
     m_objectRows.clear();
     m_countedRows.clear();
@@ -182,6 +207,7 @@ void CDlgFindPlace::AddPlaces()
         if (m_categories[i].row)
             m_categories[i].row->SetBounds(boxes[i]);
     }
+    SayIfPlacesCut();
 }
 
 CDlgFindPlace::PlaceCategory* CDlgFindPlace::CategoryOfRow(const TreeViewNode& node)
@@ -199,12 +225,28 @@ std::size_t CDlgFindPlace::RowCount(const TreeViewNode& node)
     return node.children.size() + (category ? category->places.size() : 0);
 }
 
-void CDlgFindPlace::MakePlaceRows(PlaceCategory& category)
+std::vector<std::unique_ptr<TreeViewNode>> CDlgFindPlace::MakePlaceRows(PlaceCategory& category)
 {
     std::vector<GeoNameEntry> places;
     places.swap(category.places);
-    for (const GeoNameEntry& place : places)
-        category.row->AddChild(Latin1ToUtf8(place.Name()))->SetBounds(PointBox(place.Latitude(), place.Longitude(), 0));
+    std::vector<std::unique_ptr<TreeViewNode>> rows;
+    rows.reserve(places.size());
+    for (const GeoNameEntry& place : places) {
+        // A place the file no longer holds as it was found is left out.
+        if (const std::optional<std::string> name = m_places.Name(place)) {
+            rows.push_back(std::make_unique<TreeViewNode>(category.row));
+            rows.back()->text = Latin1ToUtf8(*name);
+            rows.back()->SetBounds(PointBox(place.Latitude(), place.Longitude(), 0));
+        }
+    }
+    SayIfPlacesCut();
+    return rows;
+}
+
+void CDlgFindPlace::OpenPlaceCategory(PlaceCategory& category)
+{
+    for (std::unique_ptr<TreeViewNode>& row : MakePlaceRows(category))
+        category.row->children.push_back(row.release());
 }
 
 void CDlgFindPlace::AddOverlays()
@@ -253,7 +295,7 @@ void CDlgFindPlace::ApplyOutline(const TreeOutlineNode* outline)
     for (std::size_t i = 0; outline && i < outline->children.size(); ++i) {
         for (PlaceCategory& category : m_categories) {
             if (category.row && category.row->text == outline->children[i]->name)
-                MakePlaceRows(category);
+                OpenPlaceCategory(category);
         }
     }
     if (RestoreExpandedState(root, outline) > 1)
@@ -267,7 +309,7 @@ void CDlgFindPlace::ApplyOutline(const TreeOutlineNode* outline)
             m_countedRows.emplace_back(row->text, std::move(name));
         } else if (count > 0) {
             if (PlaceCategory* category = CategoryOfRow(*row))
-                MakePlaceRows(*category);
+                OpenPlaceCategory(*category);
             row->expanded = true;
         }
     }

@@ -73,6 +73,12 @@ private:
         std::vector<GeoNameEntry> places;
     };
 
+    // Opens the place-name file and reads its category names; false when
+    // it does not open.
+    bool OpenPlaces();
+    // Says in the status line that places may be missing when a read found
+    // the place-name file cut.
+    void SayIfPlacesCut() const;
     void build_list();
     void AddPlaces();
     void AddOverlays();
@@ -81,8 +87,11 @@ private:
     PlaceCategory* CategoryOfRow(const TreeViewNode& node);
     // The rows the node would show: its children, or its places not yet made.
     std::size_t RowCount(const TreeViewNode& node);
+    // Makes the rows of the category's places, children of its row not
+    // yet in its list.
+    std::vector<std::unique_ptr<TreeViewNode>> MakePlaceRows(PlaceCategory& category);
     // Makes the rows of the category's places under its row.
-    void MakePlaceRows(PlaceCategory& category);
+    void OpenPlaceCategory(PlaceCategory& category);
     // Opens the outline's branches, else the small top-level rows, counting
     // the large ones.
     void ApplyOutline(const TreeOutlineNode* outline);
@@ -91,7 +100,9 @@ private:
     std::unique_ptr<TreeOutlineNode> TakeOutline() const;
 
     CFindPlaceModel* m_model = nullptr;
+    std::string m_placeFilePath;
     CGeoNameDatabase m_places;
+    bool m_placesChanged = false; // the file changed and has not opened again
     std::vector<std::string> m_categoryNames; // UTF-8
     // Indexed by the file's category numbers; a row only where places match.
     std::vector<PlaceCategory> m_categories;

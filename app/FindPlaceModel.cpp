@@ -21,8 +21,12 @@ void CFindPlaceModel::fetchMore(const QModelIndex& parentIndex)
     if (!canFetchMore(parentIndex) || !makeRows)
         return;
     TreeViewNode& node = *nodeFromIndex(parentIndex);
+    std::vector<std::unique_ptr<TreeViewNode>> rows = makeRows(node);
+    if (rows.empty())
+        return;
     const int first = node.ChildCount();
-    beginInsertRows(parentIndex, first, first + static_cast<int>(rowsToMake(node)) - 1);
-    makeRows(node);
+    beginInsertRows(parentIndex, first, first + static_cast<int>(rows.size()) - 1);
+    for (std::unique_ptr<TreeViewNode>& row : rows)
+        node.children.push_back(row.release());
     endInsertRows();
 }

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TreeViewNode;
 
@@ -26,6 +28,7 @@ public:
 
     // The rows the node holds but has not made; 0 when none wait.
     std::function<std::size_t(const TreeViewNode&)> rowsToMake;
-    // Makes the rows the node counts, as its children.
-    std::function<void(TreeViewNode&)> makeRows;
+    // Makes the rows the node counts, children of it not yet in its list;
+    // fewer when some can no longer be made.
+    std::function<std::vector<std::unique_ptr<TreeViewNode>>(TreeViewNode&)> makeRows;
 };

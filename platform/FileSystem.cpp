@@ -144,3 +144,20 @@ std::int64_t SetFilePosition(int fileDescriptor, std::int64_t offset)
         return -1;
     return lseek(fileDescriptor, static_cast<off_t>(offset), SEEK_SET);
 }
+
+std::int64_t ReadFileAt(int fileDescriptor, std::uint64_t offset, void* buffer, std::size_t length)
+{
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fileDescriptor, bytes + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}

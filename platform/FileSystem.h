@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,3 +38,9 @@ bool ListSubdirectories(const std::string& folder, std::vector<std::string>& nam
 // Moves the file position of an open file descriptor to a byte offset from
 // the start of the file. Returns the new position, or -1 on failure.
 std::int64_t SetFilePosition(int fileDescriptor, std::int64_t offset);
+
+// Reads up to `length` bytes at a byte offset of an open file descriptor
+// without moving its file position, going on after interrupted and partial
+// reads. Returns the count read (fewer at the end of the file), or -1 on
+// failure with errno telling why.
+std::int64_t ReadFileAt(int fileDescriptor, std::uint64_t offset, void* buffer, std::size_t length);

@@ -4,11 +4,11 @@
 #include "charts/quickchart/ChartGeoref.h"
 #include "charts/quickchart/ChartHeader.h"
 #include "core/files/PathUtils.h"
+#include "platform/ReadOnlyFile.h"
 #include "standin/ServedPath.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -56,13 +56,10 @@ std::int32_t ProductOf(const QStringList& folders)
 // The chart's entry and box, false when the file is no chart.
 bool ReadChart(const QString& path, const QString& relativePath, StandinMapStore::Chart& chart)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+    CReadOnlyFile file;
+    if (!file.Open(path.toStdString()) || file.Size() == 0)
         return false;
-    const uchar* data = file.map(0, file.size());
-    if (!data)
-        return false;
-    const CChartHeader header(data, static_cast<std::uint64_t>(file.size()));
+    const CChartHeader header = CChartHeader::Read(file);
     if (header.Check() != ChartProblem::None)
         return false;
     CChartGeoref georef;

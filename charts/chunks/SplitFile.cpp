@@ -158,21 +158,10 @@ std::int64_t SplitFile::Read(std::uint64_t position, void* buffer, std::size_t l
     const int descriptor = GetPartLocked(part);
     if (descriptor == kNotOpen)
         return -1;
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(descriptor, bytes + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            m_lastError = errno;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<std::int64_t>(done);
+    const std::int64_t done = ReadFileAt(descriptor, offset, buffer, length);
+    if (done < 0)
+        m_lastError = errno;
+    return done;
 }
 
 bool SplitFile::Write(std::uint64_t position, const void* buffer, std::size_t length)

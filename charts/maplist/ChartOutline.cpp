@@ -5,87 +5,12 @@
 #include "charts/quickchart/ChartHeader.h"
 #include "charts/quickchart/ChartOutline.h"
 #include "core/text/DateText.h"
+#include "platform/ReadOnlyFile.h"
 
-#include <QFile>
-
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
-
-// Most charts keep their header strings and outline near the start: the
-// first bytes are read at once, and the file is mapped only when something
-// the list reads lies beyond them. Only the pages the header reads are
-// touched either way; tile data is never read.
-constexpr qint64 kPrefixBytes = 128 * 1024;
-
-class ChartFileBytes {
-public:
-    bool ReadPrefix(const std::string& path)
-    {
-        m_file.setFileName(QString::fromStdString(path));
-        if (!m_file.open(QIODevice::ReadOnly) || m_file.size() <= 0)
-            return false;
-        m_fileSize = static_cast<std::uint64_t>(m_file.size());
-        m_prefix.resize(static_cast<std::size_t>(std::min(m_file.size(), kPrefixBytes)));
-        if (m_file.read(reinterpret_cast<char*>(m_prefix.data()), static_cast<qint64>(m_prefix.size()))
-            != static_cast<qint64>(m_prefix.size()))
-            return false;
-        m_header = CChartHeader(m_prefix.data(), m_prefix.size());
-        return true;
-    }
-
-    bool Map()
-    {
-        const std::uint8_t* data = m_file.map(0, m_file.size());
-        if (!data)
-            return false;
-        m_header = CChartHeader(data, m_fileSize);
-        return true;
-    }
-
-    const CChartHeader& Header() const { return m_header; }
-    std::uint64_t FileSize() const { return m_fileSize; }
-    // Whether the header's bytes may stop short of the file.
-    bool IsPartial() const { return m_header.FileSize() < m_fileSize; }
-
-private:
-    QFile m_file;
-    std::vector<std::uint8_t> m_prefix;
-    std::uint64_t m_fileSize = 0;
-    CChartHeader m_header;
-};
-
-// The string at the offset ends inside the bytes at hand (or is absent).
-bool StringIsWhole(const CChartHeader& header, std::uint32_t offset)
-{
-    return offset == 0 || offset >= header.FileSize()
-        || std::memchr(header.Data() + offset, 0, static_cast<std::size_t>(header.FileSize() - offset)) != nullptr;
-}
-
-bool Fits(const CChartHeader& header, std::uint64_t offset, std::uint64_t length)
-{
-    return offset <= header.FileSize() && length <= header.FileSize() - offset;
-}
-
-// Whatever the outline needs lies in the bytes at hand: the extension
-// block, the datum shift and the stored points.
-bool OutlineIsWhole(const CChartHeader& header)
-{
-    const std::uint32_t extension = header.Word(kWordExtension);
-    if (extension != 0) {
-        if (!Fits(header, extension, kExtensionBlockSize))
-            return false;
-        const std::uint32_t shift = header.ExtensionBlock()[kExtensionDatumShift / 4];
-        if (shift != 0 && !Fits(header, shift, 16))
-            return false;
-    }
-    const std::uint32_t count = header.Word(kWordOutlineCount);
-    return count < 1 || count > 0x7FFFFFFF
-        || Fits(header, header.Word(kWordOutlineOffset), std::uint64_t { count } * 16);
-}
 
 // The header's own rules beyond the shared chart checks: every offset the
 // list reads lies inside the file.
@@ -146,30 +71,20 @@ bool CChartOutline::ReadHeader(const std::string& filePath)
 {
     *this = CChartOutline();
     path = filePath;
-    ChartFileBytes file;
-    if (!file.ReadPrefix(filePath) || file.FileSize() < kMinFileSize)
+    CReadOnlyFile file;
+    if (!file.Open(filePath) || file.Size() < kMinFileSize)
         return false;
-    if (ReadFrom(file.Header(), file.IsPartial()))
-        return true;
-    if (!file.IsPartial() || !file.Map())
+    if (!ReadFrom(CChartHeader::Read(file)) || file.WasCut()) {
+        scaleKey = 0; // a file cut while it was read gives no entry either
         return false;
-    return ReadFrom(file.Header(), false);
+    }
+    return true;
 }
 
-bool CChartOutline::ReadFrom(const CChartHeader& header, bool partial)
+bool CChartOutline::ReadFrom(const CChartHeader& header)
 {
     if (!FitsTheFile(header))
         return false;
-    const std::uint32_t stringOffsets[] = { header.Word(kWordName), header.ExtensionBlock()[kExtensionMapType / 4],
-        header.Word(kWordRevision), header.Word(kWordEdition) };
-    if (partial) {
-        for (const std::uint32_t offset : stringOffsets) {
-            if (!StringIsWhole(header, offset))
-                return false;
-        }
-        if (!OutlineIsWhole(header))
-            return false;
-    }
 
     chunked = header.IsClassic() ? 0 : 1;
     flags = header.Word(kWordFlags);
@@ -206,18 +121,16 @@ bool CChartOutline::ReadFrom(const CChartHeader& header, bool partial)
 
 bool CChartOutline::ReadOutline()
 {
-    ChartFileBytes file;
-    if (!file.ReadPrefix(path))
+    CReadOnlyFile file;
+    if (!file.Open(path))
         return false;
-    if (file.IsPartial() && !OutlineIsWhole(file.Header()) && !file.Map())
-        return false;
-    const CChartHeader& header = file.Header();
+    const CChartHeader header = CChartHeader::Read(file);
     if (header.FileSize() < 8 || (header.Word(kWordMagic) | 1) != kChartMagic)
         return false;
     CChartGeoref georef;
     georef.Init(header);
     outline = OutlineAroundCentre(header, georef);
-    return !outline.empty();
+    return !outline.empty() && !file.WasCut();
 }
 
 double CChartOutline::NearCentre(double lon) const

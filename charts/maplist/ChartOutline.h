@@ -51,7 +51,6 @@ public:
     std::vector<PlanePoint> outline; // (longitude, latitude)
 
 private:
-    // Fills the entry from the header's bytes; with partial bytes, false as
-    // well when something it reads may lie beyond them.
-    bool ReadFrom(const CChartHeader& header, bool partial);
+    // Fills the entry from the header.
+    bool ReadFrom(const CChartHeader& header);
 };

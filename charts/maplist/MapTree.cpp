@@ -8,9 +8,8 @@
 #include "core/text/StringUtils.h"
 #include "core/text/TextMatch.h"
 #include "platform/Folders.h"
+#include "platform/ReadOnlyFile.h"
 #include "shell/TreeViewNode.h"
-
-#include <QFile>
 
 #include <functional>
 
@@ -178,11 +177,10 @@ void SelectMapTreeNode(TreeViewNode* root, const std::string& path)
 
 std::string ReadChartHeader(const CChartOutline& entry)
 {
-    QFile file(QString::fromStdString(entry.path));
-    if (!file.open(QIODevice::ReadOnly))
+    CReadOnlyFile file;
+    if (!file.Open(entry.path))
         return "Can't open file";
-    const uchar* data = file.size() > 0 ? file.map(0, file.size()) : nullptr;
-    const CChartHeader header(data, data ? static_cast<std::uint64_t>(file.size()) : 0);
+    const CChartHeader header = CChartHeader::Read(file);
     if (header.FileSize() < 8 || (header.Word(kWordMagic) | 1) != kChartMagic)
         return "Not a vtc file";
     const std::pair<ChartHeaderWord, const char*> fields[] = {

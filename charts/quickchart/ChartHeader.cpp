@@ -1,7 +1,9 @@
 #include "charts/quickchart/ChartHeader.h"
 
 #include "core/text/StringUtils.h"
+#include "platform/ReadOnlyFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -15,26 +17,66 @@ constexpr std::uint64_t kBytesAfterTileTable = 8;
 } // namespace
 
 CChartHeader::CChartHeader(const std::uint8_t* file, std::uint64_t fileSize)
-    : m_file(file)
-    , m_size(file ? fileSize : 0)
-{ }
+    : m_size(file ? fileSize : 0)
+{
+    if (file)
+        m_held.assign(file, file + fileSize);
+}
+
+CChartHeader CChartHeader::Read(const CReadOnlyFile& file, std::uint64_t heldBytes)
+{
+    CChartHeader header;
+    header.m_size = file.Size();
+    header.m_file = &file;
+    header.HoldBytes(std::max<std::uint64_t>(heldBytes, kHeaderTablesEnd));
+    return header;
+}
+
+bool CChartHeader::HoldBytes(std::uint64_t end)
+{
+    end = std::min(end, m_size);
+    if (end <= m_held.size())
+        return true;
+    if (!m_file)
+        return false;
+    const std::size_t start = m_held.size();
+    m_held.resize(static_cast<std::size_t>(end));
+    const std::size_t got = m_file->Read(start, m_held.data() + start, m_held.size() - start);
+    m_held.resize(start + got);
+    return m_held.size() == end;
+}
+
+bool CChartHeader::HoldTileTable()
+{
+    const std::uint64_t tiles = std::uint64_t { WidthTiles() } * HeightTiles();
+    return !IsClassic() || HoldBytes(kTileTableOffset + tiles * 4);
+}
+
+std::size_t CChartHeader::ReadBytes(std::uint64_t offset, void* buffer, std::size_t length) const
+{
+    if (offset >= m_size)
+        return 0;
+    length = static_cast<std::size_t>(std::min<std::uint64_t>(length, m_size - offset));
+    std::size_t done = 0;
+    if (offset < m_held.size()) {
+        done = std::min(length, static_cast<std::size_t>(m_held.size() - offset));
+        std::memcpy(buffer, m_held.data() + offset, done);
+    }
+    if (done < length && m_file)
+        done += m_file->Read(offset + done, static_cast<std::uint8_t*>(buffer) + done, length - done);
+    return done;
+}
 
 std::uint32_t CChartHeader::U32At(std::uint64_t offset) const
 {
-    if (!Fits(offset, 4))
-        return 0;
-    std::uint32_t value;
-    std::memcpy(&value, m_file + offset, 4);
-    return value;
+    std::uint32_t value = 0;
+    return ReadBytes(offset, &value, 4) == 4 ? value : 0;
 }
 
 double CChartHeader::F64At(std::uint64_t offset) const
 {
-    if (!Fits(offset, 8))
-        return 0;
-    double value;
-    std::memcpy(&value, m_file + offset, 8);
-    return value;
+    double value = 0;
+    return ReadBytes(offset, &value, 8) == 8 ? value : 0;
 }
 
 std::uint32_t CChartHeader::Word(int index) const
@@ -50,7 +92,8 @@ ChartProblem CChartHeader::Check() const
         return ChartProblem::NewerVersion;
     if (!IsClassic() && !IsChunked())
         return ChartProblem::NotAChart;
-    if (!Fits(0, kHeaderTablesEnd) || WidthTiles() > kMaxSideTiles || HeightTiles() > kMaxSideTiles)
+    // The tables are held in memory, or the file no longer holds them.
+    if (m_held.size() < kHeaderTablesEnd || WidthTiles() > kMaxSideTiles || HeightTiles() > kMaxSideTiles)
         return ChartProblem::Incomplete;
     if (IsClassic()) {
         const std::uint64_t tiles = std::uint64_t { WidthTiles() } * HeightTiles(); // below 2^50
@@ -103,17 +146,24 @@ std::array<std::uint32_t, kPaletteSize> CChartHeader::Palette() const
 
 const std::uint8_t* CChartHeader::MixingTable() const
 {
-    return Fits(kMixingTableOffset, kPaletteSize * kPaletteSize) ? m_file + kMixingTableOffset : nullptr;
+    return kMixingTableOffset + kPaletteSize * kPaletteSize <= m_held.size() ? m_held.data() + kMixingTableOffset
+                                                                             : nullptr;
 }
 
 std::string CChartHeader::String(std::uint64_t offset) const
 {
-    if (offset == 0 || offset >= m_size)
-        return {};
-    const char* begin = reinterpret_cast<const char*>(m_file + offset);
-    const std::size_t available = static_cast<std::size_t>(m_size - offset);
-    const void* nul = std::memchr(begin, 0, available);
-    return std::string(begin, nul ? static_cast<const char*>(nul) - begin : available);
+    std::string text;
+    if (offset == 0)
+        return text;
+    char piece[256];
+    for (std::size_t got; (got = ReadBytes(offset, piece, sizeof piece)) > 0; offset += got) {
+        if (std::memchr(piece, 0, got)) {
+            text += piece; // up to its NUL
+            break;
+        }
+        text.append(piece, got);
+    }
+    return text;
 }
 
 std::array<std::uint32_t, kExtensionBlockSize / 4> CChartHeader::ExtensionBlock() const
@@ -173,11 +223,11 @@ std::vector<ChartLatLon> CChartHeader::OutlinePoints() const
     const std::uint32_t offset = Word(kWordOutlineOffset);
     if (count == 0 || !Fits(offset, std::uint64_t { count } * 16))
         return points;
+    static_assert(sizeof(ChartLatLon) == 16, "a stored point is two doubles, latitude first");
     points.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        points[i].latitude = F64At(offset + std::uint64_t { i } * 16);
-        points[i].longitude = F64At(offset + std::uint64_t { i } * 16 + 8);
-    }
+    const std::size_t bytes = std::size_t { count } * 16;
+    if (ReadBytes(offset, points.data(), bytes) != bytes)
+        points.clear();
     return points;
 }
 

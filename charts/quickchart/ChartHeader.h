@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class CReadOnlyFile;
+
 // Why a chart file cannot be opened.
 enum class ChartProblem {
     None,
@@ -34,13 +36,27 @@ struct ChartLatLon {
     double longitude = 0;
 };
 
-// Read-only view of a chart file's bytes with the header's fields. Every
-// read is bounded by the file: a field that points past its end reads as
-// absent (0, an empty string, no points).
+// A chart file's header fields over its bytes: the first bytes held in
+// memory, the rest, when the file is open, read from it when asked. Every
+// read is bounded by the file: a field that points past its end, or that
+// the file no longer holds whole, reads as absent (0, an empty string, no
+// points).
 class CChartHeader {
 public:
+    // Bytes held in memory when read from a file: the header tables, and
+    // most charts' strings and outline, which follow them.
+    static constexpr std::uint64_t kHeldBytes = 128 * 1024;
+
     CChartHeader() = default;
+    // A copy of the whole file's bytes.
     CChartHeader(const std::uint8_t* file, std::uint64_t fileSize);
+    // The file's first `heldBytes` bytes (the header tables at least), read
+    // now; `file` stays open while the header is used.
+    static CChartHeader Read(const CReadOnlyFile& file, std::uint64_t heldBytes = kHeldBytes);
+
+    // Holds a classic chart's whole tile offset table in memory too, so that
+    // tiles are located without a read. False when the file no longer holds it.
+    bool HoldTileTable();
 
     // The validity rules, in the order in which a chart is opened.
     ChartProblem Check() const;
@@ -48,7 +64,6 @@ public:
     // The message shown for a problem of the file `fileName`.
     std::string ProblemText(ChartProblem problem, const std::string& fileName) const;
 
-    const std::uint8_t* Data() const { return m_file; }
     std::uint64_t FileSize() const { return m_size; }
 
     // Header word `index`; 0 when it lies past the end of the file.
@@ -71,7 +86,8 @@ public:
     std::uint32_t PaletteColour(int index) const;
     std::array<std::uint32_t, kPaletteSize> Palette() const;
 
-    // The 128 x 128 colour-mixing table, or null when the file is too short.
+    // The 128 x 128 colour-mixing table, or null when the bytes held do not
+    // hold it; it lives as long as the header.
     const std::uint8_t* MixingTable() const;
 
     // The NUL-terminated string at a file offset; empty for offset 0 or an
@@ -100,9 +116,16 @@ private:
     {
         return offset <= m_size && length <= m_size - offset;
     }
+    // Holds the file's first bytes up to `end` (no further than the file).
+    bool HoldBytes(std::uint64_t end);
+    // The count of bytes at the offset copied into `buffer`: from memory,
+    // then from the file; short at the end of the file or where it no
+    // longer holds them.
+    std::size_t ReadBytes(std::uint64_t offset, void* buffer, std::size_t length) const;
     std::uint32_t U32At(std::uint64_t offset) const;
     double F64At(std::uint64_t offset) const;
 
-    const std::uint8_t* m_file = nullptr;
-    std::uint64_t m_size = 0;
+    std::vector<std::uint8_t> m_held; // the file's first bytes
+    std::uint64_t m_size = 0; // of the file
+    const CReadOnlyFile* m_file = nullptr; // the rest; none when all is held
 };

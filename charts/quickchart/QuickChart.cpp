@@ -7,6 +7,7 @@
 #include "charts/quickchart/QuickChart3.h"
 #include "core/text/StringUtils.h"
 #include "shell/MessageBoxes.h"
+#include "shell/StatusText.h"
 
 #include <QFile>
 
@@ -28,6 +29,8 @@ std::map<std::string, RegistryEntry>& Registry()
 }
 
 constexpr const char* kProblemTitle = "Problem";
+constexpr const char* kCutText
+    = "The map \"%s\" changed while it was open: parts of it are missing until it is opened again";
 constexpr std::uint8_t kOutsideIndex = 1;
 
 // Index of the tile holding a chart pixel coordinate (any sign).
@@ -142,16 +145,13 @@ void CQuickChart::Open(VT_HWND window, const std::string& fileName, const std::f
 {
     Close();
     m_fileName = fileName;
-    m_file = std::make_unique<QFile>(QString::fromStdString(fileName));
-    if (!m_file->open(QIODevice::ReadOnly) || m_file->size() <= 0 || m_file->size() > 0xFFFFFFFFLL)
+    if (!m_file.Open(fileName) || m_file.Size() == 0 || m_file.Size() > 0xFFFFFFFFu)
         return Fail(window, {}, done);
-    m_fileSize = static_cast<std::uint64_t>(m_file->size());
-    m_data = m_file->map(0, m_file->size());
-    if (!m_data)
-        return Fail(window, FormatString("Failed to open map: \"%s\"\nTry rebooting...", fileName.c_str()), done);
 
-    m_header = CChartHeader(m_data, m_fileSize);
-    const ChartProblem problem = m_header.Check();
+    m_header = CChartHeader::Read(m_file);
+    ChartProblem problem = m_header.Check();
+    if (problem == ChartProblem::None && !m_header.HoldTileTable())
+        problem = ChartProblem::Incomplete; // cut while it was read
     if (problem != ChartProblem::None)
         return Fail(window, m_header.ProblemText(problem, fileName), done);
 
@@ -172,16 +172,10 @@ void CQuickChart::Open(VT_HWND window, const std::string& fileName, const std::f
 void CQuickChart::Close()
 {
     m_resolver.reset();
-    if (m_file) {
-        if (m_data)
-            m_file->unmap(const_cast<std::uint8_t*>(m_data));
-        m_file->close();
-        m_file.reset();
-    }
-    m_data = nullptr;
-    m_fileSize = 0;
     m_mixing = nullptr;
     m_header = CChartHeader();
+    m_file.Close();
+    m_cutSaid = false;
     m_georef.Clear();
     m_open = false;
 }
@@ -197,6 +191,15 @@ bool CQuickChart::IsInsideOutline(double lat, double lon)
     return PointInPolygon(m_outline, lon, lat);
 }
 
+void CQuickChart::SayIfCut()
+{
+    if (!m_file.WasCut() || m_cutSaid.exchange(true))
+        return;
+    // As the list of maps names it.
+    const std::string name = m_header.WordString(kWordName);
+    SetStatusText(FormatString(kCutText, (name.empty() ? m_fileName : name).c_str()));
+}
+
 bool CQuickChart::FillTileOutsideGrid(int x, int y, int level, std::uint8_t* out) const
 {
     if (x >= 0 && y >= 0 && x < m_width / kTileSize && y < m_height / kTileSize)
@@ -209,6 +212,8 @@ int CQuickChart::RenderTile(int x0, int y0, int w, int h, int stride, int z, std
 {
     if (!m_open || w <= 0 || h <= 0 || z < -kMaxTileLevel || z > kMaxTileLevel)
         return 1;
+    // Each render reads the file as it is then.
+    context.records.Drop();
     if (z < 0)
         return RenderMagnified(x0, y0, w, h, stride, z, out, context);
     if (z == 0)
@@ -224,8 +229,10 @@ int CQuickChart::RenderMagnified(
     const int sourceWidth = w >> shift;
     const int sourceHeight = h >> shift;
     std::uint8_t* tile = context.tile.data();
+    const int lastColumn = TileOf(x0 + sourceWidth - 1);
     for (int ty = TileOf(y0); ty <= TileOf(y0 + sourceHeight - 1); ++ty) {
-        for (int tx = TileOf(x0); tx <= TileOf(x0 + sourceWidth - 1); ++tx) {
+        for (int tx = TileOf(x0); tx <= lastColumn; ++tx) {
+            context.tilesAhead = lastColumn - tx;
             if (FetchTile(tx, ty, 0, tile, context) != 0)
                 return 1;
             const int top = std::max(ty * kTileSize, y0);
@@ -255,6 +262,7 @@ int CQuickChart::RenderFull(int x0, int y0, int w, int h, int stride, std::uint3
     std::uint8_t* tile = context.tile.data();
     for (int ty = 0; ty < h / kTileSize; ++ty) {
         for (int tx = 0; tx < w / kTileSize; ++tx) {
+            context.tilesAhead = w / kTileSize - 1 - tx;
             if (FetchTile(TileOf(x0) + tx, TileOf(y0) + ty, 0, tile, context) != 0)
                 return 1;
             std::uint32_t* target = out + static_cast<std::ptrdiff_t>(ty) * kTileSize * stride + tx * kTileSize;
@@ -280,6 +288,7 @@ int CQuickChart::RenderReduced(
     std::uint8_t* tile = context.tile.data();
     for (int ty = 0; ty < tilesDown; ++ty) {
         for (int tx = 0; tx < tilesAcross; ++tx) {
+            context.tilesAhead = tilesAcross - 1 - tx;
             if (FetchTile(TileOf(x0) + tx, TileOf(y0) + ty, z - 1, tile, context) != 0)
                 return 1;
             std::uint32_t* target = out + static_cast<std::ptrdiff_t>(ty) * side * stride + tx * side;

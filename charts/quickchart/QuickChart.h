@@ -5,9 +5,11 @@
 #include "charts/quickchart/ChartLayout.h"
 #include "charts/tiles/TileKey.h"
 #include "core/geo/PlaneGeometry.h"
+#include "platform/ReadOnlyFile.h"
 #include "shell/VtHwnd.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,7 +20,6 @@
 class CChartLocationResolver;
 class CChunkDownloader;
 class CChunkFile;
-class QFile;
 
 // Where a chart's chunk file lies on a server. An empty host means none.
 struct ChartDownloadLocation {
@@ -28,12 +29,16 @@ struct ChartDownloadLocation {
     int port = 0; // 0: the scheme's default port
 };
 
-// An open chart file: the whole file mapped read-only once, its validated
-// header, palette and georeference, and the rendering of chart pixels from
-// tiles. Charts are shared by file name through a registry with a
-// reference count (Acquire / Release, user-interface thread only).
-// RenderTile and FetchTile run on tile worker threads; the mapping stays in
-// place until the chart is deleted, so they take no lock of their own.
+// An open chart file: its validated header, palette and georeference, and
+// the rendering of chart pixels from tiles. The header tables are held in
+// memory; everything else is read from the file as it is at the time of
+// the read, so a file that another program cuts or rewrites while it is
+// open never faults: what it no longer holds shows as missing, and the
+// status line says so once. Charts are shared by file name through a
+// registry with a reference count (Acquire / Release, user-interface
+// thread only). RenderTile and FetchTile run on tile worker threads; what
+// they read of the chart stays unchanged until it is deleted, so they take
+// no lock of their own.
 class CQuickChart {
 public:
     // Called by a chunked chart's tile fetch when a chunk holds less detail
@@ -48,6 +53,10 @@ public:
         std::uint8_t notDecoded = 0;
         std::uint32_t largestLevelGap = 0;
         std::vector<std::uint32_t> readBuffer;
+        // A classic chart's tile records read ahead within one render, and
+        // how many tiles of the same row the render fetches after this one.
+        CFileWindow records;
+        int tilesAhead = 0;
         std::array<std::uint8_t, kTileBytes> tile {};
     };
 
@@ -136,9 +145,10 @@ protected:
     void Close();
     virtual bool OpenChunkFile() { return true; }
 
-    const std::uint8_t* Data() const { return m_data; }
-    std::uint64_t FileSize() const { return m_fileSize; }
-    const std::uint8_t* MixingTable() const { return m_mixing; }
+    const CReadOnlyFile& File() const { return m_file; }
+    // Says in the status line, once, that the file no longer reads whole
+    // when a read found it cut; any thread.
+    void SayIfCut();
 
     // For FetchTile: true, with `out` filled with index 1, when tile (x, y)
     // lies outside the chart's grid.
@@ -159,9 +169,8 @@ private:
     std::array<std::uint32_t, kPaletteSize> m_palette {};
     std::string m_extensionString;
     std::string m_fileName;
-    std::unique_ptr<QFile> m_file;
-    const std::uint8_t* m_data = nullptr;
-    std::uint64_t m_fileSize = 0;
+    CReadOnlyFile m_file;
+    std::atomic<bool> m_cutSaid { false };
     CChartHeader m_header;
     CChartGeoref m_georef;
     const std::uint8_t* m_mixing = nullptr;

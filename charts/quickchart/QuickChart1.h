@@ -8,6 +8,10 @@
 // A classic chart: its tiles are compressed records inside the chart file.
 class CQuickChart1 : public CQuickChart {
 public:
+    // No record is longer: a Huffman tree and 4096 codes, or a sub-palette
+    // and 4096 packed pixels, take well under it.
+    static constexpr std::size_t kMaxRecordBytes = 16 * 1024;
+
     CQuickChart1() = default;
 
     // Decodes the tile record (`recordSize` bytes, bounded by the file) into
@@ -18,6 +22,8 @@ public:
         std::uint8_t& notDecoded);
 
     // A tile outside the grid reads as index 1, one whose record lies
-    // outside the file as index 0. Always 0.
+    // outside the file as index 0; one whose record the file no longer holds
+    // whole (it was cut since it was opened) shows as missing, blank (index
+    // 1) with its top and left edges in index 0. Always 0.
     int FetchTile(int x, int y, int level, std::uint8_t* out, RenderContext& context) override;
 };

@@ -30,9 +30,9 @@ std::int32_t ReadI32(const unsigned char* p)
     return qFromLittleEndian<qint32>(p);
 }
 
-double ReadF64(const unsigned char* p)
+std::uint64_t ReadU64(const unsigned char* p)
 {
-    return std::bit_cast<double>(qFromLittleEndian<quint64>(p));
+    return qFromLittleEndian<quint64>(p);
 }
 
 constexpr bool IsLowerLetter(unsigned c)
@@ -163,30 +163,63 @@ bool NameContains(const unsigned char* name, std::size_t length, const Needle& n
     return false;
 }
 
+// The first place in [from, end) where the text may start, as its first
+// two characters tell (16 places at a time); `end` when there is none.
+const unsigned char* FirstCandidate(const unsigned char* from, const unsigned char* end, const Needle& needle)
+{
+    // Bytes a test at one place reads.
+    const std::ptrdiff_t reach = needle.Size() > 1 ? 2 : 1;
+    for (const unsigned char* p = from; end - p >= reach; p += 16) {
+        const auto left = static_cast<std::size_t>(end - p - reach + 1); // places that can be tested
+        const unsigned candidates
+            = end - p > 16 ? needle.Candidates(p) : needle.Candidates(p, std::min<std::size_t>(16, left));
+        if (candidates != 0)
+            return p + std::countr_zero(candidates);
+    }
+    return end;
+}
+
+// The length of the entry at `p` when it is sound and lies wholly before
+// `end`, else 0.
+std::int32_t WholeEntryLength(const unsigned char* p, const unsigned char* end)
+{
+    if (end - p < CGeoNameDatabase::kMinimumEntryLength)
+        return 0;
+    const std::int32_t length = ReadI32(p);
+    return length >= CGeoNameDatabase::kMinimumEntryLength && length <= end - p ? length : 0;
+}
+
+// Walks the sound entries from `p` that lie wholly before `end`: true with
+// `p` on the first whose category is `category` (any when negative) and
+// whose name holds the text, else false with `p` on the first entry that
+// is unsound or does not lie wholly before `end`.
+bool FindInWindow(const unsigned char*& p, const unsigned char* end, int category, const Needle& needle)
+{
+    // Over all categories, a text of two characters or more is looked for
+    // only in the entries that hold a place where it may start: `candidate`,
+    // the first one after the entries looked at.
+    const bool skipping = category < 0 && needle.Size() > 1;
+    const unsigned char* candidate = p;
+    for (std::int32_t length; (length = WholeEntryLength(p, end)) != 0; p += length) {
+        if (candidate >= p + length)
+            continue;
+        if ((category < 0 || ReadI32(p + kCategoryOffset) == category)
+            && (needle.Size() == 0 || NameContains(p + kNameOffset, length - kNameOffset, needle, end)))
+            return true;
+        const unsigned char* next = p + length;
+        if (skipping)
+            candidate = end - next > static_cast<std::ptrdiff_t>(kNameOffset)
+                ? FirstCandidate(next + kNameOffset, end, needle)
+                : end;
+    }
+    return false;
+}
+
 } // namespace
 
-std::int32_t GeoNameEntry::Category() const
-{
-    return ReadI32(m_data + kCategoryOffset);
-}
-
-double GeoNameEntry::Latitude() const
-{
-    return ReadF64(m_data + kLatitudeOffset);
-}
-
-double GeoNameEntry::Longitude() const
-{
-    return ReadF64(m_data + kLongitudeOffset);
-}
-
-std::string_view GeoNameEntry::Name() const
-{
-    const auto* name = reinterpret_cast<const char*>(m_data + kNameOffset);
-    const std::size_t room = m_length - kNameOffset;
-    const void* nul = std::memchr(name, 0, room);
-    return { name, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - name) : room };
-}
+CGeoNameDatabase::CGeoNameDatabase(std::size_t windowBytes)
+    : m_windowBytes(std::max<std::size_t>(windowBytes, kHeaderSize))
+{ }
 
 CGeoNameDatabase::~CGeoNameDatabase()
 {
@@ -196,31 +229,28 @@ CGeoNameDatabase::~CGeoNameDatabase()
 bool CGeoNameDatabase::Open(const std::string& path)
 {
     Close();
-    m_file.setFileName(QString::fromStdString(path));
-    if (!m_file.open(QIODevice::ReadOnly)) {
+    if (!m_file.Open(path)) {
         qWarning().noquote() << "Cannot open the place-name file" << QString::fromStdString(path);
         return false;
     }
-    const qint64 size = m_file.size();
-    if (size < kMinimumFileSize)
+    if (m_file.Size() < kMinimumFileSize)
         return Reject(path, "it is shorter than 44 bytes");
-    m_base = m_file.map(0, size);
-    if (!m_base)
-        return Reject(path, "it cannot be mapped");
-    m_end = m_base + size;
-    if (ReadU32(m_base) != kMagic)
+    if (m_file.Size() > kMaximumFileSize)
+        return Reject(path, "it is larger than 4 GiB");
+    const unsigned char* header = Bytes(0, kHeaderSize);
+    if (!header)
+        return Reject(path, "it cannot be read");
+    if (ReadU32(header) != kMagic)
         return Reject(path, "it is not a place-name file");
-    if (ReadU32(m_base + 4) > kLatestVersion)
+    if (ReadU32(header + 4) > kLatestVersion)
         return Reject(path, "it has a newer version");
-    const int count = std::max(0, ReadI32(m_base + 8));
-    const unsigned char* block = m_base + kHeaderSize;
+    const int count = std::max(0, ReadI32(header + 8));
+    std::uint64_t block = kHeaderSize;
     for (int i = 0; i < count; ++i) {
-        if (m_end - block < kMinimumEntryLength)
-            return Reject(path, "its category blocks run past its end");
-        const std::int32_t length = ReadI32(block);
-        if (length < kMinimumEntryLength || length > m_end - block)
-            return Reject(path, "a category block has a bad length");
-        block += length;
+        GeoNameEntry category;
+        if (!ReadEntry(block, category))
+            return Reject(path, "a category block has a bad length or runs past its end");
+        block += category.m_length;
     }
     m_records = block;
     m_categoryCount = count;
@@ -236,38 +266,96 @@ bool CGeoNameDatabase::Reject(const std::string& path, const char* reason)
 
 void CGeoNameDatabase::Close()
 {
-    if (m_base)
-        m_file.unmap(const_cast<unsigned char*>(m_base));
-    m_file.close();
-    m_base = nullptr;
-    m_records = nullptr;
-    m_end = nullptr;
+    m_file.Close();
+    m_records = 0;
     m_categoryCount = 0;
+    m_window.Free();
+}
+
+const unsigned char* CGeoNameDatabase::Bytes(std::uint64_t offset, std::size_t length) const
+{
+    if (offset > m_file.Size() || length > m_file.Size() - offset)
+        return nullptr;
+    const std::uint8_t* bytes = nullptr;
+    return m_window.View(m_file, offset, length, m_windowBytes, bytes) == length ? bytes : nullptr;
+}
+
+const unsigned char* CGeoNameDatabase::ReadEntry(std::uint64_t offset, GeoNameEntry& entry) const
+{
+    const unsigned char* bytes = Bytes(offset, kMinimumEntryLength);
+    if (!bytes)
+        return nullptr;
+    const std::int32_t length = ReadI32(bytes);
+    if (length < kMinimumEntryLength)
+        return nullptr;
+    bytes = Bytes(offset, static_cast<std::size_t>(length));
+    if (bytes)
+        ReadFields(offset, bytes, entry);
+    return bytes;
+}
+
+void CGeoNameDatabase::ReadFields(std::uint64_t offset, const unsigned char* bytes, GeoNameEntry& entry)
+{
+    entry.m_offset = static_cast<std::uint32_t>(offset);
+    entry.m_length = static_cast<std::uint32_t>(ReadI32(bytes));
+    entry.m_category = ReadI32(bytes + kCategoryOffset);
+    entry.m_latitude = std::bit_cast<GeoNameEntry::DoubleBits>(ReadU64(bytes + kLatitudeOffset));
+    entry.m_longitude = std::bit_cast<GeoNameEntry::DoubleBits>(ReadU64(bytes + kLongitudeOffset));
 }
 
 void CGeoNameDatabase::NextCategory(GeoNameEntry& cursor) const
 {
-    const unsigned char* next = !m_base ? nullptr : cursor ? cursor.m_data + cursor.m_length : m_base + kHeaderSize;
-    // Open checked every block's length.
-    cursor = next && next < m_records ? GeoNameEntry(next, static_cast<std::uint32_t>(ReadI32(next))) : GeoNameEntry();
+    if (!cursor)
+        m_window.Drop();
+    const std::uint64_t next = cursor ? std::uint64_t { cursor.m_offset } + cursor.m_length : kHeaderSize;
+    GeoNameEntry category;
+    if (IsOpen() && next < m_records)
+        ReadEntry(next, category);
+    cursor = category;
 }
 
 void CGeoNameDatabase::FindNext(GeoNameEntry& cursor, int category, std::string_view upperText) const
 {
-    const unsigned char* entry = !m_base ? m_end : cursor ? cursor.m_data + cursor.m_length : m_records;
+    if (!cursor)
+        m_window.Drop();
     const Needle needle(upperText);
-    while (m_end - entry >= kMinimumEntryLength) {
-        const std::int32_t length = ReadI32(entry);
-        if (length < kMinimumEntryLength || length > m_end - entry)
-            break;
-        if ((category < 0 || ReadI32(entry + kCategoryOffset) == category)
-            && (upperText.empty() || NameContains(entry + kNameOffset, length - kNameOffset, needle, m_end))) {
-            cursor = GeoNameEntry(entry, static_cast<std::uint32_t>(length));
+    std::uint64_t offset = cursor ? std::uint64_t { cursor.m_offset } + cursor.m_length : m_records;
+    while (IsOpen()) {
+        // The entry at the offset and those after it that the window holds
+        // whole are walked in place; the window is read again from the
+        // first entry it does not hold whole.
+        const unsigned char* start = m_window.At(offset);
+        if (!start || WholeEntryLength(start, m_window.End()) == 0) {
+            GeoNameEntry entry;
+            start = ReadEntry(offset, entry);
+            if (!start)
+                break;
+        }
+        const unsigned char* p = start;
+        const bool found = FindInWindow(p, m_window.End(), category, needle);
+        offset += static_cast<std::uint64_t>(p - start);
+        if (found) {
+            ReadFields(offset, p, cursor);
             return;
         }
-        entry += length;
     }
     cursor = {};
+}
+
+std::optional<std::string> CGeoNameDatabase::Name(const GeoNameEntry& entry) const
+{
+    if (!entry || !IsOpen())
+        return std::nullopt;
+    std::string bytes(entry.m_length, '\0');
+    if (m_file.Read(entry.m_offset, bytes.data(), bytes.size()) != bytes.size())
+        return std::nullopt;
+    GeoNameEntry now;
+    ReadFields(entry.m_offset, reinterpret_cast<const unsigned char*>(bytes.data()), now);
+    if (now != entry)
+        return std::nullopt;
+    bytes.erase(0, kNameOffset);
+    bytes.resize(std::min(bytes.find('\0'), bytes.size())); // up to its NUL
+    return bytes;
 }
 
 unsigned char CGeoNameDatabase::FoldLatin1(unsigned char c)

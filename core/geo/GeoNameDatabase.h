@@ -1,42 +1,51 @@
 #pragma once
 
-#include <QFile>
+#include "platform/ReadOnlyFile.h"
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-// One category block or place record of a place-name file, read in place.
-// A null entry is the walks' start and end.
+// One category block or place record of a place-name file: where it lies
+// and its fixed fields as they were read. A null entry is the walks' start
+// and end.
 class GeoNameEntry {
 public:
     GeoNameEntry() = default;
 
-    explicit operator bool() const { return m_data != nullptr; }
+    explicit operator bool() const { return m_length != 0; }
     bool operator==(const GeoNameEntry&) const = default;
 
     // A record's category: the index of its category block.
-    std::int32_t Category() const;
-    double Latitude() const; // degrees
-    double Longitude() const; // degrees
-    // Latin-1; ends at its NUL or at the end of the entry.
-    std::string_view Name() const;
+    std::int32_t Category() const { return m_category; }
+    double Latitude() const { return std::bit_cast<double>(m_latitude); } // degrees
+    double Longitude() const { return std::bit_cast<double>(m_longitude); } // degrees
 
 private:
     friend class CGeoNameDatabase;
-    GeoNameEntry(const unsigned char* data, std::uint32_t length)
-        : m_data(data)
-        , m_length(length)
-    { }
+    // The bits of a stored double, in halves: the matches of a search are
+    // kept by the thousand, so an entry takes 28 bytes, not 32.
+    using DoubleBits = std::array<std::uint32_t, 2>;
 
-    const unsigned char* m_data = nullptr;
-    std::uint32_t m_length = 0;
+    std::uint32_t m_offset = 0; // in the file
+    std::uint32_t m_length = 0; // 0 for the null entry
+    std::int32_t m_category = 0;
+    // As stored, so that entries compare bit for bit.
+    DoubleBits m_latitude {};
+    DoubleBits m_longitude {};
 };
 
 // Read-only access to a place-name file: a header, category blocks and place
 // records, each entry "length (i32), category (i32), latitude (f64),
-// longitude (f64), name (Latin-1, NUL)", little-endian. The file is mapped
-// and walked in place; nothing is copied or indexed. User-interface thread.
+// longitude (f64), name (Latin-1, NUL)", little-endian. The file is walked
+// through a window of its bytes read as it is at the time of the read, so a
+// file cut or rewritten while it is open never faults: what it no longer
+// holds ends the walk, and WasCut() tells. Nothing is indexed.
+// User-interface thread.
 class CGeoNameDatabase {
 public:
     static constexpr std::uint32_t kMagic = 0x6187FEB2;
@@ -44,18 +53,28 @@ public:
     static constexpr std::int64_t kMinimumFileSize = 44;
     static constexpr std::int32_t kMinimumEntryLength = 25; // the fixed fields and one name byte
     static constexpr std::int64_t kHeaderSize = 16;
+    // Larger files are not read: entries lie at 32-bit offsets.
+    static constexpr std::uint64_t kMaximumFileSize = 0xFFFFFFFF;
+    // Bytes of the file read at once.
+    static constexpr std::size_t kWindowBytes = 128 * 1024;
 
-    CGeoNameDatabase() = default;
+    explicit CGeoNameDatabase(std::size_t windowBytes = kWindowBytes);
     virtual ~CGeoNameDatabase();
     CGeoNameDatabase(const CGeoNameDatabase&) = delete;
     CGeoNameDatabase& operator=(const CGeoNameDatabase&) = delete;
 
-    // Closes what was open and maps the file. A file that fails the checks
-    // (too short, wrong magic, a newer version, a category block that is
-    // too short or runs past the end) is logged and left as it is.
+    // Closes what was open and opens the file. A file that fails the checks
+    // (too short or too long, wrong magic, a newer version, a category block
+    // that is too short or runs past the end) is logged and left as it is.
     bool Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return m_base != nullptr; }
+    bool IsOpen() const { return m_file.IsOpen(); }
+    // Whether a read found the file shorter than when it was opened: walks
+    // since then ended early.
+    bool WasCut() const { return m_file.WasCut(); }
+    // Whether the file changed since it was opened (cut, grown or written
+    // again): open it again to read it as it is now.
+    bool HasChanged() const { return m_file.HasChanged(); }
 
     // Category blocks in the file; a negative count in the header counts as 0.
     int CategoryCount() const { return m_categoryCount; }
@@ -72,6 +91,11 @@ public:
     // end of the file ends the walk.
     void FindNext(GeoNameEntry& cursor, int category, std::string_view upperText) const;
 
+    // The entry's name (Latin-1; up to its NUL or the end of the entry),
+    // read from the file now; none when the file no longer holds the entry
+    // as it was found.
+    std::optional<std::string> Name(const GeoNameEntry& entry) const;
+
     // The upper case of Latin-1 text as the walk compares it: a-z and the
     // accented letters a-grave to thorn (except the division sign) are folded.
     static unsigned char FoldLatin1(unsigned char c);
@@ -79,10 +103,22 @@ public:
 
 private:
     bool Reject(const std::string& path, const char* reason);
+    // Bytes [offset, offset + length) of the file in the window, read when
+    // they are not there yet; null when the file does not hold them.
+    const unsigned char* Bytes(std::uint64_t offset, std::size_t length) const;
+    // The whole entry at the offset, its fixed fields in `entry`; null (the
+    // entry left as it was) when its length is too short or the file does
+    // not hold it.
+    const unsigned char* ReadEntry(std::uint64_t offset, GeoNameEntry& entry) const;
+    // Fills the entry with the fixed fields of the sound entry at `bytes`,
+    // which lies at the offset.
+    static void ReadFields(std::uint64_t offset, const unsigned char* bytes, GeoNameEntry& entry);
 
-    QFile m_file;
-    const unsigned char* m_base = nullptr;
-    const unsigned char* m_records = nullptr;
-    const unsigned char* m_end = nullptr;
+    const std::size_t m_windowBytes;
+    CReadOnlyFile m_file;
+    std::uint64_t m_records = 0; // offset of the first record
     int m_categoryCount = 0;
+    // What the walk read last; a walk from the start drops it, so that it
+    // reads the file as it is then.
+    mutable CFileWindow m_window;
 };

@@ -1,6 +1,7 @@
 #include "mapstore/packages/File64.h"
 
 #include "mapstore/packages/MapPackageIndex.h"
+#include "platform/FileSystem.h"
 
 #include <cerrno>
 #include <cstring>
@@ -34,19 +35,11 @@ void CFile64::Close()
 
 std::int64_t CFile64::ReadBlockSum(std::int64_t offset, std::size_t length, void* buffer)
 {
-    auto* bytes = static_cast<char*>(buffer);
-    std::size_t got = 0;
-    while (got < length) {
-        const ssize_t count = ::pread(m_fd, bytes + got, length - got, offset + static_cast<std::int64_t>(got));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            if (count < 0)
-                m_lastError = errno;
-            return -1;
-        }
-        got += static_cast<std::size_t>(count);
-    }
+    const std::int64_t got = offset < 0 ? -1 : ReadFileAt(m_fd, static_cast<std::uint64_t>(offset), buffer, length);
+    if (got < 0)
+        m_lastError = offset < 0 ? EINVAL : errno;
+    if (got != static_cast<std::int64_t>(length))
+        return -1;
     return PackageBlockSum(buffer, length);
 }
 

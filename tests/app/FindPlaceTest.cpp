@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -279,6 +281,38 @@ TEST_F(FindPlace, AClosedCategoryMakesItsRowsWhenOpenedInTheView)
 
     Type("haven 7");
     EXPECT_EQ(Rows(), (std::vector<Row> { { "Harbours", true, { "Haven 7" } } }));
+}
+
+// The place-name file cut in place while the dialog is open, then written
+// whole again: the places it no longer holds are left out and the status
+// line says so; the next search reads the file as it is then.
+TEST_F(FindPlace, AFileCutWhileOpenIsSaidAndTheNextSearchReadsItAsItIsThen)
+{
+    const std::string places = WritePlaceFile();
+    const std::string whole = ReadFile(places);
+    ASSERT_NE(Open(places), nullptr);
+    Type("town");
+    ASSERT_EQ(Rows(), (std::vector<Row> { { "Towns (23)", false, {} } }));
+
+    // Header, "Towns", "Harbours" and "Anchorages", five whole places
+    // "Town 1" to "Town 5" and three bytes of the sixth.
+    const off_t cut = 16 + 30 + 33 + 35 + 5 * 31 + 3;
+    ASSERT_EQ(::truncate(places.c_str(), cut), 0);
+    Expand(*Root().ChildAt(0));
+    // As the view asks for the rows of the row it opens.
+    dialog->Model()->fetchMore(dialog->Model()->indexOfNode(Root().ChildAt(0)));
+    const std::vector<std::string> held { "Town 1", "Town 2", "Town 3", "Town 4", "Town 5" };
+    EXPECT_EQ(Rows(), (std::vector<Row> { { "Towns (23)", true, held } }));
+    const QString said = "The placename database changed while it was read: some places may be missing";
+    EXPECT_TRUE(WaitUntil([this, &said] { return window.model->statusText() == said; }))
+        << window.model->statusText().toStdString();
+
+    Type("town ");
+    EXPECT_EQ(Rows(), (std::vector<Row> { { "Towns", true, held } }));
+    WriteFile(places, whole);
+    Type("town");
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].children.size(), 23u) << "the category the user opened stays open";
 }
 
 // A row whose object was deleted or destroyed after the list was built is

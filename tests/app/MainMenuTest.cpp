@@ -48,6 +48,7 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
@@ -93,8 +94,12 @@ struct MainWindow : MainWindowFixture {
     QQuickItem* MenuButton() const { return Item("menuButton"); }
     QQuickItem* OverlaysButton() const { return Item("overlaysButton"); }
 
+    // Clicks the middle of the item where the window shows it, once the
+    // window laid out what changed (a Done button giving way to the menu
+    // button, say).
     void Click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) const
     {
+        EXPECT_TRUE(QQuickTest::qWaitForPolish(window));
         QTest::mouseClick(
             window, button, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }

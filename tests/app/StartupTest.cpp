@@ -290,7 +290,7 @@ TEST(Startup, ListsTheInstalledMapsAndLogsTheScan)
     GeoNameEntry urk;
     places.FindNext(urk, -1, "URK");
     ASSERT_TRUE(urk);
-    EXPECT_EQ(urk.Name(), "Urk");
+    EXPECT_EQ(places.Name(urk), "Urk");
     const auto logged = std::find_if(LoggedLines().begin(), LoggedLines().end(),
         [](const std::string& line) { return line.rfind("Installed maps: 2 found in ", 0) == 0; });
     EXPECT_NE(logged, LoggedLines().end());

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <map>
 
@@ -245,6 +247,48 @@ TEST(CachedQuickChart, WorkForAPlaceTheViewLeftIsDropped)
         view.Paint(chart, c.to[0], c.to[1], static_cast<int>(c.to[2]));
         EXPECT_LE(c.left(chart), c.mostLeft);
     }
+}
+
+// The file cut in place to half its length while the view shows it: the
+// worker renders the tiles again from what the file still holds, those
+// past the cut show as missing (blank, index 1), and the status line says
+// once that the map, named by its file for want of a name, changed.
+TEST(CachedQuickChart, AChartFileCutWhileOpenIsRenderedFromWhatItStillHoldsAndSaidOnce)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(1024, 768, 3);
+    const std::string path = HomePath("cut.vqc");
+    WriteClassicChart(path, image);
+    std::vector<std::string> shown;
+    SetStatusTextHandler([&shown](const std::string& text) { shown.push_back(text); });
+    CCachedQuickChart chart;
+    ASSERT_TRUE(OpenChart(chart, path));
+    View view(1024, 768);
+    const auto whole = chartwriter::ExpectedRender(image, AsymmetricMixingTable(), 0, 0, 1024, 768, 0);
+    ASSERT_TRUE(PaintUntilSettled(chart, view, 0, 0, 0, whole));
+
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(ReadBytes(path).size() / 2)), 0);
+    for (const int level : { 1, -1, 0 }) {
+        chart.FlushTiles();
+        // Until a paint leaves nothing to render and nothing rendered undrawn.
+        ASSERT_TRUE(WaitUntil([&] {
+            view.Paint(chart, 0, 0, level);
+            return !chart.IsRendering() && !chart.HasNewTiles();
+        })) << level;
+    }
+    // At level 0 last: records follow one another row by row, so the top
+    // row of tiles is whole and the bottom row lies past the cut.
+    const QRgb blank = chart.Chart()->PaletteColour(1);
+    for (int x = 0; x < 1024; x += 17) {
+        EXPECT_EQ(view.image.pixel(x, 5), whole[static_cast<std::size_t>(5 * 1024 + x)]) << x;
+        if (x % 64 != 0) { // within a missing tile, off its edges
+            EXPECT_EQ(view.image.pixel(x, 760), blank) << x;
+        }
+    }
+    WaitUntil([&shown] { return !shown.empty(); }, 2000);
+    EXPECT_EQ(shown,
+        std::vector<std::string> {
+            "The map \"" + path + "\" changed while it was open: parts of it are missing until it is opened again" });
+    SetStatusTextHandler({});
 }
 
 TEST(CachedQuickChart, WithAutomaticDownloadOffTheMessageIsShownOnceUntilAnotherChartOpens)

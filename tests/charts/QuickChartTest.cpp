@@ -6,9 +6,14 @@
 #include "charts/quickchart/QuickChart3.h"
 #include "charts/writer/ChartGeorefFit.h"
 #include "shell/MessageBoxes.h"
+#include "shell/StatusText.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -367,6 +372,94 @@ TEST(QuickChartRender, OutsideTheGridIsIndexOne)
     EXPECT_EQ(out, chartwriter::ExpectedRender(image, AsymmetricMixingTable(), -256, -256, 256, 256, 0));
     EXPECT_EQ(out.front(), image.palette[1] | 0xFF000000u);
     CQuickChart::Release(chart);
+}
+
+// A missing tile at a level: index 1 with its top row and left column in
+// index 0, as an absent chunk shows.
+std::vector<std::uint8_t> MissingTile(int level)
+{
+    std::vector<std::uint8_t> tile(static_cast<std::size_t>(4096 >> level), 1);
+    for (std::size_t i = 0; i < tile.size(); ++i) {
+        if (i < 64 || i % 64 == 0)
+            tile[i] = 0;
+    }
+    return tile;
+}
+
+// A classic chart cut in place while it is open, as a copy over it or a
+// full disk leaves it, then (last case) written whole again. No fetch
+// faults: a tile whose record the file still holds decodes as written, one
+// whose record it no longer holds whole shows as missing, and the status
+// line says so once.
+TEST(QuickChartCut, TilesTheFileNoLongerHoldsAreMissingAndTheStatusLineSaysSoOnce)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(512, 384, 11); // 8 x 6 tiles
+    chartwriter::ClassicChartLayout layout;
+    chartwriter::ChartOptions options = FixtureOptions();
+    options.name = "Cut";
+    const std::vector<std::uint8_t> whole = chartwriter::ClassicChartBytes(image, options, &layout);
+    const std::size_t middle = layout.recordOffsets.size() / 2;
+    const std::size_t page = 4096;
+    struct Case {
+        const char* what;
+        std::size_t cut;
+        bool grownBack;
+    };
+    const Case cases[] = {
+        { "to zero", 0, false },
+        { "within the header", 0x100, false },
+        { "within the tile index", 0x45A0 + 4 * 20 + 2, false },
+        { "within a tile", layout.recordOffsets[middle] + layout.recordSizes[middle] / 2, false },
+        { "just short of a page end", (layout.recordOffsets[middle] / page + 1) * page - 1, false },
+        { "grown back", whole.size() / 2, true },
+    };
+    const std::string path = HomePath("cut.vqc");
+    const std::string said
+        = "The map \"Cut\" changed while it was open: parts of it are missing until it is opened again";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.cut, whole.size());
+        ostrel::test::WriteFile(path, std::string(whole.begin(), whole.end()));
+        std::vector<std::string> shown;
+        SetStatusTextHandler([&shown](const std::string& text) { shown.push_back(text); });
+        OpenResult result;
+        CQuickChart* chart = AcquireChart(path, result);
+        ASSERT_TRUE(chart && result.opened);
+
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cut)), 0);
+        CQuickChart::RenderContext context;
+        std::vector<std::uint8_t> tile(4096);
+        for (std::size_t i = 0; i < layout.recordOffsets.size(); ++i) {
+            const int x = static_cast<int>(i % 8);
+            const int y = static_cast<int>(i / 8);
+            for (const int level : { 0, 3 }) {
+                ASSERT_EQ(chart->FetchTile(x, y, level, tile.data(), context), 0);
+                const std::vector<std::uint8_t> fetched(tile.begin(), tile.begin() + (4096 >> level));
+                const bool held = layout.recordOffsets[i] + layout.recordSizes[i] <= c.cut;
+                EXPECT_EQ(fetched, held ? chartwriter::ExpectedClassicTile(image, x, y, level) : MissingTile(level))
+                    << "tile " << i << " level " << level;
+            }
+        }
+        std::vector<std::uint32_t> out(256 * 256);
+        EXPECT_EQ(chart->RenderTile(0, 0, 256, 256, 256, 1, out.data(), context), 0);
+        chart->ReadHeaderString(chart->Header().Word(kWordName));
+        chart->IsInsideOutline(0, 0);
+
+        if (c.grownBack) {
+            ostrel::test::WriteFile(path, std::string(whole.begin(), whole.end()));
+            for (std::size_t i = 0; i < layout.recordOffsets.size(); ++i) {
+                const int x = static_cast<int>(i % 8);
+                const int y = static_cast<int>(i / 8);
+                ASSERT_EQ(chart->FetchTile(x, y, 0, tile.data(), context), 0);
+                EXPECT_EQ(tile, chartwriter::ExpectedClassicTile(image, x, y, 0)) << "tile " << i;
+            }
+        }
+        ostrel::test::WaitUntil([&shown] { return !shown.empty(); }, 2000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown, std::vector<std::string> { said });
+        SetStatusTextHandler({});
+        CQuickChart::Release(chart);
+    }
 }
 
 TEST(QuickChartOutline, PositionsInsideTheStoredOutlineOrElseTheCorners)

@@ -1,16 +1,19 @@
 // Arbitrary bytes as a chart file: validation, every header field, the
 // georeference, the outline, the tiles of a classic chart and the map
-// list's entry of the file must stay inside the file and never crash. An input whose first byte is odd patches
-// a valid chart made by the chart writer instead (so that the fuzzer
-// starts from real structure): bytes 1..3 give the offset of the patch,
-// the rest is written there, and bit 1 of the first byte cuts the file
-// after the patch.
+// list's entry of the file must stay inside the file and never crash, and
+// the header read through the file with only its first bytes held must
+// read every field as the header over all its bytes does. An input whose
+// first byte is odd patches a valid chart made by the chart writer instead
+// (so that the fuzzer starts from real structure): bytes 1..3 give the
+// offset of the patch, the rest is written there, and bit 1 of the first
+// byte cuts the file after the patch.
 
 #include "charts/maplist/ChartOutline.h"
 #include "charts/quickchart/ChartGeoref.h"
 #include "charts/quickchart/ChartHeader.h"
 #include "charts/quickchart/ChartOutline.h"
 #include "charts/quickchart/QuickChart1.h"
+#include "platform/ReadOnlyFile.h"
 
 #include "charts/writer/ChartGeorefFit.h"
 #include "charts/writer/ChartWriter.h"
@@ -22,6 +25,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,18 +69,48 @@ std::vector<std::uint8_t> MakeFile(const std::uint8_t* data, std::size_t size)
 }
 
 // The entry the map list makes of the file, read through its path.
-void ReadAsListEntry(const std::vector<std::uint8_t>& file)
+void ReadAsListEntry(const std::string& path)
 {
-    const int fd = memfd_create("chart.vtc", MFD_CLOEXEC);
-    if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size()))
-        std::abort();
     CChartOutline entry;
-    if (entry.ReadHeader("/proc/self/fd/" + std::to_string(fd))) {
+    if (entry.ReadHeader(path)) {
         if (!(entry.scaleKey > 0) || !std::isfinite(entry.bounds.minLon) || !std::isfinite(entry.bounds.maxLat))
             std::abort();
         entry.Covers((entry.bounds.minLat + entry.bounds.maxLat) / 2, (entry.bounds.minLon + entry.bounds.maxLon) / 2);
     }
-    close(fd);
+}
+
+// Every field of the header read through the file, with only its first
+// bytes held, is the field of the header over all of them.
+void CompareWithHeaderOfTheFile(const CChartHeader& whole, const std::string& path, std::uint64_t heldBytes)
+{
+    CReadOnlyFile file;
+    if (!file.Open(path))
+        std::abort();
+    const CChartHeader read = CChartHeader::Read(file, heldBytes);
+    if (read.Check() != whole.Check() || read.FileSize() != whole.FileSize())
+        std::abort();
+    for (int word = 0; word < 24; ++word) {
+        if (read.Word(word) != whole.Word(word)
+            || read.WordString(static_cast<ChartHeaderWord>(word))
+                != whole.WordString(static_cast<ChartHeaderWord>(word)))
+            std::abort();
+    }
+    const ChartDatumShift shift = read.DatumShift();
+    const ChartDatumShift wholeShift = whole.DatumShift();
+    if (read.MapType() != whole.MapType() || read.ExtensionString() != whole.ExtensionString()
+        || read.ServerUrl() != whole.ServerUrl() || read.Palette() != whole.Palette()
+        || shift.present != wholeShift.present || std::memcmp(&shift.latitude, &wholeShift.latitude, 8) != 0
+        || std::memcmp(&shift.longitude, &wholeShift.longitude, 8) != 0)
+        std::abort();
+    const std::vector<ChartLatLon> points = read.OutlinePoints();
+    const std::vector<ChartLatLon> wholePoints = whole.OutlinePoints();
+    if (points.size() != wholePoints.size()
+        || (!points.empty() && std::memcmp(points.data(), wholePoints.data(), points.size() * 16) != 0))
+        std::abort();
+    for (int tile = 0; tile < 64; ++tile) {
+        if (read.TileRecordOffset(tile % 8, tile / 8) != whole.TileRecordOffset(tile % 8, tile / 8))
+            std::abort();
+    }
 }
 
 } // namespace
@@ -84,8 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // A copy of exactly the file's bytes, so that any read past it is caught.
     const std::vector<std::uint8_t> file = MakeFile(data, size);
-    ReadAsListEntry(file);
+    const int fd = memfd_create("chart.vtc", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size()))
+        std::abort();
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    ReadAsListEntry(path);
     const CChartHeader header(file.data(), file.size());
+    CompareWithHeaderOfTheFile(header, path, size % 0x8000);
+    close(fd);
     const ChartProblem problem = header.Check();
     header.ProblemText(problem, "fuzz.vtc");
     for (int word = 0; word < 24; ++word)

@@ -1,10 +1,8 @@
 // Arbitrary bytes as a place-name file: Open and both walks must stay inside
-// the file and agree with a plain walk over a copy of its bytes (so that a
-// read past the end of the mapping, which the sanitizer cannot see, still
-// shows). An input whose first byte is odd patches a sound file made by the
-// place writer instead (so that the fuzzer starts from real structure):
-// bytes 1 and 2 give the offset of the patch, the rest is written there,
-// and bit 1 of the first byte cuts the file after the patch.
+// the bytes read and agree with a plain walk over a copy of the file, read
+// whole at once and through a window a few entries long. An input whose first byte is odd patches a sound file made by
+// the place writer instead (so that the fuzzer starts from real structure): bytes 1 and 2 give the offset of the patch,
+// the rest is written there, and bit 1 of the first byte cuts the file after the patch.
 
 #include "core/geo/GeoNameDatabase.h"
 #include "core/geo/placewriter/PlaceWriter.h"
@@ -18,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,10 +86,13 @@ Record FromBytes(const std::string& bytes, std::size_t at, std::size_t length)
     return record;
 }
 
-Record FromEntry(const GeoNameEntry& entry)
+Record FromEntry(const CGeoNameDatabase& database, const GeoNameEntry& entry)
 {
     Record record;
-    record.name = entry.Name();
+    const std::optional<std::string> name = database.Name(entry);
+    if (!name)
+        std::abort(); // the file stays as it was
+    record.name = *name;
     record.category = entry.Category();
     const double latitude = entry.Latitude();
     const double longitude = entry.Longitude();
@@ -135,7 +137,7 @@ std::vector<Record> Search(const CGeoNameDatabase& database, int category, const
     std::vector<Record> found;
     GeoNameEntry entry;
     for (database.FindNext(entry, category, text); entry; database.FindNext(entry, category, text))
-        found.push_back(FromEntry(entry));
+        found.push_back(FromEntry(database, entry));
     return found;
 }
 
@@ -173,30 +175,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         categories.clear();
 
-    CGeoNameDatabase database;
-    if (database.Open(path) != sound || database.CategoryCount() != static_cast<int>(categories.size()))
-        std::abort();
-    std::vector<Record> found;
-    GeoNameEntry entry;
-    for (database.NextCategory(entry); entry; database.NextCategory(entry))
-        found.push_back(FromEntry(entry));
-    if (found != categories)
-        std::abort();
+    // Read through the whole file at once and through a window of a few
+    // entries, so that entries and names straddle its refills.
+    for (const std::size_t window : { CGeoNameDatabase::kWindowBytes, 16 + size % 64 }) {
+        CGeoNameDatabase database(window);
+        if (database.Open(path) != sound || database.CategoryCount() != static_cast<int>(categories.size()))
+            std::abort();
+        std::vector<Record> found;
+        GeoNameEntry entry;
+        for (database.NextCategory(entry); entry; database.NextCategory(entry))
+            found.push_back(FromEntry(database, entry));
+        if (found != categories)
+            std::abort();
 
-    // Searches agree with a plain one over the names; the last bytes of the
-    // input give a text of their own.
-    const std::size_t ownSize = std::min<std::size_t>(size, 3);
-    const std::string own(reinterpret_cast<const char*>(data) + size - ownSize, ownSize);
-    for (const std::string& text : { std::string(), std::string("LON"), std::string("\xDC"), own }) {
-        for (const int category : { -1, 0, 1 }) {
-            std::vector<Record> expected;
-            for (const Record& place : places) {
-                if ((category < 0 || place.category == category) && PlainContains(place.name, text))
-                    expected.push_back(place);
+        // Searches agree with a plain one over the names; the last bytes of
+        // the input give a text of their own.
+        const std::size_t ownSize = std::min<std::size_t>(size, 3);
+        const std::string own(reinterpret_cast<const char*>(data) + size - ownSize, ownSize);
+        for (const std::string& text : { std::string(), std::string("LON"), std::string("\xDC"), own }) {
+            for (const int category : { -1, 0, 1 }) {
+                std::vector<Record> expected;
+                for (const Record& place : places) {
+                    if ((category < 0 || place.category == category) && PlainContains(place.name, text))
+                        expected.push_back(place);
+                }
+                if (Search(database, category, text) != expected)
+                    std::abort();
             }
-            if (Search(database, category, text) != expected)
-                std::abort();
         }
+        if (database.WasCut())
+            std::abort();
     }
     return 0;
 }

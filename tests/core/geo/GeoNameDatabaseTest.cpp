@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +64,7 @@ std::vector<std::string> Walk(const CGeoNameDatabase& database, int category, co
     GeoNameEntry place;
     database.FindNext(place, category, text);
     while (place) {
-        names.emplace_back(place.Name());
+        names.push_back(database.Name(place).value_or("(unreadable)"));
         database.FindNext(place, category, text);
     }
     return names;
@@ -73,7 +76,7 @@ std::vector<std::string> CategoryNames(const CGeoNameDatabase& database)
     GeoNameEntry category;
     database.NextCategory(category);
     while (category) {
-        names.emplace_back(category.Name());
+        names.push_back(database.Name(category).value_or("(unreadable)"));
         database.NextCategory(category);
     }
     return names;
@@ -171,7 +174,7 @@ TEST(GeoNameDatabaseTest, AnyCategoryAndNoTextVisitEveryRecordInFileOrder)
     for (const Entry& expected : file.places) {
         database.FindNext(place, -1, "");
         ASSERT_TRUE(place) << expected.name;
-        EXPECT_EQ(place.Name(), std::string_view(expected.name.c_str()));
+        EXPECT_EQ(database.Name(place), std::string(expected.name.c_str()));
         EXPECT_EQ(place.Category(), expected.category);
         EXPECT_EQ(place.Latitude(), expected.latitude);
         EXPECT_EQ(place.Longitude(), expected.longitude);
@@ -207,6 +210,87 @@ TEST(GeoNameDatabaseTest, NamesContainingTheTextAreFoundIgnoringLatin1Case)
     for (const Case& c : cases)
         EXPECT_EQ(Walk(database, c.category, c.text), c.found) << c.category << " " << c.text;
     EXPECT_EQ(CGeoNameDatabase::FoldLatin1("Z\xFCrich \xF7 \xFF\xE0"), "Z\xDCRICH \xF7 \xFF\xC0");
+}
+
+// A file of three categories and 500 places "Place 000" to "Place 499",
+// 34 bytes each: 17 KB, more than four pages.
+PlaceFile NumberedPlaces()
+{
+    PlaceFile file;
+    file.categories = { Named("Towns"), Named("Islands"), Named("Fields") };
+    for (int i = 0; i < 500; ++i) {
+        std::string name = std::to_string(i);
+        file.places.push_back(Named("Place " + std::string(3 - name.size(), '0') + name, i % 3, i * 0.1, -i * 0.1));
+    }
+    return file;
+}
+
+// The place-name file cut in place while it is open, as a copy over it or
+// a full disk leaves it, then (last case) written whole again; read whole
+// at once and through a window of a few entries. No read faults: walks end
+// at the last entry the file still holds whole and tell that it was cut;
+// a name is read only while the file holds its entry as it was found.
+TEST(GeoNameDatabaseTest, AFileCutWhileOpenEndsTheWalksWhereItEndsAndNeverFaults)
+{
+    const PlaceFile file = NumberedPlaces();
+    const std::string bytes = placewriter::PlaceFileBytes(file);
+    ASSERT_GT(bytes.size(), 4u * 4096);
+    const std::size_t firstRecord = 16 + 30 + 32 + 31; // after "Towns", "Islands" and "Fields"
+    const std::size_t recordSize = 24 + 9 + 1;
+    // The names of the places wholly before the cut, of one category or all.
+    const auto placesBefore = [&](std::size_t cut, int category) {
+        Names names;
+        for (std::size_t i = 0; i < file.places.size() && firstRecord + (i + 1) * recordSize <= cut; ++i) {
+            if (category < 0 || file.places[i].category == category)
+                names.push_back(file.places[i].name);
+        }
+        return names;
+    };
+    struct Case {
+        const char* what;
+        std::size_t cut;
+        bool grownBack;
+        Names categories; // the category walk after the cut
+    };
+    const Names all = { "Towns", "Islands", "Fields" };
+    const Case cases[] = {
+        { "to zero", 0, false, {} },
+        { "within the header", 10, false, {} },
+        { "within a category block", 16 + 30 + 5, false, { "Towns" } },
+        { "within a record", firstRecord + 250 * recordSize + 7, false, all },
+        { "just short of a page end", 8191, false, all },
+        { "grown back", bytes.size() / 2, true, all },
+    };
+    const std::string path = TestHome() + "/cut.vtq";
+    for (const std::size_t window : { CGeoNameDatabase::kWindowBytes, std::size_t { 100 } }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", window " + std::to_string(window));
+            WriteFile(path, bytes);
+            CGeoNameDatabase database(window);
+            ASSERT_TRUE(database.Open(path));
+            ASSERT_EQ(Walk(database, -1, "").size(), file.places.size());
+            GeoNameEntry first;
+            GeoNameEntry last;
+            database.FindNext(first, -1, "PLACE 000");
+            database.FindNext(last, -1, "PLACE 499");
+            ASSERT_TRUE(first && last);
+
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cut)), 0);
+            EXPECT_EQ(CategoryNames(database), c.categories);
+            EXPECT_EQ(Walk(database, -1, ""), placesBefore(c.cut, -1));
+            EXPECT_EQ(Walk(database, 1, "PLACE"), placesBefore(c.cut, 1));
+            EXPECT_TRUE(database.WasCut());
+            EXPECT_EQ(database.Name(last), std::nullopt);
+            const bool firstHeld = c.cut >= firstRecord + recordSize;
+            EXPECT_EQ(database.Name(first), firstHeld ? std::optional<std::string>("Place 000") : std::nullopt);
+
+            if (c.grownBack) {
+                WriteFile(path, bytes);
+                EXPECT_EQ(Walk(database, -1, "").size(), file.places.size());
+                EXPECT_EQ(database.Name(last), "Place 499");
+            }
+        }
+    }
 }
 
 TEST(GeoNameDatabaseTest, ThePlaceWriterWritesAListAndFindsItsPlaces)

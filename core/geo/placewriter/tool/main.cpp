@@ -65,7 +65,7 @@ int Find(const std::string& text, const std::string& path)
     GeoNameEntry category;
     database.NextCategory(category);
     while (category) {
-        categories.push_back(placewriter::Latin1ToUtf8(category.Name()));
+        categories.push_back(placewriter::Latin1ToUtf8(database.Name(category).value_or("")));
         database.NextCategory(category);
     }
     const std::string upper = CGeoNameDatabase::FoldLatin1(latin1);
@@ -73,8 +73,9 @@ int Find(const std::string& text, const std::string& path)
     database.FindNext(place, -1, upper);
     while (place) {
         const auto index = static_cast<std::size_t>(place.Category());
-        std::printf("%s\t%.6f\t%.6f\t%s\n", placewriter::Latin1ToUtf8(place.Name()).c_str(), place.Latitude(),
-            place.Longitude(), index < categories.size() ? categories[index].c_str() : "");
+        const std::string name = placewriter::Latin1ToUtf8(database.Name(place).value_or(""));
+        std::printf("%s\t%.6f\t%.6f\t%s\n", name.c_str(), place.Latitude(), place.Longitude(),
+            index < categories.size() ? categories[index].c_str() : "");
         database.FindNext(place, -1, upper);
     }
     return 0;
