@@ -24,7 +24,9 @@ CTextViewAdaptor {
         height: item.height - 8
         text: item.placed ? item.value : ""
         textFormat: Text.PlainText
-        wrapMode: Text.Wrap
+        // As the notes area: a word longer than any line wraps anywhere,
+        // since wrapping at words takes the square of its length.
+        wrapMode: /\S{1000}/.test(text) ? Text.WrapAnywhere : Text.Wrap
         color: item.Material.foreground
         font.family: "Roboto"
         font.bold: true

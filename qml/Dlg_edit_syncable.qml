@@ -33,7 +33,9 @@ CDlg_edit_syncable {
             objectName: "notes"
             visible: !sync.isTemplate
             width: parent.width
-            wrapMode: TextEdit.Wrap
+            // Wrapping at words takes a time growing with the square of the
+            // longest word; a word longer than any line wraps anywhere.
+            wrapMode: /\S{1000}/.test(text) ? TextEdit.WrapAnywhere : TextEdit.Wrap
             text: sync.comment
         }
         Row {

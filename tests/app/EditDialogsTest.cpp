@@ -556,6 +556,35 @@ TEST_F(EditMarkDialog, TextsLongerThanTheFileStoresAreCutAndTheMarksStillSave)
     }
 }
 
+// Wrapping at words takes a time growing with the square of the longest
+// word (38 s for a pasted word of a million letters): a word longer than any
+// line wraps anywhere, other notes at their words.
+TEST_F(EditMarkDialog, ANoteWithAWordLongerThanAnyLineWrapsAnywhere)
+{
+    struct Case {
+        QString notes;
+        int wrapMode; // QQuickTextEdit::WrapMode
+    };
+    const Case cases[] = {
+        { QStringLiteral("Moor on the east side"), 4 },
+        { QStringLiteral("See ") + QString(999, u'x') + QStringLiteral(" below"), 4 },
+        { QStringLiteral("See ") + QString(1000, u'x') + QStringLiteral(" below"), 3 },
+        { QString(1'000'000, u'x'), 3 },
+    };
+    COverlayMark* mark = MarkAt(52.5, 5.0, "Quay");
+    CDlg_edit_mark* dialog = Open(*mark);
+    ASSERT_NE(dialog, nullptr);
+    QQuickItem* notes = Part(dialog, "notes");
+    ASSERT_NE(notes, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notes.size());
+        Type(dialog, "notes", c.notes);
+        EXPECT_EQ(notes->property("wrapMode").toInt(), c.wrapMode);
+    }
+    CloseWith(dialog, 1);
+    ASSERT_TRUE(WaitGone(dialog));
+}
+
 TEST_F(EditMarkDialog, TheDefaultMarkAcceptedIsSavedWithTheMarks)
 {
     const QString path = QString::fromStdString(CMarkManager::MarksFilePath());
