@@ -30,6 +30,14 @@ if(OSTREL_HAVE_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# Every test program carries the debug information of the whole program;
+# compressed, a build takes about half the disk, and debuggers and the
+# sanitizers' symbolizer read it as before.
+check_linker_flag(CXX -Wl,--compress-debug-sections=zlib OSTREL_HAVE_COMPRESSED_DEBUG)
+if(OSTREL_HAVE_COMPRESSED_DEBUG)
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
+
 include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
 
 # Subsystem libraries with the libraries each one depends on. A library may
