@@ -27,6 +27,14 @@ std::vector<std::unique_ptr<QObject>> MakeItems()
     return items;
 }
 
+std::vector<VT_HWND> MakeHandles(const std::vector<std::unique_ptr<QObject>>& items)
+{
+    std::vector<VT_HWND> handles;
+    for (const auto& item : items)
+        handles.push_back(VT_HWND { item.get(), 12.0, 34.0 });
+    return handles;
+}
+
 void BM_HandleMadeFromItem(benchmark::State& state)
 {
     const auto items = MakeItems();
@@ -42,9 +50,7 @@ BENCHMARK(BM_HandleMadeFromItem);
 void BM_HandleCopiedIntoCallback(benchmark::State& state)
 {
     const auto items = MakeItems();
-    std::vector<VT_HWND> handles;
-    for (const auto& item : items)
-        handles.push_back(VT_HWND { item.get(), 12.0, 34.0 });
+    const std::vector<VT_HWND> handles = MakeHandles(items);
     std::size_t next = 0;
     for (auto _ : state) {
         std::function<void()> callback = [window = handles[next]] { benchmark::DoNotOptimize(window.x); };
@@ -57,9 +63,7 @@ BENCHMARK(BM_HandleCopiedIntoCallback);
 void BM_ItemReadFromKeptHandle(benchmark::State& state)
 {
     const auto items = MakeItems();
-    std::vector<VT_HWND> handles;
-    for (const auto& item : items)
-        handles.push_back(VT_HWND { item.get(), 12.0, 34.0 });
+    const std::vector<VT_HWND> handles = MakeHandles(items);
     std::size_t next = 0;
     for (auto _ : state) {
         QObject* item = handles[next].item;
