@@ -17,6 +17,17 @@ bool SameServer(const QUrl& a, const QUrl& b)
     return a.scheme() == b.scheme() && a.host() == b.host() && PortOf(a) == PortOf(b);
 }
 
+// Qt 6.4 connects a reply's redirectAllowed to its followRedirect again
+// for every request it sends, so a second redirect allowed would be
+// followed twice: the reply is left with one connection before it is
+// allowed.
+void AllowRedirect(QNetworkReply& reply)
+{
+    QObject::disconnect(&reply, SIGNAL(redirectAllowed()), &reply, SLOT(followRedirect()));
+    QObject::connect(&reply, SIGNAL(redirectAllowed()), &reply, SLOT(followRedirect()), Qt::QueuedConnection);
+    emit reply.redirectAllowed();
+}
+
 std::string StatusText(const QNetworkReply& reply, int status)
 {
     const QByteArray reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
@@ -34,9 +45,8 @@ CReplyCheck::CReplyCheck(const char* what)
 
 void CReplyCheck::Prepare(QNetworkRequest& request)
 {
-    // Qt follows only redirects to the same scheme, host and port itself;
-    // a redirect it follows is checked for a loop.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // Qt follows a redirect only once OnRedirected allowed it.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
 }
 
@@ -58,6 +68,7 @@ void CReplyCheck::OnRedirected(QNetworkReply* reply, const QUrl& target)
             = std::string("The server redirected the ") + m_what + " in a loop: " + target.toString().toStdString();
     if (m_refusal.empty()) {
         m_asked.push_back(address);
+        AllowRedirect(*reply);
         return;
     }
     AbortRunningReply(*reply);
@@ -80,8 +91,6 @@ std::string CReplyCheck::Failure(const QNetworkReply& reply, std::int64_t receiv
         return "The transfer timed out";
     case QNetworkReply::TooManyRedirectsError:
         return std::string("The server redirected the ") + m_what + " too many times";
-    case QNetworkReply::InsecureRedirectError:
-        return AnotherServer(reply.url().resolved(QUrl::fromEncoded(reply.rawHeader("Location"))));
     default:
         return reply.errorString().toStdString();
     }
