@@ -152,14 +152,13 @@ TEST_F(LoopbackServer, BodiesBeyondTheBytesHeldAcrossConnectionsGet503)
         senders.push_back(std::make_unique<Client>(server));
         senders.back()->Send(head + QByteArray(1000, 'x'));
     }
-    for (std::size_t i = 0; i < senders.size(); ++i) {
-        SCOPED_TRACE(i);
-        if (i < fits) {
-            WaitUntil([] { return false; }, 50);
-            EXPECT_TRUE(senders[i]->Received().isEmpty()) << "still reading its body";
-        } else {
-            EXPECT_EQ(StatusOf(senders[i]->Answer()), 503);
-        }
+    for (std::size_t i = fits; i < senders.size(); ++i)
+        EXPECT_EQ(StatusOf(senders[i]->Answer()), 503) << i;
+    // The heads of those within the limit came before: they were read and
+    // their bodies are still awaited.
+    for (std::size_t i = 0; i < fits; ++i) {
+        EXPECT_TRUE(senders[i]->Received().isEmpty()) << i << " still reading its body";
+        EXPECT_FALSE(senders[i]->Closed()) << i;
     }
     // A body that does fit is read once the others went.
     senders.clear();
