@@ -256,6 +256,23 @@ TEST_F(LoopbackServer, AClientThatHalfClosesGetsItsWholeAnswer)
     }
 }
 
+// A held request whose client went is dropped after the idle time: it
+// keeps no place among the connections the server takes.
+TEST_F(LoopbackServer, AHeldRequestWhoseClientWentIsDropped)
+{
+    server.SetRequestIdleTime(100);
+    server.SetFault("/held", LoopbackHttpServer::Fault::Hold);
+    server.AddFile("/held", "held back");
+    {
+        Client client(server);
+        client.Send("GET /held HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(WaitUntil([this] { return server.HeldCount() == 1; }));
+    }
+    EXPECT_TRUE(WaitUntil([this] { return server.ConnectionCount() == 0; }));
+    server.ReleaseHeld();
+    EXPECT_EQ(Exchange(server, "/file.txt").status, 200);
+}
+
 TEST_F(LoopbackServer, AMethodOtherThanGetHeadAndPostGets405)
 {
     for (const char* method : { "PUT", "DELETE", "OPTIONS", "PATCH", "BREW" }) {
