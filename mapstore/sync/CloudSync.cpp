@@ -326,9 +326,14 @@ void CCloudSync::SendChanges(VT_HWND owner)
 
 void CCloudSync::BeginMerge(double syncTime)
 {
+    BeginSync(syncTime);
+    ListObjectsAsSynced();
+}
+
+void CCloudSync::BeginSync(double syncTime)
+{
     m_counts = {};
     m_syncTime = syncTime;
-    ListObjectsAsSynced();
 }
 
 void CCloudSync::ListObjectsAsSynced()
@@ -348,7 +353,7 @@ void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& mark
     const std::vector<CSyncable*>& routes, const std::vector<CSyncable*>& tracks)
 {
     m_running = true;
-    BeginMerge(HeartbeatNow());
+    BeginSync(HeartbeatNow());
     m_madeSyncIds = false;
     if (!WriteRequest(marks, routes, tracks)) {
         Fail(owner, kSyncError, kUnableToWrite);
