@@ -95,8 +95,6 @@ std::string CReplyCheck::Failure(const QNetworkReply& reply, std::int64_t receiv
         return reply.errorString().toStdString();
     }
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (requiredStatus == kPartialContent && status >= 200 && status < 300 && status != kPartialContent)
-        return "The server did not answer with the requested byte range";
     if (status < 200 || status >= 300 || (requiredStatus != 0 && status != requiredStatus))
         return "The server answered " + StatusText(reply, status);
     bool announced = false;
