@@ -424,6 +424,7 @@ TEST_F(AssocFiles, ACancelledFetchGivesTheDefaultWithoutAMessage)
     EXPECT_EQ(*path, Store("places.vtq"));
     EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
     EXPECT_EQ(dialog.shown, 1);
+    EXPECT_TRUE(WaitUntil([&dialog] { return dialog.open == nullptr; })) << "the dialog closes";
 }
 
 TEST_F(AssocFiles, ACompressedAnswerIsInflatedIntoTheStoreFolder)
