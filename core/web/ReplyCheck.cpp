@@ -7,27 +7,6 @@
 
 namespace {
 
-int PortOf(const QUrl& url)
-{
-    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
-bool SameServer(const QUrl& a, const QUrl& b)
-{
-    return a.scheme() == b.scheme() && a.host() == b.host() && PortOf(a) == PortOf(b);
-}
-
-// Qt 6.4 connects a reply's redirectAllowed to its followRedirect again
-// for every request it sends, so a second redirect allowed would be
-// followed twice: the reply is left with one connection before it is
-// allowed.
-void AllowRedirect(QNetworkReply& reply)
-{
-    QObject::disconnect(&reply, SIGNAL(redirectAllowed()), &reply, SLOT(followRedirect()));
-    QObject::connect(&reply, SIGNAL(redirectAllowed()), &reply, SLOT(followRedirect()), Qt::QueuedConnection);
-    emit reply.redirectAllowed();
-}
-
 std::string StatusText(const QNetworkReply& reply, int status)
 {
     const QByteArray reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
@@ -45,8 +24,9 @@ CReplyCheck::CReplyCheck(const char* what)
 
 void CReplyCheck::Prepare(QNetworkRequest& request)
 {
-    // Qt follows a redirect only once OnRedirected allowed it.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Qt follows only redirects to the same scheme, host and port itself
+    // and refuses the others; a redirect it follows is checked for a loop.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
 }
 
@@ -61,16 +41,11 @@ void CReplyCheck::Watch(QNetworkReply* reply, const QUrl& asked, QObject* contex
 void CReplyCheck::OnRedirected(QNetworkReply* reply, const QUrl& target)
 {
     const QUrl address = target.adjusted(QUrl::NormalizePathSegments);
-    if (!SameServer(address, m_asked.front()))
-        m_refusal = AnotherServer(target);
-    else if (std::find(m_asked.begin(), m_asked.end(), address) != m_asked.end())
-        m_refusal
-            = std::string("The server redirected the ") + m_what + " in a loop: " + target.toString().toStdString();
-    if (m_refusal.empty()) {
+    if (std::find(m_asked.begin(), m_asked.end(), address) == m_asked.end()) {
         m_asked.push_back(address);
-        AllowRedirect(*reply);
         return;
     }
+    m_refusal = std::string("The server redirected the ") + m_what + " in a loop: " + target.toString().toStdString();
     AbortRunningReply(*reply);
 }
 
@@ -91,6 +66,8 @@ std::string CReplyCheck::Failure(const QNetworkReply& reply, std::int64_t receiv
         return "The transfer timed out";
     case QNetworkReply::TooManyRedirectsError:
         return std::string("The server redirected the ") + m_what + " too many times";
+    case QNetworkReply::InsecureRedirectError:
+        return AnotherServer(reply.url().resolved(QUrl::fromEncoded(reply.rawHeader("Location"))));
     default:
         return reply.errorString().toStdString();
     }

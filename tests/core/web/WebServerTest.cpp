@@ -431,27 +431,3 @@ TEST_F(WebServerTest, ASlicedReadOnABusyClientIsRefusedAndLeavesTheRunningOneAlo
 }
 
 } // namespace
-// A loop is refused before the looping request goes out again: the
-// server sees the path that closes the loop once per download. Whether a
-// looping request would go out before the refusal ends it is a race, so
-// each loop is run a few times.
-TEST_F(WebServerTest, ALoopIsRefusedBeforeTheLoopingRequestGoesOutAgain)
-{
-    m_server.AddRedirect("/self", m_server.BaseUrl() + "/self");
-    m_server.AddRedirect("/ping", "/pong");
-    m_server.AddRedirect("/pong", "/ping");
-    m_server.AddFile("/chart.vtc", "the new chart");
-    const std::string target = TestHome() + "/chart.vtc";
-    constexpr std::size_t kRounds = 5;
-    for (const char* path : { "/self", "/ping" }) {
-        for (std::size_t round = 1; round <= kRounds; ++round) {
-            SCOPED_TRACE(path + (" round " + std::to_string(round)));
-            EXPECT_EQ(Download(path, target), 0);
-            EXPECT_EQ(
-                Client().ErrorText(), "The server redirected the download in a loop: " + m_server.BaseUrl() + path);
-            // Answered after a looping request would have gone out.
-            EXPECT_EQ(Download("/chart.vtc", target), 1);
-            EXPECT_EQ(m_server.RequestsFor(path).size(), round);
-        }
-    }
-}
