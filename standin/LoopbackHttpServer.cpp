@@ -215,6 +215,11 @@ void LoopbackHttpServer::ReleaseHeld(const std::string& path)
     }
 }
 
+bool LoopbackHttpServer::IsHeld(std::uint64_t id) const
+{
+    return std::any_of(m_held.begin(), m_held.end(), [id](const auto& held) { return held.first == id; });
+}
+
 quint16 LoopbackHttpServer::Port() const
 {
     return m_server->serverPort();
@@ -340,8 +345,14 @@ void LoopbackHttpServer::OnInputEnded(std::uint64_t id)
         connection->socket->Close();
         return;
     }
-    if (connection->answered)
+    // A held request whose client ended its side is dropped after the idle
+    // time, unless it is released before: a client that half-closed still
+    // reads its answer.
+    if (connection->answered) {
+        if (IsHeld(id))
+            connection->idle.start(m_idleMs);
         return;
+    }
     // The client said all it had to say: its request will never be whole.
     if (connection->received.isEmpty())
         connection->socket->Close();
@@ -354,8 +365,9 @@ void LoopbackHttpServer::OnIdle(std::uint64_t id)
     Connection* connection = Find(id);
     if (!connection)
         return;
-    // A client that stopped reading its answer, or a connection kept for a
-    // request that never came, ends quietly: a client takes a connection
+    // A client that stopped reading its answer, a held request whose client
+    // ended its side, or a connection kept for a request that never came,
+    // ends quietly: a client takes a connection
     // closed while idle for one to open anew, not for a failed request.
     if (connection->answered || connection->received.isEmpty())
         connection->socket->Close();

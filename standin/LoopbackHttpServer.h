@@ -34,7 +34,8 @@ public:
         Stall, // reads the request and never answers
         Reset, // resets the connection instead of answering
         NoContentLength, // HEAD and GET answers without Content-Length
-        Hold, // reads the request and answers it only once released
+        Hold, // reads the request and answers it only once released (dropped
+              // the idle time after its client ended its side)
     };
 
     struct Request {
@@ -130,6 +131,7 @@ private:
     void OnReceived(std::uint64_t id, const QByteArray& bytes);
     void OnInputEnded(std::uint64_t id);
     void OnIdle(std::uint64_t id);
+    bool IsHeld(std::uint64_t id) const;
     void Erase(std::uint64_t id);
     // Takes the connection's share of the bytes held for requests to
     // `bytes`; false, changing nothing, when the total would pass its limit.

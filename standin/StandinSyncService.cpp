@@ -93,8 +93,14 @@ public:
     { }
 
     bool IsRegistered() const { return !m_credentialHash.empty(); }
+    // Whether it differs from its file.
+    bool Changed() const { return m_changed; }
 
-    void Register(const std::string& credential) { m_credentialHash = NewCredentialHash(credential); }
+    void Register(const std::string& credential)
+    {
+        m_credentialHash = NewCredentialHash(credential);
+        m_changed = true;
+    }
 
     // A credential kept in the form of before is kept again salted. A
     // credential this account accepted before, by the proof of it that
@@ -116,7 +122,7 @@ public:
     void SaltOldHash(const std::string& credential)
     {
         if (!IsSlowHash(m_credentialHash))
-            m_credentialHash = NewCredentialHash(credential);
+            Register(credential);
     }
 
     // The records that came after the service answered the request whose
@@ -151,6 +157,7 @@ public:
         }
         // Two requests of one time: the earlier point, which answers more.
         m_answered.emplace(request.syncTime, m_nextOrder);
+        m_changed = true;
         if (m_answered.size() > kMaxAnsweredPoints) {
             m_answered.erase(std::min_element(m_answered.begin(), m_answered.end(),
                 [](const auto& a, const auto& b) { return a.second < b.second; }));
@@ -268,6 +275,7 @@ private:
     // The sync time each request announced, and the order of the first
     // record that came after it was answered.
     std::map<double, std::uint64_t> m_answered;
+    bool m_changed = false;
 };
 
 StandinSyncService::StandinSyncService(LoopbackHttpServer& server, const std::string& folder)
@@ -354,7 +362,7 @@ LoopbackHttpServer::Response StandinSyncService::Answer(const QByteArray& body)
 
 bool StandinSyncService::KeepSignedIn(Account& account, const std::string& identity, const std::string& credential)
 {
-    if (!Save(account, identity)) {
+    if (account.Changed() && !Save(account, identity)) {
         m_accepted.erase(identity);
         return false;
     }

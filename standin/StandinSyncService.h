@@ -24,9 +24,10 @@ namespace ostrel::standin {
 // of them when P is 0 or unknown), leaving out those the request itself
 // brought: the devices' clocks are never compared with one another.
 // Accounts are kept in the folder's AccountFolder, one object file each
-// (0600), read for each request and replaced whole after it; nothing of an
-// account stays in memory but a digest of its last accepted credential. An
-// account whose file cannot be read gets 500 and its file stays as it is.
+// (0600), read for each request and replaced whole after one that changed
+// it; nothing of an account stays in memory but a digest of its last
+// accepted credential. An account whose file cannot be read gets 500 and
+// its file stays as it is.
 // A request it cannot read gets 400 and changes nothing.
 class StandinSyncService {
 public:
@@ -58,8 +59,9 @@ private:
     // The account of the identity when it accepts the credential (and is
     // registered with it when new); else the status of the refusal.
     std::unique_ptr<Account> SignIn(const std::string& identity, const std::string& credential, int& refusal);
-    // Saves the account and remembers the credential it accepted; false
-    // when the account could not be saved (it is read again next time).
+    // Saves the account when it changed and remembers the credential it
+    // accepted; false when the account could not be saved (it is read
+    // again next time).
     bool KeepSignedIn(Account& account, const std::string& identity, const std::string& credential);
 
     // The account as its file keeps it, an empty one when it has no file

@@ -30,8 +30,14 @@ constexpr int kNotFound = 404;
 // progress dialog shows; the dialog's Cancel aborts the request.
 class RedirectFetch : public QObject, public CProgressDialogData {
 public:
-    // `status` is the answer's HTTP status, 0 when none came.
-    using Done = std::function<void(int received, const std::string& reply, int status, const std::string& error)>;
+    struct Result {
+        int received = 0;
+        std::string reply;
+        int status = 0; // the answer's HTTP status, 0 when none came
+        std::string error;
+        bool cancelled = false; // by the dialog's Cancel
+    };
+    using Done = std::function<void(const Result& result)>;
 
     explicit RedirectFetch(VT_HWND window)
     {
@@ -48,7 +54,8 @@ public:
         fetch->m_client.GetRange(path, 0, kReplyBytes, fetch->m_reply.data(), [fetch, shown, done](int received) {
             const std::string reply(fetch->m_reply.data(), received > 0 ? static_cast<std::size_t>(received) : 0);
             fetch->finished = true;
-            done(received, reply, fetch->m_client.HttpStatus(), fetch->m_client.ErrorText());
+            done({ received, reply, fetch->m_client.HttpStatus(), fetch->m_client.ErrorText(),
+                fetch->m_client.Aborted() });
             if (!shown)
                 fetch->deleteLater();
         });
@@ -151,16 +158,16 @@ void CChartList::getAssocFile(
     }
 
     WriteTextFile(redirect, std::string(kNoFile) + "\n");
-    RedirectFetch::Start(window, "/redir/" + redirectName,
-        [window, redirect, extension, done](
-            int received, const std::string& reply, int status, const std::string& error) {
-            if (received < kShortestReply || received >= kReplyBytes) {
-                // A chart without such a file is none of the user's concern.
-                if (status != kNotFound)
-                    ShowDownloadFailed(window, error);
+    RedirectFetch::Start(
+        window, "/redir/" + redirectName, [window, redirect, extension, done](const RedirectFetch::Result& result) {
+            if (result.received < kShortestReply || result.received >= kReplyBytes) {
+                // A chart without such a file is none of the user's
+                // concern, nor is a fetch the user cancelled.
+                if (result.status != kNotFound && !result.cancelled)
+                    ShowDownloadFailed(window, result.error);
                 done(ReadDefaultAssocFile(extension));
                 return;
             }
-            FetchAssocFile(window, redirect, reply, extension, done);
+            FetchAssocFile(window, redirect, result.reply, extension, done);
         });
 }

@@ -7,16 +7,6 @@
 
 namespace {
 
-int PortOf(const QUrl& url)
-{
-    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
-bool SameServer(const QUrl& a, const QUrl& b)
-{
-    return a.scheme() == b.scheme() && a.host() == b.host() && PortOf(a) == PortOf(b);
-}
-
 std::string StatusText(const QNetworkReply& reply, int status)
 {
     const QByteArray reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
@@ -34,8 +24,8 @@ CReplyCheck::CReplyCheck(const char* what)
 
 void CReplyCheck::Prepare(QNetworkRequest& request)
 {
-    // Qt follows only redirects to the same scheme, host and port itself;
-    // a redirect it follows is checked for a loop.
+    // Qt follows only redirects to the same scheme, host and port itself
+    // and refuses the others; a redirect it follows is checked for a loop.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
 }
@@ -51,15 +41,11 @@ void CReplyCheck::Watch(QNetworkReply* reply, const QUrl& asked, QObject* contex
 void CReplyCheck::OnRedirected(QNetworkReply* reply, const QUrl& target)
 {
     const QUrl address = target.adjusted(QUrl::NormalizePathSegments);
-    if (!SameServer(address, m_asked.front()))
-        m_refusal = AnotherServer(target);
-    else if (std::find(m_asked.begin(), m_asked.end(), address) != m_asked.end())
-        m_refusal
-            = std::string("The server redirected the ") + m_what + " in a loop: " + target.toString().toStdString();
-    if (m_refusal.empty()) {
+    if (std::find(m_asked.begin(), m_asked.end(), address) == m_asked.end()) {
         m_asked.push_back(address);
         return;
     }
+    m_refusal = std::string("The server redirected the ") + m_what + " in a loop: " + target.toString().toStdString();
     AbortRunningReply(*reply);
 }
 
@@ -86,8 +72,6 @@ std::string CReplyCheck::Failure(const QNetworkReply& reply, std::int64_t receiv
         return reply.errorString().toStdString();
     }
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (requiredStatus == kPartialContent && status >= 200 && status < 300 && status != kPartialContent)
-        return "The server did not answer with the requested byte range";
     if (status < 200 || status >= 300 || (requiredStatus != 0 && status != requiredStatus))
         return "The server answered " + StatusText(reply, status);
     bool announced = false;

@@ -44,7 +44,8 @@ void CWebBinaryCGI_NB::httpFinished()
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     m_httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    m_body = reply->readAll();
+    // A reply aborted for a refused redirect is closed: nothing to read.
+    m_body = reply->isOpen() ? reply->readAll() : QByteArray();
     m_error = m_check.Failure(*reply, m_body.size());
     m_success = m_error.empty();
     if (!m_success)

@@ -3,12 +3,12 @@
 #include "core/web/Endpoints.h"
 #include "core/web/WebBinaryCGI.h"
 
-namespace {
-
-constexpr int kHttpUnauthorized = 401;
-constexpr int kHttpForbidden = 403;
-
-} // namespace
+bool RefusesCredential(int httpStatus)
+{
+    constexpr int kHttpUnauthorized = 401;
+    constexpr int kHttpForbidden = 403;
+    return httpStatus == kHttpUnauthorized || httpStatus == kHttpForbidden;
+}
 
 void CheckSignIn(const std::string& identity, const std::string& credential,
     std::function<void(SignInVerdict, const std::string&)> done)
@@ -22,8 +22,7 @@ void CheckSignIn(const std::string& identity, const std::string& credential,
     request->TransferString(name);
     request->TransferString(password);
     request->Send([done = std::move(done)](CWebBinaryCGI_NB* reply, bool success) {
-        const int status = reply->HttpStatus();
-        if (status == kHttpUnauthorized || status == kHttpForbidden) {
+        if (RefusesCredential(reply->HttpStatus())) {
             done(SignInVerdict::Refused, {});
             return;
         }

@@ -14,6 +14,10 @@ inline constexpr std::int32_t kSignInCheckRequest = 0x2097BE2C;
 inline constexpr std::int32_t kSignInCheckAccepted = 0x2097BE2D;
 inline constexpr const char* kSignInCheckPath = "/cgi-bin/signin.cgi";
 
+// Whether an answer of the sync server refuses the account name and
+// password: 401 or 403, to a check as to a sync.
+bool RefusesCredential(int httpStatus);
+
 enum class SignInVerdict {
     Accepted,
     Refused,

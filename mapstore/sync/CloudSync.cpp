@@ -11,6 +11,7 @@
 #include "core/web/Endpoints.h"
 #include "core/web/WebBinaryCGI.h"
 #include "mapstore/account/CloudAccount.h"
+#include "mapstore/account/SignInCheck.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/tracks/TrackManager.h"
 #include "shell/Busy.h"
@@ -37,8 +38,6 @@ constexpr char kReportTitle[] = "Cloud Sync";
 constexpr char kSyncError[] = "Sync Error";
 constexpr char kSyncFailed[] = "Sync Failed";
 constexpr char kUnableToWrite[] = "Unable to write to local file";
-constexpr int kHttpUnauthorized = 401;
-constexpr int kHttpForbidden = 403;
 constexpr qsizetype kStampHashDigits = 8;
 // Objects are sent dated this much before the sync time, so that the
 // stamp of this sync leaves them out of the next request.
@@ -326,9 +325,14 @@ void CCloudSync::SendChanges(VT_HWND owner)
 
 void CCloudSync::BeginMerge(double syncTime)
 {
+    BeginSync(syncTime);
+    ListObjectsAsSynced();
+}
+
+void CCloudSync::BeginSync(double syncTime)
+{
     m_counts = {};
     m_syncTime = syncTime;
-    ListObjectsAsSynced();
 }
 
 void CCloudSync::ListObjectsAsSynced()
@@ -348,7 +352,7 @@ void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& mark
     const std::vector<CSyncable*>& routes, const std::vector<CSyncable*>& tracks)
 {
     m_running = true;
-    BeginMerge(HeartbeatNow());
+    BeginSync(HeartbeatNow());
     m_madeSyncIds = false;
     if (!WriteRequest(marks, routes, tracks)) {
         Fail(owner, kSyncError, kUnableToWrite);
@@ -431,8 +435,7 @@ void CCloudSync::OnPosted(VT_HWND owner, bool posted, const CWebBinaryCGI_NB& se
 {
     EndBusy();
     if (!posted) {
-        const int status = sent.HttpStatus();
-        if (status == kHttpUnauthorized || status == kHttpForbidden) {
+        if (RefusesCredential(sent.HttpStatus())) {
             CloudAccount().ForgetCredential();
             Fail(owner, kSyncError, CCloudAccount::kRefusedText);
         } else {

@@ -116,6 +116,8 @@ public:
 
 private:
     static std::string AccountFilePath(const char* prefix, const std::string& identity);
+    // Sets the sync time and zeroes the counts.
+    void BeginSync(double syncTime);
     // Lists every object as it is now as synced.
     void ListObjectsAsSynced();
     // The baseline of this sync: the objects still listed, as sent or

@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "platform/TextLines.h"
 #include "tests/charts/MapListFixtures.h"
+#include "tests/support/PollingProgressDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -404,6 +405,26 @@ TEST_F(AssocFiles, OnlyAFetchThatFailedForAnotherCauseThanNoFileIsReported)
         EXPECT_EQ(messages.texts, c.message.empty() ? std::vector<std::string> {} : std::vector { c.message });
         EXPECT_FALSE(log.Contains("must only be called once"));
     }
+}
+
+// Cancel in the progress dialog is no failure to report: the default file
+// is taken without a message.
+TEST_F(AssocFiles, ACancelledFetchGivesTheDefaultWithoutAMessage)
+{
+    ostrel::test::PollingProgressDialog dialog;
+    Put(Store("redir/vtq.default.txt"), "places.vtq\n");
+    Put(Store("places.vtq"), "places");
+    server.AddFile("/redir/K7_vtq.txt", QByteArray::fromStdString(server.BaseUrl() + "/files/data.vtq\n"));
+    server.SetFault("/redir/K7_vtq.txt", LoopbackHttpServer::Fault::Hold);
+    std::optional<std::string> path;
+    list.getAssocFile(VT_HWND {}, "K7", "vtq", [&path](const std::string& found) { path = found; });
+    ASSERT_TRUE(WaitUntil([this] { return server.HeldCount() == 1; }));
+    dialog.Cancel();
+    ASSERT_TRUE(WaitUntil([&] { return path.has_value(); }));
+    EXPECT_EQ(*path, Store("places.vtq"));
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_TRUE(WaitUntil([&dialog] { return dialog.open == nullptr; })) << "the dialog closes";
 }
 
 TEST_F(AssocFiles, ACompressedAnswerIsInflatedIntoTheStoreFolder)

@@ -152,14 +152,13 @@ TEST_F(LoopbackServer, BodiesBeyondTheBytesHeldAcrossConnectionsGet503)
         senders.push_back(std::make_unique<Client>(server));
         senders.back()->Send(head + QByteArray(1000, 'x'));
     }
-    for (std::size_t i = 0; i < senders.size(); ++i) {
-        SCOPED_TRACE(i);
-        if (i < fits) {
-            WaitUntil([] { return false; }, 50);
-            EXPECT_TRUE(senders[i]->Received().isEmpty()) << "still reading its body";
-        } else {
-            EXPECT_EQ(StatusOf(senders[i]->Answer()), 503);
-        }
+    for (std::size_t i = fits; i < senders.size(); ++i)
+        EXPECT_EQ(StatusOf(senders[i]->Answer()), 503) << i;
+    // The heads of those within the limit came before: they were read and
+    // their bodies are still awaited.
+    for (std::size_t i = 0; i < fits; ++i) {
+        EXPECT_TRUE(senders[i]->Received().isEmpty()) << i << " still reading its body";
+        EXPECT_FALSE(senders[i]->Closed()) << i;
     }
     // A body that does fit is read once the others went.
     senders.clear();
@@ -255,6 +254,23 @@ TEST_F(LoopbackServer, AClientThatHalfClosesGetsItsWholeAnswer)
         EXPECT_EQ(StatusOf(answer), c.status) << answer.left(100).toStdString();
         EXPECT_TRUE(BodyOf(answer) == c.body) << BodyOf(answer).size() << " bytes";
     }
+}
+
+// A held request whose client went is dropped after the idle time: it
+// keeps no place among the connections the server takes.
+TEST_F(LoopbackServer, AHeldRequestWhoseClientWentIsDropped)
+{
+    server.SetRequestIdleTime(100);
+    server.SetFault("/held", LoopbackHttpServer::Fault::Hold);
+    server.AddFile("/held", "held back");
+    {
+        Client client(server);
+        client.Send("GET /held HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(WaitUntil([this] { return server.HeldCount() == 1; }));
+    }
+    EXPECT_TRUE(WaitUntil([this] { return server.ConnectionCount() == 0; }));
+    server.ReleaseHeld();
+    EXPECT_EQ(Exchange(server, "/file.txt").status, 200);
 }
 
 TEST_F(LoopbackServer, AMethodOtherThanGetHeadAndPostGets405)

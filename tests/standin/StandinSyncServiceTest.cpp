@@ -55,6 +55,12 @@ std::vector<std::string> FilesIn(const std::string& folder)
     return names;
 }
 
+// A sign-in check as the program sends it.
+QByteArray SignInCheck(const std::string& identity, const std::string& credential)
+{
+    return QByteArray::fromStdString(Bytes().I32(0x2097BE2C).Text(identity).Text(credential).data);
+}
+
 class StandinSync : public ::testing::Test {
 protected:
     // A new service on the same folder, as after a restart of the program.
@@ -125,22 +131,19 @@ TEST_F(StandinSync, TheFirstCredentialRegistersAnAccountAndAnotherIsRefused)
 // sync does, and accepts or refuses a credential by the same rule.
 TEST_F(StandinSync, TheSignInCheckAcceptsTheRegisteredCredentialAndRefusesAnother)
 {
-    const auto check = [](const std::string& identity, const std::string& credential) {
-        return QByteArray::fromStdString(Bytes().I32(0x2097BE2C).Text(identity).Text(credential).data);
-    };
     struct Case {
         const char* what;
         QByteArray body;
         int status;
     };
     const Case cases[] = {
-        { "the first credential", check(kSkipper.identity, kSkipper.credential), 200 },
-        { "the same again", check(kSkipper.identity, kSkipper.credential), 200 },
-        { "another credential", check(kSkipper.identity, "battery staple"), 403 },
-        { "no credential", check(kSkipper.identity, ""), 403 },
+        { "the first credential", SignInCheck(kSkipper.identity, kSkipper.credential), 200 },
+        { "the same again", SignInCheck(kSkipper.identity, kSkipper.credential), 200 },
+        { "another credential", SignInCheck(kSkipper.identity, "battery staple"), 403 },
+        { "no credential", SignInCheck(kSkipper.identity, ""), 403 },
         { "another check value", QByteArray::fromStdString(Bytes().I32(0x2097BE28).Text("a").Text("b").data), 400 },
-        { "a byte after the check", check(kSkipper.identity, kSkipper.credential) + '\0', 400 },
-        { "cut short", check(kSkipper.identity, kSkipper.credential).chopped(1), 400 },
+        { "a byte after the check", SignInCheck(kSkipper.identity, kSkipper.credential) + '\0', 400 },
+        { "cut short", SignInCheck(kSkipper.identity, kSkipper.credential).chopped(1), 400 },
     };
     for (const Case& c : cases) {
         const LoopbackHttpServer::Response response = service->AnswerSignIn(c.body);
@@ -152,6 +155,32 @@ TEST_F(StandinSync, TheSignInCheckAcceptsTheRegisteredCredentialAndRefusesAnothe
     SyncHeaderBytes intruder = kSkipper;
     intruder.credential = "battery staple";
     EXPECT_EQ(Post(SyncRequest(intruder)).status, 403);
+}
+
+// A check of an account that it leaves as it stands writes nothing: the
+// account's file stays as it was, and the check is accepted even when no
+// file could be written.
+TEST_F(StandinSync, ASignInCheckOfAnUnchangedAccountWritesNothing)
+{
+    const QByteArray check = SignInCheck(kSkipper.identity, kSkipper.credential);
+    ASSERT_EQ(service->AnswerSignIn(check).status, 200);
+    const std::string path = service->AccountPath(kSkipper.identity);
+    const std::string kept = ostrel::test::ReadFile(path);
+    struct stat before { };
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    for (const char* when : { "accepted before", "after a restart" }) {
+        SCOPED_TRACE(when);
+        {
+            const ostrel::test::FileSizeLimit nothingWritten(0);
+            EXPECT_EQ(service->AnswerSignIn(check).status, 200);
+        }
+        struct stat after { };
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+        EXPECT_TRUE(ostrel::test::ReadFile(path) == kept);
+        Restart();
+    }
+    EXPECT_EQ(FilesIn(service->AccountFolder()).size(), 1u) << "no file left beside it";
 }
 
 TEST_F(StandinSync, AnswersTheRecordsKeptAfterPThatTheRequestDidNotBring)
