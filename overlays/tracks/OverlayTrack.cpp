@@ -61,11 +61,15 @@ bool COverlayTrack::Serialize(IOStream& stream)
             return false;
         m_sections.clear();
         for (std::uint32_t i = 0; i < count && !chunk.AtEnd(); ++i) {
+            // A section left without points (all off the globe) goes: the
+            // first and last points of a track are those of its end sections.
             auto section = std::make_unique<CTrackSection>(this);
-            if (section->Serialize(stream))
-                m_sections.push_back(std::move(section));
-            else if (!stream.IsReading())
+            if (section->Serialize(stream)) {
+                if (section->Count() > 0)
+                    m_sections.push_back(std::move(section));
+            } else if (!stream.IsReading()) {
                 return false;
+            }
         }
     } else {
         for (const auto& section : m_sections) {
