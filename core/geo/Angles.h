@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cmath>
+#include <concepts>
 
-// An angle in degrees wrapped into [0, 360).
-inline float WrapDegrees(float degrees)
+// An angle in degrees wrapped into [0, 360), in float or double; a small
+// negative angle that rounds up to 360 is 0.
+template <std::floating_point Degrees> Degrees WrapDegrees(Degrees degrees)
 {
-    float wrapped = std::fmod(degrees, 360.0f);
-    if (wrapped < 0.0f)
-        wrapped += 360.0f;
-    return wrapped >= 360.0f ? 0.0f : wrapped;
+    constexpr Degrees kTurn = 360;
+    Degrees wrapped = std::fmod(degrees, kTurn);
+    if (wrapped < 0)
+        wrapped += kTurn;
+    return wrapped >= kTurn ? 0 : wrapped;
 }
 
 // A difference of angles in degrees, given within one turn, wrapped into

@@ -89,7 +89,7 @@ WaterDepth::WaterDepth(CDisplayView::CItemSettings& settings, CDisplayView::IWin
 void WaterDepth::OnUpdate(CNMEA_Instruments::DPT& dpt)
 {
     m_hadDPT = true;
-    m_lastDPTWallTime = WallClockNow();
+    m_lastDPTTime = MonotonicNow();
     ShowCurrent(Depth(dpt.depth + dpt.waterlineOffset));
 }
 
@@ -101,10 +101,7 @@ void WaterDepth::OnUpdate(CNMEA_Instruments::DBT& dbt)
 
 bool WaterDepth::HadRecentDPT() const
 {
-    // A wall clock set back counts the DPT as old rather than keep the DBT
-    // out until it catches up.
-    const double since = WallClockNow() - m_lastDPTWallTime;
-    return m_hadDPT && since >= 0.0 && since <= kDepthBelowTransducerPause;
+    return m_hadDPT && MonotonicNow() - m_lastDPTTime <= kDepthBelowTransducerPause;
 }
 
 WaterTemperature::WaterTemperature(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)

@@ -52,9 +52,9 @@ public:
 // The depth of water. A DPT gives the depth below the waterline when it
 // carries the transducer's offset to it (a keel offset is not applied); a
 // DBT gives the depth below the transducer, so it shows only while no DPT
-// came in the last kDepthBelowTransducerPause seconds of the wall clock
-// (the program clock jumps to GPS time): a sounder sending both would
-// otherwise show depths from two references in turn.
+// came in the last kDepthBelowTransducerPause seconds of the monotonic
+// clock (neither GPS time nor a clock set back moves it): a sounder
+// sending both would otherwise show depths from two references in turn.
 class WaterDepth final : public Listener<CNMEA_Instruments::DPT>,
                          public Listener<CNMEA_Instruments::DBT>,
                          public CInstrumentText {
@@ -70,7 +70,7 @@ private:
     bool HadRecentDPT() const;
 
     bool m_hadDPT = false;
-    double m_lastDPTWallTime = 0.0; // seconds
+    double m_lastDPTTime = 0.0; // seconds of MonotonicNow
 };
 
 // The water temperature (MTW) in the user's temperature unit.

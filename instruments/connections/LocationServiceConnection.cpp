@@ -134,13 +134,13 @@ void CLocationServiceConnection::OnPositionUpdated(const QGeoPositionInfo& updat
     const QGeoCoordinate coordinate = update.coordinate();
     if (coordinate.isValid()) {
         ship.SetPosition(coordinate.latitude(), coordinate.longitude());
-        // A source without a time would put the fix in 1970. The program
-        // clock follows the source's times once they agree.
+        // The fix carries the source's time only while the program clock
+        // runs on it (it follows once times agree); else, or without a
+        // time (which would put the fix in 1970), the clock's.
         const QDateTime timestamp = update.timestamp();
-        ship.fixTime
-            = timestamp.isValid() ? static_cast<double>(timestamp.toMSecsSinceEpoch()) * 0.001 : HeartbeatNow();
-        if (timestamp.isValid())
-            FollowGPSTime(ship.fixTime);
+        const bool timed = timestamp.isValid();
+        const double sourceTime = timed ? static_cast<double>(timestamp.toMSecsSinceEpoch()) * 0.001 : 0.0;
+        ship.fixTime = timed && FollowGPSTime(sourceTime) ? sourceTime : HeartbeatNow();
         if (coordinate.type() == QGeoCoordinate::Coordinate3D) {
             ship.Update(coordinate.altitude(), 0.0, ship.fixTime);
             ship.fixType = CDataGPSPosition::kGPSFix;

@@ -3,7 +3,6 @@
 // out as a "$PVTQ" sentence; a received one is stored, saved and published
 // again, without going back out.
 
-#include "core/geo/GlobePosition.h"
 #include "core/text/StringUtils.h"
 #include "instruments/race/StartData.h"
 #include "instruments/sentences/PVTQSentences.h"
@@ -37,12 +36,10 @@ class Feed_StartInfo final : Listener<CDataStartTimer>,
         Republish(timer);
     }
 
-    // $PVTQ,SetStartLine,left lat,left lon,right lat,right lon
+    // $PVTQ,SetStartLine,left lat,left lon,right lat,right lon; published
+    // only with both ends on the globe.
     void OnUpdate(NMEA_PVTQ::SetStartLine& sentence) override
     {
-        if (!IsOnGlobe(sentence.leftLatitude, sentence.leftLongitude)
-            || !IsOnGlobe(sentence.rightLatitude, sentence.rightLongitude))
-            return;
         CDataStartLine& line = CDataStartLine::Current();
         line.leftLatitude = sentence.leftLatitude;
         line.leftLongitude = sentence.leftLongitude;

@@ -4,6 +4,7 @@
 #include "core/geo/TableTrig.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -123,7 +124,9 @@ void CDataAltitude::Update(double gpsAltitude, double pressure, double time)
         referencePressure = pressure;
         filtered = gpsAltitude;
     }
-    const double dt = time - lastUpdateTime;
+    // A time before the last update (the clock went back) restarts the
+    // timing, as a long pause does: the value is taken as it is.
+    const double dt = time >= lastUpdateTime ? time - lastUpdateTime : std::numeric_limits<double>::infinity();
     const auto smoothTowards = [&](double target, double value) {
         return dt > timeConstant ? target : value + dt * inverseTimeConstant * (target - value);
     };

@@ -106,7 +106,9 @@ public:
     };
 
     // Takes a GPS altitude, a pressure (0: no reading) and a time (seconds)
-    // and computes the output.
+    // and computes the output. After a pause longer than the time constant,
+    // or at a time before the last update (a clock set back), the readings
+    // are taken as they are and the timing starts again.
     void Update(double gpsAltitude, double pressure, double time);
 
     // The height by the barometric formula against the reference pressure,

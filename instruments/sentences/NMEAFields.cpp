@@ -1,5 +1,6 @@
 #include "instruments/sentences/NMEAFields.h"
 
+#include "core/geo/Angles.h"
 #include "core/text/NumberText.h"
 #include "core/text/StringUtils.h"
 
@@ -127,10 +128,7 @@ bool ReadNMEADirection(const char* field, double& degrees)
     double read = 0.0;
     if (!ReadNMEANumber(field, read))
         return false;
-    read = std::fmod(read, 360.0);
-    if (read < 0.0)
-        read += 360.0;
-    degrees = read < 360.0 ? read : 0.0;
+    degrees = WrapDegrees(read);
     return true;
 }
 
@@ -140,8 +138,7 @@ bool ReadNMEADirection(const char* field, float& degrees)
     if (!ReadNMEADirection(field, read))
         return false;
     // A direction just below 360 may round up to it as a float.
-    const auto rounded = static_cast<float>(read);
-    degrees = rounded < 360.0f ? rounded : 0.0f;
+    degrees = WrapDegrees(static_cast<float>(read));
     return true;
 }
 

@@ -1,8 +1,7 @@
 #include "instruments/sentences/PVTQSentences.h"
 
+#include "core/geo/GlobePosition.h"
 #include "instruments/sentences/NMEAFields.h"
-
-#include <cmath>
 
 namespace NMEA_PVTQ {
 namespace {
@@ -26,10 +25,11 @@ bool SetStartLine::Parse(char* text)
     SplitNMEAFields(text, 6, f);
     double ends[4] = {};
     for (int i = 0; i < 4; ++i) {
-        const double limit = i % 2 == 0 ? 90.0 : 180.0; // latitude, longitude
-        if (!ReadNMEANumber(f[2 + i], ends[i]) || std::fabs(ends[i]) > limit)
+        if (!ReadNMEANumber(f[2 + i], ends[i]))
             return false;
     }
+    if (!IsOnGlobe(ends[0], ends[1]) || !IsOnGlobe(ends[2], ends[3]))
+        return false;
     leftLatitude = ends[0];
     leftLongitude = ends[1];
     rightLatitude = ends[2];

@@ -61,11 +61,15 @@ bool COverlayTrack::Serialize(IOStream& stream)
             return false;
         m_sections.clear();
         for (std::uint32_t i = 0; i < count && !chunk.AtEnd(); ++i) {
+            // A section left without points (all off the globe) goes: the
+            // first and last points of a track are those of its end sections.
             auto section = std::make_unique<CTrackSection>(this);
-            if (section->Serialize(stream))
-                m_sections.push_back(std::move(section));
-            else if (!stream.IsReading())
+            if (section->Serialize(stream)) {
+                if (section->Count() > 0)
+                    m_sections.push_back(std::move(section));
+            } else if (!stream.IsReading()) {
                 return false;
+            }
         }
     } else {
         for (const auto& section : m_sections) {
@@ -465,11 +469,11 @@ void COverlayTrack::BuildSpeedProfile(std::vector<ProfileSample>& series) const
     std::size_t written = 0;
     double start = 0.0;
     double nextSample = step;
-    // The seconds the clock went forward from the first point's time (a
-    // step back adds nothing, a point without a time is passed over), and
-    // their count at the last sample.
-    double clock = first->time;
-    double forward = 0.0;
+    // The walk over the times so far, its seconds at the last sample, and
+    // the metres since then from the first point with a time: the steps
+    // before it have no time to be covered in.
+    TimeWalk times;
+    times.Pass(first->time);
     double sampleSeconds = 0.0;
     double covered = 0.0;
     for (const auto& section : m_sections) {
@@ -479,17 +483,15 @@ void COverlayTrack::BuildSpeedProfile(std::vector<ProfileSample>& series) const
         for (int i = 1; i < section->Count() && written < wanted; ++i) {
             const double length = section->StepBefore(i);
             distance += length;
-            covered += length;
-            if (const double time = section->Point(i).time; time > 0.0) {
-                forward += std::max(0.0, time - clock);
-                clock = time;
-            }
-            const double seconds = forward - sampleSeconds;
+            if (times.Known())
+                covered += length;
+            times.Pass(section->Point(i).time);
+            const double seconds = times.forward - sampleSeconds;
             if (distance >= nextSample && seconds >= kSpeedSampleSeconds) {
                 series[written++] = { section->Serial(), distance, i, static_cast<float>(covered / seconds) };
                 covered = 0.0;
                 nextSample = distance + step;
-                sampleSeconds = forward;
+                sampleSeconds = times.forward;
             }
         }
         start += section->GetDistance();

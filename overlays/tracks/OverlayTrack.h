@@ -52,7 +52,8 @@ public:
 
     // The track chunk of the tracks file: name, colour, width, sections,
     // comment, pattern, sync part, category, and for a replay's track a
-    // kind byte (older records end before it).
+    // kind byte (older records end before it). A section read without a
+    // point is left out.
     bool Serialize(IOStream& stream) override;
     std::uint32_t GetTypeId() const override { return kTrackTypeId; }
     bool GrowBounds(CBounds& bounds) const override;
@@ -217,6 +218,7 @@ private:
     // live fix; negative otherwise.
     double SecondsSinceLastPoint() const;
 
+    // Each holds a point at least.
     std::vector<std::unique_ptr<CTrackSection>> m_sections;
     CLocalFrame m_frame;
     bool m_statisticsValid = false;

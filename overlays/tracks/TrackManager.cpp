@@ -2,6 +2,7 @@
 
 #include "core/files/RecordJournal.h"
 #include "core/geo/GeoTables.h"
+#include "core/geo/GlobePosition.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/serialization/SerializableChunk.h"
 #include "core/settings/PersistantData.h"
@@ -505,8 +506,10 @@ std::size_t CTrackManager::ReplayJournal()
     std::map<std::pair<std::string, double>, COverlayTrack*> tracks;
     std::size_t added = 0;
     RecordJournal::ReadRecords(JournalPath(), [&](std::string_view record) {
+        // A point that is no position is passed over, as a section read
+        // leaves it out.
         TrackJournalEntry entry;
-        if (!entry.Decode(record))
+        if (!entry.Decode(record) || !IsStoredPosition(entry.point.latitude, entry.point.longitude))
             return;
         COverlayTrack*& track = tracks[{ entry.name, entry.firstTime }];
         if (!track)

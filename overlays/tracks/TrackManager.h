@@ -205,6 +205,8 @@ private:
     // points and not deleted (a recording split at its last point goes on
     // in an empty part); null when none.
     COverlayTrack* FindJournaledTrack(const std::string& name, double firstTime) const;
+    // Appends the journal's points later than their track's last, leaving
+    // out those that are no position (IsStoredPosition); the count added.
     std::size_t ReplayJournal();
 
     TrackList m_tracks;

@@ -68,7 +68,19 @@ public:
 
 class LocationService : public testing::Test {
 protected:
-    void TearDown() override { SetLocationSourceFactory({}); }
+    // The computer's clock reads the recording's start (2018-08-20
+    // 09:47:37 UTC), so that the program clock follows its times.
+    void SetUp() override
+    {
+        g_testWallClock = DateToSeconds(2018, 8, 20) + 9 * 3600.0 + 47 * 60.0 + 37.0;
+        SetWallClockSource(TestWallClock);
+        SetProgramClockOffset(0.0);
+    }
+    void TearDown() override
+    {
+        SetLocationSourceFactory({});
+        SetWallClockSource(nullptr);
+    }
 
     CLocationServiceConnection connection;
 };
@@ -116,6 +128,7 @@ TEST_F(LocationService, AFixLessAccurateThan30MetresIsNotProcessedWithinFiveSeco
 TEST_F(LocationService, ValuesASourceCannotGiveAreAbsentAndAFixWithoutTimeTakesTheClock)
 {
     const double time = NoonFirstOfJune2026();
+    g_testWallClock = time;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;
@@ -152,6 +165,36 @@ TEST_F(LocationService, ValuesASourceCannotGiveAreAbsentAndAFixWithoutTimeTakesT
         EXPECT_EQ(OwnShip().horizontalDilution, c.dilution);
         EXPECT_DOUBLE_EQ(OwnShip().fixTime, c.timed ? time : HeartbeatNow());
         EXPECT_GT(OwnShip().fixTime, 1e9) << "never in 1970";
+    }
+}
+
+// A fix carries the source's time only while the program clock runs on it:
+// at once within a few seconds of the clock, else once fixes in a row agree
+// on it. Until then it takes the clock's time.
+TEST_F(LocationService, AFixCarriesTheSourceTimeOnlyWhileTheClockFollowsIt)
+{
+    const double hour = 3600.0;
+    struct Step {
+        const char* what;
+        double ahead; // of the computer's clock, seconds
+        bool carried;
+    };
+    const Step steps[] = {
+        { "a few seconds ahead", 3.0, true },
+        { "an hour ahead", hour, false },
+        { "an hour ahead again", hour, false },
+        { "a third in a row", hour, true },
+        { "the next one agreeing", hour, true },
+        { "back on the computer's clock, once", 0.0, false },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        g_testWallClock += 1.0;
+        CHeartbeat::Tick();
+        const double sourceTime = g_testWallClock + step.ahead;
+        connection.OnPositionUpdated(QGeoPositionInfo(QGeoCoordinate(52.85, 5.31),
+            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(sourceTime * 1000.0), Qt::UTC)));
+        EXPECT_DOUBLE_EQ(OwnShip().fixTime, step.carried ? sourceTime : HeartbeatNow());
     }
 }
 

@@ -491,6 +491,46 @@ TEST_F(OwnShipFeedTest, TheClockFollowsGPSTimeOnlyWhenFixesInARowAgree)
     }
 }
 
+// The altitude is timed on the program clock. When the clock steps back
+// (the computer's clock set back, or the clock taking a GPS time behind
+// it), the next GGA still gives a height.
+TEST_F(OwnShipFeedTest, TheAltitudeOutlivesAClockSteppingBack)
+{
+    const double hour = 3600.0;
+    struct Case {
+        const char* what;
+        double start; // GPS time the case begins at
+        std::function<void()> stepBack;
+    };
+    const double later = NoonFirstOfJune2026() + 600.0;
+    const Case cases[] = {
+        { "the wall clock set back a minute", NoonFirstOfJune2026(), [] { g_testWallClock -= 60.0; } },
+        { "the clock following GPS time an hour behind", later,
+            [later, hour] {
+                for (int k = 1; k <= kAgreeingGPSFixes; ++k) {
+                    TickFor(10);
+                    Feed(RMCLine(later + k - hour, 52.0, 4.0, 1.0, 0.0));
+                }
+                ASSERT_NEAR(ProgramClockOffset(), kClockBehind - hour, 1e-3);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_testWallClock = c.start - kClockBehind;
+        SetProgramClockOffset(kClockBehind);
+        CHeartbeat::Tick();
+        ASSERT_TRUE(Feed(GGALine(c.start, 52.0, 4.0, 1, 0.9, 12.3)));
+        ASSERT_NEAR(Ship().altitude, 12.3, 1e-4);
+        const double before = ProgramClockNow();
+        c.stepBack();
+        TickFor(10);
+        ASSERT_LT(ProgramClockNow(), before);
+        ASSERT_TRUE(Feed(GGALine(c.start, 52.0, 4.0, 1, 0.9, 12.3)));
+        EXPECT_NEAR(Ship().altitude, 12.3, 1e-4);
+    }
+    SetProgramClockOffset(kClockBehind);
+}
+
 // What no receiver means never moves the boat: a place off the globe, a
 // speed beyond any vessel; a course is taken modulo 360 and dropped when it
 // is no number.

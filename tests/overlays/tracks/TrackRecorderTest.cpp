@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -520,6 +521,27 @@ TEST(TrackServices, AReplayBeginningWithoutADateShowsOneTrack)
         simulation.Close();
     }
     SetSimulationTrackHandlers({});
+}
+
+// A journalled point that is no position is passed over, as a section read
+// from the file leaves it out.
+TEST(TrackJournal, APointOffTheGlobeIsNotReplayed)
+{
+    const CleanTrackManager clean;
+    CTrackManager& manager = TrackManager();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    {
+        RecordJournal journal(CTrackManager::JournalPath());
+        for (const TrackPoint& point : { MakePoint(95.0, 1.0, 90), MakePoint(50.0, 1.0, 100), MakePoint(95.0, 1.0, 110),
+                 MakePoint(nan, 1.0, 115), MakePoint(50.0, 400.0, 118), MakePoint(50.001, 1.0, 120) })
+            journal.Append(TrackJournalEntry { "Lost", 90, point, std::nullopt }.Encode());
+    }
+    ASSERT_TRUE(manager.Load());
+    ASSERT_EQ(manager.Tracks().size(), 1u);
+    const COverlayTrack& track = *manager.Tracks()[0];
+    EXPECT_EQ(track.GetPointCount(), 2u);
+    EXPECT_EQ(track.GetFirstPoint()->time, 100.0);
+    EXPECT_EQ(track.GetLastPoint()->time, 120.0);
 }
 
 TEST(TrackJournal, EveryRecordedPointIsJournalledUntilTheNextSave)

@@ -390,6 +390,29 @@ TEST(TrackProfiles, SampleAtEqualDistances)
     EXPECT_TRUE(empty.empty());
 }
 
+// The speeds count from the first point with a time: the step before it
+// has no time to be covered in.
+TEST(TrackProfiles, SpeedsStartAtTheFirstPointWithATime)
+{
+    constexpr double kStart = 1.7e9;
+    COverlayTrack track;
+    // 10 steps of 100 m; the first point without a time, then one every 10 s.
+    std::vector<double> times { 0.0 };
+    for (int i = 0; i < 10; ++i)
+        times.push_back(kStart + i * 10.0);
+    AddPoints(track, EastwardPoints(MakePoint(45.0, 6.0), std::vector<double>(10, 100.0), times));
+
+    // Samples at least 10 s and a little under 100 m apart: one a step from
+    // the second timed point on.
+    std::vector<ProfileSample> speed(12);
+    track.BuildSpeedProfile(speed);
+    ASSERT_EQ(speed.size(), 9u);
+    for (std::size_t i = 0; i < speed.size(); ++i) {
+        EXPECT_NEAR(speed[i].distance, 200.0 + 100.0 * static_cast<double>(i), 1e-6) << i;
+        EXPECT_NEAR(speed[i].value, 10.0f, 1e-4) << i;
+    }
+}
+
 TEST(TrackThinning, PassesKeepTheEndsAndDropPointsOnTheLine)
 {
     const auto pass = [](std::vector<SimplifyEntry> entries) {

@@ -5,6 +5,7 @@
 #include "core/files/AtomicFileWriter.h"
 #include "core/files/RecordJournal.h"
 #include "core/heartbeat/Heartbeat.h"
+#include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/tracks/TrackJournal.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/ObjectFileBytes.h"
@@ -28,13 +29,21 @@ double FixedClock()
     return kNow;
 }
 
-Bytes SectionChunk(std::uint32_t count, double firstTime)
+Bytes SectionChunk(const std::vector<TrackPoint>& points)
 {
     Bytes section;
-    section.Put(count).Put(std::uint32_t { 32 });
-    for (std::uint32_t i = 0; i < count; ++i)
-        section.Put(MakePoint(50.0 + i * 1e-4, 1.0, firstTime + i, 5.0f));
+    section.Put(static_cast<std::uint32_t>(points.size())).Put(std::uint32_t { 32 });
+    for (const TrackPoint& point : points)
+        section.Put(point);
     return Bytes().Chunk(section);
+}
+
+Bytes SectionChunk(std::uint32_t count, double firstTime)
+{
+    std::vector<TrackPoint> points;
+    for (std::uint32_t i = 0; i < count; ++i)
+        points.push_back(MakePoint(50.0 + i * 1e-4, 1.0, firstTime + i, 5.0f));
+    return SectionChunk(points);
 }
 
 // A track record as the oldest files have it: no sync part, no category.
@@ -170,6 +179,42 @@ TEST(TracksFile, ReadsOldRecordsAndPassesOverBadSections)
     EXPECT_EQ(ReadFile(path + ".unreadable"), TracksFile(10'000'001, {}));
     manager.DefaultTrack().category.clear();
     manager.DefaultTrack().doNotSync = false;
+}
+
+// A section whose points all lie off the globe is left out whole: the
+// track starts with the next one's first point, and records on from there.
+TEST(TracksFile, ASectionLeftWithoutPointsIsLeftOut)
+{
+    const CleanTrackManager clean;
+    CTrackManager& manager = TrackManager();
+    const std::vector<TrackPoint> offTheGlobe { MakePoint(95.0, 1.0, 1.5e9), MakePoint(95.0, 1.001, 1.5e9 + 5) };
+    const std::vector<TrackPoint> good { MakePoint(50.0, 1.0, 1.5e9 + 10), MakePoint(50.001, 1.0, 1.5e9 + 20) };
+    WriteFile(CTrackManager::FilePath(),
+        TracksFile(1, { OldTrackChunk("Half", { SectionChunk(offTheGlobe), SectionChunk(good) }) }));
+    ASSERT_TRUE(manager.Load());
+    ASSERT_EQ(manager.Tracks().size(), 1u);
+    COverlayTrack& track = *manager.Tracks()[0];
+
+    // Resumed with a live fix, it records that fix and the next.
+    COverlayGPSPosition& ship = OwnShip();
+    ship.latitude = 50.002;
+    ship.longitude = 1.0;
+    ship.fixTime = 1.5e9 + 30;
+    ship.fixType = CDataGPSPosition::kGPSFix;
+    manager.ResumeTrack(track);
+    CDataGPSPosition next = Fix(MakePoint(50.003, 1.0, 1.5e9 + 40), true);
+    Listener<CDataGPSPosition>::Publish(next);
+    ship.fixType = CDataGPSPosition::kNoFix;
+
+    ASSERT_EQ(track.Sections().size(), 1u);
+    ASSERT_NE(track.GetFirstPoint(), nullptr);
+    EXPECT_EQ(track.GetFirstPoint()->time, good.front().time);
+    EXPECT_EQ(track.created, good.front().time);
+    EXPECT_EQ(track.GetDistinctPointCount(), 4u);
+    EXPECT_EQ(track.GetLastPoint()->time, 1.5e9 + 40);
+    double distance = 0.0;
+    EXPECT_NE(track.GetPointInfoText(track.Sections()[0].get(), 3, distance).find("from start"), std::string::npos);
+    EXPECT_NEAR(distance, 333.6, 1.0);
 }
 
 TEST(TracksFile, PurgesTombstonesUnlessRecentAndSyncable)
