@@ -342,20 +342,24 @@ void CGeoNameDatabase::FindNext(GeoNameEntry& cursor, int category, std::string_
     cursor = {};
 }
 
+void CGeoNameDatabase::ReadAfresh() const
+{
+    m_window.Drop();
+}
+
 std::optional<std::string> CGeoNameDatabase::Name(const GeoNameEntry& entry) const
 {
     if (!entry || !IsOpen())
         return std::nullopt;
-    std::string bytes(entry.m_length, '\0');
-    if (m_file.Read(entry.m_offset, bytes.data(), bytes.size()) != bytes.size())
+    const unsigned char* bytes = Bytes(entry.m_offset, entry.m_length);
+    if (!bytes)
         return std::nullopt;
     GeoNameEntry now;
-    ReadFields(entry.m_offset, reinterpret_cast<const unsigned char*>(bytes.data()), now);
+    ReadFields(entry.m_offset, bytes, now);
     if (now != entry)
         return std::nullopt;
-    bytes.erase(0, kNameOffset);
-    bytes.resize(std::min(bytes.find('\0'), bytes.size())); // up to its NUL
-    return bytes;
+    const std::string_view name(reinterpret_cast<const char*>(bytes + kNameOffset), entry.m_length - kNameOffset);
+    return std::string(name.substr(0, name.find('\0'))); // up to its NUL
 }
 
 unsigned char CGeoNameDatabase::FoldLatin1(unsigned char c)
