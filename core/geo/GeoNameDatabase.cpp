@@ -1,5 +1,7 @@
 #include "core/geo/GeoNameDatabase.h"
 
+#include "core/geo/GlobePosition.h"
+
 #include <QDebug>
 #include <QtEndian>
 
@@ -33,6 +35,11 @@ std::int32_t ReadI32(const unsigned char* p)
 std::uint64_t ReadU64(const unsigned char* p)
 {
     return qFromLittleEndian<quint64>(p);
+}
+
+double ReadF64(const unsigned char* p)
+{
+    return std::bit_cast<double>(ReadU64(p));
 }
 
 constexpr bool IsLowerLetter(unsigned c)
@@ -204,7 +211,8 @@ bool FindInWindow(const unsigned char*& p, const unsigned char* end, int categor
         if (candidate >= p + length)
             continue;
         if ((category < 0 || ReadI32(p + kCategoryOffset) == category)
-            && (needle.Size() == 0 || NameContains(p + kNameOffset, length - kNameOffset, needle, end)))
+            && (needle.Size() == 0 || NameContains(p + kNameOffset, length - kNameOffset, needle, end))
+            && IsOnGlobe(ReadF64(p + kLatitudeOffset), ReadF64(p + kLongitudeOffset)))
             return true;
         const unsigned char* next = p + length;
         if (skipping)

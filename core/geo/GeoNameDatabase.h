@@ -87,8 +87,9 @@ public:
     // category is `category` (any when negative) and whose name contains
     // `upperText`; null at the end. A name character matches a text
     // character equal to it or to its upper case (FoldLatin1); so the text
-    // is given in upper case. A record that is too short or runs past the
-    // end of the file ends the walk.
+    // is given in upper case. A record whose position is not on the globe
+    // is passed over; one that is too short or runs past the end of the
+    // file ends the walk.
     void FindNext(GeoNameEntry& cursor, int category, std::string_view upperText) const;
 
     // Forgets the bytes read, so that the names read next come from the
