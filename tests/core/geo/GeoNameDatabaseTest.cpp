@@ -184,10 +184,12 @@ TEST(GeoNameDatabaseTest, AnyCategoryAndNoTextVisitEveryRecordInFileOrder)
     EXPECT_FALSE(place);
 }
 
+// Read whole at once and through windows of one or two entries, so that
+// the walks, and the skipping walk of texts of two characters or more, meet
+// entries across the window's end.
 TEST(GeoNameDatabaseTest, NamesContainingTheTextAreFoundIgnoringLatin1Case)
 {
-    CGeoNameDatabase database;
-    ASSERT_TRUE(database.Open(WritePlaces("places.vtq", SampleFile())));
+    const std::string path = WritePlaces("places.vtq", SampleFile());
     struct Case {
         int category;
         std::string text; // Latin-1, upper case
@@ -208,8 +210,13 @@ TEST(GeoNameDatabaseTest, NamesContainingTheTextAreFoundIgnoringLatin1Case)
         { -1, "KEW", { "Kew" } },
         { 7, "", {} },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Walk(database, c.category, c.text), c.found) << c.category << " " << c.text;
+    for (const std::size_t window : { CGeoNameDatabase::kWindowBytes, std::size_t { 40 }, std::size_t { 100 } }) {
+        CGeoNameDatabase database(window);
+        ASSERT_TRUE(database.Open(path));
+        for (const Case& c : cases)
+            EXPECT_EQ(Walk(database, c.category, c.text), c.found)
+                << c.category << " " << c.text << ", window " << window;
+    }
     EXPECT_EQ(CGeoNameDatabase::FoldLatin1("Z\xFCrich \xF7 \xFF\xE0"), "Z\xDCRICH \xF7 \xFF\xC0");
 }
 
