@@ -231,6 +231,7 @@ std::vector<std::unique_ptr<TreeViewNode>> CDlgFindPlace::MakePlaceRows(PlaceCat
     places.swap(category.places);
     std::vector<std::unique_ptr<TreeViewNode>> rows;
     rows.reserve(places.size());
+    m_places.ReadAfresh();
     for (const GeoNameEntry& place : places) {
         // A place the file no longer holds as it was found is left out.
         if (const std::optional<std::string> name = m_places.Name(place)) {

@@ -12,7 +12,10 @@
 // peak_MB, the memory above the dialog with an empty list at its peak while
 // the text is typed; first_ms, the first keystroke, which may take memory
 // the process never had before. As the floor, in the same run, the bare
-// walk of the same file for the same text.
+// walk of the same file for the same text. KeystrokeCategoryOpen: the
+// same keystrokes once the user opened "Category 0" (and closed the
+// dialog, which keeps it open), so that each keystroke makes all the rows
+// of that category that match (94,000 for "A"), reading their names.
 //
 // Runs offscreen with the software renderer in a home folder of its own, in
 // a window of 1024 x 768. Times are real times.
@@ -131,9 +134,7 @@ public:
         if (shown.IsEmpty())
             qFatal("the chart shows no place");
         AddMarks();
-        m_dialog = CreateDialog<CDlgFindPlace>(VT_HWND {}, [](CDlgFindPlace& dialog) { dialog.init(Data().path); });
-        if (!m_dialog || !m_dialog->Model())
-            qFatal("no find place dialog");
+        OpenDialog();
     }
 
     ~FindPlaceWindow()
@@ -149,7 +150,30 @@ public:
 
     CDlgFindPlace& Dialog() { return *m_dialog; }
 
+    // Types the text, opens the category's row as the user would and
+    // closes the dialog, which saves the open row; then opens the dialog
+    // again, which opens that category at every keystroke.
+    void OpenCategoryOnce(const QString& text, const std::string& category)
+    {
+        m_dialog->onChangedSearch(text);
+        CTreeModel& model = *m_dialog->Model();
+        for (TreeViewNode* row : model.root.children) {
+            if (row->text.starts_with(category))
+                model.onExpanded(model.indexOfNode(row), true);
+        }
+        m_dialog->closeDialog(1);
+        RunEventsUntil([this] { return m_dialog.isNull(); });
+        OpenDialog();
+    }
+
 private:
+    void OpenDialog()
+    {
+        m_dialog = CreateDialog<CDlgFindPlace>(VT_HWND {}, [](CDlgFindPlace& dialog) { dialog.init(Data().path); });
+        if (!m_dialog || !m_dialog->Model())
+            qFatal("no find place dialog");
+    }
+
     QQmlApplicationEngine m_engine;
     QPointer<CDlgFindPlace> m_dialog;
 };
@@ -174,9 +198,9 @@ double PeakBytesOfTyping(CDlgFindPlace& dialog, const QString& before, const QSt
     return StatusBytes("VmHWM:") - resident;
 }
 
-void BM_Keystroke(benchmark::State& state, const char* text)
+// The keystroke of the text in the dialog of the window.
+void TimeKeystroke(benchmark::State& state, FindPlaceWindow& window, const char* text)
 {
-    FindPlaceWindow window;
     CDlgFindPlace& dialog = window.Dialog();
     const QString typed = QString::fromLatin1(text);
     const QString before = typed.chopped(1);
@@ -192,6 +216,21 @@ void BM_Keystroke(benchmark::State& state, const char* text)
         state.SetIterationTime(secondsToType());
     state.counters["nodes"] = CountNodes(dialog.Model()->root);
     state.counters["peak_MB"] = PeakBytesOfTyping(dialog, before, typed) / 1e6;
+}
+
+void BM_Keystroke(benchmark::State& state, const char* text)
+{
+    FindPlaceWindow window;
+    TimeKeystroke(state, window, text);
+}
+
+// The same once the user opened a category, which each keystroke opens
+// again, making all its rows that match.
+void BM_KeystrokeCategoryOpen(benchmark::State& state, const char* text)
+{
+    FindPlaceWindow window;
+    window.OpenCategoryOnce(QStringLiteral("A"), "Category 0");
+    TimeKeystroke(state, window, text);
 }
 
 // The floor: the walk of the file alone, as the keystroke makes it.
@@ -216,6 +255,9 @@ BENCHMARK_CAPTURE(BM_Keystroke, QXZ, "QXZ")->UseManualTime()->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_Walk, QXZ, "QXZ")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Keystroke, A, "A")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Walk, A, "A")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeCategoryOpen, A, "A")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeCategoryOpen, LO, "LO")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeCategoryOpen, LON, "LON")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -93,7 +93,7 @@ void CQuickChartView::DragStart(double x, double y)
     m_animating = true;
     // A touch stops a fling; a drag too short to measure starts none.
     m_velocity = { 0.0, 0.0 };
-    m_pressTime = WallClockNow();
+    m_pressTime = MonotonicNow();
     m_anchor = { x, y };
     m_press = { x, y };
 }
@@ -132,7 +132,7 @@ void CQuickChartView::onSingleTouchMove(double x, double y)
         m_dragged = true;
     const double dx = x - m_anchor.x;
     const double dy = y - m_anchor.y;
-    const double elapsed = WallClockNow() - m_pressTime;
+    const double elapsed = MonotonicNow() - m_pressTime;
     if (elapsed >= kFlingMeasureSeconds)
         m_velocity = { dx * (kFlingMeasureSeconds / elapsed), dy * (kFlingMeasureSeconds / elapsed) };
     PanStep(dx, dy);

@@ -1,5 +1,7 @@
 #include "core/geo/GeoNameDatabase.h"
 
+#include "core/geo/GlobePosition.h"
+
 #include <QDebug>
 #include <QtEndian>
 
@@ -33,6 +35,11 @@ std::int32_t ReadI32(const unsigned char* p)
 std::uint64_t ReadU64(const unsigned char* p)
 {
     return qFromLittleEndian<quint64>(p);
+}
+
+double ReadF64(const unsigned char* p)
+{
+    return std::bit_cast<double>(ReadU64(p));
 }
 
 constexpr bool IsLowerLetter(unsigned c)
@@ -204,7 +211,8 @@ bool FindInWindow(const unsigned char*& p, const unsigned char* end, int categor
         if (candidate >= p + length)
             continue;
         if ((category < 0 || ReadI32(p + kCategoryOffset) == category)
-            && (needle.Size() == 0 || NameContains(p + kNameOffset, length - kNameOffset, needle, end)))
+            && (needle.Size() == 0 || NameContains(p + kNameOffset, length - kNameOffset, needle, end))
+            && IsOnGlobe(ReadF64(p + kLatitudeOffset), ReadF64(p + kLongitudeOffset)))
             return true;
         const unsigned char* next = p + length;
         if (skipping)
@@ -342,20 +350,24 @@ void CGeoNameDatabase::FindNext(GeoNameEntry& cursor, int category, std::string_
     cursor = {};
 }
 
+void CGeoNameDatabase::ReadAfresh() const
+{
+    m_window.Drop();
+}
+
 std::optional<std::string> CGeoNameDatabase::Name(const GeoNameEntry& entry) const
 {
     if (!entry || !IsOpen())
         return std::nullopt;
-    std::string bytes(entry.m_length, '\0');
-    if (m_file.Read(entry.m_offset, bytes.data(), bytes.size()) != bytes.size())
+    const unsigned char* bytes = Bytes(entry.m_offset, entry.m_length);
+    if (!bytes)
         return std::nullopt;
     GeoNameEntry now;
-    ReadFields(entry.m_offset, reinterpret_cast<const unsigned char*>(bytes.data()), now);
+    ReadFields(entry.m_offset, bytes, now);
     if (now != entry)
         return std::nullopt;
-    bytes.erase(0, kNameOffset);
-    bytes.resize(std::min(bytes.find('\0'), bytes.size())); // up to its NUL
-    return bytes;
+    const std::string_view name(reinterpret_cast<const char*>(bytes + kNameOffset), entry.m_length - kNameOffset);
+    return std::string(name.substr(0, name.find('\0'))); // up to its NUL
 }
 
 unsigned char CGeoNameDatabase::FoldLatin1(unsigned char c)

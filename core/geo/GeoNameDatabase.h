@@ -87,13 +87,18 @@ public:
     // category is `category` (any when negative) and whose name contains
     // `upperText`; null at the end. A name character matches a text
     // character equal to it or to its upper case (FoldLatin1); so the text
-    // is given in upper case. A record that is too short or runs past the
-    // end of the file ends the walk.
+    // is given in upper case. A record whose position is not on the globe
+    // is passed over; one that is too short or runs past the end of the
+    // file ends the walk.
     void FindNext(GeoNameEntry& cursor, int category, std::string_view upperText) const;
 
+    // Forgets the bytes read, so that the names read next come from the
+    // file as it is then: once before each batch of names.
+    void ReadAfresh() const;
     // The entry's name (Latin-1; up to its NUL or the end of the entry),
-    // read from the file now; none when the file no longer holds the entry
-    // as it was found.
+    // read through the window the walks read (entries in a row are read
+    // together); none when the file no longer holds the entry as it was
+    // found.
     std::optional<std::string> Name(const GeoNameEntry& entry) const;
 
     // The upper case of Latin-1 text as the walk compares it: a-z and the

@@ -82,5 +82,5 @@ bool IsValidPosition(double latitude, double longitude)
 {
     if (latitude == 0.0 && longitude == 0.0)
         return false;
-    return latitude <= 90.0 && latitude >= -90.0;
+    return latitude <= 90.0 && latitude >= -90.0 && std::isfinite(longitude);
 }

@@ -40,5 +40,6 @@ private:
     double m_metresPerDegreeLongitude = 0.0;
 };
 
-// False for exactly (0, 0) and for latitudes beyond +-90.
+// False for exactly (0, 0), for latitudes beyond +-90 and for a longitude
+// that is no finite number.
 bool IsValidPosition(double latitude, double longitude);

@@ -119,9 +119,6 @@ CDataConnectionSettings& DataConnectionSettings()
 CDataConnection::~CDataConnection()
 {
     NMEADebugLog().Stop();
-    m_lifetime.reset();
-    if (std::function<void()> closeDialog = std::move(m_closeSetupDialog))
-        closeDialog();
 }
 
 void CDataConnection::OnUpdate(CNMEA_Raw& raw)
@@ -178,10 +175,10 @@ void CDataConnection::ShowSetupDialog(VT_HWND window, Completion done)
         done(true);
         return;
     }
-    std::weak_ptr<bool> alive = m_lifetime;
-    m_closeSetupDialog = handler->second(window, *this, [this, alive, done = std::move(done)](bool accepted) {
-        if (alive.lock())
-            m_closeSetupDialog = nullptr;
+    const LifeWatch life = m_life;
+    m_setupDialog.close = handler->second(window, *this, [this, life, done = std::move(done)](bool accepted) {
+        if (life.Lives())
+            m_setupDialog.close = nullptr;
         done(accepted);
     });
 }
@@ -288,11 +285,11 @@ void CDataConnection::onConnectionSelected(VT_HWND window, const CConnectionType
     }
     g_chosen->LoadOutputFilters();
     CDataConnection* connection = g_chosen.get();
-    std::weak_ptr<bool> alive = connection->m_lifetime;
     const std::int32_t id = type.id;
-    connection->Configure(window, [connection, alive, id, done = std::move(done)](bool configured) {
+    const LifeWatch life = connection->m_life;
+    connection->Configure(window, [connection, life, id, done = std::move(done)](bool configured) {
         // A connection replaced while its setup was open is gone.
-        if (!alive.lock()) {
+        if (!life.Lives()) {
             done(false);
             return;
         }

@@ -3,6 +3,7 @@
 #include "core/channels/Listener.h"
 #include "instruments/sentences/NMEASentence.h"
 #include "instruments/sentences/NMEASource.h"
+#include "shell/OwnerLife.h"
 #include "shell/VtHwnd.h"
 
 #include <cstdint>
@@ -140,10 +141,24 @@ private:
     // stops relaying.
     void LoadOutputFilters();
 
+    // Closes the setup dialog still open when the connection goes, once
+    // m_life ended (declared before it, so destroyed after it).
+    struct SetupDialogCloser {
+        SetupDialogCloser() = default;
+        SetupDialogCloser(const SetupDialogCloser&) = delete;
+        SetupDialogCloser& operator=(const SetupDialogCloser&) = delete;
+        ~SetupDialogCloser()
+        {
+            if (std::function<void()> closeDialog = std::move(close))
+                closeDialog();
+        }
+        std::function<void()> close;
+    };
+
+    SetupDialogCloser m_setupDialog;
     // Alive exactly as long as the connection: completions that may outlive
-    // it check it before touching the connection.
-    std::shared_ptr<bool> m_lifetime = std::make_shared<bool>(true);
-    std::function<void()> m_closeSetupDialog;
+    // it watch it before touching the connection.
+    OwnerLife m_life;
     std::int32_t m_typeId = 0;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/geo/GlobePosition.h"
 #include "instruments/sentences/NMEASentence.h"
 
-#include <cmath>
 #include <cstdint>
 
 // AIS messages, received as VDM (other vessels) and VDO (own vessel)
@@ -20,7 +20,7 @@ inline constexpr std::uint8_t kNavigationalStatusNotDefined = 15;
 
 inline bool IsAISPositionAvailable(double latitude, double longitude)
 {
-    return std::fabs(latitude) <= 90.0 && std::fabs(longitude) <= 180.0;
+    return IsOnGlobe(latitude, longitude);
 }
 inline bool IsAISCourseAvailable(float course)
 {

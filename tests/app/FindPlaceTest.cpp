@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -398,6 +399,42 @@ TEST_F(FindPlaceOnChart, OrdersByDistanceFromTheViewAndChoosingMovesTheView)
     const auto [lat, lon] = ViewCentre();
     EXPECT_NEAR(lat, viewtest::kLat + 0.1, 0.001);
     EXPECT_NEAR(lon, viewtest::kLon + 0.1, 0.001);
+}
+
+// Damaged records at latitude 500 and at no number are no places: only the
+// sound town is listed, and choosing its category goes to that town.
+TEST_F(FindPlaceOnChart, PlacesNotOnTheGlobeAreLeftOutOfTheListAndOfTheirCategorysBox)
+{
+    const double good[] = { viewtest::kLat + 0.05, viewtest::kLon - 0.05 };
+    placewriter::PlaceFile file;
+    file.categories.resize(1);
+    file.categories[0].name = "Towns";
+    const auto town = [&file](const char* name, double latitude) {
+        placewriter::Entry place;
+        place.name = name;
+        place.latitude = latitude;
+        place.longitude = viewtest::kLon - 0.05;
+        file.places.push_back(place);
+    };
+    town("Far Town", 500);
+    town("Good Town", good[0]);
+    town("Lost Town", std::numeric_limits<double>::quiet_NaN());
+    const std::string path = TestHome() + "/damaged.vtq";
+    WriteFile(path, placewriter::PlaceFileBytes(file));
+
+    ASSERT_NE(Open(path), nullptr);
+    Type("town");
+    ASSERT_EQ(Rows(), (std::vector<Row> { { "Towns", true, { "Good Town" } } }));
+    const TreeNodeBounds& box = Root().ChildAt(0)->bounds;
+    EXPECT_EQ(box.min2, good[0]);
+    EXPECT_EQ(box.max2, good[0]);
+    EXPECT_EQ(box.min1, good[1]);
+    EXPECT_EQ(box.max1, good[1]);
+    dialog->itemSelected(dialog->Model()->indexOfNode(Root().ChildAt(0)), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return dialog.isNull(); }));
+    const auto [lat, lon] = ViewCentre();
+    EXPECT_NEAR(lat, good[0], 0.005) << "within a few pixels";
+    EXPECT_NEAR(lon, good[1], 0.005);
 }
 
 TEST_F(FindPlaceOnChart, ChoosingAHiddenMarkShowsItThere)

@@ -1,10 +1,12 @@
 // Arbitrary bytes as a place-name file: Open and both walks must stay inside
-// the bytes read and agree with a plain walk over a copy of the file, read
-// whole at once and through a window a few entries long. An input whose first byte is odd patches a sound file made by
+// the bytes read and agree with a plain walk over a copy of the file (which
+// passes over places not on the globe), read whole at once and through a
+// window a few entries long. An input whose first byte is odd patches a sound file made by
 // the place writer instead (so that the fuzzer starts from real structure): bytes 1 and 2 give the offset of the patch,
 // the rest is written there, and bit 1 of the first byte cuts the file after the patch.
 
 #include "core/geo/GeoNameDatabase.h"
+#include "core/geo/GlobePosition.h"
 #include "core/geo/placewriter/PlaceWriter.h"
 
 #include <QtGlobal>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +76,7 @@ struct Record {
     std::uint64_t latitude = 0;
     std::uint64_t longitude = 0;
     bool operator==(const Record&) const = default;
+    bool IsOnGlobe() const { return ::IsOnGlobe(std::bit_cast<double>(latitude), std::bit_cast<double>(longitude)); }
 };
 
 Record FromBytes(const std::string& bytes, std::size_t at, std::size_t length)
@@ -196,7 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const int category : { -1, 0, 1 }) {
                 std::vector<Record> expected;
                 for (const Record& place : places) {
-                    if ((category < 0 || place.category == category) && PlainContains(place.name, text))
+                    if ((category < 0 || place.category == category) && PlainContains(place.name, text)
+                        && place.IsOnGlobe())
                         expected.push_back(place);
                 }
                 if (Search(database, category, text) != expected)

@@ -1,5 +1,7 @@
 #include "core/geo/placewriter/PlaceWriter.h"
 
+#include "core/geo/GlobePosition.h"
+
 #include <QString>
 #include <QStringDecoder>
 
@@ -90,8 +92,7 @@ bool ReadPlaceList(std::string_view text, PlaceFile& file, std::string& error)
         Entry place;
         std::string category;
         if (!ParseNumber(fields[1], place.latitude) || !ParseNumber(fields[2], place.longitude)
-            || !(place.latitude >= -90 && place.latitude <= 90)
-            || !(place.longitude >= -180 && place.longitude <= 180)) {
+            || !IsOnGlobe(place.latitude, place.longitude)) {
             error = "line " + std::to_string(lineNumber) + ": the latitude and longitude are not a position";
             return false;
         }

@@ -112,23 +112,38 @@ private:
     static inline int s_repaints = 0;
 };
 
-// A wall clock the test sets, for press times and the zoom hint.
+// The wall and monotonic clocks as the test sets them: press times run on
+// the monotonic one, the zoom hint on the wall one.
 class TestClock {
 public:
     explicit TestClock(double start = 1'700'000'000.0)
     {
         s_now = start;
+        s_monotonic = 0.0;
         SetWallClockSource([] { return s_now; });
+        SetMonotonicClockSource([] { return s_monotonic; });
     }
-    ~TestClock() { SetWallClockSource(nullptr); }
+    ~TestClock()
+    {
+        SetWallClockSource(nullptr);
+        SetMonotonicClockSource(nullptr);
+    }
     TestClock(const TestClock&) = delete;
     TestClock& operator=(const TestClock&) = delete;
 
-    void Advance(double seconds) { s_now += seconds; }
+    // Time passes on both clocks.
+    void Advance(double seconds)
+    {
+        s_now += seconds;
+        s_monotonic += seconds;
+    }
+    // The computer's clock is set: only the wall clock moves.
+    void StepWallClock(double seconds) { s_now += seconds; }
     double Now() const { return s_now; }
 
 private:
     static inline double s_now = 0.0;
+    static inline double s_monotonic = 0.0;
 };
 
 // Paints the view as the display item does: view rectangle, then Paint.

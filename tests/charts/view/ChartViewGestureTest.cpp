@@ -372,6 +372,28 @@ TEST(ChartViewGestures, ATouchStopsAFling)
     EXPECT_FALSE(map.view.IsAnimating());
 }
 
+// The computer's clock set back or forward an hour during a drag: the
+// fling is still measured over the time that passed, and the view keeps
+// moving after the release.
+TEST(ChartViewGestures, AWallClockStepDuringADragKeepsTheFling)
+{
+    InstallMaps({ kHarbour });
+    for (const double step : { -3600.0, 3600.0 }) {
+        SCOPED_TRACE(step);
+        TestClock clock;
+        MapView map(kHarbour);
+        map.view.onSingleTouchDown(200, 150);
+        clock.StepWallClock(step);
+        clock.Advance(0.125);
+        map.view.onSingleTouchMove(250, 150);
+        map.view.onSingleTouchUp();
+        const double released = map.view.Transform().WorldToScreen(0, 0).x;
+        map.view.AnimateStep();
+        EXPECT_GT(map.view.Transform().WorldToScreen(0, 0).x, released + 10);
+        EXPECT_TRUE(map.view.IsAnimating());
+    }
+}
+
 TEST(ChartViewGestures, MarksAndRoutesStartAtTheView)
 {
     InstallMaps({ kHarbour });

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -183,10 +184,12 @@ TEST(GeoNameDatabaseTest, AnyCategoryAndNoTextVisitEveryRecordInFileOrder)
     EXPECT_FALSE(place);
 }
 
+// Read whole at once and through windows of one or two entries, so that
+// the walks, and the skipping walk of texts of two characters or more, meet
+// entries across the window's end.
 TEST(GeoNameDatabaseTest, NamesContainingTheTextAreFoundIgnoringLatin1Case)
 {
-    CGeoNameDatabase database;
-    ASSERT_TRUE(database.Open(WritePlaces("places.vtq", SampleFile())));
+    const std::string path = WritePlaces("places.vtq", SampleFile());
     struct Case {
         int category;
         std::string text; // Latin-1, upper case
@@ -207,9 +210,34 @@ TEST(GeoNameDatabaseTest, NamesContainingTheTextAreFoundIgnoringLatin1Case)
         { -1, "KEW", { "Kew" } },
         { 7, "", {} },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Walk(database, c.category, c.text), c.found) << c.category << " " << c.text;
+    for (const std::size_t window : { CGeoNameDatabase::kWindowBytes, std::size_t { 40 }, std::size_t { 100 } }) {
+        CGeoNameDatabase database(window);
+        ASSERT_TRUE(database.Open(path));
+        for (const Case& c : cases)
+            EXPECT_EQ(Walk(database, c.category, c.text), c.found)
+                << c.category << " " << c.text << ", window " << window;
+    }
     EXPECT_EQ(CGeoNameDatabase::FoldLatin1("Z\xFCrich \xF7 \xFF\xE0"), "Z\xDCRICH \xF7 \xFF\xC0");
+}
+
+// A damaged record's position, off the globe or no number, is no place:
+// the walks pass over it and go on to the next.
+TEST(GeoNameDatabaseTest, PlacesNotOnTheGlobeArePassedOver)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    PlaceFile file;
+    file.categories = { Named("Towns") };
+    file.places = { Named("Far Town", 0, 500, 5), Named("Good Town", 0, 52.5, 5), Named("Nan Town", 0, nan, 5),
+        Named("East Town", 0, 52, inf), Named("West Town", 0, 52, -181), Named("Pole Town", 0, -90, 180) };
+    const std::string path = WritePlaces("damaged.vtq", file);
+    for (const std::size_t window : { CGeoNameDatabase::kWindowBytes, std::size_t { 40 } }) {
+        CGeoNameDatabase database(window);
+        ASSERT_TRUE(database.Open(path));
+        for (const std::string text : { "", "T", "TOWN" })
+            EXPECT_EQ(Walk(database, -1, text), (Names { "Good Town", "Pole Town" })) << text << ", window " << window;
+        EXPECT_EQ(Walk(database, 0, "TOWN"), (Names { "Good Town", "Pole Town" })) << window;
+    }
 }
 
 // A file of three categories and 500 places "Place 000" to "Place 499",
@@ -329,6 +357,10 @@ TEST(GeoNameDatabaseTest, ThePlaceWriterWritesAListAndFindsItsPlaces)
             "line 2: the category or the name" },
         { "Towns\t55.75\t37.62\tBad \xC3(\n", "line 2: the category or the name" },
         { "Towns\t95\t37.62\tNorth\n", "line 2: the latitude and longitude" },
+        { "Towns\t500\t37.62\tFar\n", "line 2: the latitude and longitude" },
+        { "Towns\tnan\t37.62\tNo number\n", "line 2: the latitude and longitude" },
+        { "Towns\t55.75\tinf\tEndless\n", "line 2: the latitude and longitude" },
+        { "Towns\t55.75\t-180.5\tWest\n", "line 2: the latitude and longitude" },
         { "Towns\t55,75\t37.62\tComma\n", "line 2: the latitude and longitude" },
         { "Towns 55.75 37.62 Spaces\n", "line 2: expected" },
     };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -168,6 +169,10 @@ TEST(IsValidPositionTest, RejectsTheOriginAndImpossibleLatitudes)
         { -90.0, -180.0, true },
         { 51.5, -0.1, true },
         { std::nan(""), 1.0, false },
+        { 51.5, std::nan(""), false },
+        { 51.5, std::numeric_limits<double>::infinity(), false },
+        { 51.5, -std::numeric_limits<double>::infinity(), false },
+        { 51.5, 200.0, true },
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsValidPosition(c.lat, c.lon), c.valid) << c.lat << "," << c.lon;
