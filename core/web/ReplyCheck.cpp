@@ -7,12 +7,17 @@
 
 namespace {
 
-std::string StatusText(const QNetworkReply& reply, int status)
+// Built by appending: GCC 12 at -O3 takes a literal prepended to a
+// temporary string for an overflow (-Wstringop-overflow).
+std::string AnsweredText(const QNetworkReply& reply, int status)
 {
+    std::string text = "The server answered ";
+    text += std::to_string(status);
     const QByteArray reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-    std::string text = std::to_string(status);
-    if (!reason.isEmpty())
-        text += " " + reason.toStdString();
+    if (!reason.isEmpty()) {
+        text += ' ';
+        text += reason.toStdString();
+    }
     return text;
 }
 
@@ -73,7 +78,7 @@ std::string CReplyCheck::Failure(const QNetworkReply& reply, std::int64_t receiv
     }
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status >= 300 || (requiredStatus != 0 && status != requiredStatus))
-        return "The server answered " + StatusText(reply, status);
+        return AnsweredText(reply, status);
     bool announced = false;
     const qlonglong length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
     if (received >= 0 && announced && received < length)
