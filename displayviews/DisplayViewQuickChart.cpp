@@ -13,8 +13,6 @@
 #include "platform/Folders.h"
 #include "shell/ActionSheetMenu.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace {
@@ -135,11 +133,11 @@ void CDisplayViewQuickChart::GetAssocAndFindPlace(VT_HWND window)
 {
     if (!m_view)
         return;
-    // The file may come from a download, after the window went.
-    const QPointer<QObject> item(window.item);
-    m_view->GetAssocFileOfCurrentMap(window, "vtq", [item, window](const std::string& path) {
+    // The file may come from a download, after the window went: the handle
+    // guards its item.
+    m_view->GetAssocFileOfCurrentMap(window, "vtq", [window](const std::string& path) {
         if (FindPlace())
-            FindPlace()(VT_HWND { item.data(), window.x, window.y }, path);
+            FindPlace()(window, path);
     });
 }
 

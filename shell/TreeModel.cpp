@@ -127,7 +127,7 @@ bool CTreeModel::selectRange(const QModelIndex& first, const QModelIndex& second
     branch->SortChildren();
     for (int row = top.row(); row <= bottom.row(); ++row) {
         TreeViewNode* node = branch->ChildAt(row);
-        if (node && node->data) {
+        if (node && node->StandsForObject()) {
             node->selected = true;
             node->appearance = Appearance::kCurrent;
         }

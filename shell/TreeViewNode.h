@@ -135,6 +135,11 @@ public:
     int kind = 0;
     // The object the node stands for; null for a branch.
     void* data = nullptr;
+    // Or the object's run serial, for a dialog that keeps no pointer in its
+    // rows; 0 for none.
+    std::uint64_t serial = 0;
+    // Whether the node stands for an object, by pointer or by serial.
+    bool StandsForObject() const { return data || serial != 0; }
     // The model that shows the node; its predicate orders the children.
     CTreeModel* model = nullptr;
     std::string text;

@@ -15,7 +15,8 @@ const DialogSettingsPage<CDlg_cloud_account> g_cloudAccountSettings("Cloud Accou
 CDlg_cloud_account::CDlg_cloud_account(QQuickItem* parent)
     : CVTDialog(parent)
 {
-    if (signedIn())
+    // A check running (a sync signing in, say) tells the page when it ends.
+    if (signedIn() || CloudAccount().CredentialCheck() == CCloudAccount::Check::Checking)
         CheckCredential();
 }
 

@@ -8,7 +8,8 @@
 // The settings page "Cloud Account", from "qrc:/dlg_cloud_account.qml":
 // the account's identity, whether it is signed in ("Signed in" only once
 // the service accepted the name and password; a credential held that the
-// service has not judged is checked when the page opens), "Sign In"
+// service has not judged is checked when the page opens, and a check
+// running then is followed to its end), "Sign In"
 // through the sign-in dialog while signed out, and "Sign Out", which
 // forgets the credential, the one remembered on this device too. The
 // identity stays for the next sign-in.

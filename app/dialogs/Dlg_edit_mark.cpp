@@ -147,13 +147,25 @@ void CDlg_edit_mark::clickedIcon(QQuickItem* button)
     // The mark may go while the picker is open, and this dialog with it.
     const QPointer<CDlg_edit_mark> self(this);
     ChooseIcon(button, m_mark->iconName, m_mark->colour, [self](const std::string& iconName, const QColor& colour) {
-        if (self && self->m_mark)
-            self->m_mark->SetIcon(iconName, colour);
+        COverlayMark* mark = self ? self->m_mark : nullptr;
+        if (!mark)
+            return;
+        if (self->m_sync) {
+            self->m_sync->KeepLookBeforePreview([iconName = mark->iconName, colour = mark->colour](CSyncable& object) {
+                auto& before = static_cast<COverlayMark&>(object);
+                before.iconName = iconName;
+                before.colour = colour;
+                before.DropIconPixmap();
+            });
+        }
+        mark->SetIcon(iconName, colour);
     });
 }
 
 void CDlg_edit_mark::OnClose(int code)
 {
+    if (m_sync)
+        m_sync->OnDialogClose(code);
     if (m_sync && m_sync->PublishesOnClose(code, IsChanged())) {
         if (COverlayRoute* route = m_mark->route) {
             route->Touch();

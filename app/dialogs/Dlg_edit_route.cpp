@@ -19,6 +19,22 @@
 #include <memory>
 #include <string>
 
+namespace {
+
+LineAppearance LookOf(const COverlayRoute& route)
+{
+    return { route.colour, route.lineWidth, route.linePattern };
+}
+
+void SetLook(COverlayRoute& route, const LineAppearance& look)
+{
+    route.colour = look.colour;
+    route.lineWidth = look.width;
+    route.linePattern = look.pattern;
+}
+
+} // namespace
+
 CDlg_edit_route::CDlg_edit_route(QQuickItem* parent)
     : CVTDialog(parent)
 { }
@@ -115,17 +131,18 @@ void CDlg_edit_route::clickedAppearance(QQuickItem* button)
         return;
     // The route may go while the picker is open, and this dialog with it.
     const QPointer<CDlg_edit_route> self(this);
-    ChooseLineAppearance(
-        button, { m_route->colour, m_route->lineWidth, m_route->linePattern }, [self](const LineAppearance& chosen) {
-            COverlayRoute* route = self ? self->m_route : nullptr;
-            if (!route)
-                return;
-            route->colour = chosen.colour;
-            route->lineWidth = chosen.width;
-            route->linePattern = chosen.pattern;
-            route->Touch();
-            route->NotifyChanged(COverlayObject::kAttributesChanged);
-        });
+    ChooseLineAppearance(button, LookOf(*m_route), [self](const LineAppearance& chosen) {
+        COverlayRoute* route = self ? self->m_route : nullptr;
+        if (!route)
+            return;
+        if (self->m_sync) {
+            self->m_sync->KeepLookBeforePreview(
+                [before = LookOf(*route)](CSyncable& object) { SetLook(static_cast<COverlayRoute&>(object), before); });
+        }
+        SetLook(*route, chosen);
+        route->Touch();
+        route->NotifyChanged(COverlayObject::kAttributesChanged);
+    });
 }
 
 void CDlg_edit_route::clickedSettings(QQuickItem* button)
@@ -143,6 +160,8 @@ void CDlg_edit_route::clickedSettings(QQuickItem* button)
 
 void CDlg_edit_route::OnClose(int code)
 {
+    if (m_sync)
+        m_sync->OnDialogClose(code);
     if (m_sync && m_sync->PublishesOnClose(code, IsChanged())) {
         m_route->Touch();
         m_route->NotifyChanged(COverlayObject::kGeometryChanged);

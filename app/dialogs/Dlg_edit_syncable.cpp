@@ -13,6 +13,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
 // The deletion the object's manager makes.
@@ -84,6 +86,30 @@ bool CDlg_edit_syncable::IsDeletion(
 bool CDlg_edit_syncable::PublishesOnClose(int code, bool dialogChanged) const
 {
     return (code == 0 || code == 2) && (dialogChanged || IsChanged()) && m_object && !m_template;
+}
+
+void CDlg_edit_syncable::KeepLookBeforePreview(PutBack putBack)
+{
+    if (m_putBackLook || !m_object)
+        return;
+    m_putBackLook = std::move(putBack);
+    m_modifiedBeforePreview = m_object->modified;
+}
+
+void CDlg_edit_syncable::OnDialogClose(int code)
+{
+    const PutBack putBack = std::exchange(m_putBackLook, nullptr);
+    if (code != 1 || !putBack || !m_object)
+        return;
+    putBack(*m_object);
+    m_object->modified = m_modifiedBeforePreview;
+    NotifySyncableChanged(*m_object, COverlayObject::kAttributesChanged);
+}
+
+void CDlg_edit_syncable::AcceptChanges()
+{
+    m_putBackLook = nullptr;
+    emit acceptChanges();
 }
 
 void CDlg_edit_syncable::OnUpdate(COverlayObject& published)
@@ -194,7 +220,7 @@ QString CDlg_edit_syncable::modified() const
 
 void CDlg_edit_syncable::onView()
 {
-    emit acceptChanges();
+    AcceptChanges();
     if (!m_object)
         return;
     if (!m_object->visible) {
@@ -211,7 +237,7 @@ void CDlg_edit_syncable::onView()
 
 void CDlg_edit_syncable::onShare()
 {
-    emit acceptChanges();
+    AcceptChanges();
     if (!m_object)
         return;
     QPointer<CDlg_edit_syncable> self(this);

@@ -21,7 +21,9 @@ class CVTDialog;
 // marking the item changed when a value differs, without touching the
 // object's modification time and without a signal (the fields keep what the
 // user typed); the owning dialog touches and publishes it
-// when it closes.
+// when it closes. A look chosen in a picker shows at once (drawn, touched
+// and published); a reject puts it back with the modification time it had,
+// as a reject drops the fields' edits.
 //
 // The object may go while the dialog is open (deleted here or elsewhere, a
 // waypoint with its route, every object removed, destroyed by any path such
@@ -76,6 +78,17 @@ public:
     // Null once the object went.
     CSyncable* Object() const { return m_object; }
 
+    // Restores the object's look as it was before a picker changed it.
+    using PutBack = std::function<void(CSyncable& object)>;
+    // A picker is about to show a new look on the object at once: the first
+    // call keeps `putBack` and the object's modification time. View and
+    // "Save as..." accept the look shown.
+    void KeepLookBeforePreview(PutBack putBack);
+    // The owning dialog closes with the code: a reject (1) puts the look
+    // and the modification time back and publishes the object, if the
+    // object is still there.
+    void OnDialogClose(int code);
+
     QString name() const;
     void setName(const QString& text);
     QString category() const;
@@ -115,6 +128,8 @@ signals:
 private:
     void OnUpdate(COverlayObject& published) override;
     void OnUpdate(SyncableDestroyed& gone) override;
+    // The fields written into the object, with the look shown.
+    void AcceptChanges();
     // Forgets the object and closes the dialog.
     void Forget();
     // Stores the text's UTF-8 form into the field when it differs.
@@ -123,6 +138,8 @@ private:
 
     CSyncable* m_object = nullptr;
     Goes m_goes;
+    PutBack m_putBackLook;
+    double m_modifiedBeforePreview = 0.0;
     bool m_waypoint = false;
     bool m_template = false;
     bool m_deleting = false;

@@ -36,6 +36,18 @@ QString SpeedText(const std::optional<double>& metresPerSecond)
     return metresPerSecond ? SpeedText(*metresPerSecond) : QString();
 }
 
+LineAppearance LookOf(const COverlayTrack& track)
+{
+    return { track.colour, track.width, track.pattern };
+}
+
+void SetLook(COverlayTrack& track, const LineAppearance& look)
+{
+    track.colour = look.colour;
+    track.width = look.width;
+    track.pattern = look.pattern;
+}
+
 } // namespace
 
 CDlg_edit_track::CDlg_edit_track(QQuickItem* parent)
@@ -106,21 +118,24 @@ void CDlg_edit_track::clickedAppearance(QQuickItem* button)
         return;
     // The track may go while the picker is open, and this dialog with it.
     const QPointer<CDlg_edit_track> self(this);
-    ChooseLineAppearance(
-        button, { m_track->colour, m_track->width, m_track->pattern }, [self](const LineAppearance& chosen) {
-            COverlayTrack* track = self ? self->m_track : nullptr;
-            if (!track)
-                return;
-            track->colour = chosen.colour;
-            track->width = chosen.width;
-            track->pattern = chosen.pattern;
-            track->Touch();
-            track->NotifyChanged(COverlayObject::kAttributesChanged);
-        });
+    ChooseLineAppearance(button, LookOf(*m_track), [self](const LineAppearance& chosen) {
+        COverlayTrack* track = self ? self->m_track : nullptr;
+        if (!track)
+            return;
+        if (self->m_sync) {
+            self->m_sync->KeepLookBeforePreview(
+                [before = LookOf(*track)](CSyncable& object) { SetLook(static_cast<COverlayTrack&>(object), before); });
+        }
+        SetLook(*track, chosen);
+        track->Touch();
+        track->NotifyChanged(COverlayObject::kAttributesChanged);
+    });
 }
 
 void CDlg_edit_track::OnClose(int code)
 {
+    if (m_sync)
+        m_sync->OnDialogClose(code);
     if (m_sync && m_sync->PublishesOnClose(code, IsChanged())) {
         m_track->Touch();
         m_track->NotifyChanged(COverlayObject::kGeometryChanged);

@@ -45,21 +45,12 @@ constexpr const char* kLockedIcon = "qrc:/lock_brass.svg";
 int g_sortMode = 0;
 bool g_reverseSort = false;
 
-// Counts over the objects of a row menu.
-struct ScopeCounts {
-    int locked = 0;
-    int unlocked = 0;
-    int doNotSync = 0;
-    int syncable = 0;
-    int visible = 0;
-    int hidden = 0;
-};
+using ScopeCounts = CDlg_overlay_list::ScopeCounts;
 
-ScopeCounts CountScope(const std::vector<ListedObject>& objects)
+ScopeCounts CountScope(const std::vector<CSyncable*>& objects)
 {
     ScopeCounts counts;
-    for (const ListedObject& listed : objects) {
-        const CSyncable* object = listed.object;
+    for (const CSyncable* object : objects) {
         ++(object->locked ? counts.locked : counts.unlocked);
         ++(object->doNotSync ? counts.doNotSync : counts.syncable);
         ++(object->visible ? counts.visible : counts.hidden);
@@ -268,7 +259,9 @@ std::vector<CSyncable*> CDlg_overlay_list::ObjectsInScope(TreeViewNode* row) con
 CDlg_overlay_list::Scope CDlg_overlay_list::ScopeOf(TreeViewNode* row) const
 {
     Scope scope;
-    scope.objects = SerialsOf(ObjectsInScope(row));
+    const std::vector<CSyncable*> objects = ObjectsInScope(row);
+    scope.objects = SerialsOf(objects);
+    scope.counts = CountScope(objects);
     scope.category = IsCategoryRow(*row);
     scope.parentPath = row->parent ? row->parent->GetPath() : std::string();
     scope.text = row->text;
@@ -431,7 +424,7 @@ void CDlg_overlay_list::AddRowEntries(CMenuTree& menu, const Scope& scope, VT_HW
                 self->Import(at, path);
         });
     }
-    const ScopeCounts counts = CountScope(StillListed(objects));
+    const ScopeCounts& counts = scope.counts;
     const auto setVisible = [self, objects](bool visible) {
         if (self)
             self->SetVisibility(objects, visible);

@@ -41,6 +41,16 @@ class CDlg_overlay_list : public CVTDialog, public Listener<SyncableDestroyed> {
     QML_ELEMENT
 
 public:
+    // Counts over the objects of a row menu.
+    struct ScopeCounts {
+        int locked = 0;
+        int unlocked = 0;
+        int doNotSync = 0;
+        int syncable = 0;
+        int visible = 0;
+        int hidden = 0;
+    };
+
     static constexpr const char* kUrl = "qrc:/dlg_overlay_list.qml";
 
     // The settings section "CDlg_overlay_list": the sort mode
@@ -82,6 +92,7 @@ private:
     // What a row menu acts on, kept when the menu is built.
     struct Scope {
         std::vector<std::uint64_t> objects; // serials
+        ScopeCounts counts; // of the objects then
         bool category = false;
         std::string parentPath; // of a category row
         std::string text; // of a category row

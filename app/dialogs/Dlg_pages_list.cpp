@@ -86,14 +86,12 @@ void CDlg_pages_list::rebuildRows()
     TreeViewNode& root = m_model->root;
     MergeExpandedState(root, m_outline);
     m_model->beginRefill();
-    m_rowSerials.clear();
     root.checkbox = false;
     const CDisplayViewPageSet* currentSet = m_arrangementSet->CurrentPageSet();
     for (const auto& pageSet : m_arrangementSet->PageSets()) {
         TreeViewNode* screenRow = root.AddChild(pageSet->GetName());
         screenRow->kind = kScreenRow;
-        screenRow->data = pageSet.get();
-        m_rowSerials[screenRow] = pageSet->Serial();
+        screenRow->serial = pageSet->Serial();
         CDisplayView* current = pageSet.get() == currentSet ? pageSet->GetCurrentPage() : nullptr;
         for (const auto& page : pageSet->Pages())
             AddPageRows(*screenRow, *pageSet, *page, page.get() == current);
@@ -107,8 +105,7 @@ void CDlg_pages_list::AddPageRows(TreeViewNode& screenRow, CDisplayViewPageSet&,
 {
     TreeViewNode* pageRow = screenRow.AddChild(page.GetTitle());
     pageRow->kind = kPageRow;
-    pageRow->data = &page;
-    m_rowSerials[pageRow] = page.Serial();
+    pageRow->serial = page.Serial();
     const CDisplayView::CItemArrangement& arrangement = page.Arrangement();
     pageRow->subtext = FormatString("Grid: %d cols, %d rows", arrangement.Columns(), arrangement.Rows());
     if (current) {
@@ -130,8 +127,7 @@ void CDlg_pages_list::AddPageRows(TreeViewNode& screenRow, CDisplayViewPageSet&,
         }
         TreeViewNode* itemRow = layer->AddChild(ItemKindName(settings->GetTypeId()));
         itemRow->kind = kItemRow;
-        itemRow->data = settings.get();
-        m_rowSerials[itemRow] = settings->Serial();
+        itemRow->serial = settings->Serial();
         itemRow->subtext = FormatString(
             "At: x %d, y %d, w %d, h %d", settings->column, settings->row, settings->width, settings->height);
         if (settings.get() == selected) {
@@ -150,26 +146,23 @@ void CDlg_pages_list::AddPageRows(TreeViewNode& screenRow, CDisplayViewPageSet&,
 void CDlg_pages_list::itemSelected(const QModelIndex& index, QObject* item)
 {
     TreeViewNode* row = m_model && index.isValid() ? m_model->nodeFromIndex(index) : nullptr;
-    if (!row || !row->data)
+    if (!row || !row->serial)
         return;
     const VT_HWND at { item };
     auto menu = std::make_unique<CMenuTree>(std::string(), this);
     menu->owner = this;
-    const auto serial = m_rowSerials.find(row);
-    if (serial == m_rowSerials.end())
-        return;
     CDisplayView* page = nullptr;
     switch (row->kind) {
     case kScreenRow:
-        if (CDisplayViewPageSet* pageSet = ScreenOf(serial->second))
+        if (CDisplayViewPageSet* pageSet = ScreenOf(row->serial))
             AddScreenEntries(*menu, *pageSet, at);
         break;
     case kPageRow:
-        if ((page = PageOf(serial->second)))
+        if ((page = PageOf(row->serial)))
             AddPageEntries(*menu, *page, at);
         break;
     case kItemRow:
-        if (CDisplayView::CItemSettings* settings = ItemOf(serial->second, page))
+        if (CDisplayView::CItemSettings* settings = ItemOf(row->serial, page))
             AddItemEntries(*menu, *page, *settings, at);
         break;
     default:

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 
 class CDisplayViewArrangementSet;
 class CDisplayViewPageSet;
@@ -113,6 +112,4 @@ private:
     CTreeModel* m_model = nullptr;
     std::function<void()> m_done;
     TreeOutlineNode m_outline;
-    // The serials of the rows' screens, pages and items, until the next refill.
-    std::unordered_map<const TreeViewNode*, std::uint64_t> m_rowSerials;
 };

@@ -15,7 +15,7 @@ constexpr std::size_t kMaxSearchedChildren = 100;
 
 bool IsBranch(const TreeViewNode& node)
 {
-    return node.data == nullptr;
+    return !node.StandsForObject();
 }
 
 } // namespace

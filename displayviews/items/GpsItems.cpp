@@ -301,7 +301,6 @@ CDisplayView::CItem* DropMarkButton::CSettings::CreateItem(CDisplayView::IWindow
 DropMarkButton::DropMarkButton(CSettings& settings, CDisplayView::IWindow* pageWindow)
     : CItemButton(settings, pageWindow)
     , m_template(settings.templateMark)
-    , m_self(std::make_shared<DropMarkButton*>(this))
 {
     ShowTemplate();
 }
@@ -323,9 +322,9 @@ void DropMarkButton::addEditMenus(CActionSheetMenu& menu, VT_HWND window)
 {
     if (!CObjectEditor<COverlayMark>::IsInstalled())
         return;
-    menu.AddFunc("Mark Settings", [self = std::weak_ptr<DropMarkButton*>(m_self), window] {
-        if (const std::shared_ptr<DropMarkButton*> button = self.lock())
-            (*button)->EditTemplate(window);
+    menu.AddFunc("Mark Settings", [self = WatchedPointer(this, Life()), window] {
+        if (DropMarkButton* button = self.get())
+            button->EditTemplate(window);
     });
 }
 
@@ -333,12 +332,12 @@ void DropMarkButton::EditTemplate(VT_HWND window)
 {
     m_template.EditMarkProperties(
         window,
-        [self = std::weak_ptr<DropMarkButton*>(m_self)](int result) {
-            const std::shared_ptr<DropMarkButton*> button = self.lock();
+        [self = WatchedPointer(this, Life())](int result) {
+            DropMarkButton* button = self.get();
             if (result != 0 || !button)
                 return;
-            (*button)->ShowTemplate();
-            (*button)->MarkPageModified();
+            button->ShowTemplate();
+            button->MarkPageModified();
         },
         true);
 }

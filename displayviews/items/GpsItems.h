@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 // The own ship's GPS data on a page: course and speed over ground,
@@ -165,8 +164,6 @@ private:
     void EditTemplate(VT_HWND window);
 
     COverlayMark& m_template;
-    // Lets a dialog closing after the item went know it.
-    std::shared_ptr<DropMarkButton*> m_self;
 };
 
 // The template mark and the common settings. The template is stored after

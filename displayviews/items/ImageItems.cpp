@@ -67,7 +67,6 @@ CDisplayView::CItem* CDVBackgroundImage::CSettings::CreateItem(CDisplayView::IWi
 CDVBackgroundImage::CDVBackgroundImage(CSettings& settings, CDisplayView::IWindow* pageWindow)
     : CDVStaticImageBase(settings, pageWindow, StoredPictureUrl(settings.imageFile), settings.fill)
     , m_settings(settings)
-    , m_self(std::make_shared<CDVBackgroundImage*>(this))
 { }
 
 std::string CDVBackgroundImage::CopyPath()
@@ -77,17 +76,17 @@ std::string CDVBackgroundImage::CopyPath()
 
 void CDVBackgroundImage::addEditMenus(CActionSheetMenu& menu, VT_HWND window)
 {
-    const std::weak_ptr<CDVBackgroundImage*> self = m_self;
+    const WatchedPointer<CDVBackgroundImage> self(this, Life());
     menu.AddFunc("Change Image", [self, window] {
         ShowOpenFileDialog(window, "image/*", "", [self](const std::string& path) {
-            if (const std::shared_ptr<CDVBackgroundImage*> item = self.lock())
-                (*item)->ChangeImage(path);
+            if (CDVBackgroundImage* item = self.get())
+                item->ChangeImage(path);
         });
     });
     const auto scaleEntry = [&](const char* text, bool fill) {
         menu.AddFunc(text, m_settings.fill == fill ? Appearance::kCurrent : Appearance::kPlain, [self, fill] {
-            if (const std::shared_ptr<CDVBackgroundImage*> item = self.lock())
-                (*item)->SetFill(fill);
+            if (CDVBackgroundImage* item = self.get())
+                item->SetFill(fill);
         });
     };
     scaleEntry("Scale:To fill", true);

@@ -6,7 +6,6 @@
 #include "displayviews/items/ItemKinds.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 // Items showing a picture instead of data: the background picture the user
@@ -56,8 +55,6 @@ public:
 
 private:
     CSettings& m_settings;
-    // Lets a chooser answering after the item went know it.
-    std::shared_ptr<CDVBackgroundImage*> m_self;
 };
 
 // The picture's path (stored relative to the layout file's folder when it

@@ -42,7 +42,6 @@ CDisplayView::CItem* OdometerDisplay::CSettings::CreateItem(CDisplayView::IWindo
 OdometerDisplay::OdometerDisplay(CSettings& settings, CDisplayView::IWindow* pageWindow)
     : CListeningText(settings, pageWindow, true)
     , m_settings(settings)
-    , m_self(std::make_shared<OdometerDisplay*>(this))
 {
     ReadFile();
     Refresh();
@@ -141,11 +140,11 @@ void OdometerDisplay::Rename(const std::string& entered)
 
 void OdometerDisplay::addMenus(CActionSheetMenu& menu, VT_HWND)
 {
-    const std::weak_ptr<OdometerDisplay*> self = m_self;
+    const WatchedPointer<OdometerDisplay> self(this, Life());
     const auto act = [self](void (OdometerDisplay::*action)()) {
         return [self, action] {
-            if (const std::shared_ptr<OdometerDisplay*> odometer = self.lock())
-                ((*odometer)->*action)();
+            if (OdometerDisplay* odometer = self.get())
+                (odometer->*action)();
         };
     };
     menu.AddFunc("Reset Odometer", act(&OdometerDisplay::Reset));
@@ -159,13 +158,13 @@ void OdometerDisplay::addEditMenus(CActionSheetMenu& menu, VT_HWND window)
 {
     if (!HasOdometerDialog())
         return;
-    menu.AddFunc("Change Name", [self = std::weak_ptr<OdometerDisplay*>(m_self), window] {
-        const std::shared_ptr<OdometerDisplay*> odometer = self.lock();
+    menu.AddFunc("Change Name", [self = WatchedPointer(this, Life()), window] {
+        const OdometerDisplay* odometer = self.get();
         if (!odometer)
             return;
-        COverlayGPSPosition::ShowOdometerDialog((*odometer)->m_settings.name, window, [self](const std::string& name) {
-            if (const std::shared_ptr<OdometerDisplay*> renamed = self.lock())
-                (*renamed)->Rename(name);
+        COverlayGPSPosition::ShowOdometerDialog(odometer->m_settings.name, window, [self](const std::string& name) {
+            if (OdometerDisplay* renamed = self.get())
+                renamed->Rename(name);
         });
     });
 }

@@ -3,7 +3,6 @@
 #include "displayviews/items/GpsItems.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace NDisplayGPS {
@@ -58,8 +57,6 @@ private:
     CSettings& m_settings;
     double m_reference = 0.0; // metres
     bool m_paused = false;
-    // Lets a dialog closing after the item went know it.
-    std::shared_ptr<OdometerDisplay*> m_self;
 };
 
 // The common settings and the odometer's name, in a chunk of its own.

@@ -97,7 +97,6 @@ CDisplayView::CItem* CDisplayViewStaticText::CSettings::CreateItem(CDisplayView:
 CDisplayViewStaticText::CDisplayViewStaticText(CSettings& settings, CDisplayView::IWindow* pageWindow)
     : CItemMultilineText(settings, pageWindow, false)
     , m_settings(settings)
-    , m_self(std::make_shared<CDisplayViewStaticText*>(this))
 {
     SetValue(settings.text);
 }
@@ -105,9 +104,9 @@ CDisplayViewStaticText::CDisplayViewStaticText(CSettings& settings, CDisplayView
 void CDisplayViewStaticText::addEditMenus(CActionSheetMenu& menu, VT_HWND window)
 {
     if (StaticTextDialog())
-        menu.AddFunc("Change Text", [self = std::weak_ptr(m_self), window] {
-            if (const std::shared_ptr<CDisplayViewStaticText*> item = self.lock())
-                (*item)->ChangeText(window);
+        menu.AddFunc("Change Text", [self = WatchedPointer(this, Life()), window] {
+            if (CDisplayViewStaticText* item = self.get())
+                item->ChangeText(window);
         });
 }
 
@@ -115,12 +114,12 @@ void CDisplayViewStaticText::ChangeText(VT_HWND window)
 {
     if (!StaticTextDialog())
         return;
-    StaticTextDialog()(m_settings.text, window, [self = std::weak_ptr(m_self)](const std::string& text) {
-        const std::shared_ptr<CDisplayViewStaticText*> item = self.lock();
+    StaticTextDialog()(m_settings.text, window, [self = WatchedPointer(this, Life())](const std::string& text) {
+        CDisplayViewStaticText* item = self.get();
         if (!item || text.empty())
             return;
-        (*item)->m_settings.text = text;
-        (*item)->SetValue(text);
-        (*item)->MarkPageModified();
+        item->m_settings.text = text;
+        item->SetValue(text);
+        item->MarkPageModified();
     });
 }

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 // The text dialog of a static-text item, which the application installs at
@@ -95,8 +94,6 @@ public:
 
 private:
     CSettings& m_settings;
-    // Expires with the item, for the menu entry and the dialog's answer.
-    std::shared_ptr<CDisplayViewStaticText*> m_self;
 };
 
 // The text follows the common fields in a second chunk.

@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 class AccountSettings final : public PersistantData {
@@ -50,6 +52,7 @@ void CCloudAccount::SignIn(VT_HWND owner, std::function<void(bool signedIn)> don
                 [this, owner, answer, done = std::move(done)](SignInVerdict verdict, const std::string&) {
                     if (verdict == SignInVerdict::Refused) {
                         m_check = Check::NotChecked;
+                        CallCheckWaiters();
                         MessageBoxInfo(owner, "Cloud Account", kRefusedText);
                         done(false);
                         return;
@@ -60,6 +63,7 @@ void CCloudAccount::SignIn(VT_HWND owner, std::function<void(bool signedIn)> don
                         RememberCredential(m_credential);
                     else
                         ForgetRememberedCredential();
+                    CallCheckWaiters();
                     done(true);
                 });
         });
@@ -67,6 +71,10 @@ void CCloudAccount::SignIn(VT_HWND owner, std::function<void(bool signedIn)> don
 
 void CCloudAccount::CheckCredential(std::function<void()> done)
 {
+    if (m_check == Check::Checking) {
+        m_checkWaiters.push_back(std::move(done));
+        return;
+    }
     if (!IsSignedIn() && !m_identity.empty())
         m_credential = RememberedCredential().value_or(std::string());
     if (!IsSignedIn() || m_check != Check::NotChecked) {
@@ -74,16 +82,25 @@ void CCloudAccount::CheckCredential(std::function<void()> done)
         return;
     }
     m_check = Check::Checking;
-    CheckSignIn(m_identity, m_credential,
-        [this, credential = m_credential, done = std::move(done)](SignInVerdict verdict, const std::string&) {
-            // A credential changed meanwhile is not the one judged.
-            if (credential == m_credential) {
-                m_check = verdict == SignInVerdict::Accepted ? Check::Accepted : Check::NotChecked;
-                if (verdict == SignInVerdict::Refused)
-                    ForgetCredential();
-            }
-            done();
-        });
+    m_checkWaiters.push_back(std::move(done));
+    CheckSignIn(m_identity, m_credential, [this, credential = m_credential](SignInVerdict verdict, const std::string&) {
+        // A credential changed meanwhile is not the one judged.
+        if (credential == m_credential) {
+            m_check = verdict == SignInVerdict::Accepted ? Check::Accepted : Check::NotChecked;
+            if (verdict == SignInVerdict::Refused)
+                ForgetCredential();
+        }
+        CallCheckWaiters();
+    });
+}
+
+void CCloudAccount::CallCheckWaiters()
+{
+    // Another check started meanwhile tells them when it ends.
+    if (m_check == Check::Checking)
+        return;
+    for (const std::function<void()>& waiter : std::exchange(m_checkWaiters, {}))
+        waiter();
 }
 
 void CCloudAccount::Accept(const std::string& identity, const std::string& credential, Check check)

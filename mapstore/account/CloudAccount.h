@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // The user's cloud account: the identity, kept in the settings, and the
 // credential, held for the run and, when the user asks to remember it, kept
@@ -33,7 +34,8 @@ public:
 
     // Asks the service about the credential held (a remembered one, say);
     // `done` runs once, from the event loop. A refused credential is
-    // forgotten.
+    // forgotten. While a check runs (this one's or a sign-in's), `done`
+    // waits with every other caller for its end.
     void CheckCredential(std::function<void()> done);
     // The service accepted the credential held (a sync went through).
     void CredentialAccepted() { m_check = IsSignedIn() ? Check::Accepted : Check::NotChecked; }
@@ -50,10 +52,13 @@ public:
 
 private:
     void Accept(const std::string& identity, const std::string& credential, Check check);
+    // Calls those waiting for the running check, once it ended.
+    void CallCheckWaiters();
 
     std::string m_identity;
     std::string m_credential;
     Check m_check = Check::NotChecked;
+    std::vector<std::function<void()>> m_checkWaiters;
 };
 
 CCloudAccount& CloudAccount();

@@ -868,6 +868,23 @@ protected:
         return Opened<CDlg_edit_track>();
     }
 
+    // A route and a track drawn in black, 2 pixels wide.
+    static COverlayRoute* BlackRoute()
+    {
+        COverlayRoute* route = RouteAtOffsets(52.5, 5.0, { { 0, 0 }, { 0, 1000 } });
+        route->colour = QColor(0, 0, 0);
+        route->lineWidth = 2.0f;
+        return route;
+    }
+    static COverlayTrack& BlackTrack()
+    {
+        COverlayTrack& track = TrackManager().AddTrack(std::make_unique<COverlayTrack>());
+        AddPoints(track, { MakePoint(52.5, 5.0, 1e9), MakePoint(52.55, 5.0, 1e9 + 60) });
+        track.colour = QColor(0, 0, 0);
+        track.width = 2.0f;
+        return track;
+    }
+
     CUnits savedUnits;
 };
 
@@ -1026,13 +1043,8 @@ TEST_F(EditTrackDialog, ADialogWhoseTrackIsDestroyedClosesWithoutTouchingIt)
 TEST_F(EditTrackDialog, AppearanceStoresTheChosenLineOfARouteOrATrack)
 {
     InstallRouteEditor();
-    COverlayRoute* route = RouteAtOffsets(52.5, 5.0, { { 0, 0 }, { 0, 1000 } });
-    route->colour = QColor(0, 0, 0);
-    route->lineWidth = 2.0f;
-    COverlayTrack& track = TrackManager().AddTrack(std::make_unique<COverlayTrack>());
-    AddPoints(track, { MakePoint(52.5, 5.0, 1e9), MakePoint(52.55, 5.0, 1e9 + 60) });
-    track.colour = QColor(0, 0, 0);
-    track.width = 2.0f;
+    COverlayRoute* route = BlackRoute();
+    COverlayTrack& track = BlackTrack();
 
     struct Case {
         const char* name;
@@ -1084,6 +1096,91 @@ TEST_F(EditTrackDialog, AppearanceStoresTheChosenLineOfARouteOrATrack)
         EXPECT_NE(c.syncable->modified, 0.0);
         Reject(dialog);
         ASSERT_TRUE(WaitGone(dialog));
+    }
+}
+
+// A look picked shows at once; the edit dialog rejected puts back the look
+// and the modification time from before the picks and publishes the object,
+// accepted keeps the last look picked.
+TEST_F(EditTrackDialog, ALookPickedIsPutBackWhenTheEditIsRejected)
+{
+    InstallRouteEditor();
+    COverlayMark* mark = MarkAt(52.5, 5.0, "Quay");
+    mark->SetIcon("Anchor", QColor(255, 0, 0));
+    COverlayRoute* route = BlackRoute();
+    COverlayTrack& track = BlackTrack();
+
+    const auto lineLook = [](const QColor& colour, float width, std::uint32_t pattern) {
+        return colour.name(QColor::HexArgb).toStdString() + " " + std::to_string(width) + " " + std::to_string(pattern);
+    };
+    // Picks a look in the picker open at the dialog and accepts it.
+    const auto pickLine = [this](QQuickItem* dialog, const QColor& colour, double thickness) {
+        Click(dialog, "appearance");
+        auto* picker = Opened<CDlg_line_appearance>();
+        ASSERT_NE(picker, nullptr);
+        picker->setSelectedColor(colour);
+        picker->setLineStyle(1);
+        picker->setLineThickness(thickness);
+        Accept(picker);
+        ASSERT_TRUE(WaitGone(picker));
+    };
+    struct Case {
+        const char* name;
+        std::function<QQuickItem*()> open;
+        std::function<void(QQuickItem* dialog, int pick)> pick;
+        std::function<std::string()> look;
+        COverlayObject* object;
+        CSyncable* syncable;
+    };
+    const Case cases[] = {
+        { "mark", [&] { return EditDialogs::Open(*mark); },
+            [&](QQuickItem* dialog, int pick) {
+                Click(dialog, "icon");
+                CDlg_icon* picker = Opened<CDlg_icon>();
+                ASSERT_NE(picker, nullptr);
+                picker->setIconIndex(pick);
+                picker->setSelectedColor(QColor(0, 0, 255));
+                Accept(picker);
+                ASSERT_TRUE(WaitGone(picker));
+            },
+            [&] { return mark->iconName + " " + mark->colour.name().toStdString(); }, mark, mark },
+        { "route",
+            [&] {
+                route->EditProperties(VT_HWND { Page(), 0.0, 0.0 }, {});
+                return Opened<CDlg_edit_route>();
+            },
+            [&](QQuickItem* dialog, int pick) { pickLine(dialog, QColor(0, 128, 0), 4.0 + pick); },
+            [&] { return lineLook(route->colour, route->lineWidth, route->linePattern); }, route, route },
+        { "track", [&] { return Open(track); },
+            [&](QQuickItem* dialog, int pick) { pickLine(dialog, QColor(0, 128, 0), 4.0 + pick); },
+            [&] { return lineLook(track.colour, track.width, track.pattern); }, track.Sections().front().get(),
+            &track },
+    };
+    for (const Case& c : cases) {
+        for (const int code : { 1, 0 }) {
+            SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
+            c.syncable->modified = 12345.0;
+            const std::string before = c.look();
+            QQuickItem* dialog = c.open();
+            ASSERT_NE(dialog, nullptr);
+            c.pick(dialog, 0);
+            c.pick(dialog, 1);
+            const std::string picked = c.look();
+            ASSERT_NE(picked, before);
+            EXPECT_NE(c.syncable->modified, 12345.0);
+            const double pickedModified = c.syncable->modified;
+            ChangeLog log;
+            CloseWith(dialog, code);
+            ASSERT_TRUE(WaitGone(dialog));
+            if (code == 1) {
+                EXPECT_EQ(c.look(), before);
+                EXPECT_EQ(c.syncable->modified, 12345.0);
+                EXPECT_EQ(log.StatesOf(c.object), std::vector<std::uint32_t> { COverlayObject::kAttributesChanged });
+            } else {
+                EXPECT_EQ(c.look(), picked);
+                EXPECT_GE(c.syncable->modified, pickedModified);
+            }
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "overlays/marks/MarkSettings.h"
 #include "overlays/marks/RouteSettings.h"
 #include "platform/KeepAwake.h"
+#include "shell/CloudSignIn.h"
 #include "standin/LoopbackHttpServer.h"
 #include "standin/StandinSyncService.h"
 #include "tests/app/DialogTestSupport.h"
@@ -33,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -359,6 +361,14 @@ public:
     CheckingService(const CheckingService&) = delete;
     CheckingService& operator=(const CheckingService&) = delete;
 
+    // The sign-in checks wait, unanswered, until released.
+    void HoldChecks()
+    {
+        server.SetFault(ostrel::standin::StandinSyncService::kSignInPath, LoopbackHttpServer::Fault::Hold);
+    }
+    std::size_t HeldChecks() const { return server.HeldCount(); }
+    void ReleaseChecks() { server.ReleaseHeld(); }
+
 private:
     static constexpr int kSlowHashMs = 30000;
     const WebEndpoint kept = GetEndpoint(WebService::CloudSync);
@@ -395,6 +405,51 @@ TEST_F(SettingsPages, CloudAccountShowsTheIdentityAndSignOutDeletesTheRemembered
     EXPECT_FALSE(signOut->property("enabled").toBool());
     EXPECT_EQ(Text(dialog, "stateLabel").toStdString(), "Signed out");
     ASSERT_TRUE(CloseThroughFrame(dialog, 1));
+    CloudAccount().IdentitySetting().clear();
+}
+
+// A page opened while a check runs, its own from a page opened before or a
+// sync's sign-in, shows "Checking the account..." and then the outcome.
+TEST_F(SettingsPages, CloudAccountOpenedWhileACheckRunsShowsItsOutcome)
+{
+    CheckingService service;
+    service.HoldChecks();
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        { "the check of a page opened before",
+            [&] {
+                ASSERT_TRUE(RememberCredential("correct horse"));
+                auto* first = OpenPage<CDlg_cloud_account>("Cloud Account");
+                ASSERT_NE(first, nullptr);
+                ASSERT_TRUE(CloseThroughFrame(first, 1));
+            } },
+        { "a sync's sign-in",
+            [&] {
+                SetCloudSignInHandler([](VT_HWND, const std::string&, CloudSignedIn done) {
+                    done(true, { "skipper@example.org", "correct horse", false });
+                    return true;
+                });
+                CloudAccount().SignIn({}, [](bool) {});
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloudAccount().IdentitySetting() = "skipper@example.org";
+        c.start();
+        ASSERT_TRUE(WaitUntil([&] { return service.HeldChecks() == 1; }));
+        auto* page = OpenPage<CDlg_cloud_account>("Cloud Account");
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Text(page, "stateLabel").toStdString(), "Checking the account...");
+        service.ReleaseChecks();
+        EXPECT_TRUE(WaitUntil([&] { return Text(page, "stateLabel") == "Signed in"; }))
+            << Text(page, "stateLabel").toStdString();
+        ASSERT_TRUE(CloseThroughFrame(page, 1));
+        SetCloudSignInHandler(nullptr);
+        CloudAccount().ForgetCredential();
+    }
     CloudAccount().IdentitySetting().clear();
 }
 

@@ -324,4 +324,51 @@ TEST_F(CloudAccountTest, APasswordIsTakenOnlyWhenTheServiceDoesNotRefuseIt)
     SetEndpoint(WebService::CloudSync, unserved);
 }
 
+// A check asked for while one runs, the page's own or a sign-in's, waits
+// for its end with the first caller: the page reopened meanwhile, or opened
+// while a sync signs in, learns the outcome instead of staying on
+// "Checking".
+TEST_F(CloudAccountTest, ACheckAskedWhileOneRunsIsToldWhenItEnds)
+{
+    LoopbackHttpServer server;
+    const StandinSyncService service(server, TestHome() + "/cloud");
+    const WebEndpoint unserved = GetEndpoint(WebService::CloudSync);
+    SetEndpoint(WebService::CloudSync, { false, LoopbackHttpServer::Host(), server.Port() });
+    server.SetFault(StandinSyncService::kSignInPath, LoopbackHttpServer::Fault::Hold);
+    using Check = CCloudAccount::Check;
+    struct Case {
+        const char* what;
+        std::function<void(CCloudAccount& account, bool& ended)> start;
+    };
+    const Case cases[] = {
+        { "a check of the remembered password",
+            [](CCloudAccount& account, bool& ended) {
+                ASSERT_TRUE(RememberCredential(kPassword));
+                account.CheckCredential([&ended] { ended = true; });
+            } },
+        { "a sign-in checking the typed password",
+            [](CCloudAccount& account, bool& ended) { account.SignIn({}, [&ended](bool) { ended = true; }); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteRecursive(Folder());
+        CCloudAccount account = Started();
+        const std::size_t checksBefore = server.RequestsFor(StandinSyncService::kSignInPath).size();
+        bool firstEnded = false;
+        c.start(account, firstEnded);
+        ASSERT_TRUE(WaitUntil([&] { return server.HeldCount() == 1; }));
+        ASSERT_EQ(account.CredentialCheck(), Check::Checking);
+        std::vector<Check> seenByLater;
+        for (int later = 0; later < 2; ++later)
+            account.CheckCredential([&] { seenByLater.push_back(account.CredentialCheck()); });
+        server.ReleaseHeld();
+        ASSERT_TRUE(WaitUntil([&] { return firstEnded && seenByLater.size() == 2; }));
+        EXPECT_EQ(seenByLater, std::vector<Check>(2, Check::Accepted));
+        EXPECT_TRUE(account.IsSignedIn());
+        EXPECT_EQ(server.RequestsFor(StandinSyncService::kSignInPath).size(), checksBefore + 1) << "one check asked";
+    }
+    SetEndpoint(WebService::CloudSync, unserved);
+    DeleteRecursive(Folder());
+}
+
 } // namespace
