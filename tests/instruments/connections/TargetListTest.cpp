@@ -84,13 +84,31 @@ std::vector<std::string> TemporaryTargetLists()
     return names;
 }
 
+// A fixed port can be held for a while by a socket an earlier test left
+// closing: it is taken once it is free.
+constexpr int kFixedPortWaitMs = 60000;
+
+std::unique_ptr<LoopbackHttpServer> TargetListServer()
+{
+    std::unique_ptr<LoopbackHttpServer> web;
+    WaitUntil(
+        [&web] {
+            web = std::make_unique<LoopbackHttpServer>(CTCPIPConnection::kTargetListPort);
+            return web->IsListening();
+        },
+        kFixedPortWaitMs);
+    return web;
+}
+
 // A TCP connection with instant acquisition to a server on the port.
 class InstantAcquisition {
 public:
     explicit InstantAcquisition(quint16 port)
     {
-        EXPECT_TRUE(server.listen(QHostAddress::LocalHost, port)) << server.errorString().toStdString();
-        web.AddFile("/targets/getTargets", kTargetList);
+        EXPECT_TRUE(WaitUntil([this, port] { return server.listen(QHostAddress::LocalHost, port); }, kFixedPortWaitMs))
+            << server.errorString().toStdString();
+        EXPECT_TRUE(web->IsListening()) << "port " << CTCPIPConnection::kTargetListPort;
+        web->AddFile("/targets/getTargets", kTargetList);
         TCPIPSettings().ipAddress = "127.0.0.1";
         TCPIPSettings().port = server.serverPort();
         TCPIPSettings().instantAcquisition = true;
@@ -108,7 +126,7 @@ public:
     }
 
     QTcpServer server;
-    LoopbackHttpServer web { CTCPIPConnection::kTargetListPort };
+    std::unique_ptr<LoopbackHttpServer> web = TargetListServer();
     std::unique_ptr<QTcpSocket> client;
     std::unique_ptr<CDataConnection> connection;
 };
@@ -118,21 +136,21 @@ TEST(TargetList, TheInstrumentServerGivesItsListOncePerOpen)
     InstantAcquisition acquisition(CTCPIPConnection::kInstrumentServerPort);
     ASSERT_TRUE(WaitUntil([] { return AISTargets().Find(972000001) != nullptr; }));
     EXPECT_EQ(AISTargets().Find(972000001)->description, "Man Overboard");
-    EXPECT_EQ(acquisition.web.RequestsFor("/targets/getTargets").size(), 1u);
+    EXPECT_EQ(acquisition.web->RequestsFor("/targets/getTargets").size(), 1u);
     EXPECT_TRUE(TemporaryTargetLists().empty()) << "the downloaded list is deleted";
 
     // Connected again, it does not ask again.
     acquisition.client.reset();
     ASSERT_TRUE(acquisition.Accept());
     WaitUntil([] { return false; }, 500);
-    EXPECT_EQ(acquisition.web.RequestsFor("/targets/getTargets").size(), 1u);
+    EXPECT_EQ(acquisition.web->RequestsFor("/targets/getTargets").size(), 1u);
 }
 
 TEST(TargetList, OtherServersAreNotAsked)
 {
     InstantAcquisition acquisition(10110);
     WaitUntil([] { return false; }, 1000);
-    EXPECT_TRUE(acquisition.web.Requests().empty());
+    EXPECT_TRUE(acquisition.web->Requests().empty());
     EXPECT_TRUE(AISTargets().Targets().empty());
 }
 
