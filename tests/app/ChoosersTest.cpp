@@ -286,8 +286,15 @@ TEST_F(Choosers, AFileIsChosenWithTheKeysAlone)
     FileDialog()->setProperty("currentFolder", LocalUrl(folderPath));
     QQuickItem* list = ItemNamed(main.window->contentItem(), "fileDialogListView");
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(WaitUntil([list] { return list->property("count").toInt() == 2; }));
+    // The keys go to the row that has the focus, which the list gives its
+    // current row some time after it is filled.
+    const auto focusedRow = [this](const char* name) {
+        QQuickItem* focused = main.window->activeFocusItem();
+        return focused != nullptr && focused->objectName() == QLatin1String(name);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return list->property("count").toInt() == 2 && focusedRow("fileDialogDelegate0"); }));
     QTest::keyClick(main.window, Qt::Key_Down);
+    ASSERT_TRUE(WaitUntil([&] { return focusedRow("fileDialogDelegate1"); }));
     QTest::keyClick(main.window, Qt::Key_Return);
     EXPECT_EQ(one, folderPath + "/second.gpx");
 }
