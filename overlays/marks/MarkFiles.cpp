@@ -305,5 +305,10 @@ void CMarkManager::PurgeMarks()
 void CMarkManager::PurgeRoutes()
 {
     const double now = HeartbeatNow();
-    m_routes.remove_if([this, now](const auto& route) { return !KeepsRoute(*route, now); });
+    m_routes.remove_if([this, now](const auto& route) {
+        const bool removed = !KeepsRoute(*route, now);
+        if (removed && !route->deleted)
+            qInfo("The incomplete route \"%s\" was removed", route->name.c_str());
+        return removed;
+    });
 }

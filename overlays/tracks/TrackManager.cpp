@@ -428,7 +428,10 @@ void CTrackManager::Purge()
 {
     const double keepSince = HeartbeatNow() - kTombstoneSeconds;
     std::erase_if(m_tracks, [keepSince](const auto& track) {
-        return !Keeps(*track, keepSince) && !(track->keptUntilExit && !track->deleted);
+        const bool removed = !Keeps(*track, keepSince) && !(track->keptUntilExit && !track->deleted);
+        if (removed && !track->deleted && !track->simulation)
+            qInfo("The incomplete track \"%s\" was removed", track->name.c_str());
+        return removed;
     });
 }
 

@@ -771,7 +771,7 @@ TEST_F(OverlayList, AFailedExportKeepsTheOldFileAndSaysSo)
 // after a sync as the program saves it.
 struct StandinCloud {
     StandinCloud()
-        : service(server, NewAccountFolder())
+        : service(server, NewAccountFolder(), ostrel::standin::StandinSyncService::kQuickHashIterations)
     {
         SetEndpoint(WebService::CloudSync, { false, LoopbackHttpServer::Host(), server.Port() });
         SetCloudSignInHandler([](VT_HWND, const std::string&, CloudSignedIn done) {
@@ -790,7 +790,7 @@ struct StandinCloud {
 
     static std::string NewAccountFolder()
     {
-        std::remove(CCloudSync::TimeStampPath(kIdentity).c_str());
+        std::remove(CCloudSync::StatePaths(kIdentity).state.c_str());
         const std::string folder = TestHome() + "/standin";
         EXPECT_TRUE(DeleteRecursive(folder));
         return folder;
@@ -911,7 +911,10 @@ TEST_F(OverlayList, CloudEntriesSyncTheAccountThroughTheStandin)
     MenuButton();
     Choose("Fetch all from cloud");
     EXPECT_EQ(boxes.boxes.at(3).title, "Fetch all from cloud");
-    EXPECT_EQ(synced(), "Cloud Sync: Sync successful\n" + std::to_string(sent) + " objects received");
+    // T3, a track of one point, is incomplete: the clean-up after a reply
+    // holding tracks removes it, and the report names it.
+    EXPECT_EQ(synced(),
+        "Cloud Sync: Sync successful\n" + std::to_string(sent) + " objects received\nRemoved as incomplete: T3");
     EXPECT_EQ(Children("Marks"), (std::vector<std::string> { "Sub", "mark 2", "Mark 3", "Mark 9", "Mark 10" }))
         << "the list rebuilt over the same objects";
 
