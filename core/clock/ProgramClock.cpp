@@ -55,8 +55,9 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         Observe();
-        TakeOffset(seconds);
+        RunOn(seconds);
         m_onGPSTime = seconds != 0.0;
+        m_candidate = {};
     }
 
     bool Follow(double gpsTime)
@@ -68,7 +69,7 @@ public:
         const double offset = gpsTime - now.wall;
         if (std::fabs(offset - m_offset) <= kGPSClockStep) {
             Confirm(now.monotonic);
-            TakeGPSTime(offset);
+            RunOn(offset);
             return true;
         }
         Candidate& candidate = m_candidate;
@@ -82,7 +83,8 @@ public:
             m_contradicted = true;
         if (candidate.fixes < kAgreeingGPSFixes)
             return false;
-        TakeGPSTime(offset);
+        RunOn(offset);
+        candidate = {};
         return true;
     }
 
@@ -138,16 +140,11 @@ private:
             m_candidate = {};
     }
 
-    void TakeGPSTime(double offset)
-    {
-        TakeOffset(offset);
-        m_onGPSTime = true;
-    }
-
-    void TakeOffset(double offset)
+    // The program clock runs on a GPS time that was agreed on.
+    void RunOn(double offset)
     {
         m_offset = offset;
-        m_candidate = {};
+        m_onGPSTime = true;
         m_contradicted = false;
     }
 
