@@ -81,7 +81,7 @@ bool RMC::Parse(char* text)
     hasDate = DateSeconds(f[9], date);
     double timeOfDay = 0.0;
     hasTimeOfDay = TimeOfDaySeconds(f[1], timeOfDay);
-    time = date + timeOfDay;
+    time = (hasDate ? date : 0.0) + timeOfDay;
     courseOverGround = kNoAngle;
     ReadNMEADirection(f[8], courseOverGround);
     magneticVariation = NMEAEastPositive<float>(f[10], f[11]);

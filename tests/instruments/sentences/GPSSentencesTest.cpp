@@ -253,7 +253,7 @@ TEST(GPSSentencesTest, APlaceOffTheGlobeOrASpeedThatIsNoNumberIsNoSentence)
         EXPECT_EQ(vtg.get(), nullptr) << speed;
     }
     ASSERT_TRUE(Feed(WithChecksum("$GPVTG,-5.3,T,034.4,M,005.5,N,010.2,K,A")));
-    EXPECT_FLOAT_EQ(vtg->courseOverGround, 354.7f);
+    EXPECT_EQ(vtg->courseOverGround, kNoAngle);
 }
 
 TEST(GPSSentencesTest, AGGAAltitudeAndDilutionThatAreNoNumberAreNone)
