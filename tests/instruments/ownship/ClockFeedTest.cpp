@@ -28,6 +28,13 @@ void FeedFix(double gpsTime)
     ASSERT_TRUE(Feed(RMCLine(gpsTime, 52.0, 4.0, 1.0, 0.0)));
 }
 
+// Each test leaves the fix lost, as a receiver gone quiet does, so that
+// the own ship starts afresh for the next one.
+class ClockFeed : public ::testing::Test {
+protected:
+    void TearDown() override { TickFor(60); }
+};
+
 // Whether the program clock reads the GPS time `gpsTime`, the time of the
 // last real fix, give or take the second since.
 bool ClockReads(double gpsTime)
@@ -39,7 +46,7 @@ bool ClockReads(double gpsTime)
 // fixes agree on it; meanwhile its fixes carry no time. When the computer's
 // clock is then set (a network time service), the program clock goes on
 // without a jump and every fix keeps its GPS time.
-TEST(ClockFeed, FixesCarryOnlyTimesTheProgramCanVouchFor)
+TEST_F(ClockFeed, FixesCarryOnlyTimesTheProgramCanVouchFor)
 {
     struct Case {
         const char* what;
@@ -77,7 +84,7 @@ TEST(ClockFeed, FixesCarryOnlyTimesTheProgramCanVouchFor)
 
 // Sentences that agree on a far time but come faster than their times say,
 // as a burst, are no GPS time the clock follows; nor do their fixes carry it.
-TEST(ClockFeed, ABurstOfForgedFixesLeavesTheClock)
+TEST_F(ClockFeed, ABurstOfForgedFixesLeavesTheClock)
 {
     struct Case {
         const char* what;
@@ -109,7 +116,7 @@ TEST(ClockFeed, ABurstOfForgedFixesLeavesTheClock)
 // A forged RMC after every second real one, its times going on at the pace
 // of real time: the clock runs on the real GPS time nearly all the time,
 // whether it started there or on the forged time.
-TEST(ClockFeed, OneForgedFixAfterEverySecondRealOneNeverHoldsTheClock)
+TEST_F(ClockFeed, OneForgedFixAfterEverySecondRealOneNeverHoldsTheClock)
 {
     struct Case {
         const char* what;
@@ -141,7 +148,7 @@ TEST(ClockFeed, OneForgedFixAfterEverySecondRealOneNeverHoldsTheClock)
 // An RMC whose time of day cannot be read gives no time, not midnight of
 // its date: the clock stays, and the fixes, timed on the clock, still
 // average the speed and count the distance.
-TEST(ClockFeed, AnRMCWithADateButNoTimeOfDayGivesNoTime)
+TEST_F(ClockFeed, AnRMCWithADateButNoTimeOfDayGivesNoTime)
 {
     constexpr double kKnots = 6.0;
     for (const char* timeOfDay : { "", " 120000", "1200", "120000x", "250000" }) {
