@@ -192,7 +192,8 @@ TEST_F(LocationService, AFixCarriesTheSourceTimeOnlyWhileTheClockFollowsIt)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        TickFor(10);
+        PassTime(1.0);
+        CHeartbeat::Tick();
         const double sourceTime = g_testWallClock + step.ahead;
         connection.OnPositionUpdated(QGeoPositionInfo(QGeoCoordinate(52.85, 5.31),
             QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(sourceTime * 1000.0), Qt::UTC)));
