@@ -95,10 +95,11 @@ std::string Duration(double seconds)
 
 std::string ArrivalTime(double seconds)
 {
-    if (!(seconds > 0.0))
+    const COverlayGPSPosition& ship = OwnShip();
+    if (!(seconds > 0.0) || !ship.HasFixTime())
         return "--:--";
     std::string text;
-    CUnits::FormatClockTime(OwnShip().fixTime + seconds, text);
+    CUnits::FormatClockTime(ship.fixTime + seconds, text);
     return text;
 }
 

@@ -45,12 +45,6 @@ std::string Speed(float knots)
     return text;
 }
 
-// A fix time before the first fix is no time.
-bool HasFixTime(double seconds)
-{
-    return std::isfinite(seconds) && seconds > 0.0;
-}
-
 // Breaks a long text at its first blank from three eighths of its length
 // on, when the window is less than 3.5 times as wide as it is high.
 void BreakForWindow(std::string& text, const CDisplayView::IWindow* window)
@@ -192,7 +186,7 @@ Time::Time(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWin
 
 void Time::OnUpdate(CDataGPSPosition& fix)
 {
-    if (!HasFixTime(fix.fixTime)) {
+    if (!fix.HasFixTime()) {
         SetValue({});
         return;
     }
@@ -218,7 +212,7 @@ TimeSeconds::TimeSeconds(CDisplayView::CItemSettings& settings, CDisplayView::IW
 void TimeSeconds::OnUpdate(CDataGPSPosition& fix)
 {
     std::string text;
-    if (HasFixTime(fix.fixTime))
+    if (fix.HasFixTime())
         CUnits::FormatClockTimeSeconds(fix.fixTime, text);
     SetValue(text);
 }

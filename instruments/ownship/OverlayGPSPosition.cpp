@@ -217,7 +217,9 @@ bool COverlayGPSPosition::SetPosition(double newLatitude, double newLongitude)
 void COverlayGPSPosition::UpdateFix()
 {
     countdown = kWatchdogTicks;
-    if (fixType != kNoFix && fixTime >= m_lastFixTime + kMinimumFixInterval) {
+    // A fix without a time moves the boat but is neither measured against
+    // the fixes before it nor a clock that went back.
+    if (HasFixTime() && fixType != kNoFix && fixTime >= m_lastFixTime + kMinimumFixInterval) {
         m_lastFixTime = fixTime;
         if (m_icons)
             std::swap(m_icons->current, m_icons->alternate);
@@ -227,7 +229,7 @@ void COverlayGPSPosition::UpdateFix()
             UpdateAverage();
             UpdateOdometer();
         }
-    } else if (m_lastFixTime > fixTime) {
+    } else if (HasFixTime() && m_lastFixTime > fixTime) {
         // The clock went back: what was measured against the later times
         // would give negative speeds and stall the averaging. The distance
         // of the open leg was travelled and stays counted.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock/ProgramClock.h"
 #include "core/geo/GlobePosition.h"
 #include "core/geo/LocalFrame.h"
 #include "core/geo/NoValue.h"
@@ -152,7 +153,10 @@ public:
 
     double latitude = kNoCoordinate; // degrees
     double longitude = kNoCoordinate;
-    double fixTime = 0.0; // seconds of the program clock
+    // Whether the fix carries a time: one the program can vouch for.
+    bool HasFixTime() const { return IsKnownTime(fixTime); }
+
+    double fixTime = kNoTime; // seconds of the program clock
     float horizontalDilution = 0.0f; // HDOP, or the location accuracy; 0 until given
     bool dilutionInMetres = false; // horizontalDilution is the location service's accuracy in metres
     std::int32_t fixType = kNoFix;
