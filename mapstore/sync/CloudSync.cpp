@@ -230,7 +230,7 @@ bool MergeList(
     }
     // A leftover the cloud has not agreed on yet (a tombstone a fetch found
     // unsent) stays until it is sent.
-    const double keepSince = HeartbeatNow() - CCloudSync::kKeepLeftoverSeconds;
+    const double keepSince = AgeingClockNow() - CCloudSync::kKeepLeftoverSeconds;
     const CSyncBaseline& synced = baselines.synced;
     list.eraseIf([&list, &synced, &counts, syncTime, keepSince](const Object& object) {
         const bool erased = list.isLeftover(object) && !synced.IsChanged(list.listed, object)
