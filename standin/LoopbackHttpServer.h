@@ -69,6 +69,7 @@ public:
     static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
     static constexpr qint64 kMaxBodyBytes = 64 * 1024 * 1024;
     static constexpr std::size_t kMaxConnections = 64;
+    // A client that takes nothing of its answer for this long is dropped.
     static constexpr int kRequestIdleMs = 10000;
 
     // What a client may take of the server while its request comes. The
