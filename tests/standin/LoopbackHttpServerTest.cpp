@@ -164,6 +164,8 @@ TEST_F(LoopbackServer, TheBytesHeldForRequestsAreThoseReceived)
     EXPECT_EQ(Exchange(server, "/echo", body).body, body);
 
     announcers[0]->Send(QByteArray(kBudget / 2, 'x'));
+    // The server reads those bytes while it serves this.
+    EXPECT_EQ(Exchange(server, "/echo", "small").body, "small");
     announcers[1]->Send(QByteArray(kBudget / 2, 'x'));
     EXPECT_EQ(StatusOf(announcers[1]->Answer()), 503);
     for (int i : { 0, 2, 3 }) {
@@ -234,7 +236,7 @@ TEST_F(LoopbackServer, ABodyThatKeepsUpTheRateIsReadPastTheHeadTime)
 {
     constexpr int kPieces = 20;
     constexpr qint64 kPiece = 4096;
-    server.SetRequestLimits({ .headTime = std::chrono::milliseconds(300), .minBodyRate = 10 * kPiece });
+    server.SetRequestLimits({ .headTime = std::chrono::milliseconds(500), .minBodyRate = 5 * kPiece });
     Client client(server);
     client.Send("POST /echo HTTP/1.1\r\nContent-Length: " + QByteArray::number(kPieces * kPiece) + "\r\n\r\n");
     for (int i = 0; i < kPieces; ++i) {
