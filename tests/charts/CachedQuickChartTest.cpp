@@ -350,11 +350,12 @@ TEST(CachedQuickChart, AChartChangedWhileItsTilesAreRenderedShowsEveryTileMissin
         view.Paint(chart, 0, 0, 0); // every tile queued
         c.change(path, chunks);
         const std::vector<std::uint8_t> chunksNow = ReadBytes(chunks);
+        // Until a paint leaves nothing to render and nothing rendered undrawn.
         const auto settle = [&] {
+            view.image.fill(kBackground);
             return WaitUntil([&] {
-                const bool fresh = chart.HasNewTiles();
                 view.Paint(chart, 0, 0, 0);
-                return !fresh && !chart.IsRendering();
+                return !chart.IsRendering() && !chart.HasNewTiles();
             });
         };
         ASSERT_TRUE(settle());
