@@ -63,6 +63,12 @@ bool HasFix()
     return OwnShip().fixType != CDataGPSPosition::kNoFix;
 }
 
+// A fix with a measured speed, to make good.
+bool HasFixAndSpeed()
+{
+    return HasFix() && OwnShip().HasSpeed();
+}
+
 // The number and the unit name of a distance in the user's units.
 struct FormattedDistance {
     explicit FormattedDistance(float metres) { g_units->FormatDistance(metres, number, unit); }
@@ -367,7 +373,7 @@ VMGParallelLeg::VMGParallelLeg(CDisplayView::CItemSettings& settings, CDisplayVi
 
 void VMGParallelLeg::OnUpdate(CDataGotoMark& navigation)
 {
-    if (!navigation.target || !HasFix()) {
+    if (!navigation.target || !HasFixAndSpeed()) {
         SetValue({});
         return;
     }
@@ -382,7 +388,7 @@ VMGtoMark::VMGtoMark(CDisplayView::CItemSettings& settings, CDisplayView::IWindo
 
 void VMGtoMark::OnUpdate(CDataGotoMark& navigation)
 {
-    if (!navigation.target || !HasFix()) {
+    if (!navigation.target || !HasFixAndSpeed()) {
         SetValue({});
         return;
     }

@@ -45,6 +45,12 @@ std::string Speed(float knots)
     return text;
 }
 
+// "---" for a speed that is no reading.
+std::string SpeedOrDashes(float knots, bool measured)
+{
+    return measured ? Speed(knots) : "---";
+}
+
 // A fix time before the first fix is no time.
 bool HasFixTime(double seconds)
 {
@@ -114,7 +120,7 @@ SOG::SOG(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindo
 
 void SOG::OnUpdate(CDataGPSPosition& fix)
 {
-    const bool valid = fix.fixType != CDataGPSPosition::kNoFix && fix.source != CDataSpeedDirection::kNoSource;
+    const bool valid = fix.fixType != CDataGPSPosition::kNoFix && fix.HasSpeed();
     const bool averaged = valid && fix.source != CDataSpeedDirection::kGPSCourse;
     SetCaption(averaged ? "Avg Speed" : "Speed", SpeedUnitName());
     SetValue(valid ? Speed(fix.GetSpeed()) : std::string());
@@ -253,7 +259,7 @@ AvgSpeed::AvgSpeed(CDisplayView::CItemSettings& settings, CDisplayView::IWindow*
 
 void AvgSpeed::OnUpdate(CDataGPSPosition& fix)
 {
-    SetValue(Speed(fix.averagedSpeed));
+    SetValue(SpeedOrDashes(fix.averagedSpeed, fix.averagedSpeedMeasured));
 }
 
 NumSatellites::NumSatellites(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
