@@ -325,7 +325,7 @@ TEST(GotoItems, TimesAndArrivalsFollowTheSpeedMadeGood)
         const char* vmg;
     } cases[] = {
         { 0.0f, 6.0f, "10:48", "12:10pm", "6.0" }, // 2 km at 6 kn from noon
-        { 0.0f, 0.05f, "---", "--:--", "0.00" }, // too slow for a direction
+        { 0.0f, 0.05f, "---", "--:--", "" }, // too slow for a direction, so no speed
         { 180.0f, 6.0f, "---", "--:--", "-6.0" },
         { 60.0f, 12.0f, "10:48", "12:10pm", "6.0" },
     };
