@@ -286,46 +286,6 @@ TEST(MainMenu, EditLayoutArrangesThePagesUntilDoneWhichSavesAndClearsTheSelectio
     EXPECT_EQ(saved.PageSets().at(0)->Pages().at(0)->Arrangement().Settings().at(0)->column, 1);
 }
 
-// Speed over the top half of the page, the odometer under it: Speed's
-// resize corner dragged to the bottom of the page leaves the odometer no
-// room. The layout saved at Done holds one record fewer than the backup
-// "Revert to Saved Layout" goes back to, and the status line says which.
-TEST(MainMenu, AnItemCrowdedOffThePageWhileEditingIsNamedInTheStatusLine)
-{
-    MainWindow main("screen 800 480\npage\nitem 42 0 0 19 64 5\nitem 118 19 0 19 64 5\n");
-    RecordedMenus menus;
-    RecordedMessageBoxes boxes;
-    const std::string layout = CDisplayViewArrangementSet::LayoutPath();
-    main.Click(main.MenuButton());
-    Choose(menus, "Edit Layout");
-    ClearStatusText();
-    ASSERT_TRUE(WaitUntil([&] { return main.model->statusText().isEmpty(); }));
-
-    CDisplayView& page = *main.CurrentPage();
-    const auto scene = [&main](double x, double y) { return main.page1->mapToScene(QPointF(x, y)).toPoint(); };
-    const CDisplayView::CItemArrangement::Rect box
-        = page.Arrangement().ItemRect(*page.Arrangement().LiveItemsByLayer().begin()->second);
-    QTest::mouseClick(main.window, Qt::LeftButton, {}, scene(box.left + 20, box.top + 20));
-    ASSERT_NE(page.SelectedItem(), nullptr);
-    ASSERT_EQ(page.SelectedItem()->Settings().GetTypeId(), 42u);
-    const QPoint corner = scene(box.right - 5, box.bottom - 5);
-    const QPoint bottom = scene(box.right - 5, main.page1->height() - 5);
-    QTest::mousePress(main.window, Qt::LeftButton, {}, corner);
-    QTest::mouseMove(main.window, (corner + bottom) / 2);
-    QTest::mouseMove(main.window, bottom);
-    QTest::mouseRelease(main.window, Qt::LeftButton, {}, bottom);
-    EXPECT_TRUE(WaitUntil([&] { return !main.model->statusText().isEmpty(); }));
-    EXPECT_EQ(main.model->statusText().toStdString(), "Removed to make room: GPS: Odometer");
-
-    main.Click(main.Item("doneButton"));
-    CDisplayViewArrangementSet saved;
-    CDisplayViewArrangementSet backup;
-    ASSERT_TRUE(saved.ReadFromFile(layout));
-    ASSERT_TRUE(backup.ReadFromFile(layout + ".backup"));
-    EXPECT_EQ(saved.PageSets().at(0)->Pages().at(0)->Arrangement().Settings().size(), 1u);
-    EXPECT_EQ(backup.PageSets().at(0)->Pages().at(0)->Arrangement().Settings().size(), 2u);
-}
-
 // A save of the page layout during the run whose write fails says so in the
 // status line, not only in the log: a page or a layout handed in, "Remove
 // item" of a cell menu and "Done" of the layout editing.

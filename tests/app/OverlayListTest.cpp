@@ -492,9 +492,9 @@ TEST_F(OverlayList, RowsMeasureFromTheViewBoxAndWithoutOneNeitherMeasureNorSortB
     EXPECT_EQ(Children("Tracks"), (Texts { "T1", "T2", "T3" })) << "the list's order";
 
     Close();
-    CBounds view;
-    view.Include(52.0, 5.0);
-    Open(view);
+    CBounds viewBox;
+    viewBox.Include(52.0, 5.0);
+    Open(viewBox);
     const std::string measured = Node("Marks:Mark 9")->subtext;
     EXPECT_EQ(measured.rfind(date + " ", 0), 0u) << measured;
     EXPECT_NE(measured.find("\xC2\xB0"), std::string::npos) << "a bearing: " << measured;
