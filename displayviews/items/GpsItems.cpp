@@ -45,6 +45,12 @@ std::string Speed(float knots)
     return text;
 }
 
+// "---" for a speed that is no reading.
+std::string SpeedOrDashes(float knots, bool measured)
+{
+    return measured ? Speed(knots) : "---";
+}
+
 // Breaks a long text at its first blank from three eighths of its length
 // on, when the window is less than 3.5 times as wide as it is high.
 void BreakForWindow(std::string& text, const CDisplayView::IWindow* window)
@@ -108,7 +114,7 @@ SOG::SOG(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindo
 
 void SOG::OnUpdate(CDataGPSPosition& fix)
 {
-    const bool valid = fix.fixType != CDataGPSPosition::kNoFix && fix.source != CDataSpeedDirection::kNoSource;
+    const bool valid = fix.fixType != CDataGPSPosition::kNoFix && fix.HasSpeed();
     const bool averaged = valid && fix.source != CDataSpeedDirection::kGPSCourse;
     SetCaption(averaged ? "Avg Speed" : "Speed", SpeedUnitName());
     SetValue(valid ? Speed(fix.GetSpeed()) : std::string());
@@ -247,7 +253,7 @@ AvgSpeed::AvgSpeed(CDisplayView::CItemSettings& settings, CDisplayView::IWindow*
 
 void AvgSpeed::OnUpdate(CDataGPSPosition& fix)
 {
-    SetValue(Speed(fix.averagedSpeed));
+    SetValue(SpeedOrDashes(fix.averagedSpeed, fix.averagedSpeedMeasured));
 }
 
 NumSatellites::NumSatellites(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)

@@ -190,6 +190,9 @@ void COverlayGPSPosition::OnHeartbeat()
     fixType = kNoFix;
     source = kNoSource;
     selectedDirection = {};
+    // The GPS speed was the lost fix's: a later fix without a speed of its
+    // own (GGA alone) has none.
+    SetCourseSpeed(kNoAngle, 0.0f);
     altitude = kNoHeight;
     lastUpdateTime = 0.0;
     Listener<CDataGPSPosition>::Publish(*this);
@@ -261,6 +264,7 @@ void COverlayGPSPosition::UpdateAverage()
             const double velocityNorth = north / -kMetresPerNauticalMile / hours;
             const double speed = std::hypot(velocityEast, velocityNorth);
             averagedSpeed = static_cast<float>(speed);
+            averagedSpeedMeasured = true;
             if (speed < kMaximumAveragedSpeed)
                 speedRange.Add(averagedSpeed, fixTime);
             if (speed > kAveragingMinimumSpeed) {
@@ -298,6 +302,10 @@ void COverlayGPSPosition::ForgetMotionHistory()
     m_lastFixTime = 0.0;
     m_ringIndex = 0;
     m_ringCount = 0;
+    averagedSpeed = 0.0f;
+    averagedSpeedMeasured = false;
+    averagedCourse = kNoAngle;
+    averagedDirection = {};
     m_nextAveragingTime = 0.0;
     m_legLength = 0.0;
     m_legStartLatitude = kNoCoordinate;

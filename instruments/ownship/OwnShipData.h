@@ -54,6 +54,10 @@ public:
     // The speed of the selected source (knots): averaged for the compass and
     // the averaged course, GPS for the GPS course, 0 without a source.
     float GetSpeed() const;
+    // Whether GetSpeed is a measured speed: a GPS speed, or an averaged one
+    // once the averaging has measured one. Without, it reads 0 and is no
+    // reading.
+    bool HasSpeed() const;
     // The direction of the selected source (degrees true); kNoAngle without.
     float GetDirection() const;
 
@@ -79,7 +83,8 @@ public:
 
     float gpsSpeed = 0.0f; // knots
     float gpsCourse = kNoAngle; // degrees true
-    float averagedSpeed = 0.0f; // knots
+    float averagedSpeed = 0.0f; // knots; no reading until averagedSpeedMeasured
+    bool averagedSpeedMeasured = false;
     float averagedCourse = kNoAngle; // degrees true
     float dampingFactor = 0.0f; // 1 / damping time constant
     float dampingTimeConstant = -1.0f; // seconds; negative: not yet taken from the setting

@@ -16,6 +16,7 @@
 #include "mapstore/sync/CloudSync.h"
 #include "overlays/marks/MarkServices.h"
 #include "overlays/tracks/TrackServices.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "shell/CloudSignIn.h"
 #include "shell/MessageBoxes.h"
@@ -74,9 +75,10 @@ protected:
         Open();
     }
 
-    void Open()
+    // Measuring from the middle of the view box; from nothing without one.
+    void Open(const CBounds& viewBox = {})
     {
-        dialog = CreateDialog<CDlg_overlay_list>(VT_HWND {}, [](CDlg_overlay_list& d) { d.init(CBounds {}); });
+        dialog = CreateDialog<CDlg_overlay_list>(VT_HWND {}, [&viewBox](CDlg_overlay_list& d) { d.init(viewBox); });
         ASSERT_TRUE(dialog && dialog->Model());
         dialog->Model()->rebuild();
         ASSERT_TRUE(WaitOpen(dialog));
@@ -479,6 +481,26 @@ TEST_F(OverlayList, BrowsingTheTreeWritesNoDebugLines)
     for (const char* line : { "MyTreeNode::onExpanded", "toggleExpanded row", "CTreeModel::onCheckedItem",
              "currentModelIndex", "CTreeModelAdaptor::headerData" })
         EXPECT_FALSE(log.Contains(line)) << line;
+}
+
+TEST_F(OverlayList, RowsMeasureFromTheViewBoxAndWithoutOneNeitherMeasureNorSortByDistance)
+{
+    MenuButton();
+    Choose("Sort:Distance");
+    const std::string date = FormatDate(made.mark9->created);
+    EXPECT_EQ(Node("Marks:Mark 9")->subtext, date) << "no distance, no bearing";
+    EXPECT_EQ(Children("Tracks"), (Texts { "T1", "T2", "T3" })) << "the list's order";
+
+    Close();
+    CBounds viewBox;
+    viewBox.Include(52.0, 5.0);
+    Open(viewBox);
+    const std::string measured = Node("Marks:Mark 9")->subtext;
+    EXPECT_EQ(measured.rfind(date + " ", 0), 0u) << measured;
+    EXPECT_NE(measured.find("\xC2\xB0"), std::string::npos) << "a bearing: " << measured;
+    EXPECT_EQ(Children("Tracks"), (Texts { "T3", "T2", "T1" })) << "no box first, then nearest";
+    MenuButton();
+    Choose("Sort:Alpha-numeric");
 }
 
 TEST_F(OverlayList, SortingIsChosenFromTheMenuAndKeptInTheSettings)

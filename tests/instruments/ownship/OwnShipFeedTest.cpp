@@ -250,6 +250,36 @@ TEST_F(OwnShipFeedTest, ASimulationStartingOverForgetsTheHistory)
     EXPECT_NEAR(Ship().Odometer(), kKnots * 1852.0 / 3600.0 * 13, 0.5);
 }
 
+// Speeds are what was measured: a GGA fix steered by the compass has none
+// until the averaging measures one, and none again once the history starts
+// over; a GPS speed ends with its fix.
+TEST_F(OwnShipFeedTest, AFixWithoutASpeedOfItsOwnHasNone)
+{
+    OwnShipSettings().averagingTime = 2.0; // a step at every fix a second apart
+    const double t = g_testWallClock;
+    Feed(WithChecksum("$HCHDG,88.0,,,,"));
+    FeedGGAFix(t, 4.0, 1.0);
+    EXPECT_EQ(Ship().source, CDataSpeedDirection::kCompassHeading);
+    EXPECT_FALSE(Ship().HasSpeed());
+    EXPECT_FALSE(Ship().averagedSpeedMeasured);
+    FeedGGAFix(t + 1.0, 4.0002, 1.0);
+    EXPECT_TRUE(Ship().HasSpeed());
+    EXPECT_NEAR(Ship().GetSpeed(), kFastKnots, 0.2);
+
+    Ship().ResetHistory();
+    FeedGGAFix(t + 2.0, 4.0004, 1.0);
+    EXPECT_FALSE(Ship().HasSpeed()) << "the history started over";
+
+    const double noon = NoonFirstOfJune2026();
+    Feed(RMCLine(noon, 52.0, 4.0006, kKnots, 90.0));
+    ASSERT_EQ(Ship().source, CDataSpeedDirection::kGPSCourse);
+    TickFor(COverlayGPSPosition::kWatchdogTicks + 1);
+    ASSERT_EQ(Ship().fixType, CDataGPSPosition::kNoFix);
+    Feed(GGALine(noon + 10.0, 52.0, 4.001, 1, 1.0, 0.0));
+    ASSERT_NE(Ship().fixType, CDataGPSPosition::kNoFix);
+    EXPECT_NE(Ship().source, CDataSpeedDirection::kGPSCourse) << "not the lost fix's speed";
+}
+
 TEST_F(OwnShipFeedTest, TheSavedOdometerHoldsTheOpenLeg)
 {
     // 40 s at 6 kn: the first leg, from 13 s, is still open.
