@@ -40,8 +40,8 @@ constexpr char kStateUnreadableText[]
 constexpr char kStateUnsavedText[]
     = "\nThis device's record of this sync could not be saved: the next sync fetches the cloud's copies first";
 constexpr qsizetype kStampHashDigits = 8;
-// The report names this many of the incomplete objects removed.
-constexpr std::size_t kMostRemovedNamed = 3;
+// A line of the report names this many objects.
+constexpr std::size_t kMostNamed = 3;
 // Objects are sent dated this much before the sync time, so that a record
 // the service kept of a request comes back known for this device's own.
 constexpr double kSentAge = 0.1;
@@ -153,6 +153,9 @@ struct MergeBaselines {
     const CSyncBaseline& atRequest;
     CSyncBaseline& synced;
     const CSyncState::InFlight* ownRequest;
+    // No sync of this device is known: a local copy that differs from the
+    // cloud's may hold an edit of the user's.
+    bool localEditsUnknown;
 };
 
 // A record of the request in flight, as it sent it: what the user changed
@@ -217,6 +220,16 @@ bool MergeList(
         }
         if (local.doNotSync || baselines.atRequest.IsChanged(list.listed, local))
             continue;
+        if (baselines.localEditsUnknown) {
+            // The same edit as here is no change; another replaces what may
+            // be the user's, which the report names.
+            if (incoming->modified == local.modified && incoming->deleted == local.deleted) {
+                baselines.synced.Record(list.listed, local);
+                continue;
+            }
+            if (!local.deleted)
+                counts.replacedLocal.push_back(local.name);
+        }
         const bool wasLive = !local.deleted;
         if (!ApplyRecord(local, id, list, stream, at, end))
             return false;
@@ -243,6 +256,19 @@ bool MergeList(
 }
 
 // The reply's header: its check and the two values it carries.
+// A line of the report naming the first few objects, or none.
+std::string NamesLine(const char* heading, const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return {};
+    std::string line = std::string("\n") + heading;
+    for (std::size_t i = 0; i < names.size() && i < kMostNamed; ++i)
+        line += (i > 0 ? ", " : "") + names[i];
+    if (names.size() > kMostNamed)
+        line += FormatString(" and %zu more", names.size() - kMostNamed);
+    return line;
+}
+
 bool ReadReplyHeader(IOStream& stream)
 {
     Chunk header(stream);
@@ -602,6 +628,11 @@ const CSyncState::InFlight* CCloudSync::OwnRequest() const
     return m_phase == Phase::Fetch && m_state.inFlight ? &*m_state.inFlight : nullptr;
 }
 
+bool CCloudSync::LocalEditsUnknown() const
+{
+    return m_phase == Phase::Fetch && m_mode != kFullSyncFromCloud && m_state.lastSyncTime == 0 && !m_state.inFlight;
+}
+
 void CCloudSync::Report(VT_HWND owner)
 {
     const std::function<void()> done = m_done;
@@ -623,7 +654,7 @@ bool CCloudSync::MergeSyncedMarks(CSerializable::Chunk& objects, CMarkManager& m
         [&manager](const auto& erase) { return manager.EraseMarksIf(erase); },
         [&manager] { manager.SetMarksDirty(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest() });
+    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest(), LocalEditsUnknown() });
 }
 
 bool CCloudSync::MergeSyncedRoutes(CSerializable::Chunk& objects, CMarkManager& manager)
@@ -639,7 +670,7 @@ bool CCloudSync::MergeSyncedRoutes(CSerializable::Chunk& objects, CMarkManager& 
         [&manager](const auto& erase) { return manager.EraseRoutesIf(erase); },
         [&manager] { manager.SetRoutesDirty(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest() });
+    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest(), LocalEditsUnknown() });
 }
 
 bool CCloudSync::MergeSyncedTracks(CSerializable::Chunk& objects, CTrackManager& manager)
@@ -655,7 +686,7 @@ bool CCloudSync::MergeSyncedTracks(CSerializable::Chunk& objects, CTrackManager&
         [&manager](const auto& erase) { return manager.EraseTracksIf(erase); },
         [&manager] { manager.MarkChanged(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest() });
+    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest(), LocalEditsUnknown() });
 }
 
 std::string CCloudSync::ReportText() const
@@ -674,13 +705,8 @@ std::string CCloudSync::ReportText() const
             "\n%d cloud object%s marked for deletion", m_counts.cloudDeletions, PluralSuffix(m_counts.cloudDeletions));
     if (m_counts.sent == 0 && m_counts.received == 0 && m_counts.localDeletions == 0 && m_counts.cloudDeletions == 0)
         text += "\nNo Changes";
-    if (const std::vector<std::string>& removed = m_counts.removedIncomplete; !removed.empty()) {
-        text += "\nRemoved as incomplete: ";
-        for (std::size_t i = 0; i < removed.size() && i < kMostRemovedNamed; ++i)
-            text += (i > 0 ? ", " : "") + removed[i];
-        if (removed.size() > kMostRemovedNamed)
-            text += FormatString(" and %zu more", removed.size() - kMostRemovedNamed);
-    }
+    text += NamesLine("Replaced by the cloud's copy: ", m_counts.replacedLocal);
+    text += NamesLine("Removed as incomplete: ", m_counts.removedIncomplete);
     if (m_stateUnreadable)
         text += kStateUnreadableText;
     if (m_stateUnsaved)

@@ -78,6 +78,10 @@ public:
         // not deleted (a route of one waypoint, a track of one point), by
         // name.
         std::vector<std::string> removedIncomplete;
+        // Objects whose local copy the cloud's replaced while no sync of
+        // this device was known, by name: the local one may have been an
+        // edit of the user's.
+        std::vector<std::string> replacedLocal;
     };
 
     // The requests of a sync: the one that only takes the cloud's changes,
@@ -178,6 +182,9 @@ private:
     void Tell(Step step) const;
     // During a fetch, the request that was in flight when it began.
     const CSyncState::InFlight* OwnRequest() const;
+    // A fetch with no sync of this device known, so no telling whether a
+    // local copy holds an edit of the user's.
+    bool LocalEditsUnknown() const;
     std::string ReportText() const;
 
     bool m_running = false;

@@ -944,6 +944,48 @@ TEST_F(CloudSyncTest, TheFirstSyncAfterTheProgramOfBeforeFetchesFirst)
     }
 }
 
+// Without a sync of its own known (no state, or one that cannot be read),
+// the device cannot tell a local copy the user edited from an old one: the
+// cloud's copy wins, a copy that differs is named, and a copy the same as
+// the cloud's counts for nothing received.
+TEST_F(CloudSyncTest, AFetchWithNoSyncKnownNamesTheLocalCopiesItReplaced)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> stateBytes; // none: no state file
+        const char* note;
+    };
+    const Case cases[] = {
+        { "no state", std::nullopt, "" },
+        { "a state of garbage", std::string(64, '\x5a'),
+            "\nThis device's record of the last sync could not be read: the cloud's copies were fetched first" },
+    };
+    constexpr std::uint64_t kSameId = 0x171;
+    constexpr std::uint64_t kEditedId = 0x172;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkManager().DeleteAll();
+        DeleteSyncData();
+        COverlayMark& same = AddMark("Buoy 7", kSameId);
+        same.modified = kStart - 500;
+        COverlayMark& edited = AddMark("Mine", kEditedId);
+        edited.modified = kStart - 100;
+        if (c.stateBytes) {
+            ASSERT_TRUE(CreatePrivateFolder(SyncDataPath()));
+            WriteFile(CCloudSync::StatePaths(kIdentity).state, *c.stateBytes);
+        }
+        ReplyLists lists;
+        lists.marks = { { kSameId, RecordOf(same) }, { kEditedId, MarkRecord("Buoy 8", kEditedId, kStart - 400) } };
+        reply = ReplyBytes(lists);
+        Sync();
+        EXPECT_EQ(LastBox(),
+            std::string("Cloud Sync: Sync successful\n1 object received\nReplaced by the cloud's copy: Mine") + c.note);
+        EXPECT_EQ(same.name, "Buoy 7");
+        EXPECT_EQ(edited.name, "Buoy 8");
+        EXPECT_TRUE(ReadState().IsProven());
+    }
+}
+
 // ---- Files ------------------------------------------------------------------------
 
 TEST(CloudSyncFiles, AccountsWhoseSafeNamesMeetKeepStatesApart)
