@@ -129,6 +129,55 @@ TEST(ChartViewCoordinates, ABoxGoesWithTheItemsWidthAndHeight)
     EXPECT_NEAR(std::max(northSouth / 1000, eastWest / 500) * 1.5 / 1852, 0.0222, 0.0001);
 }
 
+// A box asked for before the view has its own size (a file handed to the
+// program while the window manager still sizes the window) is shown again
+// at the next size, until the view is moved otherwise.
+TEST(ChartViewCoordinates, ABoxAskedForAtASizeOnTheWayIsShownAgainAtTheViewsOwn)
+{
+    InstallMaps({ kHarbour });
+    const CBounds box { kLon - 0.015, kLon + 0.015, kLat - 0.01, kLat + 0.01 };
+    const double ownWidth = 1000;
+    const double ownHeight = 700;
+    ViewItem ownItem(ownWidth, ownHeight);
+    CQuickChartView own(ownItem.Window());
+    own.GotoLocation(box);
+    ASSERT_EQ(own.GetCurrentMapPath(), MapPath(kHarbour));
+
+    struct Case {
+        double width;
+        double height;
+    };
+    for (const Case& c : { Case { 160, 104 }, Case { 0, 0 }, Case { 1000, 0 } }) {
+        SCOPED_TRACE(c.width * 10000 + c.height);
+        ViewItem item(c.width, c.height);
+        CQuickChartView view(item.Window());
+        view.GotoLocation(box);
+        view.SetViewRect(0, 0, ownWidth, ownHeight);
+        EXPECT_NEAR(view.CentreScale(), own.CentreScale(), own.CentreScale() * 1e-9);
+        EXPECT_EQ(view.Level(), own.Level());
+        const LatLon middle = PositionAt(view, ownWidth / 2, ownHeight / 2);
+        EXPECT_NEAR(middle.lat, kLat, kHarbour.key / 60);
+        EXPECT_NEAR(middle.lon, kLon, kHarbour.key / 60);
+    }
+
+    // Moved, the view keeps what the user chose.
+    ViewItem item(160, 104);
+    CQuickChartView view(item.Window());
+    view.GotoLocation(box);
+    view.SetViewRect(0, 0, 160, 104);
+    double dx = 30;
+    double dy = 0;
+    view.Pan(dx, dy);
+    const int level = view.Level();
+    const LatLon moved = PositionAt(view, 80, 52);
+    view.SetViewRect(0, 0, ownWidth, ownHeight);
+    EXPECT_EQ(view.Level(), level);
+    const LatLon after = PositionAt(view, ownWidth / 2, ownHeight / 2);
+    const double viewPixel = kHarbour.key * std::ldexp(1.0, level) / 60; // degrees
+    EXPECT_NEAR(after.lat, moved.lat, viewPixel);
+    EXPECT_NEAR(after.lon, moved.lon, viewPixel);
+}
+
 TEST(ChartViewCoordinates, ANewViewRectangleKeepsTheMiddleOrTheShip)
 {
     InstallMaps({ kHarbour });
