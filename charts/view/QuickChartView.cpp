@@ -57,8 +57,8 @@ double ScaleToShow(const CBounds& box, double width, double height)
 PlanePoint AtSameShare(const PlanePoint& point, const PlaneRect& from, const PlaneRect& to)
 {
     const auto share = [](double at, double start, double end) {
-        const float part = static_cast<float>((at - start) / (end - start));
-        return part > 0.0f && part < 1.0f ? part : 0.5f;
+        const double part = (at - start) / (end - start);
+        return part > 0.0 && part < 1.0 ? part : 0.5;
     };
     return { to.left + (to.right - to.left) * share(point.x, from.left, from.right),
         to.top + (to.bottom - to.top) * share(point.y, from.top, from.bottom) };
@@ -217,6 +217,10 @@ void CQuickChartView::SetViewRect(double x, double y, double w, double h)
 {
     const PlaneRect rect { x, y, x + w, y + h };
     const PlaneRect old = m_viewRect;
+    // A view without area (a window not yet or no longer shown) shows
+    // nothing: it keeps the last one.
+    if (!(w > 0.0 && h > 0.0))
+        return;
     if (rect.left == old.left && rect.top == old.top && rect.right == old.right && rect.bottom == old.bottom)
         return;
     const PlanePoint oldMiddle = ViewMiddle();

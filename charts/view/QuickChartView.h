@@ -145,7 +145,8 @@ public:
     // overlays projected again at the next paint.
     void OnViewChanged();
     // The view's area in device pixels. The position under the middle stays
-    // there; while locked the ship keeps its share of the area.
+    // there; while locked the ship keeps its share of the area. An area
+    // without width or height leaves the view as it was.
     void SetViewRect(double x, double y, double w, double h);
 
     // ---- Painting --------------------------------------------------------

@@ -71,12 +71,15 @@ TEST(ChartFirstScreen, TheBoatStaysInTheMiddleAtThePreparedScaleThroughTheWindow
     struct Case {
         const char* what;
         std::vector<Size> sizes; // before the window's own
+        bool fixFirst; // else the fix comes at the window's own size
     };
     const Case cases[] = {
-        { "the window's own size at once", {} },
-        { "mapped at 160 x 160", { { 160, 160 } } },
-        { "one side first, which leaves the pages no room", { { 800, 1 } } },
-        { "a small size, then a larger one", { { 200, 160 }, { 1000, 700 } } },
+        { "the window's own size at once", {}, false },
+        { "mapped at 160 x 160", { { 160, 160 } }, false },
+        { "mapped at 160 x 160, the fix first", { { 160, 160 } }, true },
+        { "one side first, which leaves the pages no room", { { 800, 1 } }, false },
+        { "a small size, then a larger one", { { 200, 160 }, { 1000, 700 } }, false },
+        { "a small size, then a larger one, the fix first", { { 200, 160 }, { 1000, 700 } }, true },
     };
     const Size own { 800, 600 };
     CDataGPSPosition fix;
@@ -89,6 +92,8 @@ TEST(ChartFirstScreen, TheBoatStaysInTheMiddleAtThePreparedScaleThroughTheWindow
         double chartHeight = 0.0;
         {
             MainWindowFixture fixture(kOneChart);
+            if (c.fixFirst)
+                Listener<CDataGPSPosition>::Publish(fix);
             for (const Size& size : c.sizes)
                 ASSERT_TRUE(PassThrough(fixture, size.width, size.height));
             ASSERT_TRUE(fixture.Resize(own.width, own.height));

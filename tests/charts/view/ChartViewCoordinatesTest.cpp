@@ -214,12 +214,25 @@ TEST(ChartViewCoordinates, ANewViewRectangleKeepsTheMiddleOrTheShip)
     EXPECT_NEAR(x, 450, 0.5);
     EXPECT_NEAR(y, 200, 0.5);
 
-    // A share that cannot be computed (an empty old rectangle) or lies
-    // outside the rectangle becomes the middle.
-    view.SetViewRect(0, 0, 0, 0);
+    // A rectangle without width or height (a window not shown) leaves the
+    // view as it was: the ship keeps a share away from the middle through it.
+    double dx = -180;
+    double dy = 40;
+    view.Pan(dx, dy);
+    ASSERT_EQ(view.ShipPoint().x, 270);
+    ASSERT_EQ(view.ShipPoint().y, 240);
+    for (const double side : { 0.0, -5.0 }) {
+        view.SetViewRect(0, 0, side, side);
+        view.SetViewRect(0, 0, 900, side);
+        EXPECT_EQ(view.ViewRect().right, 900);
+        EXPECT_EQ(view.ViewRect().bottom, 400);
+    }
     view.SetViewRect(0, 0, 500, 300);
-    EXPECT_EQ(view.ShipPoint().x, 250);
-    EXPECT_EQ(view.ShipPoint().y, 150);
+    EXPECT_NEAR(view.ShipPoint().x, 150, 1e-9);
+    EXPECT_NEAR(view.ShipPoint().y, 180, 1e-9);
+    view.LatLongToScreen(fix.latitude, fix.longitude, x, y);
+    EXPECT_NEAR(x, 150, 0.5);
+    EXPECT_NEAR(y, 180, 0.5);
     EXPECT_TRUE(view.IsGPSLocked());
 }
 

@@ -156,6 +156,8 @@ TEST(ChartViewState, APreparedStateKeepsItsPlaceScaleAndMiddleShipThroughTheSize
         { "an odd small size, the fix first", { { 161, 105 } }, 0 },
         { "empty, then mapped small", { { 0, 0 }, { 160, 104 } }, 2 },
         { "one pixel, a few pixels", { { 1, 1 }, { 3, 3 } }, 0 },
+        { "first painted at the prepared 2 x 2, then the fix", { { 2, 2 } }, 1 },
+        { "first painted at the prepared 2 x 2, without a fix", { { 2, 2 } }, kNoFix },
         { "the width first", { { 1024, 0 } }, 1 },
         { "larger, then the room left", { { 1280, 800 } }, 1 },
         { "its own size, then smaller before the fix", { { 1024, 712 }, { 200, 100 } }, 2 },
