@@ -200,17 +200,20 @@ void CDisplayViewQuickChart::OnHeartbeat()
 void CDisplayViewQuickChart::UpdateScaleBar()
 {
     const double scale = m_view->GetScaleAtCentre() * DevicePixelRatio();
-    if (!ScalesDiffer(scale, m_lastScale))
-        return;
-    m_lastScale = scale;
-    if (scale <= 0.0) {
-        m_chartWindow->SetScaleBar(0.0, {});
-        return;
-    }
     double width = 0.0;
     double height = 0.0;
     m_chartWindow->GetSize(width, height);
     const int maxPixels = static_cast<int>(std::min<double>(kScaleBarMaxPixels, kScaleBarMaxShare * width));
+    // A window that grows or shrinks (as from the size it was mapped at to
+    // its own) gives the bar another length, at the same scale.
+    if (!ScalesDiffer(scale, m_lastScale) && maxPixels == m_lastMaxPixels)
+        return;
+    m_lastScale = scale;
+    m_lastMaxPixels = maxPixels;
+    if (scale <= 0.0) {
+        m_chartWindow->SetScaleBar(0.0, {});
+        return;
+    }
     std::string label;
     const int pixels = g_units->ScaleBar(scale, label, maxPixels);
     m_chartWindow->SetScaleBar(pixels, label);

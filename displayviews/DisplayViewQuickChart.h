@@ -109,8 +109,10 @@ private:
     CSettings& m_settings;
     IChartWindow* m_chartWindow = nullptr;
     std::unique_ptr<CQuickChartView> m_view;
-    // Nautical miles per window pixel when the scale bar was last computed.
+    // Nautical miles per window pixel and the bar's longest length (window
+    // pixels) when the scale bar was last computed.
     double m_lastScale = 0.0;
+    int m_lastMaxPixels = 0;
 };
 
 // The settings of a chart item: the common ones. The number of its state

@@ -38,6 +38,32 @@ double ItemSide(QObject* item, const char* property)
     return std::isfinite(side) && side > 0.0 ? side : 0.0;
 }
 
+// Nautical miles per pixel that show the box in a view of the size (pixels),
+// with a margin: its east-west extent over the width, its north-south
+// extent over the height; a side of 0 leaves its extent out.
+double ScaleToShow(const CBounds& box, double width, double height)
+{
+    CLocalFrame frame;
+    frame.Init((box.minLat + box.maxLat) / 2, (box.minLon + box.maxLon) / 2);
+    const double a = width > 0 ? (box.maxLon - box.minLon) * frame.MetresPerDegreeLongitude() / width : 0.0;
+    const double b = height > 0 ? (box.maxLat - box.minLat) * frame.MetresPerDegreeLatitude() / height : 0.0;
+    return std::max(a, b) * kBoxScalePerMetre;
+}
+
+// The point at the share of `to` that `point` has of `from`; a share not
+// strictly between 0 and 1 (the point outside, an empty rectangle) is a
+// half. Not rounded to whole pixels, so that a share passed through a
+// rectangle of a few pixels comes back whole.
+PlanePoint AtSameShare(const PlanePoint& point, const PlaneRect& from, const PlaneRect& to)
+{
+    const auto share = [](double at, double start, double end) {
+        const double part = (at - start) / (end - start);
+        return part > 0.0 && part < 1.0 ? part : 0.5;
+    };
+    return { to.left + (to.right - to.left) * share(point.x, from.left, from.right),
+        to.top + (to.bottom - to.top) * share(point.y, from.top, from.bottom) };
+}
+
 } // namespace
 
 CQuickChartView::CQuickChartView(VT_HWND window)
@@ -164,6 +190,7 @@ void CQuickChartView::ChangeZoomLevel(int delta)
     const int level = m_transform.level + delta;
     if (delta == 0 || level < kMinimumLevel || level > m_maximumLevel)
         return;
+    m_shownBox.reset();
     const PlanePoint anchor = m_transform.ScreenToWorld(m_anchor.x, m_anchor.y);
     const PlanePoint ship = m_transform.ScreenToWorld(m_shipPoint.x, m_shipPoint.y);
     SetLevel(level);
@@ -190,28 +217,37 @@ void CQuickChartView::SetViewRect(double x, double y, double w, double h)
 {
     const PlaneRect rect { x, y, x + w, y + h };
     const PlaneRect old = m_viewRect;
+    // A view without area (a window not yet or no longer shown) shows
+    // nothing: it keeps the last one.
+    if (!(w > 0.0 && h > 0.0))
+        return;
     if (rect.left == old.left && rect.top == old.top && rect.right == old.right && rect.bottom == old.bottom)
         return;
     const PlanePoint oldMiddle = ViewMiddle();
     m_viewRect = rect;
     m_centrePoint = ViewMiddle();
-    if (m_opening)
+    // Locked, the ship keeps its share of the view, also before the first
+    // fix and while a map opens: the sizes a window passes through before
+    // it has its own (0 x 0, the one it is mapped at) leave no trace.
+    if (m_gpsLock)
+        m_shipPoint = AtSameShare(m_shipPoint, old, rect);
+    else if (!RectContainsPoint(m_viewRect, m_shipPoint))
+        m_shipPoint = m_centrePoint;
+    if (m_opening) {
+        // The open under way fits the view at the remembered scale.
+        if (m_shownBox)
+            m_centreScale = ScaleToShow(*m_shownBox, w, h);
         return;
-    if (m_gpsLock && IsKnownLatitude(m_fixLat)) {
-        // The ship keeps its relative place.
-        float fx = static_cast<float>((m_shipPoint.x - old.left) / (old.right - old.left));
-        float fy = static_cast<float>((m_shipPoint.y - old.top) / (old.bottom - old.top));
-        if (!(fx > 0.0f && fx < 1.0f))
-            fx = 0.5f;
-        if (!(fy > 0.0f && fy < 1.0f))
-            fy = 0.5f;
-        m_shipPoint = { x + std::trunc(w * fx), y + std::trunc(h * fy) };
+    }
+    if (m_shownBox) {
+        ShowBox(*m_shownBox);
+        return;
+    }
+    if (m_gpsLock && IsKnownFix()) {
         GotoLocation(m_window, m_fixLat, m_fixLon, false);
         OnViewChanged();
         return;
     }
-    if (!RectContainsPoint(m_viewRect, m_shipPoint))
-        m_shipPoint = m_centrePoint;
     const PlanePoint chart = m_transform.ScreenToWorld(oldMiddle.x, oldMiddle.y);
     m_transform.SetOrigin(m_centrePoint.x, m_centrePoint.y, chart.x, chart.y);
     OnViewChanged();
@@ -226,21 +262,26 @@ void CQuickChartView::GotoLocation(const CBounds& box)
     const double height = std::trunc(ItemSide(m_window.item, "height") * ratio);
     m_viewRect = { 0.0, 0.0, width, height };
     m_centrePoint = ViewMiddle();
-    const double lat = (box.minLat + box.maxLat) / 2;
-    const double lon = (box.minLon + box.maxLon) / 2;
-    CLocalFrame frame;
-    frame.Init(lat, lon);
-    // East-west extent over the width, north-south over the height.
-    const double a = width > 0 ? (box.maxLon - box.minLon) * frame.MetresPerDegreeLongitude() / width : 0.0;
-    const double b = height > 0 ? (box.maxLat - box.minLat) * frame.MetresPerDegreeLatitude() / height : 0.0;
     m_gpsLock = false;
-    OpenBestMapAt(m_window, lat, lon, std::max(a, b) * kBoxScalePerMetre, {});
+    ShowBox(box);
+}
+
+// The item may not have its own size yet (a window being sized by the
+// window manager): the box is kept for the next size.
+void CQuickChartView::ShowBox(const CBounds& box)
+{
+    const double width = m_viewRect.right - m_viewRect.left;
+    const double height = m_viewRect.bottom - m_viewRect.top;
+    OpenBestMapAt(
+        m_window, (box.minLat + box.maxLat) / 2, (box.minLon + box.maxLon) / 2, ScaleToShow(box, width, height), {});
+    m_shownBox = box;
 }
 
 void CQuickChartView::GotoLocation(VT_HWND window, double lat, double lon, bool reset)
 {
     if (m_opening || !IsKnownLatitude(lat))
         return;
+    m_shownBox.reset();
     window = WindowOr(window);
     if (IsChartUsable()) {
         if (!m_cache.ContainsPosition(lat, lon)) {
@@ -270,6 +311,7 @@ void CQuickChartView::GotoLocation(VT_HWND window, double lat, double lon, bool 
 
 void CQuickChartView::SetGPSLock(VT_HWND window, bool on)
 {
+    m_shownBox.reset();
     m_gpsLock = on;
     if (!on)
         return;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QPainter;
@@ -106,6 +107,8 @@ public:
     bool ChangeMapScale(int direction);
     // Shows the box: the best map for it, at a scale that fits the item
     // (its "width" and "height" properties times the device pixel ratio).
+    // Until the view is moved otherwise, a new size of the view shows the
+    // box again at the scale that fits it.
     void GotoLocation(const CBounds& box);
     // Moves the position under the ship point, or with reset centres it at
     // level 0; another map is opened when the chart lacks the position.
@@ -141,7 +144,9 @@ public:
     // After every change of the transform: repaint, new visible rectangle,
     // overlays projected again at the next paint.
     void OnViewChanged();
-    // The view's area in device pixels.
+    // The view's area in device pixels. The position under the middle stays
+    // there; while locked the ship keeps its share of the area. An area
+    // without width or height leaves the view as it was.
     void SetViewRect(double x, double y, double w, double h);
 
     // ---- Painting --------------------------------------------------------
@@ -234,6 +239,7 @@ private:
     VT_HWND WindowOr(VT_HWND window) const;
     bool IsKnownFix() const { return m_fixLat <= 90.0; }
 
+    void ShowBox(const CBounds& box);
     void OpenCompleted(bool ok, const OpenDone& done);
     void FitViewToMap();
     void SetLevel(int level);
@@ -289,6 +295,8 @@ private:
     PlaneRect m_viewRect { 0.0, 0.0, 2.0, 2.0 };
     PlanePoint m_centrePoint { -1.0, -1.0 };
     PlanePoint m_shipPoint { -1.0, -1.0 };
+    // The box last asked to be shown, until the view moves otherwise.
+    std::optional<CBounds> m_shownBox;
     std::string m_requestedPath;
     std::string m_reservedPath; // kept as read
     int m_maximumLevel = 3;

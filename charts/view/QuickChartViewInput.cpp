@@ -100,6 +100,7 @@ void CQuickChartView::DragStart(double x, double y)
 
 void CQuickChartView::Pan(double& dx, double& dy)
 {
+    m_shownBox.reset();
     m_transform.SnapOrigin(dx, dy);
     if (m_gpsLock) {
         m_shipPoint.x += dx;

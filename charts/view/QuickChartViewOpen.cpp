@@ -29,6 +29,7 @@ void Report(const CQuickChartView::OpenDone& done, bool opened)
 
 void CQuickChartView::onOpen(VT_HWND window, const std::string& path, bool keepCentre, OpenDone done)
 {
+    m_shownBox.reset();
     window = WindowOr(window);
     if (m_cache.Chart() && m_cache.Chart()->FileName() == path) {
         FitViewToMap();

@@ -129,6 +129,55 @@ TEST(ChartViewCoordinates, ABoxGoesWithTheItemsWidthAndHeight)
     EXPECT_NEAR(std::max(northSouth / 1000, eastWest / 500) * 1.5 / 1852, 0.0222, 0.0001);
 }
 
+// A box asked for before the view has its own size (a file handed to the
+// program while the window manager still sizes the window) is shown again
+// at the next size, until the view is moved otherwise.
+TEST(ChartViewCoordinates, ABoxAskedForAtASizeOnTheWayIsShownAgainAtTheViewsOwn)
+{
+    InstallMaps({ kHarbour });
+    const CBounds box { kLon - 0.015, kLon + 0.015, kLat - 0.01, kLat + 0.01 };
+    const double ownWidth = 1000;
+    const double ownHeight = 700;
+    ViewItem ownItem(ownWidth, ownHeight);
+    CQuickChartView own(ownItem.Window());
+    own.GotoLocation(box);
+    ASSERT_EQ(own.GetCurrentMapPath(), MapPath(kHarbour));
+
+    struct Case {
+        double width;
+        double height;
+    };
+    for (const Case& c : { Case { 160, 104 }, Case { 0, 0 }, Case { 1000, 0 } }) {
+        SCOPED_TRACE(c.width * 10000 + c.height);
+        ViewItem item(c.width, c.height);
+        CQuickChartView view(item.Window());
+        view.GotoLocation(box);
+        view.SetViewRect(0, 0, ownWidth, ownHeight);
+        EXPECT_NEAR(view.CentreScale(), own.CentreScale(), own.CentreScale() * 1e-9);
+        EXPECT_EQ(view.Level(), own.Level());
+        const LatLon middle = PositionAt(view, ownWidth / 2, ownHeight / 2);
+        EXPECT_NEAR(middle.lat, kLat, kHarbour.key / 60);
+        EXPECT_NEAR(middle.lon, kLon, kHarbour.key / 60);
+    }
+
+    // Moved, the view keeps what the user chose.
+    ViewItem item(160, 104);
+    CQuickChartView view(item.Window());
+    view.GotoLocation(box);
+    view.SetViewRect(0, 0, 160, 104);
+    double dx = 30;
+    double dy = 0;
+    view.Pan(dx, dy);
+    const int level = view.Level();
+    const LatLon moved = PositionAt(view, 80, 52);
+    view.SetViewRect(0, 0, ownWidth, ownHeight);
+    EXPECT_EQ(view.Level(), level);
+    const LatLon after = PositionAt(view, ownWidth / 2, ownHeight / 2);
+    const double viewPixel = kHarbour.key * std::ldexp(1.0, level) / 60; // degrees
+    EXPECT_NEAR(after.lat, moved.lat, viewPixel);
+    EXPECT_NEAR(after.lon, moved.lon, viewPixel);
+}
+
 TEST(ChartViewCoordinates, ANewViewRectangleKeepsTheMiddleOrTheShip)
 {
     InstallMaps({ kHarbour });
@@ -165,12 +214,25 @@ TEST(ChartViewCoordinates, ANewViewRectangleKeepsTheMiddleOrTheShip)
     EXPECT_NEAR(x, 450, 0.5);
     EXPECT_NEAR(y, 200, 0.5);
 
-    // A share that cannot be computed (an empty old rectangle) or lies
-    // outside the rectangle becomes the middle.
-    view.SetViewRect(0, 0, 0, 0);
+    // A rectangle without width or height (a window not shown) leaves the
+    // view as it was: the ship keeps a share away from the middle through it.
+    double dx = -180;
+    double dy = 40;
+    view.Pan(dx, dy);
+    ASSERT_EQ(view.ShipPoint().x, 270);
+    ASSERT_EQ(view.ShipPoint().y, 240);
+    for (const double side : { 0.0, -5.0 }) {
+        view.SetViewRect(0, 0, side, side);
+        view.SetViewRect(0, 0, 900, side);
+        EXPECT_EQ(view.ViewRect().right, 900);
+        EXPECT_EQ(view.ViewRect().bottom, 400);
+    }
     view.SetViewRect(0, 0, 500, 300);
-    EXPECT_EQ(view.ShipPoint().x, 250);
-    EXPECT_EQ(view.ShipPoint().y, 150);
+    EXPECT_NEAR(view.ShipPoint().x, 150, 1e-9);
+    EXPECT_NEAR(view.ShipPoint().y, 180, 1e-9);
+    view.LatLongToScreen(fix.latitude, fix.longitude, x, y);
+    EXPECT_NEAR(x, 150, 0.5);
+    EXPECT_NEAR(y, 180, 0.5);
     EXPECT_TRUE(view.IsGPSLocked());
 }
 

@@ -1,8 +1,5 @@
 #include "ChartViewFixtures.h"
-
-#include "core/serialization/SerializableChunk.h"
-
-#include <cstring>
+#include "ChartViewStateBytes.h"
 
 using namespace viewtest;
 using ostrel::test::WriteFile;
@@ -13,42 +10,6 @@ std::string StatePath()
 {
     return GetAppDataPath() + "/0.dvqc";
 }
-
-// A state file written field by field, so that a chunk can end anywhere.
-class StateBytes {
-public:
-    StateBytes() { Append(CSerializable::kFileMagic); }
-
-    template <typename T> StateBytes& Field(T value)
-    {
-        std::string bytes(sizeof value, '\0');
-        std::memcpy(bytes.data(), &value, sizeof value);
-        m_chunk += bytes;
-        return *this;
-    }
-    StateBytes& Text(const std::string& text)
-    {
-        Field(static_cast<std::uint32_t>(text.size()));
-        m_chunk += text;
-        return *this;
-    }
-
-    // The file: magic, then one chunk (tag, length from the tag) of the fields.
-    std::string File() const
-    {
-        std::string file = m_head;
-        file += static_cast<char>(CSerializable::Chunk::kTag);
-        const auto length = static_cast<std::uint32_t>(1 + 4 + m_chunk.size());
-        file.append(reinterpret_cast<const char*>(&length), 4);
-        return file + m_chunk;
-    }
-
-private:
-    void Append(std::uint32_t value) { m_head.append(reinterpret_cast<const char*>(&value), 4); }
-
-    std::string m_head;
-    std::string m_chunk;
-};
 
 // The state of a view that shows the coast map locked on a ship.
 StateBytes CoastState(std::uint32_t check = CQuickChartView::kStateCheck)
@@ -167,6 +128,82 @@ TEST(ChartViewState, AMissingMapGivesWayToTheBestMapForThePlace)
     CQuickChartView empty(item.Window());
     EXPECT_TRUE(Load(empty));
     EXPECT_EQ(empty.GetCurrentMapPath(), "");
+}
+
+// A window manager sizes a window in steps of its own: the window is mapped
+// at a size of its choice (160 x 160 for a window that asked for none),
+// sized in one side first, or at the size asked and then at the room left
+// it; a view may be painted at any of them, before or after the first fix.
+TEST(ChartViewState, APreparedStateKeepsItsPlaceScaleAndMiddleShipThroughTheSizesBeforeTheWindowsOwn)
+{
+    InstallMaps({ kHarbour });
+    struct Size {
+        double width;
+        double height;
+    };
+    // The fix comes before the size of this index; the window's own size
+    // comes after the sizes given. kNoFix: no fix at all.
+    constexpr std::size_t kNoFix = 99;
+    struct Case {
+        const char* what;
+        std::vector<Size> sizes;
+        std::size_t fixBefore;
+    };
+    const Case cases[] = {
+        { "the window's own size at once", {}, 0 },
+        { "mapped at 160 x 160, then the fix", { { 160, 104 } }, 1 },
+        { "mapped at 160 x 160, without a fix", { { 160, 104 } }, kNoFix },
+        { "an odd small size, the fix first", { { 161, 105 } }, 0 },
+        { "empty, then mapped small", { { 0, 0 }, { 160, 104 } }, 2 },
+        { "one pixel, a few pixels", { { 1, 1 }, { 3, 3 } }, 0 },
+        { "first painted at the prepared 2 x 2, then the fix", { { 2, 2 } }, 1 },
+        { "first painted at the prepared 2 x 2, without a fix", { { 2, 2 } }, kNoFix },
+        { "the width first", { { 1024, 0 } }, 1 },
+        { "larger, then the room left", { { 1280, 800 } }, 1 },
+        { "its own size, then smaller before the fix", { { 1024, 712 }, { 200, 100 } }, 2 },
+    };
+    const double kScale = kHarbour.key * 2; // level 1
+    const Size own { 1024, 712 };
+    CDataGPSPosition fix;
+    fix.latitude = kLat + 0.002;
+    fix.longitude = kLon - 0.003;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(StatePath(), PreparedState(kLat, kLon, kScale).File());
+        ViewItem item;
+        CQuickChartView view(item.Window());
+        ASSERT_TRUE(Load(view));
+        ASSERT_EQ(view.GetCurrentMapPath(), MapPath(kHarbour));
+        std::vector<Size> sizes = c.sizes;
+        sizes.push_back(own);
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            if (i == c.fixBefore)
+                view.OnUpdate(fix);
+            view.SetViewRect(0, 0, sizes[i].width, sizes[i].height);
+        }
+        if (c.fixBefore == sizes.size())
+            view.OnUpdate(fix);
+
+        EXPECT_EQ(view.ShipPoint().x, own.width / 2);
+        EXPECT_EQ(view.ShipPoint().y, own.height / 2);
+        EXPECT_EQ(view.Level(), 1);
+        const LatLon middle = PositionAt(view, own.width / 2, own.height / 2);
+        const LatLon expected = c.fixBefore == kNoFix ? LatLon { kLat, kLon } : LatLon { fix.latitude, fix.longitude };
+        const double pixel = kScale / 60; // degrees
+        EXPECT_NEAR(middle.lat, expected.lat, pixel);
+        EXPECT_NEAR(middle.lon, expected.lon, pixel);
+
+        // Nothing of the sizes on the way is saved.
+        ASSERT_TRUE(view.SaveFile(StatePath().c_str(), {}, 0));
+        CQuickChartView restored(item.Window());
+        ASSERT_TRUE(Load(restored));
+        EXPECT_EQ(restored.ShipPoint().x, own.width / 2);
+        EXPECT_EQ(restored.ShipPoint().y, own.height / 2);
+        EXPECT_EQ(restored.ViewRect().right, own.width);
+        EXPECT_NEAR(restored.CentreScale(), kScale, kScale * 1e-3);
+        EXPECT_NEAR(restored.CentreLatitude(), expected.lat, pixel);
+        EXPECT_NEAR(restored.CentreLongitude(), expected.lon, pixel);
+    }
 }
 
 } // namespace
