@@ -204,6 +204,60 @@ TEST_F(PopupMenu, OpensAtThePointElseAtTheCursorAfterMouseInputOrTheCentreAfterT
     }
 }
 
+// The box of the menu in the window's coordinates.
+QRectF BoxInWindow(const QObject* menu)
+{
+    const auto* holder = menu->property("parent").value<QQuickItem*>();
+    const QPointF at(menu->property("x").toDouble(), menu->property("y").toDouble());
+    return QRectF(holder ? holder->mapToScene(at) : at,
+        QSizeF(menu->property("width").toDouble(), menu->property("height").toDouble()));
+}
+
+// Wherever it opens, a menu shows whole with room to spare at the window's
+// edges, its submenus too; in a window too small for it, it shrinks.
+TEST_F(PopupMenu, AMenuShowsWhollyInsideTheWindowClearOfItsEdges)
+{
+    constexpr double kClearance = 8;
+    struct Case {
+        const char* where;
+        QSize window;
+        QPointF point; // in the window
+        int entries;
+    };
+    const Case cases[] = {
+        { "right edge", QSize(800, 600), QPointF(799, 300), 3 },
+        { "bottom edge", QSize(800, 600), QPointF(400, 599), 3 },
+        { "bottom right corner", QSize(800, 600), QPointF(799, 599), 3 },
+        { "top left corner", QSize(800, 600), QPointF(1, 1), 3 },
+        { "a window lower than the menu", QSize(800, 200), QPointF(700, 150), 20 },
+        { "a window narrower than the menu", QSize(150, 400), QPointF(100, 100), 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(fixture->Resize(c.window.width(), c.window.height()));
+        std::unique_ptr<CMenuTree> menu = TitleMenu();
+        for (int i = 0; i < c.entries; ++i)
+            menu->AddFunc("Entry " + std::to_string(i), [] {});
+        QPointer<CVTPopupMenu> popup = Show(std::move(menu), { Content(), c.point.x(), c.point.y() });
+        ASSERT_NE(popup, nullptr);
+        const QRectF room(
+            kClearance, kClearance, c.window.width() - 2 * kClearance, c.window.height() - 2 * kClearance);
+        QObject* shown = MenuOf(popup);
+        EXPECT_TRUE(room.contains(BoxInWindow(shown)))
+            << BoxInWindow(shown).x() << ", " << BoxInWindow(shown).y() << " " << BoxInWindow(shown).width() << " x "
+            << BoxInWindow(shown).height();
+
+        QQuickItem* units = MenuItem(shown, QStringLiteral("Units"));
+        ASSERT_NE(units, nullptr);
+        QObject* submenu = units->property("subMenu").value<QObject*>();
+        ASSERT_NE(submenu, nullptr);
+        QMetaObject::invokeMethod(submenu, "open");
+        ASSERT_TRUE(WaitUntil([submenu] { return submenu->property("opened").toBool(); }));
+        EXPECT_TRUE(room.contains(BoxInWindow(submenu))) << "the submenu";
+        Dismiss(popup);
+    }
+}
+
 // Points and places in the page's coordinates, where the page lies when
 // the menu opens (below the control bar).
 TEST_F(PopupMenu, KeepsOffTheUnsafeBorderOfThePage)
