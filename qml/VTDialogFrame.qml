@@ -20,8 +20,9 @@ import com.veltrope.vt
 // otherwise the key goes on to the items below. A dialog that accepts with
 // a button of its own names it `defaultButton`: Return and Enter press it
 // while it shows and is enabled. The keys come here from whichever control
-// has the focus and does not take them itself (a text area of several
-// lines does, an open combo box list does).
+// has the focus, except a text area of several lines and an open combo box
+// list, which keep them (CVTDialog hands them over from buttons, check
+// boxes and closed combo boxes, which would take them too).
 Item {
     id: frame
 
@@ -31,7 +32,7 @@ Item {
     property bool showMenuButton: false
     property bool showCloseButton: false
     property string help: ""
-    property AbstractButton defaultButton: null
+    property Item defaultButton: null
     property real margins: 15
     property bool isTransitioning: true
     property real dlgWidth

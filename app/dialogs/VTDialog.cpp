@@ -37,6 +37,19 @@ ScreenInsets SafeAreaInsets()
     return insets;
 }
 
+// A control that keeps Return and Enter from the dialog: a button or check
+// box, which some desktops' themes click with them, or a combo box with its
+// list closed, which takes them all the same.
+bool TakesReturnForItself(const QQuickItem& control)
+{
+    if (control.inherits("QQuickAbstractButton"))
+        return true;
+    if (!control.inherits("QQuickComboBox"))
+        return false;
+    const auto* list = control.property("popup").value<QObject*>();
+    return !list || !list->property("visible").toBool();
+}
+
 } // namespace
 
 CVTDialog::CVTDialog(QQuickItem* parent)
@@ -188,8 +201,8 @@ bool CVTDialog::eventFilter(QObject* watched, QEvent* event)
     const int key = static_cast<QKeyEvent*>(event)->key();
     const QQuickItem* focus = static_cast<QQuickWindow*>(watched)->activeFocusItem();
     QQuickItem* frame = Frame();
-    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !frame || !focus || !focus->inherits("QQuickAbstractButton")
-        || !isAncestorOf(focus))
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !frame || !focus || !isAncestorOf(focus)
+        || !TakesReturnForItself(*focus))
         return false;
     event->accept();
     QCoreApplication::sendEvent(frame, event);

@@ -116,9 +116,10 @@ protected:
     void componentComplete() override;
     // Watches the key presses of the window the dialog is in.
     void itemChange(ItemChange change, const ItemChangeData& value) override;
-    // Return and Enter on a button or check box of the dialog go to the
-    // frame first: some desktops' themes let such a control take them as a
-    // click of its own, and they would never reach the frame's accept.
+    // Return and Enter on a button, check box or closed combo box of the
+    // dialog go to the frame first: such a control would take them as a
+    // click or a choice of its own (buttons and check boxes under some
+    // desktops' themes), and they would never reach the frame's accept.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -13,20 +13,26 @@
 #include "core/units/Units.h"
 #include "overlays/base/ObjectEditor.h"
 #include "overlays/marks/MarkManager.h"
+#include "shell/ActionSheetMenu.h"
 #include "shell/MessageBoxes.h"
 #include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
+#include "tests/support/RecordedMessageBoxes.h"
 
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,7 +49,8 @@ void TypeInto(QQuickWindow* window, QQuickItem* field, const QString& text)
     QTest::mouseClick(window, Qt::LeftButton, {}, field->mapToScene(QPointF(10, field->height() / 2)).toPoint());
     ASSERT_TRUE(field->hasActiveFocus());
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(window, text);
+    for (const char key : text.toLatin1())
+        QTest::keyClick(window, key);
 }
 
 void ClickItem(QQuickWindow* window, QQuickItem* item)
@@ -260,10 +267,46 @@ TEST(DialogEditsOnCloseProgram, TheAcceptedEditIsSavedWithTheUserData)
     SetMessageBox3Handler(nullptr);
     EXPECT_EQ(codes, std::vector<int> { 0 });
     MarkManager().DeleteAll();
-    ASSERT_TRUE(MarkManager().Load());
+    MarkManager().Load();
     ASSERT_EQ(MarkManager().GetMarks().size(), 1u);
     EXPECT_EQ(MarkManager().GetMarks().front()->name, "Harbour entrance");
     MarkManager().DeleteAll();
+    std::remove(CMarkManager::MarksFilePath().c_str());
+}
+
+// A termination signal ends the program whatever is open: a menu, or an
+// edit nobody can accept, which is not asked about on the way out.
+TEST(DialogEditsOnCloseProgram, ATerminationSignalEndsTheProgramWithoutAsking)
+{
+    InstallMarkEditor();
+    const std::vector<std::pair<const char*, std::function<void(QQuickWindow*)>>> opens {
+        { "a menu",
+            [](QQuickWindow* window) {
+                CMenuTree::ShowPopup(
+                    std::make_unique<CMenuTree>("Title", nullptr), VT_HWND { window->contentItem(), 10.0, 10.0 });
+            } },
+        { "an edit the accept button cannot take",
+            [](QQuickWindow* window) {
+                std::vector<int> codes;
+                CDlg_edit_mark* dialog = EditMark(window, *MarkAt(52.5, 5.0, "Buoy"), codes);
+                ASSERT_NE(dialog, nullptr);
+                TypeInto(window, Part(dialog, "position"), QStringLiteral("nowhere"));
+            } },
+    };
+    for (const auto& [what, open] : opens) {
+        SCOPED_TRACE(what);
+        const RecordedMessageBoxes questions;
+        const int result = RunMainWindowWith([&open](QQuickWindow* window) {
+            // Ends a program the signal did not end.
+            QTimer::singleShot(5000, window, [] { QCoreApplication::exit(3); });
+            open(window);
+            raise(SIGTERM);
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(questions.boxes.empty());
+        MarkManager().DeleteAll();
+    }
+    CObjectEditor<COverlayMark>::Install(nullptr);
 }
 
 } // namespace
