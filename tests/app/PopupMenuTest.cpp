@@ -2,12 +2,14 @@
 #include "app/VTPopupMenu.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "instruments/connections/DataConnection.h"
+#include "overlays/marks/MarkManager.h"
 #include "platform/Folders.h"
 #include "shell/ActionSheetMenu.h"
 #include "shell/FileChooser.h"
 #include "shell/MessageBoxes.h"
 #include "shell/OpenDialogs.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/overlays/marks/MarkTestSupport.h"
 
 #include <QCursor>
 #include <QPointer>
@@ -254,8 +256,48 @@ TEST_F(PopupMenu, AMenuShowsWhollyInsideTheWindowClearOfItsEdges)
         QMetaObject::invokeMethod(submenu, "open");
         ASSERT_TRUE(WaitUntil([submenu] { return submenu->property("opened").toBool(); }));
         EXPECT_TRUE(room.contains(BoxInWindow(submenu))) << "the submenu";
+        // Escape closes the submenu, then the menu.
+        QTest::keyClick(fixture->window, Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([submenu] { return !submenu->property("visible").toBool(); }));
         Dismiss(popup);
     }
+}
+
+// The navigation page's right column: "Follow Route..." of a goto item's
+// menu, opened near the window's right edge, lists the nearest routes in a
+// menu wholly inside the window, however long their names.
+TEST_F(PopupMenu, FollowRouteFromTheRightColumnShowsWhollyInsideTheWindow)
+{
+    fixture.reset();
+    fixture = std::make_unique<MainWindowFixture>(
+        "screen 800 600\npage\nitem 57 0 48 16 16 5\nitem 58 16 48 16 16 5\nitem 59 32 48 16 16 5\n");
+    ASSERT_TRUE(fixture->Resize(800, 600));
+    for (const char* name : { "Enkhuizen to Stavoren by the western channel", "Lelystad" })
+        RouteThrough({ { 52.7, 5.3 }, { 52.8, 5.4 } }, name);
+    const QRectF room(8, 8, 800 - 2 * 8, 600 - 2 * 8);
+    for (const QPoint click : { QPoint(795, 300), QPoint(795, 590) }) {
+        SCOPED_TRACE(click.y());
+        QTest::mouseClick(fixture->window, Qt::RightButton, {}, click);
+        auto* gotoMenu = Content()->findChild<CVTPopupMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(gotoMenu, nullptr);
+        QObject* shown = MenuOf(gotoMenu);
+        ASSERT_TRUE(WaitUntil([shown] { return shown->property("opened").toBool(); }));
+        EXPECT_TRUE(room.contains(BoxInWindow(shown))) << "the goto item's menu";
+        const QPointer<CVTPopupMenu> closing(gotoMenu);
+        Click(MenuItem(shown, QStringLiteral("Follow Route...")));
+        ASSERT_TRUE(WaitUntil([&closing] { return closing.isNull(); }));
+
+        QPointer<CVTPopupMenu> routes = Content()->findChild<CVTPopupMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(routes, nullptr);
+        QObject* list = MenuOf(routes);
+        ASSERT_TRUE(WaitUntil([list] { return list->property("opened").toBool(); }));
+        ASSERT_NE(MenuItem(list, QStringLiteral("Lelystad")), nullptr);
+        EXPECT_TRUE(room.contains(BoxInWindow(list)))
+            << BoxInWindow(list).x() << ", " << BoxInWindow(list).y() << " " << BoxInWindow(list).width() << " x "
+            << BoxInWindow(list).height();
+        Dismiss(routes);
+    }
+    MarkManager().DeleteAll();
 }
 
 // Points and places in the page's coordinates, where the page lies when
