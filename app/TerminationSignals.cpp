@@ -36,7 +36,10 @@ TerminationSignals::TerminationSignals()
     connect(m_notifier, &QSocketNotifier::activated, this, [] {
         char byte;
         while (read(g_signalPipe[0], &byte, 1) > 0) { }
-        QCoreApplication::quit();
+        // Not quit(), which first asks the windows to close: a window may
+        // refuse (an open menu, a question about unsaved changes), and the
+        // signal must end the program all the same.
+        QCoreApplication::exit(0);
     });
     SetHandler(SIGINT, OnTerminationSignal);
     SetHandler(SIGTERM, OnTerminationSignal);

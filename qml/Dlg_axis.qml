@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import com.veltrope.vt
 
 // The course axis of the start line: typed in (stepped by the arrows) and
-// set with " Set ", or taken from one of the current values offered. No
-// accept button: back, Escape and Back leave the axis as it was.
+// set with " Set " (also Return), or taken from one of the current values
+// offered. No accept button: back, Escape and Back leave the axis as it
+// was.
 CDlg_axis_settings {
     id: dialog
 
@@ -22,6 +23,7 @@ CDlg_axis_settings {
         title: "Axis settings"
         help: "axis"
         showAcceptButton: false
+        defaultButton: setButton
 
         Component.onCompleted: axisField.text = dialog.axis
 
@@ -51,6 +53,7 @@ CDlg_axis_settings {
                 text: dialog.axis_units
             }
             Button {
+                id: setButton
                 objectName: "setButton"
                 text: " Set "
                 onClicked: {

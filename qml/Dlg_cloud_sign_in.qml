@@ -5,7 +5,8 @@ import com.veltrope.vt
 
 // Signing in to the cloud account: the account name, the hidden password
 // and whether to keep it on this device. "Sign In" (or Return) once both
-// are filled; only then are the three written. Back, Escape and "Cancel"
+// are filled; only then are the three written. Return in the account
+// field moves to the password until both are. Back, Escape and "Cancel"
 // answer that the user did not sign in.
 CDlg_cloud_sign_in {
     id: dialog
@@ -23,6 +24,7 @@ CDlg_cloud_sign_in {
         id: frame
         title: "Cloud Account"
         showAcceptButton: false
+        defaultButton: signInButton
 
         onAccepted: {
             dialog.identity = accountField.text.trim()
@@ -44,8 +46,14 @@ CDlg_cloud_sign_in {
                 focus: dialog.identity === ""
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                 text: dialog.identity
-                Keys.onReturnPressed: passwordField.forceActiveFocus()
-                Keys.onEnterPressed: passwordField.forceActiveFocus()
+                Keys.onReturnPressed: (event) => accountField.moveToPassword(event)
+                Keys.onEnterPressed: (event) => accountField.moveToPassword(event)
+                function moveToPassword(event) {
+                    if (dialog.filled)
+                        event.accepted = false
+                    else
+                        passwordField.forceActiveFocus()
+                }
             }
             Label { text: "Password" }
             TextField {
@@ -55,8 +63,6 @@ CDlg_cloud_sign_in {
                 focus: dialog.identity !== ""
                 echoMode: TextInput.Password
                 inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
-                Keys.onReturnPressed: dialog.signIn()
-                Keys.onEnterPressed: dialog.signIn()
             }
             CheckBox {
                 id: rememberBox
@@ -75,6 +81,7 @@ CDlg_cloud_sign_in {
                 onClicked: frame.reject()
             },
             Button {
+                id: signInButton
                 objectName: "signInButton"
                 flat: true
                 highlighted: true

@@ -10,8 +10,6 @@ CMessageBoxDlg {
 
     anchors.fill: parent
 
-    Keys.onReturnPressed: dialog.onButtonClicked(0)
-    Keys.onEnterPressed: dialog.onButtonClicked(0)
     Keys.onEscapePressed: dialog.onButtonClicked(1)
     Keys.onBackPressed: dialog.onButtonClicked(1)
 
@@ -19,6 +17,7 @@ CMessageBoxDlg {
         title: dialog.title
         showAcceptButton: false
         showRejectButton: false
+        defaultButton: button0
 
         Label {
             objectName: "dlgMessage"
@@ -46,6 +45,7 @@ CMessageBoxDlg {
                 onClicked: dialog.onButtonClicked(2)
             },
             Button {
+                id: button0
                 objectName: "button0"
                 flat: true
                 highlighted: true

@@ -17,7 +17,12 @@ import com.veltrope.vt
 // dialog's position changed. Back, close, Escape and Back reject (close
 // code 1), accept, Return and Enter accept (0), each only while its button
 // is shown (Escape and Back while the back or the close button is);
-// otherwise the key goes on to the items below.
+// otherwise the key goes on to the items below. A dialog that accepts with
+// a button of its own names it `defaultButton`: Return and Enter press it
+// while it shows and is enabled. The keys come here from whichever control
+// has the focus, except a text area of several lines and an open combo box
+// list, which keep them (CVTDialog hands them over from buttons, check
+// boxes and closed combo boxes, which would take them too).
 Item {
     id: frame
 
@@ -27,6 +32,7 @@ Item {
     property bool showMenuButton: false
     property bool showCloseButton: false
     property string help: ""
+    property Item defaultButton: null
     property real margins: 15
     property bool isTransitioning: true
     property real dlgWidth
@@ -71,7 +77,9 @@ Item {
     Keys.onEscapePressed: (event) => frame.rejectKey(event)
     Keys.onBackPressed: (event) => frame.rejectKey(event)
     function acceptKey(event) {
-        if (showAcceptButton)
+        if (defaultButton && defaultButton.visible && defaultButton.enabled)
+            defaultButton.clicked()
+        else if (!defaultButton && showAcceptButton)
             accept()
         else
             event.accepted = false

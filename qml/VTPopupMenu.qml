@@ -5,7 +5,9 @@ import com.veltrope.vt 1.0
 
 // A menu shown as a pop-up at this item's place: built, once complete, from
 // the entries the program put into the model. Closing it, chosen or not,
-// closes the pop-up.
+// closes the pop-up. The menu and its submenus keep clear of the window's
+// edges, shadow and all: moved in, flipped to the other side, or shrunk
+// when the window is too small.
 CVTPopupMenu {
     id: root
 
@@ -16,6 +18,8 @@ CVTPopupMenu {
     readonly property int hidden: 4
     readonly property int current: 5
     readonly property int separator: 6
+    // Room left between a menu and the window's edges.
+    readonly property real edgeClearance: 8
     // Roles of the model.
     readonly property int textRole: 256
     readonly property int iconRole: 258
@@ -35,6 +39,7 @@ CVTPopupMenu {
         visible: true
         cascade: true
         focus: true
+        margins: root.edgeClearance
         onClosed: {
             if (root.chosenIndex !== null)
                 root.itemTriggered(root.chosenIndex)
@@ -46,6 +51,7 @@ CVTPopupMenu {
         id: submenuComponent
         Menu {
             cascade: true
+            margins: root.edgeClearance
         }
     }
 

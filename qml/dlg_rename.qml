@@ -34,11 +34,8 @@ CDlg_Rename {
                 x: 30
                 width: parent.width - 60
                 text: dialog.name
-                Keys.onReturnPressed: continueButton.clicked()
-                Keys.onEnterPressed: continueButton.clicked()
             }
             Button {
-                id: continueButton
                 objectName: "renameContinue"
                 anchors.right: parent.right
                 flat: true

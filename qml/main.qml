@@ -41,7 +41,12 @@ ApplicationWindow {
         if (activeFocusItem === contentItem.parent)
             contentItem.forceActiveFocus()
     }
-    onClosing: storePlacement()
+    // The open dialogs' edits are kept first; the window may stay to ask.
+    onClosing: (close) => {
+        close.accepted = dialogEdits.readyToClose()
+        if (close.accepted)
+            storePlacement()
+    }
 
     // Shows the controls (or, while locked, the Unlock button) and restarts
     // the time after which they fade.
@@ -409,6 +414,10 @@ ApplicationWindow {
         id: dlgParent
         objectName: "dlgParent"
         anchors.fill: parent
+    }
+    CDialogEditsOnClose {
+        id: dialogEdits
+        dialogs: dlgParent
     }
 
     Rectangle {

@@ -76,6 +76,7 @@ bool FinishDialog(CVTDialog& dialog, const char* url, QQuickItem& parentItem, QP
     dialog.SetOrigin(parentItem.mapToItem(&dialog, origin));
     component.completeCreate();
     PlaceOnOpen(dialog, window);
+    dialog.NoteOpened();
     (focusItem ? focusItem : dialogParent)->forceActiveFocus(Qt::PopupFocusReason);
     return true;
 }

@@ -28,11 +28,10 @@ QQuickItem* DirectChild(QQuickItem* parent, const char* name)
     return nullptr;
 }
 
-Frame FindFrame(CVTDialog& dialog)
+Frame FindFrame(const CVTDialog& dialog)
 {
-    if (QQuickItem* variable = DirectChild(&dialog, "dlgVariableSize"))
-        return { variable, true };
-    return { DirectChild(&dialog, "dlgFixedSize"), false };
+    QQuickItem* frame = dialog.Frame();
+    return { frame, frame && frame->objectName() == QLatin1String("dlgVariableSize") };
 }
 
 std::string PlacementPathOf(const CVTDialog& dialog, const QQuickWindow& window)

@@ -1,10 +1,14 @@
 #include "app/dialogs/VTDialog.h"
 
 #include "app/adaptors/ViewAdaptor.h"
+#include "app/dialogs/DialogFields.h"
 #include "app/dialogs/DialogPlacement.h"
 #include "displayviews/ScreenInsets.h"
 #include "shell/MainWindowHooks.h"
 #include "shell/OpenDialogs.h"
+
+#include <QKeyEvent>
+#include <QQuickWindow>
 
 #include <algorithm>
 
@@ -31,6 +35,19 @@ ScreenInsets SafeAreaInsets()
         insets.bottom = std::max({ insets.bottom, page->safeAreaBottomLeft(), page->safeAreaBottomRight() });
     }
     return insets;
+}
+
+// A control that keeps Return and Enter from the dialog: a button or check
+// box, which some desktops' themes click with them, or a combo box with its
+// list closed, which takes them all the same.
+bool TakesReturnForItself(const QQuickItem& control)
+{
+    if (control.inherits("QQuickAbstractButton"))
+        return true;
+    if (!control.inherits("QQuickComboBox"))
+        return false;
+    const auto* list = control.property("popup").value<QObject*>();
+    return !list || !list->property("visible").toBool();
 }
 
 } // namespace
@@ -82,6 +99,48 @@ void CVTDialog::setChangedPosition(bool changed)
     emit changedPositionChanged();
 }
 
+QQuickItem* CVTDialog::Frame() const
+{
+    QQuickItem* fixed = nullptr;
+    for (QQuickItem* child : childItems()) {
+        if (child->objectName() == QLatin1String("dlgVariableSize"))
+            return child;
+        if (child->objectName() == QLatin1String("dlgFixedSize"))
+            fixed = child;
+    }
+    return fixed;
+}
+
+QString CVTDialog::Title() const
+{
+    const QQuickItem* frame = Frame();
+    return frame ? frame->property("title").toString() : QString();
+}
+
+CVTDialog::Edits CVTDialog::UnacceptedEdits() const
+{
+    const QQuickItem* frame = Frame();
+    if (m_closing || !frame)
+        return Edits::kNone;
+    const bool acceptShown = frame->property("showAcceptButton").toBool();
+    if (!(acceptShown || m_acceptShownAtOpening) || ReadDialogFields(*this) == m_openedFields)
+        return Edits::kNone;
+    return acceptShown ? Edits::kAcceptable : Edits::kUnacceptable;
+}
+
+void CVTDialog::Accept()
+{
+    if (QQuickItem* frame = Frame())
+        QMetaObject::invokeMethod(frame, "accept");
+}
+
+void CVTDialog::NoteOpened()
+{
+    const QQuickItem* frame = Frame();
+    m_acceptShownAtOpening = frame && frame->property("showAcceptButton").toBool();
+    m_openedFields = ReadDialogFields(*this);
+}
+
 void CVTDialog::closeDialog(int code)
 {
     if (m_closing)
@@ -121,4 +180,31 @@ void CVTDialog::componentComplete()
     connect(page, &CViewAdaptor_q::safeAreaInsetsChanged, this, &CVTDialog::safeAreaChanged);
     connect(page, &QQuickItem::widthChanged, this, &CVTDialog::safeAreaChanged);
     connect(page, &QQuickItem::heightChanged, this, &CVTDialog::safeAreaChanged);
+}
+
+void CVTDialog::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    if (change == ItemSceneChange) {
+        if (m_keyWindow)
+            m_keyWindow->removeEventFilter(this);
+        m_keyWindow = value.window;
+        if (m_keyWindow)
+            m_keyWindow->installEventFilter(this);
+    }
+    QQuickItem::itemChange(change, value);
+}
+
+bool CVTDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const QQuickItem* focus = static_cast<QQuickWindow*>(watched)->activeFocusItem();
+    QQuickItem* frame = Frame();
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !frame || !focus || !isAncestorOf(focus)
+        || !TakesReturnForItself(*focus))
+        return false;
+    event->accept();
+    QCoreApplication::sendEvent(frame, event);
+    return event->isAccepted();
 }

@@ -3,8 +3,10 @@
 #include "app/dialogs/Saveable.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <QQuickItem>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <string>
@@ -70,6 +72,24 @@ public:
     // True once closeDialog ran.
     bool IsClosing() const { return m_closing; }
 
+    // The frame: the direct child "dlgVariableSize", else "dlgFixedSize";
+    // null without one.
+    QQuickItem* Frame() const;
+    // The frame's title.
+    QString Title() const;
+
+    // What the user changed since the dialog opened and did not accept:
+    // nothing (nothing changed, the dialog is closing, or its frame never
+    // showed an accept button, so nothing of it is kept), edits the accept
+    // button takes now, or edits it cannot take while it is hidden (a field
+    // that does not parse).
+    enum class Edits { kNone, kAcceptable, kUnacceptable };
+    Edits UnacceptedEdits() const;
+    // Accepts as the frame's accept button does.
+    void Accept();
+    // Called once the dialog has opened: what UnacceptedEdits compares with.
+    void NoteOpened();
+
 public slots:
     // Saves the placement when the user moved the box, runs the close
     // handler with the code and starts the collapse. Once only.
@@ -94,6 +114,13 @@ protected:
     virtual void OnClose(int code);
 
     void componentComplete() override;
+    // Watches the key presses of the window the dialog is in.
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    // Return and Enter on a button, check box or closed combo box of the
+    // dialog go to the frame first: such a control would take them as a
+    // click or a choice of its own (buttons and check boxes under some
+    // desktops' themes), and they would never reach the frame's accept.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::string m_name;
@@ -101,4 +128,7 @@ private:
     bool m_changedPosition = false;
     bool m_closing = false;
     bool m_destroyed = false;
+    QPointer<QQuickWindow> m_keyWindow;
+    QVariantList m_openedFields;
+    bool m_acceptShownAtOpening = false;
 };

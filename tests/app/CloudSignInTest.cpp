@@ -173,6 +173,35 @@ TEST_F(CloudSignIn, SignInAnswersTheAccountThePasswordAndTheBox)
     }
 }
 
+// Return signs in once both fields are filled, wherever the focus is: on
+// the box just ticked with the mouse, in either field. Before that, Return
+// in the account field moves on to the password.
+TEST_F(CloudSignIn, ReturnSignsInFromTheTickedBoxAndEitherField)
+{
+    for (const char* focus : { "rememberBox", "accountField", "passwordField" }) {
+        SCOPED_TRACE(focus);
+        answers.clear();
+        auto* dialog = Ask("");
+        ASSERT_NE(dialog, nullptr);
+        Part(dialog, "accountField")->forceActiveFocus();
+        QTest::keyClick(fixture.window, Qt::Key_Return);
+        EXPECT_TRUE(Part(dialog, "passwordField")->hasActiveFocus());
+        Type(dialog, "accountField", "skipper@example.org");
+        Type(dialog, "passwordField", "correct horse");
+        Click(Part(dialog, "rememberBox"));
+        if (std::string(focus) != "rememberBox")
+            Part(dialog, focus)->forceActiveFocus();
+        ASSERT_TRUE(Part(dialog, focus)->hasActiveFocus());
+        const QPointer<QQuickItem> closing(dialog);
+        QTest::keyClick(fixture.window, Qt::Key_Return);
+        ASSERT_TRUE(WaitGone(closing));
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_TRUE(answers[0].signedIn);
+        EXPECT_EQ(answers[0].answer.identity, "skipper@example.org");
+        EXPECT_TRUE(answers[0].answer.remember);
+    }
+}
+
 // Return in the password field signs in once both are filled, as start-up
 // wires the dialog to the account.
 TEST_F(CloudSignIn, TheAccountSignsInThroughTheDialogAndRemembersOnRequest)

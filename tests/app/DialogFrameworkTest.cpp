@@ -24,9 +24,17 @@
 #include <string>
 #include <vector>
 
-// Dialogs of the tests' own QML files (tests/app/qml), 300 x 200, recording
-// how they were closed.
-class TestFixedDialog : public CVTDialog {
+// A dialog that records how it was closed.
+class RecordingDialog : public CVTDialog {
+public:
+    std::vector<int> closes;
+
+protected:
+    void OnClose(int code) override { closes.push_back(code); }
+};
+
+// Dialogs of the tests' own QML files (tests/app/qml), 300 x 200.
+class TestFixedDialog : public RecordingDialog {
     Q_OBJECT
     Q_PROPERTY(bool rejectButton MEMBER rejectButton CONSTANT)
 
@@ -34,10 +42,6 @@ public:
     static constexpr const char* kUrl = "qrc:/TestFixedDialog.qml";
 
     bool rejectButton = true;
-    std::vector<int> closes;
-
-protected:
-    void OnClose(int code) override { closes.push_back(code); }
 };
 
 class TestVariableDialog : public CVTDialog {
@@ -45,6 +49,18 @@ class TestVariableDialog : public CVTDialog {
 
 public:
     static constexpr const char* kUrl = "qrc:/TestVariableDialog.qml";
+};
+
+// A dialog of every kind of control, accepting with the accept button or
+// with a button of its own.
+class TestControlsDialog : public RecordingDialog {
+    Q_OBJECT
+    Q_PROPERTY(bool ownButton MEMBER ownButton CONSTANT)
+
+public:
+    static constexpr const char* kUrl = "qrc:/TestControlsDialog.qml";
+
+    bool ownButton = false;
 };
 
 // A dialog class whose QML file has another root.
@@ -79,6 +95,7 @@ void RegisterTestDialogs()
 {
     qmlRegisterType<TestFixedDialog>("ostrel.test", 1, 0, "TestFixedDialog");
     qmlRegisterType<TestVariableDialog>("ostrel.test", 1, 0, "TestVariableDialog");
+    qmlRegisterType<TestControlsDialog>("ostrel.test", 1, 0, "TestControlsDialog");
 }
 
 QRectF BoxOf(QQuickItem* dialog)
@@ -328,6 +345,56 @@ TEST_F(Dialogs, ReturnAndEscapeCloseWhereTheFrameShowsTheirButtonsAndGoOnOtherwi
     QTest::keyClick(fixture->window, Qt::Key_Enter);
     EXPECT_EQ(withoutBack->closes, std::vector<int> { 0 });
     fixture->Item("dlgParent")->removeEventFilter(&reachingTheWindow);
+}
+
+// Wherever the focus is, the accept button or the dialog's own default
+// button takes Return and Enter; a text area and an open combo box list
+// keep them.
+TEST_F(Dialogs, ReturnAndEnterAcceptFromEveryControlButATextAreaOrAnOpenList)
+{
+    const auto click = [this](QQuickItem* item) {
+        QTest::mouseClick(fixture->window, Qt::LeftButton, {},
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    for (const bool ownButton : { false, true }) {
+        for (const char* control : { "textField", "checkBox", "button", "comboBox", "slider" }) {
+            for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter }) {
+                SCOPED_TRACE(std::string(control) + (ownButton ? " with its own button" : "") + " "
+                    + (key == Qt::Key_Return ? "Return" : "Enter"));
+                auto* dialog
+                    = Open<TestControlsDialog>([ownButton](TestControlsDialog& d) { d.ownButton = ownButton; });
+                ASSERT_NE(dialog, nullptr);
+                auto* item = dialog->findChild<QQuickItem*>(QLatin1String(control));
+                ASSERT_NE(item, nullptr);
+                if (std::string(control) == "checkBox")
+                    click(item);
+                else
+                    item->forceActiveFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(item->hasActiveFocus());
+                const QPointer<QQuickItem> closing(dialog);
+                QTest::keyClick(fixture->window, key);
+                EXPECT_EQ(dialog->closes, std::vector<int> { 0 });
+                ASSERT_TRUE(WaitGone(closing));
+            }
+        }
+    }
+
+    auto* dialog = Open<TestControlsDialog>();
+    ASSERT_NE(dialog, nullptr);
+    auto* area = dialog->findChild<QQuickItem*>(QStringLiteral("textArea"));
+    area->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(fixture->window, Qt::Key_Return);
+    EXPECT_EQ(area->property("text").toString(), "\n");
+    auto* combo = dialog->findChild<QQuickItem*>(QStringLiteral("comboBox"));
+    click(combo);
+    QObject* list = combo->property("popup").value<QObject*>();
+    ASSERT_TRUE(WaitUntil([list] { return list->property("opened").toBool(); }));
+    QTest::keyClick(fixture->window, Qt::Key_Down);
+    QTest::keyClick(fixture->window, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([list] { return !list->property("visible").toBool(); }));
+    EXPECT_EQ(combo->property("currentIndex").toInt(), 1);
+    EXPECT_TRUE(dialog->closes.empty());
+    Close(dialog);
 }
 
 TEST_F(Dialogs, TheHelpButtonOpensTheTagsHelpPageOnTheWebSite)

@@ -2,12 +2,14 @@
 #include "app/VTPopupMenu.h"
 #include "app/dialogs/FileOpenSaveDialog.h"
 #include "instruments/connections/DataConnection.h"
+#include "overlays/marks/MarkManager.h"
 #include "platform/Folders.h"
 #include "shell/ActionSheetMenu.h"
 #include "shell/FileChooser.h"
 #include "shell/MessageBoxes.h"
 #include "shell/OpenDialogs.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/overlays/marks/MarkTestSupport.h"
 
 #include <QCursor>
 #include <QPointer>
@@ -202,6 +204,100 @@ TEST_F(PopupMenu, OpensAtThePointElseAtTheCursorAfterMouseInputOrTheCentreAfterT
         EXPECT_EQ(popup->itemPadding(), c.itemPadding);
         Dismiss(popup);
     }
+}
+
+// The box of the menu in the window's coordinates.
+QRectF BoxInWindow(const QObject* menu)
+{
+    const auto* holder = menu->property("parent").value<QQuickItem*>();
+    const QPointF at(menu->property("x").toDouble(), menu->property("y").toDouble());
+    return QRectF(holder ? holder->mapToScene(at) : at,
+        QSizeF(menu->property("width").toDouble(), menu->property("height").toDouble()));
+}
+
+// Wherever it opens, a menu shows whole with room to spare at the window's
+// edges, its submenus too; in a window too small for it, it shrinks.
+TEST_F(PopupMenu, AMenuShowsWhollyInsideTheWindowClearOfItsEdges)
+{
+    constexpr double kClearance = 8;
+    struct Case {
+        const char* where;
+        QSize window;
+        QPointF point; // in the window
+        int entries;
+    };
+    const Case cases[] = {
+        { "right edge", QSize(800, 600), QPointF(799, 300), 3 },
+        { "bottom edge", QSize(800, 600), QPointF(400, 599), 3 },
+        { "bottom right corner", QSize(800, 600), QPointF(799, 599), 3 },
+        { "top left corner", QSize(800, 600), QPointF(1, 1), 3 },
+        { "a window lower than the menu", QSize(800, 200), QPointF(700, 150), 20 },
+        { "a window narrower than the menu", QSize(150, 400), QPointF(100, 100), 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(fixture->Resize(c.window.width(), c.window.height()));
+        std::unique_ptr<CMenuTree> menu = TitleMenu();
+        for (int i = 0; i < c.entries; ++i)
+            menu->AddFunc("Entry " + std::to_string(i), [] {});
+        QPointer<CVTPopupMenu> popup = Show(std::move(menu), { Content(), c.point.x(), c.point.y() });
+        ASSERT_NE(popup, nullptr);
+        const QRectF room(
+            kClearance, kClearance, c.window.width() - 2 * kClearance, c.window.height() - 2 * kClearance);
+        QObject* shown = MenuOf(popup);
+        EXPECT_TRUE(room.contains(BoxInWindow(shown)))
+            << BoxInWindow(shown).x() << ", " << BoxInWindow(shown).y() << " " << BoxInWindow(shown).width() << " x "
+            << BoxInWindow(shown).height();
+
+        QQuickItem* units = MenuItem(shown, QStringLiteral("Units"));
+        ASSERT_NE(units, nullptr);
+        QObject* submenu = units->property("subMenu").value<QObject*>();
+        ASSERT_NE(submenu, nullptr);
+        QMetaObject::invokeMethod(submenu, "open");
+        ASSERT_TRUE(WaitUntil([submenu] { return submenu->property("opened").toBool(); }));
+        EXPECT_TRUE(room.contains(BoxInWindow(submenu))) << "the submenu";
+        // Escape closes the submenu, then the menu.
+        QTest::keyClick(fixture->window, Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([submenu] { return !submenu->property("visible").toBool(); }));
+        Dismiss(popup);
+    }
+}
+
+// The navigation page's right column: "Follow Route..." of a goto item's
+// menu, opened near the window's right edge, lists the nearest routes in a
+// menu wholly inside the window, however long their names.
+TEST_F(PopupMenu, FollowRouteFromTheRightColumnShowsWhollyInsideTheWindow)
+{
+    fixture.reset();
+    fixture = std::make_unique<MainWindowFixture>(
+        "screen 800 600\npage\nitem 57 0 48 16 16 5\nitem 58 16 48 16 16 5\nitem 59 32 48 16 16 5\n");
+    ASSERT_TRUE(fixture->Resize(800, 600));
+    for (const char* name : { "Enkhuizen to Stavoren by the western channel", "Lelystad" })
+        RouteThrough({ { 52.7, 5.3 }, { 52.8, 5.4 } }, name);
+    const QRectF room(8, 8, 800 - 2 * 8, 600 - 2 * 8);
+    for (const QPoint click : { QPoint(795, 300), QPoint(795, 590) }) {
+        SCOPED_TRACE(click.y());
+        QTest::mouseClick(fixture->window, Qt::RightButton, {}, click);
+        auto* gotoMenu = Content()->findChild<CVTPopupMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(gotoMenu, nullptr);
+        QObject* shown = MenuOf(gotoMenu);
+        ASSERT_TRUE(WaitUntil([shown] { return shown->property("opened").toBool(); }));
+        EXPECT_TRUE(room.contains(BoxInWindow(shown))) << "the goto item's menu";
+        const QPointer<CVTPopupMenu> closing(gotoMenu);
+        Click(MenuItem(shown, QStringLiteral("Follow Route...")));
+        ASSERT_TRUE(WaitUntil([&closing] { return closing.isNull(); }));
+
+        QPointer<CVTPopupMenu> routes = Content()->findChild<CVTPopupMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(routes, nullptr);
+        QObject* list = MenuOf(routes);
+        ASSERT_TRUE(WaitUntil([list] { return list->property("opened").toBool(); }));
+        ASSERT_NE(MenuItem(list, QStringLiteral("Lelystad")), nullptr);
+        EXPECT_TRUE(room.contains(BoxInWindow(list)))
+            << BoxInWindow(list).x() << ", " << BoxInWindow(list).y() << " " << BoxInWindow(list).width() << " x "
+            << BoxInWindow(list).height();
+        Dismiss(routes);
+    }
+    MarkManager().DeleteAll();
 }
 
 // Points and places in the page's coordinates, where the page lies when

@@ -403,6 +403,24 @@ TEST_F(RaceDialogs, SetStoresTheTypedAxisAsTrueBearing)
     }
 }
 
+// Return sets the typed bearing as " Set " does, from the field or from an
+// arrow just clicked.
+TEST_F(RaceDialogs, ReturnSetsTheTypedAxis)
+{
+    for (const char* focus : { "axisField", "step1" }) {
+        SCOPED_TRACE(focus);
+        *g_units = CUnits {};
+        CDlg_axis_settings* dialog = OpenAxis();
+        ASSERT_NE(dialog, nullptr);
+        Type(dialog, "axisField", QStringLiteral("270"));
+        Part(dialog, focus)->forceActiveFocus();
+        const QPointer<QQuickItem> closing(dialog);
+        QTest::keyClick(fixture->window, Qt::Key_Return);
+        ASSERT_TRUE(WaitGone(closing));
+        EXPECT_FLOAT_EQ(CDataStartLine::Current().axis, 270.0f);
+    }
+}
+
 // The arrows step the typed bearing around the compass.
 TEST_F(RaceDialogs, ArrowsStepTheTypedAxisAroundTheCompass)
 {
