@@ -233,7 +233,10 @@ void CloudSyncOfManyObjects(benchmark::State& state)
             return;
         }
         curl += posted.seconds;
-        CCloudSync::WriteLastSyncTime(0.0, "skipper@example.org");
+        // A completed sync that agreed on nothing: every object goes out.
+        CSyncState nothingAgreed;
+        nothingAgreed.Complete(1.0, {});
+        nothingAgreed.Save(CCloudSync::StatePaths("skipper@example.org").state);
         whole += Seconds([&] {
             DoCloudSync({}, [] {});
             stall = std::max(stall, RunUntil([] { return !CloudSync().IsRunning(); }).largest);

@@ -417,6 +417,7 @@ void CDisplayView::CItemArrangement::ResolveOverlaps(CItem& item)
     }
     std::stable_sort(pushed.begin(), pushed.end(),
         [](const auto& a, const auto& b) { return Area(a->Settings()) < Area(b->Settings()); });
+    std::string removed;
     for (auto& other : pushed) {
         if (FindFreePlace(*other)) {
             CItem& placed = *other;
@@ -426,9 +427,13 @@ void CDisplayView::CItemArrangement::ResolveOverlaps(CItem& item)
         }
         other->OnRemove();
         const CItemSettings& settings = other->Settings();
+        removed += (removed.empty() ? "" : ", ") + ItemKindName(settings.GetTypeId());
         other.reset();
         DeleteSettings(settings);
     }
+    // The user can still take the change back with Revert.
+    if (!removed.empty())
+        SetStatusText("Removed to make room: " + removed);
 }
 
 bool CDisplayView::CItemArrangement::FindFreePlace(CItem& item)

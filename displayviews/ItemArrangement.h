@@ -114,7 +114,8 @@ public:
 
     // Separates a newly placed item from the others of its layer: an item
     // overlapping at most 40 % of its area moves itself; otherwise the items
-    // it overlaps move away, or are removed when there is no room for them.
+    // it overlaps move away, or are removed when there is no room for them;
+    // the status line names the items removed.
     void ResolveOverlaps(CItem& item);
 
     // Moves, and if need be shrinks, the item to the cheapest free place on

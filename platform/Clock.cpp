@@ -13,6 +13,18 @@ double NowSeconds()
     return QDateTime::currentMSecsSinceEpoch() / 1000.0;
 }
 
+double ElapsedSeconds()
+{
+#ifdef CLOCK_BOOTTIME
+    // The steady clock stands still while the computer sleeps: after a
+    // night suspended the wall clock would seem set a night ahead.
+    timespec now {};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) == 0)
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+#endif
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 std::string FormatDate(double seconds)
 {
     // Beyond a million years either way no calendar of the C library or of

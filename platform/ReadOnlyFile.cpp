@@ -36,6 +36,8 @@ bool CReadOnlyFile::Open(const std::string& path)
     m_descriptor = descriptor;
     m_size = static_cast<std::uint64_t>(status.st_size);
     m_modified = ModifiedNanoseconds(status);
+    m_device = status.st_dev;
+    m_inode = status.st_ino;
     return true;
 }
 
@@ -46,6 +48,8 @@ void CReadOnlyFile::Close()
     m_descriptor = -1;
     m_size = 0;
     m_modified = 0;
+    m_device = 0;
+    m_inode = 0;
     m_cut.store(false, std::memory_order_relaxed);
 }
 
@@ -68,6 +72,13 @@ bool CReadOnlyFile::HasChanged() const
     struct stat status { };
     return WasCut() || ::fstat(m_descriptor, &status) != 0 || static_cast<std::uint64_t>(status.st_size) != m_size
         || ModifiedNanoseconds(status) != m_modified;
+}
+
+bool CReadOnlyFile::IsAt(const std::string& path) const
+{
+    struct stat status { };
+    return m_descriptor >= 0 && ::stat(path.c_str(), &status) == 0 && status.st_dev == m_device
+        && status.st_ino == m_inode;
 }
 
 std::size_t CFileWindow::View(const CReadOnlyFile& file, std::uint64_t offset, std::size_t length,

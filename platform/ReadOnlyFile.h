@@ -33,11 +33,16 @@ public:
     // Whether the file is no longer as it was when it was opened: a read
     // found it cut, or its size or modification time differ now.
     bool HasChanged() const;
+    // Whether the path names the file that is open: false once another file
+    // was put in its place (renamed over it) or it was removed.
+    bool IsAt(const std::string& path) const;
 
 private:
     int m_descriptor = -1;
     std::uint64_t m_size = 0;
     std::int64_t m_modified = 0; // nanoseconds since the epoch, when opened
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
     mutable std::atomic<bool> m_cut { false };
 };
 

@@ -1,6 +1,5 @@
 #include "standin/LoopbackHttpServer.h"
 
-#include "standin/ServedPath.h"
 #include "standin/ServerSocket.h"
 
 #include <QFile>
@@ -128,6 +127,10 @@ struct LoopbackHttpServer::Head {
 struct LoopbackHttpServer::Connection {
     std::uint64_t id = 0;
     std::unique_ptr<ServerSocket> socket;
+    std::chrono::steady_clock::time_point opened;
+    // Runs to the request's deadline while it comes.
+    QTimer deadline;
+    // Runs while its answer waits to go.
     QTimer idle;
     QByteArray received;
     // This connection's share of the bytes held for requests.
@@ -249,6 +252,7 @@ void LoopbackHttpServer::OnAccepted(qintptr descriptor)
     auto made = std::make_unique<Connection>();
     Connection& connection = *made;
     connection.id = id;
+    connection.opened = std::chrono::steady_clock::now();
     const bool tooMany = m_connections.size() >= kMaxConnections;
     m_connections.emplace(id, std::move(made));
     connection.socket = std::make_unique<ServerSocket>(descriptor);
@@ -261,11 +265,13 @@ void LoopbackHttpServer::OnAccepted(qintptr descriptor)
         socket, &ServerSocket::gone, this, [this, id] { Erase(id); }, Qt::QueuedConnection);
     connection.idle.setSingleShot(true);
     connect(&connection.idle, &QTimer::timeout, this, [this, id] { OnIdle(id); });
+    connection.deadline.setSingleShot(true);
+    connect(&connection.deadline, &QTimer::timeout, this, [this, id] { OnDeadline(id); });
     if (tooMany) {
         Refuse(connection, {}, 503);
         return;
     }
-    connection.idle.start(m_idleMs);
+    SetDeadline(connection);
 }
 
 LoopbackHttpServer::Connection* LoopbackHttpServer::Find(std::uint64_t id) const
@@ -286,7 +292,7 @@ void LoopbackHttpServer::Erase(std::uint64_t id)
 bool LoopbackHttpServer::Reserve(Connection& connection, qint64 bytes)
 {
     const qint64 total = m_bufferedBytes - connection.reserved + bytes;
-    if (bytes > connection.reserved && total > kMaxBufferedBytes)
+    if (bytes > connection.reserved && total > m_limits.budget)
         return false;
     m_bufferedBytes = total;
     connection.reserved = bytes;
@@ -299,13 +305,26 @@ void LoopbackHttpServer::OnReceived(std::uint64_t id, const QByteArray& bytes)
     // Whatever comes after the request is not read.
     if (!connection || connection->answered)
         return;
-    connection->idle.start(m_idleMs);
-    if (!Reserve(*connection, std::max(connection->reserved, connection->received.size() + bytes.size()))) {
+    if (!Reserve(*connection, connection->received.size() + bytes.size())) {
         Refuse(*connection, connection->request, 503);
         return;
     }
     connection->received += bytes;
     ReadRequest(*connection);
+    if (!connection->answered)
+        SetDeadline(*connection);
+}
+
+void LoopbackHttpServer::SetDeadline(Connection& connection)
+{
+    using namespace std::chrono;
+    const qint64 bodyBytes = connection.headRead
+        ? std::min(connection.received.size() - connection.head.bodyStart, connection.head.bodyLength)
+        : 0;
+    const auto deadline = connection.opened + m_limits.headTime
+        + microseconds(bodyBytes * 1000000 / std::max<qint64>(m_limits.minBodyRate, 1));
+    const auto left = ceil<milliseconds>(deadline - steady_clock::now());
+    connection.deadline.start(std::max(left, milliseconds(0)));
 }
 
 void LoopbackHttpServer::ReadRequest(Connection& connection)
@@ -319,12 +338,6 @@ void LoopbackHttpServer::ReadRequest(Connection& connection)
             return;
         }
         connection.headRead = true;
-        const qint64 whole = connection.head.bodyStart + connection.head.bodyLength;
-        if (!Reserve(connection, std::max(whole, connection.received.size()))) {
-            Refuse(connection, connection.request, 503);
-            return;
-        }
-        connection.received.reserve(static_cast<qsizetype>(whole));
     }
     if (connection.received.size() - connection.head.bodyStart < connection.head.bodyLength)
         return;
@@ -336,7 +349,7 @@ void LoopbackHttpServer::ReadRequest(Connection& connection)
     connection.received = QByteArray();
     Reserve(connection, 0);
     connection.answered = true;
-    connection.idle.stop();
+    connection.deadline.stop();
     Record(request);
     Answer(connection, request);
 }
@@ -370,14 +383,31 @@ void LoopbackHttpServer::OnIdle(std::uint64_t id)
     Connection* connection = Find(id);
     if (!connection)
         return;
-    // A client that stopped reading its answer, a held request whose client
-    // ended its side, or a connection kept for a request that never came,
-    // ends quietly: a client takes a connection
-    // closed while idle for one to open anew, not for a failed request.
-    if (connection->answered || connection->received.isEmpty())
+    // A client that stopped reading its answer, or a held request whose
+    // client ended its side, ends quietly.
+    connection->socket->Close();
+}
+
+void LoopbackHttpServer::OnDeadline(std::uint64_t id)
+{
+    Connection* connection = Find(id);
+    if (!connection || connection->answered)
+        return;
+    // What came in time and waits in the socket, unread while the event
+    // loop was busy, still counts.
+    connection->socket->ReadWaiting();
+    connection = Find(id);
+    if (!connection || connection->answered || connection->deadline.isActive())
+        return;
+    // A connection kept for a request that never came ends quietly: a
+    // client takes a connection closed while idle for one to open anew,
+    // not for a failed request.
+    if (connection->received.isEmpty()) {
         connection->socket->Close();
-    else
-        Refuse(*connection, connection->request, 408);
+        return;
+    }
+    Refuse(*connection, connection->request, 408);
+    connection->socket->DropWhenWritten();
 }
 
 void LoopbackHttpServer::Record(const Request& request)
@@ -449,7 +479,7 @@ int LoopbackHttpServer::ReadHead(const QByteArray& received, Request& request, H
 void LoopbackHttpServer::Refuse(Connection& connection, const Request& request, int status)
 {
     connection.answered = true;
-    connection.idle.stop();
+    connection.deadline.stop();
     connection.received = QByteArray();
     Reserve(connection, 0);
     // Only what reads as a request is one.
@@ -471,10 +501,12 @@ LoopbackHttpServer::Content LoopbackHttpServer::BytesContent(QByteArray bytes)
     return content;
 }
 
-bool LoopbackHttpServer::DiskContent(const std::string& fileName, Content& content)
+bool LoopbackHttpServer::DiskContent(ServedFile served, Content& content)
 {
-    auto file = std::make_shared<QFile>(QString::fromStdString(fileName));
-    if (!file->open(QIODevice::ReadOnly))
+    if (!served.IsOpen())
+        return false;
+    auto file = std::make_shared<QFile>();
+    if (!file->open(served.Release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return false;
     content.size = file->size();
     content.read = [file](std::int64_t offset, std::int64_t count) {
@@ -503,15 +535,12 @@ bool LoopbackHttpServer::FindContent(const Request& request, Content& content) c
         return true;
     }
     for (const auto& [prefix, resolver] : m_resolvers) {
-        if (path.compare(0, prefix.size(), prefix) == 0) {
-            const std::string fileName = resolver(request);
-            return !fileName.empty() && DiskContent(fileName, content);
-        }
+        if (path.compare(0, prefix.size(), prefix) == 0)
+            return DiskContent(resolver(request), content);
     }
     if (m_folder.empty() || path.find("..") != std::string::npos)
         return false;
-    const std::string served = ServedPath(m_folder, path);
-    return !served.empty() && DiskContent(served, content);
+    return DiskContent(ServedFile::Open(m_folder, path.substr(path.front() == '/' ? 1 : 0)), content);
 }
 
 int LoopbackHttpServer::Resolve(const Request& request, Fault fault, Content& content) const

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "standin/ServedFile.h"
+
 #include <QByteArray>
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,21 +59,36 @@ public:
     // in a bare LF) is longer gets 431; one whose body is longer gets 413.
     // A Content-Length that is no decimal count, or a chunked body, gets 400,
     // and so does a request its client stops sending before it is whole; a
-    // method other than GET, HEAD and POST gets 405. A request that sends
-    // nothing for the idle time (kRequestIdleMs) before it is whole gets
-    // 408; a connection idle as long before its request began is closed. A connection beyond kMaxConnections open ones,
-    // or a request that would take the bytes held for requests across connections beyond kMaxBufferedBytes, gets 503.
-    // The connection is closed after every answer; a client may half-close once its request is sent.
+    // method other than GET, HEAD and POST gets 405. A request that is not
+    // whole by its deadline (RequestLimits) gets 408 and its connection is
+    // dropped; a connection on which no request began is closed then,
+    // without one. A connection beyond kMaxConnections open ones, or a
+    // request whose bytes would take those received for requests across
+    // connections beyond the budget, gets 503. The connection is closed
+    // after every answer; a client may half-close once its request is sent.
     static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
     static constexpr qint64 kMaxBodyBytes = 64 * 1024 * 1024;
     static constexpr std::size_t kMaxConnections = 64;
-    static constexpr qint64 kMaxBufferedBytes = 2 * kMaxBodyBytes;
+    // A client that takes nothing of its answer for this long is dropped.
     static constexpr int kRequestIdleMs = 10000;
+
+    // What a client may take of the server while its request comes. The
+    // head must be whole within the head time of the connection, and the
+    // body must keep up the minimum rate: each body byte received moves the
+    // connection's deadline on by its time at that rate, so a body of n
+    // bytes has n / minBodyRate beyond the head time in all, and a client
+    // that dribbles is dropped at the head time whatever it announced. The
+    // budget counts the bytes received, not those announced.
+    struct RequestLimits {
+        std::chrono::milliseconds headTime { 10000 };
+        qint64 minBodyRate = 1024 * 1024; // bytes a second
+        qint64 budget = 2 * kMaxBodyBytes; // bytes held across connections
+    };
 
     using ByteAt = std::function<char(std::int64_t offset)>;
     using PostHandler = std::function<Response(const Request&)>;
-    // The file on disk that answers a GET or HEAD request; empty for none (404).
-    using FileResolver = std::function<std::string(const Request&)>;
+    // The file that answers a GET or HEAD request; none open for none (404).
+    using FileResolver = std::function<ServedFile(const Request&)>;
     // Called once for each request with the status of its answer (0 when
     // it is stalled or reset); a held request when it is released.
     using RequestLog = std::function<void(const Request&, int status)>;
@@ -86,7 +104,7 @@ public:
     const std::string& ListenError() const { return m_listenError; }
 
     // Files under this folder are served by their path relative to it, a
-    // link only when it leads to a file inside the folder.
+    // link only when it leads to a file inside the folder (ServedFile).
     void ServeFolder(const std::string& folder);
     // GET and HEAD requests whose path begins with the prefix are answered
     // with the file that the resolver names.
@@ -105,7 +123,9 @@ public:
     void SetRequestLog(RequestLog log) { m_log = std::move(log); }
     // Requests() keeps the bodies of the requests from now on.
     void KeepRequestBodies() { m_keepBodies = true; }
-    // The idle time after which a request that is not whole gets 408.
+    void SetRequestLimits(const RequestLimits& limits) { m_limits = limits; }
+    // The idle time after which a client that takes nothing of its answer,
+    // or a held request whose client ended its side, is dropped.
     void SetRequestIdleTime(int milliseconds) { m_idleMs = milliseconds; }
     std::size_t ConnectionCount() const { return m_connections.size(); }
 
@@ -135,10 +155,14 @@ private:
     void OnReceived(std::uint64_t id, const QByteArray& bytes);
     void OnInputEnded(std::uint64_t id);
     void OnIdle(std::uint64_t id);
+    void OnDeadline(std::uint64_t id);
+    // Sets the connection's timer to its deadline: the head time from its
+    // start, and the time of the body bytes received at the minimum rate.
+    void SetDeadline(Connection& connection);
     bool IsHeld(std::uint64_t id) const;
     void Erase(std::uint64_t id);
     // Takes the connection's share of the bytes held for requests to
-    // `bytes`; false, changing nothing, when the total would pass its limit.
+    // `bytes`; false, changing nothing, when the total would pass the budget.
     bool Reserve(Connection& connection, qint64 bytes);
     // Reads the head once it is whole, then waits for the body; answers
     // the request once it is whole.
@@ -152,7 +176,7 @@ private:
     void Answer(Connection& connection, const Request& request);
     void AnswerWith(Connection& connection, const Request& request, Fault fault);
     static Content BytesContent(QByteArray bytes);
-    static bool DiskContent(const std::string& fileName, Content& content);
+    static bool DiskContent(ServedFile file, Content& content);
     bool FindContent(const Request& request, Content& content) const;
     int Resolve(const Request& request, Fault fault, Content& content) const;
     void SendContent(Connection& connection, const Request& request, const Content& content, Fault fault);
@@ -174,6 +198,7 @@ private:
     std::uint64_t m_lastConnection = 0;
     qint64 m_bufferedBytes = 0;
     int m_idleMs = kRequestIdleMs;
+    RequestLimits m_limits;
     std::vector<std::pair<std::uint64_t, Request>> m_held;
     std::vector<Request> m_requests;
     bool m_keepBodies = false;

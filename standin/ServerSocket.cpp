@@ -67,6 +67,12 @@ void ServerSocket::OnReadable()
     }
 }
 
+void ServerSocket::ReadWaiting()
+{
+    if (!IsGone() && !m_inputEnded)
+        OnReadable();
+}
+
 void ServerSocket::Write(const QByteArray& bytes)
 {
     if (IsGone() || m_closing)
@@ -101,9 +107,10 @@ void ServerSocket::OnWritable()
     m_writeNotifier->setEnabled(false);
     if (m_closing) {
         // The answer is whole: the client sees its end, and the descriptor
-        // closes once the client has ended its side too.
+        // closes once the client has ended its side too, or at once when
+        // the client is dropped.
         ::shutdown(m_descriptor, SHUT_WR);
-        if (m_inputEnded)
+        if (m_inputEnded || m_dropping)
             Close();
         return;
     }
@@ -114,6 +121,15 @@ void ServerSocket::CloseWhenWritten()
 {
     if (IsGone() || m_closing)
         return;
+    m_closing = true;
+    m_writeNotifier->setEnabled(true);
+}
+
+void ServerSocket::DropWhenWritten()
+{
+    if (IsGone())
+        return;
+    m_dropping = true;
     m_closing = true;
     m_writeNotifier->setEnabled(true);
 }

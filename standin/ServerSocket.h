@@ -31,10 +31,17 @@ public:
     // sees the end of the answer, then the descriptor closes when the
     // client ends its side too (or at once when it already has).
     void CloseWhenWritten();
+    // Ends the connection once everything written has gone, without
+    // waiting for the client to end its side; nothing more is written.
+    void DropWhenWritten();
     // Ends the connection with a reset at once; what is unsent is lost.
     void Reset();
     // Closes the descriptor at once.
     void Close();
+
+    // Reads at once what the client sent and the event loop has not read
+    // yet, as a notification would.
+    void ReadWaiting();
 
     bool InputEnded() const { return m_inputEnded; }
     bool IsGone() const { return m_descriptor < 0; }
@@ -60,6 +67,7 @@ private:
     qsizetype m_sent = 0;
     bool m_inputEnded = false;
     bool m_closing = false;
+    bool m_dropping = false;
 };
 
 } // namespace ostrel::standin

@@ -5,7 +5,7 @@
 #include "charts/quickchart/ChartHeader.h"
 #include "core/files/PathUtils.h"
 #include "platform/ReadOnlyFile.h"
-#include "standin/ServedPath.h"
+#include "standin/ServedFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -54,10 +54,10 @@ std::int32_t ProductOf(const QStringList& folders)
 }
 
 // The chart's entry and box, false when the file is no chart.
-bool ReadChart(const QString& path, const QString& relativePath, StandinMapStore::Chart& chart)
+bool ReadChart(const ServedFile& served, const QString& relativePath, StandinMapStore::Chart& chart)
 {
     CReadOnlyFile file;
-    if (!file.Open(path.toStdString()) || file.Size() == 0)
+    if (!file.Open(served.OpenedName()) || file.Size() == 0)
         return false;
     const CChartHeader header = CChartHeader::Read(file);
     if (header.Check() != ChartProblem::None)
@@ -124,15 +124,15 @@ void StandinMapStore::ScanCharts()
     while (files.hasNext()) {
         const QString relativePath = root.relativeFilePath(files.next());
         const QString top = TopFolder(relativePath);
-        // Only what the store would serve is listed.
-        if (top != kChunkFolder && top != AccountFolder::kName
-            && !ServedPath(m_folder, relativePath.toStdString(), m_accounts.Path()).empty())
+        if (top != kChunkFolder && top != AccountFolder::kName)
             relativePaths.push_back(relativePath);
     }
     relativePaths.sort();
     for (const QString& relativePath : relativePaths) {
+        // Only what the store would serve is listed, as it would serve it.
+        const ServedFile file = ServedFile::Open(m_folder, relativePath.toStdString(), m_accounts.Path());
         Chart chart;
-        if (ReadChart(root.filePath(relativePath), relativePath, chart))
+        if (file.IsOpen() && ReadChart(file, relativePath, chart))
             m_charts.push_back(std::move(chart));
     }
 }
@@ -163,7 +163,7 @@ void StandinMapStore::AddAssocRedirects(LoopbackHttpServer& server)
             const std::string relative = root.relativeFilePath(chartFile.dir().filePath(name)).toStdString();
             // The chart's own chunk file is no associated file.
             if (name == chartFile.fileName() || extension.isEmpty() || extension == kChunkFileExtension
-                || ServedPath(m_folder, relative, m_accounts.Path()).empty())
+                || !ServedFile::Open(m_folder, relative, m_accounts.Path()).IsOpen())
                 continue;
             const QByteArray address
                 = QByteArray::fromStdString(server.BaseUrl() + "/" + kStoreFolderWord + "/" + relative + "\n");
@@ -179,14 +179,14 @@ void StandinMapStore::AddAssocRedirects(LoopbackHttpServer& server)
     }
 }
 
-std::string StandinMapStore::FileFor(
+ServedFile StandinMapStore::FileFor(
     const std::string& prefix, const std::string& folder, const std::string& requestPath) const
 {
     const std::string path = QUrl::fromPercentEncoding(QByteArray::fromStdString(requestPath)).toStdString();
     const std::string relative = path.substr(std::min(prefix.size(), path.size()));
     if (!IsPlainRelativePath(relative) || TopFolder(QString::fromStdString(relative)) == AccountFolder::kName)
         return {};
-    return ServedPath(folder, relative, m_accounts.Path());
+    return ServedFile::Open(folder, relative, m_accounts.Path());
 }
 
 LoopbackHttpServer::Response StandinMapStore::Answer(const QByteArray& body) const

@@ -53,7 +53,7 @@ private:
     std::vector<MapStoreEntry> OfProducts(const std::vector<std::int32_t>& productIds) const;
     std::vector<MapStoreEntry> Matching(const std::string& text) const;
     // The file under the folder that a request's path names below the prefix.
-    std::string FileFor(const std::string& prefix, const std::string& folder, const std::string& requestPath) const;
+    ServedFile FileFor(const std::string& prefix, const std::string& folder, const std::string& requestPath) const;
 
     std::string m_folder;
     AccountFolder m_accounts;

@@ -31,7 +31,6 @@ constexpr mode_t kPrivateFileMode = 0600;
 // The credential's hash as kept: "pbkdf2-sha256$<iterations>$<salt>$<key>",
 // salt and key in hexadecimal. Files of before kept the bare SHA-256.
 constexpr const char* kHashScheme = "pbkdf2-sha256";
-constexpr int kHashIterations = 100000;
 constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 // More iterations than this in a file is no hash this service made.
@@ -43,12 +42,12 @@ QByteArray Pbkdf2(const std::string& credential, const QByteArray& salt, int ite
         QCryptographicHash::Sha256, QByteArray::fromStdString(credential), salt, iterations, kKeyBytes);
 }
 
-std::string NewCredentialHash(const std::string& credential)
+std::string NewCredentialHash(const std::string& credential, int iterations)
 {
     QByteArray salt(kSaltBytes, '\0');
     QRandomGenerator::system()->generate(salt.begin(), salt.end());
-    return std::string(kHashScheme) + "$" + std::to_string(kHashIterations) + "$" + salt.toHex().toStdString() + "$"
-        + Pbkdf2(credential, salt, kHashIterations).toHex().toStdString();
+    return std::string(kHashScheme) + "$" + std::to_string(iterations) + "$" + salt.toHex().toStdString() + "$"
+        + Pbkdf2(credential, salt, iterations).toHex().toStdString();
 }
 
 // The hash the credential had when it was registered. A slow hash of
@@ -96,9 +95,9 @@ public:
     // Whether it differs from its file.
     bool Changed() const { return m_changed; }
 
-    void Register(const std::string& credential)
+    void Register(const std::string& credential, int iterations)
     {
-        m_credentialHash = NewCredentialHash(credential);
+        m_credentialHash = NewCredentialHash(credential, iterations);
         m_changed = true;
     }
 
@@ -119,10 +118,10 @@ public:
             QByteArray::fromStdString(m_credentialHash + "$" + credential), QCryptographicHash::Sha256);
     }
 
-    void SaltOldHash(const std::string& credential)
+    void SaltOldHash(const std::string& credential, int iterations)
     {
         if (!IsSlowHash(m_credentialHash))
-            Register(credential);
+            Register(credential, iterations);
     }
 
     // The records that came after the service answered the request whose
@@ -278,8 +277,9 @@ private:
     bool m_changed = false;
 };
 
-StandinSyncService::StandinSyncService(LoopbackHttpServer& server, const std::string& folder)
+StandinSyncService::StandinSyncService(LoopbackHttpServer& server, const std::string& folder, int hashIterations)
     : m_accountFolder(folder)
+    , m_hashIterations(hashIterations)
 {
     server.AddPostHandler(
         kSyncPath, [this](const LoopbackHttpServer::Request& request) { return Answer(request.body); });
@@ -336,9 +336,9 @@ std::unique_ptr<StandinSyncService::Account> StandinSyncService::SignIn(
         return nullptr;
     refusal = 403;
     if (!account->IsRegistered())
-        account->Register(credential);
+        account->Register(credential, m_hashIterations);
     else if (account->Accepts(credential, m_accepted[identity]))
-        account->SaltOldHash(credential);
+        account->SaltOldHash(credential, m_hashIterations);
     else
         return nullptr;
     return account;

@@ -34,7 +34,12 @@ public:
     static constexpr const char* kSyncPath = "/cgi-bin/sync.cgi";
     static constexpr const char* kSignInPath = "/cgi-bin/signin.cgi";
 
-    StandinSyncService(LoopbackHttpServer& server, const std::string& folder);
+    // A credential is registered as PBKDF2-SHA256 of this many iterations.
+    static constexpr int kHashIterations = 100000;
+    // Few iterations, for tests whose steps must not wait for the hash.
+    static constexpr int kQuickHashIterations = 1000;
+
+    StandinSyncService(LoopbackHttpServer& server, const std::string& folder, int hashIterations = kHashIterations);
     ~StandinSyncService();
 
     StandinSyncService(const StandinSyncService&) = delete;
@@ -70,6 +75,7 @@ private:
     bool Save(Account& account, const std::string& identity) const;
 
     standin::AccountFolder m_accountFolder;
+    int m_hashIterations;
     // By identity, the proof of the credential last accepted (a digest of
     // it with the hash kept), so that it is not hashed slowly again.
     std::map<std::string, QByteArray> m_accepted;

@@ -12,7 +12,7 @@
 #include "core/files/PathUtils.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/web/Endpoints.h"
-#include "standin/ServedPath.h"
+#include "standin/ServedFile.h"
 #include "standin/StandinMapStore.h"
 #include "standin/StandinSyncService.h"
 
@@ -24,7 +24,7 @@
 #include <string>
 
 using ostrel::standin::LoopbackHttpServer;
-using ostrel::standin::ServedPath;
+using ostrel::standin::ServedFile;
 using ostrel::standin::StandinMapStore;
 using ostrel::standin::StandinSyncService;
 
@@ -72,7 +72,7 @@ void ServeTerrainTiles(LoopbackHttpServer& server, const std::string& folder)
     const std::string prefix = "/terrarium/";
     server.ServeFiles(prefix, [folder, prefix](const LoopbackHttpServer::Request& request) {
         const std::string relative = request.path.substr(prefix.size());
-        return IsPlainRelativePath(relative) ? ServedPath(folder, relative) : std::string();
+        return IsPlainRelativePath(relative) ? ServedFile::Open(folder, relative) : ServedFile();
     });
 }
 

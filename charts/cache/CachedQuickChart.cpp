@@ -99,6 +99,7 @@ void CCachedQuickChart::Close()
     FreeTiles();
     m_width = 0;
     m_height = 0;
+    m_changeSeen = false;
 }
 
 void CCachedQuickChart::FreeTiles()
@@ -178,6 +179,12 @@ bool CCachedQuickChart::Paint(QPainter* painter, const double rect[4], const dou
     const double oy = rect[1] - scale * origin[1];
     m_grid.Reset(VisibleTiles({ origin[0], origin[1], width, height }, level));
 
+    if (m_chart->HasChangedOnDisk() && !m_changeSeen) {
+        // What was rendered before is of the edition the files no longer hold.
+        m_changeSeen = true;
+        m_worker.reset();
+        FreeTiles();
+    }
     if (!m_worker)
         m_worker = std::make_unique<CWorker>(m_chart);
 

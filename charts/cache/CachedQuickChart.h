@@ -39,7 +39,9 @@ public:
     // Paints the rectangle (left, top, right, bottom in display pixels)
     // showing chart pixel `origin` at its top-left corner, at `level` (one
     // display pixel covers 2^level chart pixels). Queues missing tiles.
-    // False (after filling the rectangle white) when no chart is open.
+    // Once the chart changed on disk, the tiles rendered before go, so that
+    // every tile shows as missing. False (after filling the rectangle
+    // white) when no chart is open.
     bool Paint(QPainter* painter, const double rect[4], const double origin[2], int level);
     // Whether a repaint would show something new: rendered tiles waiting
     // or chunks arrived. Also keeps chunk downloads going.
@@ -87,4 +89,5 @@ private:
     std::unique_ptr<CWorker> m_worker;
     unsigned m_openGeneration = 0;
     unsigned m_arrivals = 0; // arrival batches processed
+    bool m_changeSeen = false; // the chart changed on disk and its tiles went
 };

@@ -15,6 +15,11 @@ namespace {
 constexpr std::uint64_t kPartLimit = 0xFFFFFFFFu; // a part stays below 4 GiB
 constexpr mode_t kPermissions = 0644;
 
+std::int64_t ModifiedNanoseconds(const struct stat& status)
+{
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+}
+
 } // namespace
 
 SplitFile::~SplitFile()
@@ -96,9 +101,12 @@ void SplitFile::CloseLocked()
             ::close(descriptor);
     }
     m_parts.clear();
+    m_stamps.clear();
     m_mode = kClosed;
     m_lastPart = -1;
     m_dirty = false;
+    m_writtenElsewhere = false;
+    m_writesStopped = false;
 }
 
 int SplitFile::GetPart(int n)
@@ -118,8 +126,10 @@ int SplitFile::GetPartLocked(int n)
         return kNotOpen;
     }
     const auto index = static_cast<std::size_t>(n);
-    if (index >= m_parts.size())
+    if (index >= m_parts.size()) {
         m_parts.resize(index + 10, kNotOpen);
+        m_stamps.resize(m_parts.size());
+    }
     if (m_parts[index] != kNotOpen)
         return m_parts[index];
     const std::string name = m_single ? m_path : m_path.substr(0, m_numberPosition) + std::to_string(n);
@@ -129,7 +139,51 @@ int SplitFile::GetPartLocked(int n)
         return kNotOpen;
     }
     m_parts[index] = descriptor;
+    NoteOwnWrite(n);
     return descriptor;
+}
+
+void SplitFile::NoteOwnWrite(int part)
+{
+    struct stat status { };
+    const auto index = static_cast<std::size_t>(part);
+    m_stamps[index] = ::fstat(m_parts[index], &status) == 0
+        ? PartStamp { static_cast<std::int64_t>(status.st_size), ModifiedNanoseconds(status) }
+        : PartStamp {};
+}
+
+bool SplitFile::WrittenElsewhereLocked()
+{
+    for (std::size_t index = 0; index < m_parts.size() && !m_writtenElsewhere; ++index) {
+        if (m_parts[index] == kNotOpen)
+            continue;
+        struct stat status { };
+        m_writtenElsewhere = ::fstat(m_parts[index], &status) != 0
+            || !(PartStamp { static_cast<std::int64_t>(status.st_size), ModifiedNanoseconds(status) }
+                == m_stamps[index]);
+    }
+    return m_writtenElsewhere;
+}
+
+bool SplitFile::WrittenElsewhere()
+{
+    const QMutexLocker locker(&m_lock);
+    return WrittenElsewhereLocked();
+}
+
+void SplitFile::StopWrites()
+{
+    const QMutexLocker locker(&m_lock);
+    m_writesStopped = true;
+}
+
+bool SplitFile::MayWrite()
+{
+    if (m_writesStopped || WrittenElsewhereLocked()) {
+        m_lastError = EROFS;
+        return false;
+    }
+    return true;
 }
 
 bool SplitFile::Locate(std::uint64_t position, int& part, std::uint64_t& offset)
@@ -184,7 +238,7 @@ bool SplitFile::WriteLocked(std::uint64_t position, const void* buffer, std::siz
         return false;
     }
     const int descriptor = GetPartLocked(part);
-    if (descriptor == kNotOpen)
+    if (descriptor == kNotOpen || !MayWrite())
         return false;
     m_dirty = true;
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
@@ -195,10 +249,12 @@ bool SplitFile::WriteLocked(std::uint64_t position, const void* buffer, std::siz
             continue;
         if (n <= 0) {
             m_lastError = n < 0 ? errno : EIO;
+            NoteOwnWrite(part);
             return false;
         }
         done += static_cast<std::size_t>(n);
     }
+    NoteOwnWrite(part);
     return true;
 }
 
@@ -237,6 +293,8 @@ std::int64_t SplitFile::AllocateLocked(std::int64_t size, std::uint32_t alignmen
         m_lastError = EBADF;
         return -1;
     }
+    if (!MayWrite())
+        return -1;
     m_dirty = true;
     if (m_lastPart < 0 && !FindLastPart())
         return -1;
@@ -267,11 +325,11 @@ std::int64_t SplitFile::AllocateLocked(std::int64_t size, std::uint32_t alignmen
         return position;
     const std::uint8_t zero = 0;
     const off_t last = static_cast<off_t>(end + static_cast<std::uint64_t>(size) - 1);
-    if (::pwrite(descriptor, &zero, 1, last) != 1) {
+    const bool extended = ::pwrite(descriptor, &zero, 1, last) == 1;
+    if (!extended)
         m_lastError = errno ? errno : EIO;
-        return -1;
-    }
-    return position;
+    NoteOwnWrite(m_lastPart);
+    return extended ? position : -1;
 }
 
 SplitFile::Mode SplitFile::GetMode() const
@@ -283,7 +341,7 @@ SplitFile::Mode SplitFile::GetMode() const
 bool SplitFile::IsWritable() const
 {
     const QMutexLocker locker(&m_lock);
-    return m_mode == kCreate || m_mode == kReadWrite;
+    return (m_mode == kCreate || m_mode == kReadWrite) && !m_writesStopped && !m_writtenElsewhere;
 }
 
 bool SplitFile::IsSingleFile() const

@@ -11,7 +11,10 @@
 // part number in its high 32 bits and the offset in the part in its low 32
 // bits; in single-file mode it is the offset in the one file. Every public
 // operation holds the lock, so worker threads and the user-interface thread
-// may share one object.
+// may share one object. The size and modification time of each part are
+// noted when it opens and after each write, so that a part another program
+// wrote (a copy over the file) is told apart from this object's writes;
+// once one is found, nothing is written any more.
 class SplitFile {
 public:
     enum Mode : std::int32_t {
@@ -46,6 +49,7 @@ public:
     int GetPart(int n);
 
     Mode GetMode() const;
+    // Open for writing, and writes did not stop.
     bool IsWritable() const;
     bool IsSingleFile() const;
     bool IsDirty() const;
@@ -57,7 +61,20 @@ public:
     // Forgets the last write error, so that the file is written again.
     void ClearWriteError();
 
+    // Whether a part was written, cut or grown by someone else since this
+    // object opened or last wrote it; once true, it stays true.
+    bool WrittenElsewhere();
+    // Writes fail from now on (with EROFS); the file is left to others.
+    void StopWrites();
+
 private:
+    // What a part looked like after this object's last open or write of it.
+    struct PartStamp {
+        std::int64_t size = -1;
+        std::int64_t modified = 0; // nanoseconds since the epoch
+        bool operator==(const PartStamp&) const = default;
+    };
+
     bool OpenLocked(const std::string& path, Mode mode);
     void CloseLocked();
     int GetPartLocked(int n);
@@ -68,9 +85,14 @@ private:
     bool FindLastPart();
     bool WriteLocked(std::uint64_t position, const void* buffer, std::size_t length);
     std::int64_t AllocateLocked(std::int64_t size, std::uint32_t alignment);
+    void NoteOwnWrite(int part);
+    bool WrittenElsewhereLocked();
+    // Refuses a write (EROFS) once writes stopped or another writer was found.
+    bool MayWrite();
 
     mutable QMutex m_lock;
     std::vector<int> m_parts;
+    std::vector<PartStamp> m_stamps; // of m_parts
     Mode m_mode = kClosed;
     int m_lastError = 0;
     int m_lastWriteError = 0;
@@ -79,4 +101,6 @@ private:
     std::int32_t m_lastPart = -1;
     bool m_single = false;
     bool m_dirty = false;
+    bool m_writtenElsewhere = false;
+    bool m_writesStopped = false;
 };

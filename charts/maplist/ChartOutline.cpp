@@ -74,8 +74,8 @@ bool CChartOutline::ReadHeader(const std::string& filePath)
     CReadOnlyFile file;
     if (!file.Open(filePath) || file.Size() < kMinFileSize)
         return false;
-    if (!ReadFrom(CChartHeader::Read(file)) || file.WasCut()) {
-        scaleKey = 0; // a file cut while it was read gives no entry either
+    if (!ReadFrom(CChartHeader::Read(file)) || file.HasChanged()) {
+        scaleKey = 0; // a file cut or written again while it was read gives no entry either
         return false;
     }
     return true;
@@ -130,7 +130,7 @@ bool CChartOutline::ReadOutline()
     CChartGeoref georef;
     georef.Init(header);
     outline = OutlineAroundCentre(header, georef);
-    return !outline.empty() && !file.WasCut();
+    return !outline.empty() && !file.HasChanged();
 }
 
 double CChartOutline::NearCentre(double lon) const

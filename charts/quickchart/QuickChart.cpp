@@ -16,22 +16,19 @@
 
 namespace {
 
-struct RegistryEntry {
-    CQuickChart* chart = nullptr;
-    std::uint32_t references = 0;
-};
-
-// User-interface thread only.
-std::map<std::string, RegistryEntry>& Registry()
+// The chart given out for each file; user-interface thread only.
+std::map<std::string, CQuickChart*>& Registry()
 {
-    static std::map<std::string, RegistryEntry> registry;
+    static std::map<std::string, CQuickChart*> registry;
     return registry;
 }
 
 constexpr const char* kProblemTitle = "Problem";
-constexpr const char* kCutText
-    = "The map \"%s\" changed while it was open: parts of it are missing until it is opened again";
+constexpr const char* kChangedText
+    = "The map \"%s\" changed while it was open: it shows as missing until it is opened again";
 constexpr std::uint8_t kOutsideIndex = 1;
+constexpr std::uint8_t kMissingIndex = 1;
+constexpr std::uint8_t kMissingEdgeIndex = 0;
 
 // Index of the tile holding a chart pixel coordinate (any sign).
 int TileOf(int pixel)
@@ -51,42 +48,42 @@ CQuickChart::~CQuickChart()
 CQuickChart* CQuickChart::Acquire(VT_HWND window, const std::string& fileName, const OpenCallback& done)
 {
     auto& registry = Registry();
-    auto [it, inserted] = registry.try_emplace(fileName);
-    ++it->second.references;
-    if (!inserted && it->second.chart) {
-        CQuickChart* chart = it->second.chart;
+    const auto given = registry.find(fileName);
+    if (given != registry.end() && given->second->IsStale()) {
+        // Its holders keep it, showing it as missing, until they let go.
+        given->second->MarkChanged();
+        registry.erase(given);
+    } else if (given != registry.end()) {
+        CQuickChart* chart = given->second;
+        ++chart->m_references;
         if (done)
             done(chart, chart->IsOpen());
         return chart;
     }
     CQuickChart* chart = Construct(fileName);
-    if (!chart) {
-        registry.erase(it);
+    if (!chart)
         return nullptr;
-    }
     // Registered before it opens: the callback may run during opening and
     // may even release the chart, which deletes it.
-    it->second.chart = chart;
+    chart->m_references = 1;
+    registry[fileName] = chart;
     chart->Open(window, fileName, [chart, done](bool ok) {
         if (done)
             done(chart, ok);
     });
     const auto found = registry.find(fileName);
-    return found != registry.end() && found->second.chart == chart ? chart : nullptr;
+    return found != registry.end() && found->second == chart ? chart : nullptr;
 }
 
 void CQuickChart::Release(CQuickChart* chart)
 {
-    if (!chart)
+    if (!chart || chart->m_references == 0 || --chart->m_references != 0)
         return;
     auto& registry = Registry();
-    auto found = registry.find(chart->m_fileName);
-    if (found == registry.end() || found->second.chart != chart)
-        return;
-    if (--found->second.references == 0) {
+    const auto found = registry.find(chart->m_fileName);
+    if (found != registry.end() && found->second == chart)
         registry.erase(found);
-        delete chart;
-    }
+    delete chart;
 }
 
 std::size_t CQuickChart::OpenChartCount()
@@ -175,7 +172,7 @@ void CQuickChart::Close()
     m_mixing = nullptr;
     m_header = CChartHeader();
     m_file.Close();
-    m_cutSaid = false;
+    m_changed = false;
     m_georef.Clear();
     m_open = false;
 }
@@ -191,13 +188,27 @@ bool CQuickChart::IsInsideOutline(double lat, double lon)
     return PointInPolygon(m_outline, lon, lat);
 }
 
-void CQuickChart::SayIfCut()
+bool CQuickChart::IsStale() const
 {
-    if (!m_file.WasCut() || m_cutSaid.exchange(true))
+    return m_open && (HasChangedOnDisk() || FilesChanged() || !m_file.IsAt(m_fileName));
+}
+
+void CQuickChart::MarkChanged()
+{
+    if (m_changed.exchange(true, std::memory_order_acq_rel))
         return;
+    StopWrites();
     // As the list of maps names it.
     const std::string name = m_header.WordString(kWordName);
-    SetStatusText(FormatString(kCutText, (name.empty() ? m_fileName : name).c_str()));
+    SetStatusText(FormatString(kChangedText, (name.empty() ? m_fileName : name).c_str()));
+}
+
+void CQuickChart::FillMissing(std::uint8_t* out, int level)
+{
+    std::memset(out, kMissingIndex, static_cast<std::size_t>(kTileBytes) >> level);
+    std::memset(out, kMissingEdgeIndex, kTileSize); // stored row 0 is the top row
+    for (int row = 0; row < (kTileSize >> level); ++row)
+        out[row * kTileSize] = kMissingEdgeIndex;
 }
 
 bool CQuickChart::FillTileOutsideGrid(int x, int y, int level, std::uint8_t* out) const
@@ -212,8 +223,20 @@ int CQuickChart::RenderTile(int x0, int y0, int w, int h, int stride, int z, std
 {
     if (!m_open || w <= 0 || h <= 0 || z < -kMaxTileLevel || z > kMaxTileLevel)
         return 1;
-    // Each render reads the file as it is then.
+    // Each render reads the files as they are then; tiles read after they
+    // changed may hold another edition's bytes, so then none is kept.
     context.records.Drop();
+    const bool changedBefore = HasChangedOnDisk();
+    const int result = RenderLevel(x0, y0, w, h, stride, z, out, context);
+    if (changedBefore || !FilesChanged())
+        return result;
+    MarkChanged();
+    return RenderLevel(x0, y0, w, h, stride, z, out, context);
+}
+
+int CQuickChart::RenderLevel(
+    int x0, int y0, int w, int h, int stride, int z, std::uint32_t* out, RenderContext& context)
+{
     if (z < 0)
         return RenderMagnified(x0, y0, w, h, stride, z, out, context);
     if (z == 0)

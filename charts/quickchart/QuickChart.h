@@ -33,10 +33,13 @@ struct ChartDownloadLocation {
 // the rendering of chart pixels from tiles. The header tables are held in
 // memory; everything else is read from the file as it is at the time of
 // the read, so a file that another program cuts or rewrites while it is
-// open never faults: what it no longer holds shows as missing, and the
-// status line says so once. Charts are shared by file name through a
-// registry with a reference count (Acquire / Release, user-interface
-// thread only). RenderTile and FetchTile run on tile worker threads; what
+// open never faults. Each render looks after its reads whether the files
+// are still as they were opened: once they are not, no tile is read from
+// them again (every tile shows as missing, so none is drawn from another
+// edition) and the status line says so once. Charts are shared by file
+// name through a registry with a reference count (Acquire / Release,
+// user-interface thread only); a chart whose files changed is not given
+// out again. RenderTile and FetchTile run on tile worker threads; what
 // they read of the chart stays unchanged until it is deleted, so they take
 // no lock of their own.
 class CQuickChart {
@@ -70,7 +73,9 @@ public:
     // The one chart object of a file, with one more reference. A chart that
     // exists already is given to the callback at once with its open flag;
     // a new one is opened and given to the callback when opening ends
-    // (possibly before Acquire returns). Null, without a callback, when
+    // (possibly before Acquire returns). A chart whose files changed or were
+    // replaced since it opened stays with those who hold it, and a new one
+    // is opened. Null, without a callback, when
     // the file cannot be read or is no chart of a known type; null as well
     // when the callback released the chart while it opened.
     static CQuickChart* Acquire(VT_HWND window, const std::string& fileName, const OpenCallback& done);
@@ -84,6 +89,10 @@ public:
     static CQuickChart* CreateNew(VT_HWND window, const std::string& fileName, const OpenCallback& done);
 
     bool IsOpen() const { return m_open; }
+    // Whether a render found the chart's files changed since they were
+    // opened (written again, cut or grown by another program): its tiles
+    // then show as missing until it is opened again. Any thread.
+    bool HasChangedOnDisk() const { return m_changed.load(std::memory_order_acquire); }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     const std::string& FileName() const { return m_fileName; }
@@ -118,14 +127,16 @@ public:
     virtual CChunkDownloader* ChunkDownloader() { return nullptr; }
 
     // Tile (x, y) at `level` (0..6) into `out` (4096 >> level bytes in
-    // stored row order). 0 on success, 1 when a chunked chart has no chunk file.
+    // stored row order); a missing tile once the chart changed on disk. 0 on
+    // success, 1 when a chunked chart has no chunk file.
     virtual int FetchTile(int x, int y, int level, std::uint8_t* out, RenderContext& context) = 0;
 
     // Renders w x h output pixels at zoom z (-2..3; one output pixel covers
     // 2^z chart pixels) starting at chart pixel (x0, y0) into `out`
     // (row length `stride` pixels, 0xFFRRGGBB). For z >= 0, x0 and y0 are
     // multiples of 64 and w, h multiples of 64 >> z. 1 when a fetch failed
-    // (rendering stops there), else 0.
+    // (rendering stops there), else 0. When the files changed before the
+    // render's reads ended, every tile is rendered as missing.
     int RenderTile(int x0, int y0, int w, int h, int stride, int z, std::uint32_t* out, RenderContext& context);
 
     // The server location of the chart's chunk file, resolved once (a
@@ -146,9 +157,18 @@ protected:
     virtual bool OpenChunkFile() { return true; }
 
     const CReadOnlyFile& File() const { return m_file; }
-    // Says in the status line, once, that the file no longer reads whole
-    // when a read found it cut; any thread.
-    void SayIfCut();
+    // Whether the files are no longer as they were opened; any thread.
+    virtual bool FilesChanged() const { return m_file.HasChanged(); }
+    // Marks the chart changed on disk and says so in the status line, once;
+    // any thread.
+    void MarkChanged();
+    // Called once when the chart is marked changed: nothing is written into
+    // its files any more.
+    virtual void StopWrites() { }
+
+    // A tile that cannot be read: blank (index 1) with its top and left
+    // edges in index 0, as an absent chunk shows.
+    static void FillMissing(std::uint8_t* out, int level);
 
     // For FetchTile: true, with `out` filled with index 1, when tile (x, y)
     // lies outside the chart's grid.
@@ -158,10 +178,13 @@ private:
     // A chart object of the file's type, not yet opened; null when the file
     // cannot be read or is no chart of a known type.
     static CQuickChart* Construct(const std::string& fileName);
+    int RenderLevel(int x0, int y0, int w, int h, int stride, int z, std::uint32_t* out, RenderContext& context);
     int RenderMagnified(int x0, int y0, int w, int h, int stride, int z, std::uint32_t* out, RenderContext& context);
     int RenderFull(int x0, int y0, int w, int h, int stride, std::uint32_t* out, RenderContext& context);
     int RenderReduced(int x0, int y0, int w, int h, int stride, int z, std::uint32_t* out, RenderContext& context);
     void Fail(VT_HWND window, const std::string& text, const std::function<void(bool)>& done);
+    // Open, and its files are no longer those it opened.
+    bool IsStale() const;
 
     bool m_open = false;
     int m_width = 0;
@@ -170,7 +193,8 @@ private:
     std::string m_extensionString;
     std::string m_fileName;
     CReadOnlyFile m_file;
-    std::atomic<bool> m_cutSaid { false };
+    std::atomic<bool> m_changed { false };
+    std::uint32_t m_references = 0; // registry, user-interface thread
     CChartHeader m_header;
     CChartGeoref m_georef;
     const std::uint8_t* m_mixing = nullptr;

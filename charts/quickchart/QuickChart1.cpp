@@ -6,10 +6,6 @@
 namespace {
 
 constexpr std::uint8_t kUnreadableIndex = 0;
-// A tile the file no longer holds shows as an absent chunk does: blank,
-// with its top and left edges drawn.
-constexpr std::uint8_t kMissingIndex = 1;
-constexpr std::uint8_t kMissingEdgeIndex = 0;
 // Most bytes read at once for the tiles of a row.
 constexpr std::uint64_t kMaxReadAhead = 256 * 1024;
 
@@ -39,20 +35,16 @@ std::size_t ReadAheadLength(const CChartHeader& header, int x, int y, std::uint6
     return static_cast<std::size_t>(std::min<std::uint64_t>(end - offset, kMaxReadAhead));
 }
 
-void FillMissing(std::uint8_t* out, int level)
-{
-    std::memset(out, kMissingIndex, static_cast<std::size_t>(kTileBytes) >> level);
-    std::memset(out, kMissingEdgeIndex, kTileSize); // stored row 0 is the top row
-    for (int row = 0; row < (kTileSize >> level); ++row)
-        out[row * kTileSize] = kMissingEdgeIndex;
-}
-
 } // namespace
 
 int CQuickChart1::FetchTile(int x, int y, int level, std::uint8_t* out, RenderContext& context)
 {
     if (FillTileOutsideGrid(x, y, level, out))
         return 0;
+    if (HasChangedOnDisk()) {
+        FillMissing(out, level);
+        return 0;
+    }
     const std::uint64_t offset = Header().TileRecordOffset(x, y);
     // The record within the file as it was opened, read as the file holds it now.
     const std::size_t length = offset == 0 || offset >= File().Size()
@@ -64,7 +56,7 @@ int CQuickChart1::FetchTile(int x, int y, int level, std::uint8_t* out, RenderCo
                                         : context.records.View(File(), offset, length,
                                             ReadAheadLength(Header(), x, y, offset, context.tilesAhead), record);
     if (got < length) {
-        SayIfCut();
+        MarkChanged(); // cut
         FillMissing(out, level);
     } else if (length == 0) {
         std::memset(out, kUnreadableIndex, static_cast<std::size_t>(kTileBytes) >> level);

@@ -22,8 +22,8 @@ public:
         std::uint8_t& notDecoded);
 
     // A tile outside the grid reads as index 1, one whose record lies
-    // outside the file as index 0; one whose record the file no longer holds
-    // whole (it was cut since it was opened) shows as missing, blank (index
-    // 1) with its top and left edges in index 0. Always 0.
+    // outside the file as index 0. A record the file no longer holds whole
+    // (it was cut since it was opened) marks the chart changed; the tiles
+    // of a changed chart show as missing. Always 0.
     int FetchTile(int x, int y, int level, std::uint8_t* out, RenderContext& context) override;
 };

@@ -37,12 +37,27 @@ bool CQuickChart3::IsChunkFileWritable() const
     return m_chunkFile && m_chunkFile->File().IsWritable();
 }
 
+bool CQuickChart3::FilesChanged() const
+{
+    return CQuickChart::FilesChanged() || (m_chunkFile && m_chunkFile->File().WrittenElsewhere());
+}
+
+void CQuickChart3::StopWrites()
+{
+    if (m_chunkFile)
+        m_chunkFile->File().StopWrites();
+}
+
 int CQuickChart3::FetchTile(int x, int y, int level, std::uint8_t* out, RenderContext& context)
 {
     if (!m_chunkFile)
         return 1;
     if (FillTileOutsideGrid(x, y, level, out))
         return 0;
+    if (HasChangedOnDisk()) {
+        FillMissing(out, level);
+        return 0;
+    }
     const int row = y / kChunkTiles;
     const int column = x / kChunkTiles;
     ChunkBuffer* buffer = m_cache.GetCachedChunk(ChunkKey(row, column), level, *m_chunkFile, context.readBuffer);

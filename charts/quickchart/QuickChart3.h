@@ -38,6 +38,9 @@ public:
 
 protected:
     bool OpenChunkFile() override;
+    // The chart file, or the chunk file written by another program.
+    bool FilesChanged() const override;
+    void StopWrites() override;
 
 private:
     // The corners of chunks first to last of a chunk row, inset by 50

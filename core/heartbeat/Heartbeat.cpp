@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 CHeartbeat::Counter::Counter(std::int32_t periodTicks)
     : countdown(periodTicks)
@@ -48,6 +49,12 @@ double HeartbeatNow()
     if (CListenerChannel* channel = Listener<CHeartbeat>::Channel())
         return channel->PublishTime();
     return ProgramClockNow();
+}
+
+double AgeingClockNow()
+{
+    const double now = HeartbeatNow();
+    return ProgramClockVouched() ? now : -std::numeric_limits<double>::infinity();
 }
 
 RunHeartbeatUntilShutdown::RunHeartbeatUntilShutdown()

@@ -47,6 +47,11 @@ public:
 // on every call otherwise.
 double HeartbeatNow();
 
+// HeartbeatNow for telling what is old enough to go (a tombstone kept for
+// a time): minus infinity, so that nothing is, while the program clock
+// cannot be vouched for.
+double AgeingClockNow();
+
 // Drives the heartbeat from a coarse 100 ms timer while it lives.
 class RunHeartbeatUntilShutdown : public QObject {
     Q_OBJECT

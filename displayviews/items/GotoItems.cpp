@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace NDisplayGoto {
@@ -63,6 +64,18 @@ bool HasFix()
     return OwnShip().fixType != CDataGPSPosition::kNoFix;
 }
 
+// A fix with a measured speed, to make good.
+bool HasFixAndSpeed()
+{
+    return HasFix() && OwnShip().HasSpeed();
+}
+
+// The distance to the target, once a fix has measured it.
+std::optional<float> MeasuredDistance(const CDataGotoMark& navigation)
+{
+    return navigation.measured ? std::optional(navigation.distance) : std::nullopt;
+}
+
 // The number and the unit name of a distance in the user's units.
 struct FormattedDistance {
     explicit FormattedDistance(float metres) { g_units->FormatDistance(metres, number, unit); }
@@ -95,10 +108,11 @@ std::string Duration(double seconds)
 
 std::string ArrivalTime(double seconds)
 {
-    if (!(seconds > 0.0))
+    const COverlayGPSPosition& ship = OwnShip();
+    if (!(seconds > 0.0) || !ship.HasFixTime())
         return "--:--";
     std::string text;
-    CUnits::FormatClockTime(OwnShip().fixTime + seconds, text);
+    CUnits::FormatClockTime(ship.fixTime + seconds, text);
     return text;
 }
 
@@ -115,17 +129,21 @@ int TruncatedInt(double value)
     return static_cast<int>(std::clamp(std::trunc(value), -1e9, 1e9));
 }
 
-// One entry of the coming-up list: distance and name, then the comment in
-// brackets on a line of its own; nothing for a mark without a name.
-void AddComingUpEntry(const COverlayMark& mark, float metres, std::string& text, int& lines)
+// One entry of the coming-up list: distance, when measured, and name, then
+// the comment in brackets on a line of its own; nothing for a mark without
+// a name.
+void AddComingUpEntry(const COverlayMark& mark, std::optional<float> metres, std::string& text, int& lines)
 {
     if (mark.name.empty())
         return;
     if (!text.empty())
         text += '\n';
-    std::string distance;
-    g_units->FormatDistanceWithUnit(metres, distance);
-    text += distance + ": " + mark.name;
+    if (metres) {
+        std::string distance;
+        g_units->FormatDistanceWithUnit(*metres, distance);
+        text += distance + ": ";
+    }
+    text += mark.name;
     ++lines;
     if (!mark.comment.empty()) {
         text += "\n(" + mark.comment + ")";
@@ -141,13 +159,14 @@ std::string ComingUpAlongRoute(const CDataGotoMark& navigation)
     const std::vector<COverlayRoute::Leg>& legs = route.Legs();
     std::string text;
     int lines = 0;
-    float metres = navigation.distance;
+    std::optional<float> metres = MeasuredDistance(navigation);
     std::size_t leg = 0;
     if (!route.waypoints.empty() && navigation.target == route.waypoints.front().get()) {
         AddComingUpEntry(*navigation.target, metres, text, lines);
         if (legs.empty())
             return text;
-        metres += static_cast<float>(legs.front().length);
+        if (metres)
+            *metres += static_cast<float>(legs.front().length);
     } else {
         const auto found = std::find_if(
             legs.begin(), legs.end(), [&](const COverlayRoute::Leg& each) { return each.end == navigation.target; });
@@ -159,7 +178,8 @@ std::string ComingUpAlongRoute(const CDataGotoMark& navigation)
         AddComingUpEntry(*legs[leg].end, metres, text, lines);
         if (++leg == legs.size())
             break;
-        metres += static_cast<float>(legs[leg].length);
+        if (metres)
+            *metres += static_cast<float>(legs[leg].length);
         if (lines >= ComingUp::kMaxLines)
             break;
     }
@@ -240,13 +260,23 @@ bool CGotoTextItem::EmptyWithoutTarget(const CDataGotoMark& navigation, const ch
     return true;
 }
 
+bool CGotoTextItem::EmptyUnmeasured(const CDataGotoMark& navigation, const std::string& caption)
+{
+    if (navigation.measured)
+        return false;
+    if (!caption.empty())
+        SetCaption(caption, {});
+    SetValue({});
+    return true;
+}
+
 Distance::Distance(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)
     : CGotoTextItem(settings, pageWindow, "Dist to WP")
 { }
 
 void Distance::OnUpdate(CDataGotoMark& navigation)
 {
-    if (EmptyWithoutTarget(navigation, "Dist to WP"))
+    if (EmptyWithoutTarget(navigation, "Dist to WP") || EmptyUnmeasured(navigation, "Dist: " + navigation.target->name))
         return;
     const FormattedDistance distance(navigation.distance);
     SetCaption("Dist: " + navigation.target->name, distance.unit);
@@ -293,7 +323,7 @@ CrossTrack::CrossTrack(CDisplayView::CItemSettings& settings, CDisplayView::IWin
 
 void CrossTrack::OnUpdate(CDataGotoMark& navigation)
 {
-    if (EmptyWithoutTarget(navigation))
+    if (EmptyWithoutTarget(navigation) || EmptyUnmeasured(navigation))
         return;
     const FormattedDistance distance(std::fabs(navigation.crossTrack));
     SetCaption("X-Track", distance.unit);
@@ -330,7 +360,8 @@ DistanceToEnd::DistanceToEnd(CDisplayView::CItemSettings& settings, CDisplayView
 
 void DistanceToEnd::OnUpdate(CDataGotoMark& navigation)
 {
-    if (EmptyWithoutTarget(navigation, "Dist to End"))
+    if (EmptyWithoutTarget(navigation, "Dist to End")
+        || EmptyUnmeasured(navigation, "Dist: " + EndMark(navigation)->name))
         return;
     const FormattedDistance distance(navigation.distance + navigation.distanceAfterTarget);
     SetCaption("Dist: " + EndMark(navigation)->name, distance.unit);
@@ -367,7 +398,7 @@ VMGParallelLeg::VMGParallelLeg(CDisplayView::CItemSettings& settings, CDisplayVi
 
 void VMGParallelLeg::OnUpdate(CDataGotoMark& navigation)
 {
-    if (!navigation.target || !HasFix()) {
+    if (!navigation.target || !HasFixAndSpeed()) {
         SetValue({});
         return;
     }
@@ -382,7 +413,7 @@ VMGtoMark::VMGtoMark(CDisplayView::CItemSettings& settings, CDisplayView::IWindo
 
 void VMGtoMark::OnUpdate(CDataGotoMark& navigation)
 {
-    if (!navigation.target || !HasFix()) {
+    if (!navigation.target || !HasFixAndSpeed()) {
         SetValue({});
         return;
     }
@@ -431,7 +462,7 @@ PercentageToEnd::PercentageToEnd(CDisplayView::CItemSettings& settings, CDisplay
 void PercentageToEnd::OnUpdate(CDataGotoMark& navigation)
 {
     const double length = navigation.target && navigation.route ? navigation.route->GetLength() : 0.0;
-    if (!(length > 1.0)) {
+    if (!(length > 1.0) || !navigation.measured) {
         SetValue({});
         return;
     }
@@ -459,7 +490,7 @@ void ComingUp::OnUpdate(CDataGotoMark& navigation)
     }
     std::string text;
     int lines = 0;
-    AddComingUpEntry(*navigation.target, navigation.distance, text, lines);
+    AddComingUpEntry(*navigation.target, MeasuredDistance(navigation), text, lines);
     SetValue(text);
 }
 

@@ -55,6 +55,9 @@ protected:
     // Without a target: the caption, when given, and an empty value; true
     // then.
     bool EmptyWithoutTarget(const CDataGotoMark& navigation, const char* caption = nullptr);
+    // Before a fix has measured the way to the target: the caption, when
+    // given, and an empty value; true then.
+    bool EmptyUnmeasured(const CDataGotoMark& navigation, const std::string& caption = {});
 };
 
 // "Dist: <target>" / distance unit; the distance to the target.

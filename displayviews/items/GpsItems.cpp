@@ -45,10 +45,10 @@ std::string Speed(float knots)
     return text;
 }
 
-// A fix time before the first fix is no time.
-bool HasFixTime(double seconds)
+// "---" for a speed that is no reading.
+std::string SpeedOrDashes(float knots, bool measured)
 {
-    return std::isfinite(seconds) && seconds > 0.0;
+    return measured ? Speed(knots) : "---";
 }
 
 // Breaks a long text at its first blank from three eighths of its length
@@ -114,7 +114,7 @@ SOG::SOG(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindo
 
 void SOG::OnUpdate(CDataGPSPosition& fix)
 {
-    const bool valid = fix.fixType != CDataGPSPosition::kNoFix && fix.source != CDataSpeedDirection::kNoSource;
+    const bool valid = fix.fixType != CDataGPSPosition::kNoFix && fix.HasSpeed();
     const bool averaged = valid && fix.source != CDataSpeedDirection::kGPSCourse;
     SetCaption(averaged ? "Avg Speed" : "Speed", SpeedUnitName());
     SetValue(valid ? Speed(fix.GetSpeed()) : std::string());
@@ -192,7 +192,7 @@ Time::Time(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWin
 
 void Time::OnUpdate(CDataGPSPosition& fix)
 {
-    if (!HasFixTime(fix.fixTime)) {
+    if (!fix.HasFixTime()) {
         SetValue({});
         return;
     }
@@ -218,7 +218,7 @@ TimeSeconds::TimeSeconds(CDisplayView::CItemSettings& settings, CDisplayView::IW
 void TimeSeconds::OnUpdate(CDataGPSPosition& fix)
 {
     std::string text;
-    if (HasFixTime(fix.fixTime))
+    if (fix.HasFixTime())
         CUnits::FormatClockTimeSeconds(fix.fixTime, text);
     SetValue(text);
 }
@@ -253,7 +253,7 @@ AvgSpeed::AvgSpeed(CDisplayView::CItemSettings& settings, CDisplayView::IWindow*
 
 void AvgSpeed::OnUpdate(CDataGPSPosition& fix)
 {
-    SetValue(Speed(fix.averagedSpeed));
+    SetValue(SpeedOrDashes(fix.averagedSpeed, fix.averagedSpeedMeasured));
 }
 
 NumSatellites::NumSatellites(CDisplayView::CItemSettings& settings, CDisplayView::IWindow* pageWindow)

@@ -409,7 +409,7 @@ void CDispVMGAlongAxis::UpdateAxis()
 void CDispVMGAlongAxis::OnUpdate(CDataSpeedDirection& motion)
 {
     UpdateAxis();
-    if (motion.source == CDataSpeedDirection::kNoSource) {
+    if (!motion.HasSpeed()) {
         SetValue("---");
         return;
     }

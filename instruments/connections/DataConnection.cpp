@@ -76,7 +76,7 @@ const char* TypeName(std::int32_t id)
 void LogLastFix()
 {
     const COverlayGPSPosition& ship = OwnShip();
-    if (!ship.HasPosition())
+    if (!ship.HasPosition() || !ship.HasFixTime())
         return;
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ship.fixTime * 1000.0), Qt::UTC);
     qInfo("Last fix: %.6f %.6f at %s", ship.latitude, ship.longitude,

@@ -136,13 +136,15 @@ void CLocationServiceConnection::OnPositionUpdated(const QGeoPositionInfo& updat
         ship.SetPosition(coordinate.latitude(), coordinate.longitude());
         // The fix carries the source's time only while the program clock
         // runs on it (it follows once times agree); else, or without a
-        // time (which would put the fix in 1970), the clock's.
+        // time (which would put the fix in 1970), the clock's when it can
+        // vouch for it.
         const QDateTime timestamp = update.timestamp();
         const bool timed = timestamp.isValid();
         const double sourceTime = timed ? static_cast<double>(timestamp.toMSecsSinceEpoch()) * 0.001 : 0.0;
-        ship.fixTime = timed && FollowGPSTime(sourceTime) ? sourceTime : HeartbeatNow();
+        const double now = HeartbeatNow();
+        ship.fixTime = timed && FollowGPSTime(sourceTime) ? sourceTime : VouchedClockTime(now);
         if (coordinate.type() == QGeoCoordinate::Coordinate3D) {
-            ship.Update(coordinate.altitude(), 0.0, ship.fixTime);
+            ship.Update(coordinate.altitude(), 0.0, ship.HasFixTime() ? ship.fixTime : now);
             ship.fixType = CDataGPSPosition::kGPSFix;
         }
         double speed = 0.0;
@@ -150,7 +152,7 @@ void CLocationServiceConnection::OnPositionUpdated(const QGeoPositionInfo& updat
         float course = kNoAngle;
         float knots = 0.0f;
         if (ReadAttribute(update, QGeoPositionInfo::GroundSpeed, speed)) {
-            if (ReadAttribute(update, QGeoPositionInfo::Direction, direction)) {
+            if (ReadAttribute(update, QGeoPositionInfo::Direction, direction) && direction <= 360.0) {
                 course = static_cast<float>(direction);
                 knots = static_cast<float>(speed * kKnotsPerMetrePerSecond);
             }

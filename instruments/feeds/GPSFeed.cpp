@@ -1,6 +1,7 @@
 // CFeedRMC_to_GPSPosition: GPS and compass sentences into the own ship.
 // RMC gives position, course, speed and GPS time, which the program clock
-// follows once fixes agree on it; GGA altitude, dilution,
+// follows once fixes agree on it; a fix carries a time only when the clock
+// can vouch for it. GGA gives altitude, dilution,
 // satellites in use and the fix quality (and the position while no RMC
 // comes); VTG course and speed without RMC; GSA and GSV the satellites;
 // HDG the compass heading. A combined receiver's sentences win over a GPS
@@ -104,7 +105,7 @@ private:
         if (!m_rmcSeen && gga.hasPosition && !(gga.latitude == 0.0 && gga.longitude == 0.0)) {
             ship.SetPosition(gga.latitude, gga.longitude);
             ship.SetPositionSource(this);
-            ship.fixTime = time;
+            ship.fixTime = VouchedClockTime(time);
             ship.UpdateFix();
         }
     }
@@ -166,13 +167,14 @@ private:
 
     // The RMC's date and time when the program clock runs on them (a
     // simulation keeps its own times and leaves the clock alone); else,
-    // without a date or while the clock does not follow a time one RMC
-    // gave, the time the RMC came.
+    // without a date and a time of day or while the clock does not follow
+    // the time one RMC gave, the time the RMC came when the clock can vouch
+    // for it; else none.
     static double FixTime(const CNMEA_GPS::RMC& rmc)
     {
-        if (rmc.hasDate && (FromSimulation(rmc) || (rmc.valid && FollowGPSTime(rmc.time))))
+        if (rmc.HasTime() && (FromSimulation(rmc) || (rmc.valid && FollowGPSTime(rmc.time))))
             return rmc.time;
-        return PublishTime<CNMEA_GPS::RMC>();
+        return VouchedClockTime(PublishTime<CNMEA_GPS::RMC>());
     }
 
     // Whether a sentence of the talker letter is taken, remembering the

@@ -190,6 +190,9 @@ void COverlayGPSPosition::OnHeartbeat()
     fixType = kNoFix;
     source = kNoSource;
     selectedDirection = {};
+    // The GPS speed was the lost fix's: a later fix without a speed of its
+    // own (GGA alone) has none.
+    SetCourseSpeed(kNoAngle, 0.0f);
     altitude = kNoHeight;
     lastUpdateTime = 0.0;
     Listener<CDataGPSPosition>::Publish(*this);
@@ -217,7 +220,9 @@ bool COverlayGPSPosition::SetPosition(double newLatitude, double newLongitude)
 void COverlayGPSPosition::UpdateFix()
 {
     countdown = kWatchdogTicks;
-    if (fixType != kNoFix && fixTime >= m_lastFixTime + kMinimumFixInterval) {
+    // A fix without a time moves the boat but is neither measured against
+    // the fixes before it nor a clock that went back.
+    if (HasFixTime() && fixType != kNoFix && fixTime >= m_lastFixTime + kMinimumFixInterval) {
         m_lastFixTime = fixTime;
         if (m_icons)
             std::swap(m_icons->current, m_icons->alternate);
@@ -227,7 +232,7 @@ void COverlayGPSPosition::UpdateFix()
             UpdateAverage();
             UpdateOdometer();
         }
-    } else if (m_lastFixTime > fixTime) {
+    } else if (HasFixTime() && m_lastFixTime > fixTime) {
         // The clock went back: what was measured against the later times
         // would give negative speeds and stall the averaging. The distance
         // of the open leg was travelled and stays counted.
@@ -259,6 +264,7 @@ void COverlayGPSPosition::UpdateAverage()
             const double velocityNorth = north / -kMetresPerNauticalMile / hours;
             const double speed = std::hypot(velocityEast, velocityNorth);
             averagedSpeed = static_cast<float>(speed);
+            averagedSpeedMeasured = true;
             if (speed < kMaximumAveragedSpeed)
                 speedRange.Add(averagedSpeed, fixTime);
             if (speed > kAveragingMinimumSpeed) {
@@ -296,6 +302,10 @@ void COverlayGPSPosition::ForgetMotionHistory()
     m_lastFixTime = 0.0;
     m_ringIndex = 0;
     m_ringCount = 0;
+    averagedSpeed = 0.0f;
+    averagedSpeedMeasured = false;
+    averagedCourse = kNoAngle;
+    averagedDirection = {};
     m_nextAveragingTime = 0.0;
     m_legLength = 0.0;
     m_legStartLatitude = kNoCoordinate;

@@ -46,6 +46,12 @@ float CDataSpeedDirection::GetSpeed() const
     }
 }
 
+bool CDataSpeedDirection::HasSpeed() const
+{
+    const bool averaged = source == kCompassHeading || source == kAveragedCourse;
+    return source == kGPSCourse || (averaged && averagedSpeedMeasured);
+}
+
 float CDataSpeedDirection::GetDirection() const
 {
     switch (source) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock/ProgramClock.h"
 #include "core/geo/GlobePosition.h"
 #include "core/geo/LocalFrame.h"
 #include "core/geo/NoValue.h"
@@ -53,6 +54,10 @@ public:
     // The speed of the selected source (knots): averaged for the compass and
     // the averaged course, GPS for the GPS course, 0 without a source.
     float GetSpeed() const;
+    // Whether GetSpeed is a measured speed: a GPS speed, or an averaged one
+    // once the averaging has measured one. Without, it reads 0 and is no
+    // reading.
+    bool HasSpeed() const;
     // The direction of the selected source (degrees true); kNoAngle without.
     float GetDirection() const;
 
@@ -78,7 +83,8 @@ public:
 
     float gpsSpeed = 0.0f; // knots
     float gpsCourse = kNoAngle; // degrees true
-    float averagedSpeed = 0.0f; // knots
+    float averagedSpeed = 0.0f; // knots; no reading until averagedSpeedMeasured
+    bool averagedSpeedMeasured = false;
     float averagedCourse = kNoAngle; // degrees true
     float dampingFactor = 0.0f; // 1 / damping time constant
     float dampingTimeConstant = -1.0f; // seconds; negative: not yet taken from the setting
@@ -152,7 +158,10 @@ public:
 
     double latitude = kNoCoordinate; // degrees
     double longitude = kNoCoordinate;
-    double fixTime = 0.0; // seconds of the program clock
+    // Whether the fix carries a time: one the program can vouch for.
+    bool HasFixTime() const { return IsKnownTime(fixTime); }
+
+    double fixTime = kNoTime; // seconds of the program clock
     float horizontalDilution = 0.0f; // HDOP, or the location accuracy; 0 until given
     bool dilutionInMetres = false; // horizontalDilution is the location service's accuracy in metres
     std::int32_t fixType = kNoFix;

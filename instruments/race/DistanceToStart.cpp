@@ -111,7 +111,9 @@ bool CDataDistanceToStart::Update()
     marginValid = false;
     if (m_fix.fixType == CDataGPSPosition::kNoFix)
         return false;
-    UpdateStartTime(CDataStartTimer::Current());
+    // Without a time the time to start stays as it was.
+    if (IsKnownTime(m_fix.fixTime))
+        UpdateStartTime(CDataStartTimer::Current());
     if (!lineFrame.IsSet())
         return false;
 

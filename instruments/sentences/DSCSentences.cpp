@@ -11,14 +11,15 @@ namespace {
 const TNMEASentenceType<DSC> g_dscType(3, "DSC");
 const TNMEASentenceType<DSE> g_dseType(3, "DSE");
 
-// A ten-digit DSC address carries the nine-digit MMSI followed by a
-// filler digit; only the leading digits, at most nine, are read.
-std::int32_t AddressMMSI(const char* field)
+// A DSC address is ten digits: the nine of the MMSI and a filler. Reads
+// the MMSI; false for a field that is anything else.
+bool ReadAddressMMSI(const char* field, std::int32_t& mmsi)
 {
-    std::int32_t mmsi = 0;
-    for (int i = 0; i < 9 && IsNMEADigit(field[i]); ++i)
-        mmsi = mmsi * 10 + (field[i] - '0');
-    return mmsi;
+    const std::int32_t nine = NMEADigits(field, 9);
+    if (nine < 0 || !IsNMEADigit(field[9]) || field[10] != '\0')
+        return false;
+    mmsi = nine;
+    return true;
 }
 
 // Position "qddmmdddmm": quadrant, latitude degrees and minutes, longitude
@@ -57,8 +58,9 @@ bool DSC::Parse(char* text)
 {
     char* f[12];
     SplitNMEAFields(text, 12, f);
+    if (!ReadAddressMMSI(f[2], mmsi))
+        return false;
     formatSpecifier = NMEANumberOr<std::int32_t>(f[1], 0);
-    mmsi = AddressMMSI(f[2]);
     category = static_cast<std::uint8_t>(NMEACountField(f[3], UINT8_MAX));
     firstTelecommand = static_cast<std::uint8_t>(NMEACountField(f[4], UINT8_MAX));
     secondTelecommand = static_cast<std::uint8_t>(NMEACountField(f[5], UINT8_MAX));
@@ -75,9 +77,10 @@ bool DSE::Parse(char* text)
 {
     char* f[13];
     SplitNMEAFields(text, 13, f);
+    if (!ReadAddressMMSI(f[4], mmsi))
+        return false;
     totalSentences = static_cast<std::uint8_t>(NMEACountField(f[1], UINT8_MAX));
     sentenceNumber = static_cast<std::uint8_t>(NMEACountField(f[2], UINT8_MAX));
-    mmsi = AddressMMSI(f[4]);
     present = 0;
     latitudeExtension = 0;
     longitudeExtension = 0;
@@ -92,25 +95,29 @@ bool DSE::Parse(char* text)
         case 0: {
             const std::int32_t latitude = NMEADigits(data, 4);
             const std::int32_t longitude = latitude < 0 ? -1 : NMEADigits(data + 4, 4);
-            if (longitude >= 0) {
+            if (longitude >= 0 && data[8] == '\0') {
                 latitudeExtension = static_cast<std::uint16_t>(latitude);
                 longitudeExtension = static_cast<std::uint16_t>(longitude);
                 present |= kEnhancedPosition;
             }
             break;
         }
-        case 2:
-            if (ReadNMEANumber(data, speed)) {
-                speed /= 10.0f;
+        case 2: {
+            float tenths = 0.0f;
+            if (ReadNMEANumber(data, tenths) && tenths >= 0.0f) {
+                speed = tenths / 10.0f;
                 present |= kSpeed;
             }
             break;
-        case 3:
-            if (ReadNMEANumber(data, course)) {
-                course = WrapDegrees(course / 10.0f);
+        }
+        case 3: {
+            float tenths = 0.0f;
+            if (ReadNMEANumber(data, tenths) && IsNMEADirection(tenths / 10.0)) {
+                course = WrapDegrees(tenths / 10.0f);
                 present |= kCourse;
             }
             break;
+        }
         default:
             break;
         }

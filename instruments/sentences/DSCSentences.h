@@ -16,8 +16,8 @@ inline constexpr std::uint8_t kUndesignatedDistress = 7;
 
 // $--DSC,format,address,category,telecommand 1/distress,telecommand 2/communication,
 //        position,time,distress MMSI,nature of distress,acknowledgement,expansion*hh
-// Codes that hold no number read 0, the nature of distress
-// kUndesignatedDistress.
+// Not published unless the address is ten digits. Codes that hold no
+// number read 0, the nature of distress kUndesignatedDistress.
 class DSC final : public CNMEASentence {
 public:
     using CNMEASentence::CNMEASentence;
@@ -41,8 +41,10 @@ public:
 };
 
 // $--DSE,total,number,query/reply,address,code,data,code,data,...*hh
-// Fields whose code the sentence does not carry, or whose data is no
-// number, are 0 and their flag clear. The course is taken modulo 360.
+// Not published unless the address is ten digits. Fields whose code the
+// sentence does not carry, or whose data is no number (or a negative speed,
+// a course beyond 0 to 360 degrees, a position extension of other than
+// eight digits), are 0 and their flag clear.
 class DSE final : public CNMEASentence {
 public:
     static constexpr std::uint8_t kEnhancedPosition = 1;

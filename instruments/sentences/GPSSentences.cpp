@@ -15,14 +15,28 @@ const TNMEASentenceType<VTG> g_vtgType(3, "VTG");
 const TNMEASentenceType<GSA> g_gsaType(3, "GSA");
 const TNMEASentenceType<GSV> g_gsvType(3, "GSV");
 
-// "hhmmss" with an optional fraction, which is dropped; 0 unless the field
-// starts with six digits.
-double TimeOfDaySeconds(const char* field)
+// "hhmmss" with an optional fraction, which is dropped, as seconds since
+// midnight; false for anything else: an empty field, one that starts with a
+// blank, fewer digits, text after them, an hour, minute or second that no
+// clock shows (a leap second 60 aside).
+bool TimeOfDaySeconds(const char* field, double& seconds)
 {
     const std::int32_t hhmmss = NMEADigits(field, 6);
     if (hhmmss < 0)
-        return 0.0;
-    return hhmmss / 10000 * 3600.0 + hhmmss / 100 % 100 * 60.0 + hhmmss % 100;
+        return false;
+    const char* rest = field + 6;
+    if (*rest == '.') {
+        do
+            ++rest;
+        while (IsNMEADigit(*rest));
+    }
+    const std::int32_t hours = hhmmss / 10000;
+    const std::int32_t minutes = hhmmss / 100 % 100;
+    const std::int32_t secs = hhmmss % 100;
+    if (*rest != '\0' || hours > 23 || minutes > 59 || secs > 60)
+        return false;
+    seconds = hours * 3600.0 + minutes * 60.0 + secs;
+    return true;
 }
 
 // Counts and satellite values beyond these are no reading.
@@ -65,7 +79,9 @@ bool RMC::Parse(char* text)
     valid = f[2][0] == 'A' || (f[12][0] != '\0' && f[12][0] != 'N');
     double date = 0.0;
     hasDate = DateSeconds(f[9], date);
-    time = (hasDate ? date : 0.0) + TimeOfDaySeconds(f[1]);
+    double timeOfDay = 0.0;
+    hasTimeOfDay = TimeOfDaySeconds(f[1], timeOfDay);
+    time = (hasDate ? date : 0.0) + timeOfDay;
     courseOverGround = kNoAngle;
     ReadNMEADirection(f[8], courseOverGround);
     magneticVariation = NMEAEastPositive<float>(f[10], f[11]);

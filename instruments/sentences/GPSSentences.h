@@ -8,7 +8,7 @@
 // Sentences of a GPS receiver. A field that holds no number is no reading:
 // a position, speed or altitude written as text is none, and a sentence
 // that cannot be read whole (a place off the globe, a speed that is text)
-// is not published. Courses are taken modulo 360. Counts, codes and
+// is not published. A course outside 0 to 360 degrees is none. Counts, codes and
 // dilutions read 0 when they hold no number. `talker` is the second letter
 // of the talker ('P' for GP, 'N' for GN, 'L' for GL), by which the GPS feed
 // prefers one receiver.
@@ -26,8 +26,12 @@ public:
     bool hasPosition = false;
     double latitude = 0.0; // degrees, 0.0 without a position
     double longitude = 0.0; // degrees, 0.0 without a position
-    double time = 0.0; // seconds since 1970 UTC; the time of day alone without a date
+    // Seconds since 1970 UTC; without a date the time of day alone, without
+    // a time of day the date's midnight. Only with both is it a time.
+    double time = 0.0;
     bool hasDate = false;
+    bool hasTimeOfDay = false;
+    bool HasTime() const { return hasDate && hasTimeOfDay; }
     float speedOverGround = 0.0f; // knots; 0 when the field is empty
     float courseOverGround = kNoAngle; // degrees true; kNoAngle when not given
     float magneticVariation = 0.0f; // degrees, east positive; 0 when not given

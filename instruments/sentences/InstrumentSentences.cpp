@@ -104,10 +104,9 @@ bool MWD::Parse(char* text)
     SplitNMEAFields(text, 8, f);
     float direction = 0.0f;
     float speed = 0.0f;
-    if (f[2][0] != 'T' || f[6][0] != 'N' || !ReadNMEANumber(f[1], direction) || !ReadNMEANumber(f[5], speed)
-        || direction < 0.0f || direction > 360.0f)
+    if (f[2][0] != 'T' || f[6][0] != 'N' || !ReadNMEADirection(f[1], direction) || !ReadNMEANumber(f[5], speed))
         return false;
-    windDirection = direction < 360.0f ? direction : 0.0f;
+    windDirection = direction;
     windSpeed = speed;
     return true;
 }

@@ -7,12 +7,12 @@
 
 // Sentences of depth sounders, compasses, wind instruments, speed logs,
 // temperature sensors, engines, rudder sensors and generic transducers.
-// Speeds are converted to knots and headings and wind angles taken modulo
-// 360. A
-// sentence that fails its unit or status checks is not published, nor is a
+// Speeds are converted to knots; a heading or wind angle outside 0 to 360
+// degrees is none. A sentence that fails its unit or status checks is not published, nor is a
 // sentence whose value field holds no number: empty, or text such as "NaN"
 // or "---" (the instrument has no reading). Other fields that hold no
-// number (an offset, a deviation) read 0, as when they are empty.
+// number (an offset, a deviation), or a deviation or variation beyond 180
+// degrees, read 0, as when they are empty.
 namespace CNMEA_Instruments {
 
 // $--DBT,depth feet,f,depth metres,M,depth fathoms,F*hh

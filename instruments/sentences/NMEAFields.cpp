@@ -123,12 +123,17 @@ std::uint32_t NMEACountField(const char* field, std::uint32_t maximum)
     return count >= 0 && static_cast<std::uint32_t>(count) <= maximum ? static_cast<std::uint32_t>(count) : 0;
 }
 
+bool IsNMEADirection(double degrees)
+{
+    return degrees >= 0.0 && degrees <= 360.0;
+}
+
 bool ReadNMEADirection(const char* field, double& degrees)
 {
     double read = 0.0;
-    if (!ReadNMEANumber(field, read))
+    if (!ReadNMEANumber(field, read) || !IsNMEADirection(read))
         return false;
-    degrees = WrapDegrees(read);
+    degrees = read < 360.0 ? read : 0.0;
     return true;
 }
 

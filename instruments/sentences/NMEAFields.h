@@ -47,12 +47,12 @@ template <typename T> T NMEANumberOr(const char* field, T none)
     return value;
 }
 
-// A value with its east/west letter, west negative; 0 when the value holds
-// no number (none given).
+// An angle from 0 to 180 degrees with its east/west letter, west negative;
+// 0 when the value holds no such angle (none given).
 template <typename T> T NMEAEastPositive(const char* value, const char* hemisphere)
 {
     T magnitude {};
-    if (!ReadNMEANumber(value, magnitude))
+    if (!ReadNMEANumber(value, magnitude) || !(magnitude >= 0 && magnitude <= 180))
         return T {};
     return hemisphere[0] == 'W' ? -magnitude : magnitude;
 }
@@ -61,10 +61,14 @@ template <typename T> T NMEAEastPositive(const char* value, const char* hemisphe
 // codes and satellite values whose "none" is 0.
 std::uint32_t NMEACountField(const char* field, std::uint32_t maximum);
 
-// A direction in degrees, taken modulo 360 into [0, 360); false when the
-// field holds no number.
+// A direction in degrees from 0 to 360, 360 read as 0; false (the degrees
+// left as they were) when the field holds no number or one outside that
+// range, which no instrument means by a direction.
 bool ReadNMEADirection(const char* field, double& degrees);
 bool ReadNMEADirection(const char* field, float& degrees);
+
+// A direction in degrees as above, from a number already read.
+bool IsNMEADirection(double degrees);
 
 // Latitude "ddmm.mmm" with hemisphere "N" or "S", longitude "dddmm.mmm"
 // with "E" or "W", in degrees, south and west negative. True only for a

@@ -370,7 +370,7 @@ void CAISTargetManager::OnUpdate(CNEMA_AIS::VDO& report)
     ship.SetCourseSpeed(course, report.speedOverGround);
     const float heading = CNEMA_AIS::IsAISHeadingAvailable(report.heading) ? report.heading : kNoAngle;
     ship.SmoothHeading(heading, 0.0, OwnShipSettings().compassDampingTimeConstant);
-    ship.fixTime = Listener<CNEMA_AIS::VDO>::Channel()->PublishTime();
+    ship.fixTime = VouchedClockTime(Listener<CNEMA_AIS::VDO>::Channel()->PublishTime());
     ship.UpdateFix();
 }
 

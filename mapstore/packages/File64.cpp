@@ -61,6 +61,15 @@ bool CFile64::WriteAt(std::int64_t offset, const void* data, std::size_t length)
     return true;
 }
 
+bool CFile64::Finish(std::uint64_t size)
+{
+    if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0 || ::fsync(m_fd) != 0) {
+        m_lastError = errno;
+        return false;
+    }
+    return true;
+}
+
 std::string CFile64::GetErrorText() const
 {
     return m_lastError == 0 ? std::string() : std::string(std::strerror(m_lastError));

@@ -26,6 +26,8 @@ public:
     std::int64_t ReadBlockSum(std::int64_t offset, std::size_t length, void* buffer);
     // Writes all bytes at the offset.
     bool WriteAt(std::int64_t offset, const void* data, std::size_t length);
+    // Cuts or extends the file to the size, then puts it on the disk.
+    bool Finish(std::uint64_t size);
 
     // The system's text for the last error; empty when there was none.
     std::string GetErrorText() const;

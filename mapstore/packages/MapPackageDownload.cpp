@@ -13,12 +13,20 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <unistd.h>
+#include <cstring>
 
 namespace {
 
 constexpr int kRetryDelayMs = 1000;
+
+// Where a file is put together: beside it, hidden from the map list and the
+// copy of the map folder.
+std::string StagingPath(const std::string& local)
+{
+    return GetFolder(local) + "/." + GetFileName(local) + ".download";
+}
 
 void ShowErrorText(VT_HWND owner, const std::string& errorText)
 {
@@ -74,7 +82,7 @@ void CMapPackageDownload::AbortRequests()
         worker->client.Abort();
 }
 
-bool CMapPackageDownload::OpenNextFile()
+bool CMapPackageDownload::OpenNextFile(std::vector<char>& buffer)
 {
     while (m_currentFile + 1 < static_cast<int>(m_index.files.size())) {
         ++m_currentFile;
@@ -88,36 +96,59 @@ bool CMapPackageDownload::OpenNextFile()
             Fail("Failed to open local file: " + local + " is a folder");
             return false;
         }
-        if (!PathExists(local))
-            m_createdFiles.insert(m_currentFile);
+        if (IsInstalledWhole(file, buffer)) {
+            done += static_cast<std::int64_t>(file.size);
+            m_blocksLeft[static_cast<std::size_t>(m_currentFile)] = 0;
+            continue;
+        }
+        m_staged.insert(m_currentFile);
         if (file.size > 0) {
             m_remaining = file.size;
             m_nextOffset = 0;
             return true;
         }
         CFile64 empty;
-        if (!empty.Open(local, CFile64::kReadWrite) || ::truncate(local.c_str(), 0) != 0) {
+        if (!empty.Open(StagingPath(local), CFile64::kWrite)) {
             Fail("Failed to open local file: " + empty.GetErrorText());
             return false;
         }
+        Install(empty, m_currentFile);
     }
     return false;
+}
+
+bool CMapPackageDownload::IsInstalledWhole(const MapPackageFile& file, std::vector<char>& buffer) const
+{
+    const std::string local = m_index.LocalPath(file);
+    CFile64 installed;
+    if (!PathExists(local) || GetFileSize(local) != file.size || !installed.Open(local, CFile64::kRead))
+        return false;
+    for (std::size_t block = 0; block < file.blockSums.size(); ++block) {
+        const std::uint64_t offset = block * kPackageBlockSize;
+        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(file.size - offset, kPackageBlockSize));
+        if (installed.ReadBlockSum(static_cast<std::int64_t>(offset), length, buffer.data()) != file.blockSums[block])
+            return false;
+    }
+    return true;
 }
 
 bool CMapPackageDownload::NextBlock(Worker& worker)
 {
     if (!m_ok || cancelled || finished)
         return false;
-    if (m_remaining == 0 && !OpenNextFile())
+    if (m_remaining == 0 && !OpenNextFile(worker.buffer))
         return false;
     const MapPackageFile& file = m_index.files[static_cast<std::size_t>(m_currentFile)];
     if (worker.fileNumber != m_currentFile) {
         worker.file.Close();
+        worker.installed.Close();
         worker.fileNumber = -1;
-        if (!worker.file.Open(m_index.LocalPath(file), CFile64::kReadWrite)) {
+        const std::string local = m_index.LocalPath(file);
+        if (!worker.file.Open(StagingPath(local), CFile64::kReadWrite)) {
             Fail("Failed to open local file: " + worker.file.GetErrorText());
             return false;
         }
+        worker.installed.Open(local, CFile64::kRead); // none when it is not there
         worker.fileNumber = m_currentFile;
         worker.serverPath = m_index.ServerFolder() + file.path;
     }
@@ -135,16 +166,32 @@ void CMapPackageDownload::RunWorker(Worker& worker)
     if (worker.buffer.empty())
         worker.buffer.resize(kPackageBlockSize);
     while (NextBlock(worker)) {
-        const std::int64_t sum = worker.file.ReadBlockSum(worker.blockOffset, worker.blockLength, worker.buffer.data());
-        if (sum != worker.expectedSum) {
+        if (!TakeBlockOnDevice(worker)) {
             Request(worker);
             return;
         }
-        BlockVerified(worker.fileNumber, worker.blockLength);
     }
     worker.file.Close();
+    worker.installed.Close();
     worker.fileNumber = -1;
     FinishIfIdle();
+}
+
+bool CMapPackageDownload::TakeBlockOnDevice(Worker& worker)
+{
+    if (worker.file.ReadBlockSum(worker.blockOffset, worker.blockLength, worker.buffer.data()) == worker.expectedSum) {
+        BlockVerified(worker);
+        return true;
+    }
+    if (!worker.installed.IsOpen()
+        || worker.installed.ReadBlockSum(worker.blockOffset, worker.blockLength, worker.buffer.data())
+            != worker.expectedSum)
+        return false;
+    if (worker.file.WriteAt(worker.blockOffset, worker.buffer.data(), worker.blockLength))
+        BlockVerified(worker);
+    else
+        Fail("Local file write error: " + worker.file.GetErrorText());
+    return true;
 }
 
 void CMapPackageDownload::Request(Worker& worker)
@@ -160,7 +207,7 @@ void CMapPackageDownload::OnBlockReceived(Worker& worker, int received)
     const bool whole = received >= 0 && static_cast<std::size_t>(received) == worker.blockLength;
     if (whole && PackageBlockSum(worker.buffer.data(), worker.blockLength) == worker.expectedSum) {
         if (worker.file.WriteAt(worker.blockOffset, worker.buffer.data(), worker.blockLength))
-            BlockVerified(worker.fileNumber, worker.blockLength);
+            BlockVerified(worker);
         else
             Fail("Local file write error: " + worker.file.GetErrorText());
         RunWorker(worker);
@@ -188,28 +235,35 @@ void CMapPackageDownload::OnBlockReceived(Worker& worker, int received)
 void CMapPackageDownload::RetryBlock(Worker& worker)
 {
     worker.busy = false;
-    if (m_ok && !cancelled) {
-        const std::int64_t sum = worker.file.ReadBlockSum(worker.blockOffset, worker.blockLength, worker.buffer.data());
-        if (sum != worker.expectedSum) {
-            Request(worker);
-            return;
-        }
-        BlockVerified(worker.fileNumber, worker.blockLength);
+    if (m_ok && !cancelled && !TakeBlockOnDevice(worker)) {
+        Request(worker);
+        return;
     }
     RunWorker(worker);
 }
 
-void CMapPackageDownload::BlockVerified(int fileNumber, std::size_t length)
+void CMapPackageDownload::BlockVerified(Worker& worker)
 {
-    done += static_cast<std::int64_t>(length);
-    std::uint64_t& left = m_blocksLeft[static_cast<std::size_t>(fileNumber)];
-    if (--left != 0)
-        return;
-    // A file that was longer before keeps only the package's bytes.
+    done += static_cast<std::int64_t>(worker.blockLength);
+    std::uint64_t& left = m_blocksLeft[static_cast<std::size_t>(worker.fileNumber)];
+    if (--left == 0)
+        Install(worker.file, worker.fileNumber);
+}
+
+void CMapPackageDownload::Install(CFile64& staged, int fileNumber)
+{
     const MapPackageFile& file = m_index.files[static_cast<std::size_t>(fileNumber)];
     const std::string local = m_index.LocalPath(file);
-    if (GetFileSize(local) != file.size && ::truncate(local.c_str(), static_cast<off_t>(file.size)) != 0)
-        Fail("Local file write error: cannot cut " + local + " to its size");
+    // A staging file left longer by an earlier run keeps only the package's bytes.
+    if (!staged.Finish(file.size)) {
+        Fail("Local file write error: " + staged.GetErrorText());
+        return;
+    }
+    if (std::rename(StagingPath(local).c_str(), local.c_str()) != 0) {
+        Fail("Local file write error: cannot put " + local + " in place: " + std::strerror(errno));
+        return;
+    }
+    m_staged.erase(fileNumber);
 }
 
 void CMapPackageDownload::FinishIfIdle()
@@ -225,10 +279,8 @@ void CMapPackageDownload::FinishIfIdle()
     }) && m_currentFile + 1 >= static_cast<int>(m_index.files.size());
     const bool success = m_ok && !cancelled && complete;
     if (!success) {
-        for (const int number : m_createdFiles) {
-            if (m_blocksLeft[static_cast<std::size_t>(number)] != 0)
-                std::remove(m_index.LocalPath(m_index.files[static_cast<std::size_t>(number)]).c_str());
-        }
+        for (const int number : m_staged)
+            std::remove(StagingPath(m_index.LocalPath(m_index.files[static_cast<std::size_t>(number)])).c_str());
     }
     for (const std::string& message : m_messages)
         errorText += message + "\n";

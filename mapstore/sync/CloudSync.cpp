@@ -1,6 +1,5 @@
 #include "mapstore/sync/CloudSync.h"
 
-#include "core/files/AtomicFileWriter.h"
 #include "core/files/FileUtils.h"
 #include "core/files/PathUtils.h"
 #include "core/heartbeat/Heartbeat.h"
@@ -22,8 +21,6 @@
 
 #include <unistd.h>
 
-#include <cmath>
-#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -38,10 +35,20 @@ constexpr char kReportTitle[] = "Cloud Sync";
 constexpr char kSyncError[] = "Sync Error";
 constexpr char kSyncFailed[] = "Sync Failed";
 constexpr char kUnableToWrite[] = "Unable to write to local file";
+constexpr char kStateUnreadableText[]
+    = "\nThis device's record of the last sync could not be read: the cloud's copies were fetched first";
+constexpr char kStateUnsavedText[]
+    = "\nThis device's record of this sync could not be saved: the next sync fetches the cloud's copies first";
 constexpr qsizetype kStampHashDigits = 8;
-// Objects are sent dated this much before the sync time, so that the
-// stamp of this sync leaves them out of the next request.
+// The report names this many of the incomplete objects removed.
+constexpr std::size_t kMostRemovedNamed = 3;
+// Objects are sent dated this much before the sync time, so that a record
+// the service kept of a request comes back known for this device's own.
 constexpr double kSentAge = 0.1;
+
+// A sync in the clock tick of the last one is this much later.
+constexpr double kSameTickSeconds = 1.0;
+constexpr double kSyncTimeStep = 0.001;
 
 constexpr mode_t kPrivateFileMode = 0600;
 
@@ -73,6 +80,21 @@ void ForEachListed(const std::function<void(Listed, const CSyncable&)>& visit)
         visit(Listed::Routes, *route);
     for (const auto& track : TrackManager().Tracks())
         visit(Listed::Tracks, *track);
+}
+
+// The objects of a request as it sends them, by their own times.
+CSyncBaseline SentBaseline(
+    const std::vector<CSyncable*>& marks, const std::vector<CSyncable*>& routes, const std::vector<CSyncable*>& tracks)
+{
+    CSyncBaseline sent;
+    const auto record = [&sent](Listed listed, const std::vector<CSyncable*>& objects) {
+        for (const CSyncable* object : objects)
+            sent.Record(listed, *object);
+    };
+    record(Listed::Marks, marks);
+    record(Listed::Routes, routes);
+    record(Listed::Tracks, tracks);
+    return sent;
 }
 
 // What the merge of one list needs of its manager.
@@ -123,16 +145,35 @@ bool ApplyRecord(
     return true;
 }
 
+// What the merge compares each record with: the objects as the request
+// left them, the baseline the sync builds, and the request that was in
+// flight when a fetch began, whose records that come back are this
+// device's own.
+struct MergeBaselines {
+    const CSyncBaseline& atRequest;
+    CSyncBaseline& synced;
+    const CSyncState::InFlight* ownRequest;
+};
+
+// A record of the request in flight, as it sent it: what the user changed
+// since stays, and the record counts nowhere.
+bool IsOwnRecord(const MergeBaselines& baselines, Listed listed, std::uint64_t id, const CSyncable& record)
+{
+    const CSyncState::InFlight* own = baselines.ownRequest;
+    return own && own->sent.Lists(listed, id) && record.modified == own->syncTime - kSentAge;
+}
+
 // Merges one list of the reply (the stream at its count): every record is
 // read whole into a temporary object first, so that a damaged record
 // changes nothing; it then becomes a new object of the list, or is read
-// again into the local object of its id, unless that object does not sync
-// or changed while the sync ran (it is no longer as `synced` lists it).
-// What a record brings is listed in `synced`. Afterwards the leftovers go
-// that did not change while the sync ran, recently.
+// again into the local object of its id, unless that object does not sync,
+// changed while the sync ran, or the record is the device's own. What a
+// record brings is listed in the baseline the sync builds. Afterwards the
+// leftovers go that the cloud agrees on and that did not change while the
+// sync ran, recently.
 template <typename Object>
 bool MergeList(
-    Chunk& chunk, SyncedList<Object>& list, double syncTime, CCloudSync::Counts& counts, CSyncBaseline& synced)
+    Chunk& chunk, SyncedList<Object>& list, double syncTime, CCloudSync::Counts& counts, MergeBaselines baselines)
 {
     IOStream& stream = chunk.Stream();
     std::uint32_t count = 0;
@@ -161,7 +202,7 @@ bool MergeList(
             incoming->SetSyncId(id);
             Object& added = list.append(std::move(incoming));
             index[id] = &added;
-            synced.Record(list.listed, added);
+            baselines.synced.Record(list.listed, added);
             added.NotifyChanged(COverlayObject::kGeometryChanged);
             list.changed();
             if (!added.deleted)
@@ -169,12 +210,17 @@ bool MergeList(
             continue;
         }
         Object& local = *found->second;
-        if (local.doNotSync || synced.IsChanged(list.listed, local))
+        if (IsOwnRecord(baselines, list.listed, id, *incoming)) {
+            if (!baselines.ownRequest->sent.IsChanged(list.listed, local))
+                baselines.synced.Record(list.listed, local);
+            continue;
+        }
+        if (local.doNotSync || baselines.atRequest.IsChanged(list.listed, local))
             continue;
         const bool wasLive = !local.deleted;
         if (!ApplyRecord(local, id, list, stream, at, end))
             return false;
-        synced.Record(list.listed, local);
+        baselines.synced.Record(list.listed, local);
         local.NotifyChanged(COverlayObject::kGeometryChanged);
         list.changed();
         if (!local.deleted)
@@ -182,9 +228,16 @@ bool MergeList(
         else if (wasLive)
             ++counts.localDeletions;
     }
-    const double keepSince = HeartbeatNow() - CCloudSync::kKeepLeftoverSeconds;
-    list.eraseIf([&list, syncTime, keepSince](const Object& object) {
-        return list.isLeftover(object) && !(object.IsModifiedSince(syncTime) && object.modified > keepSince);
+    // A leftover the cloud has not agreed on yet (a tombstone a fetch found
+    // unsent) stays until it is sent.
+    const double keepSince = AgeingClockNow() - CCloudSync::kKeepLeftoverSeconds;
+    const CSyncBaseline& synced = baselines.synced;
+    list.eraseIf([&list, &synced, &counts, syncTime, keepSince](const Object& object) {
+        const bool erased = list.isLeftover(object) && !synced.IsChanged(list.listed, object)
+            && !(object.IsModifiedSince(syncTime) && object.modified > keepSince);
+        if (erased && !object.deleted && !object.doNotSync)
+            counts.removedIncomplete.push_back(object.name);
+        return erased;
     });
     return true;
 }
@@ -198,6 +251,12 @@ bool ReadReplyHeader(IOStream& stream)
     std::int32_t second = 0;
     return stream.IsReading() && !header.AtEnd() && header.Transfer(check) && check == CCloudSync::kReplyCheck
         && header.Transfer(first) && header.Transfer(second);
+}
+
+CCloudSync::StepHook& StepHookSlot()
+{
+    static CCloudSync::StepHook hook;
+    return hook;
 }
 
 } // namespace
@@ -223,6 +282,17 @@ void DeleteLeftoverSyncFile()
     DeleteSyncFile(CCloudSync::SyncFilePath());
 }
 
+void CCloudSync::SetStepHook(StepHook hook)
+{
+    StepHookSlot() = std::move(hook);
+}
+
+void CCloudSync::Tell(Step step) const
+{
+    if (const StepHook& hook = StepHookSlot())
+        hook(m_phase, step);
+}
+
 std::string CCloudSync::SyncFilePath()
 {
     return SyncDataPath() + kSyncFileName;
@@ -236,32 +306,10 @@ std::string CCloudSync::AccountFilePath(const char* prefix, const std::string& i
         + hash.left(kStampHashDigits).toStdString();
 }
 
-std::string CCloudSync::TimeStampPath(const std::string& identity)
+CSyncState::Paths CCloudSync::StatePaths(const std::string& identity)
 {
-    return AccountFilePath("time", identity);
-}
-
-std::string CCloudSync::BaselinePath(const std::string& identity)
-{
-    return AccountFilePath("synced", identity);
-}
-
-double CCloudSync::ReadLastSyncTime(const std::string& identity)
-{
-    std::vector<std::uint8_t> bytes;
-    double time = 0.0;
-    if (!ReadFileBytes(TimeStampPath(identity), bytes) || bytes.size() != sizeof time)
-        return 0.0;
-    std::memcpy(&time, bytes.data(), sizeof time);
-    return std::isfinite(time) && time >= 0 ? time : 0.0;
-}
-
-bool CCloudSync::WriteLastSyncTime(double time, const std::string& identity)
-{
-    if (!CreatePrivateFolder(SyncDataPath()))
-        return false;
-    AtomicFileWriter writer(TimeStampPath(identity));
-    return writer.Open() && writer.Write(&time, sizeof time) && writer.Commit();
+    return { AccountFilePath("state", identity), AccountFilePath("time", identity),
+        AccountFilePath("synced", identity) };
 }
 
 void CCloudSync::DoCloudSync(VT_HWND owner, std::function<void()> done)
@@ -286,73 +334,96 @@ void CCloudSync::Start(VT_HWND owner, std::function<void()> done, std::uint32_t 
     // The owner may go while the sign-in or the request waits.
     CloudAccount().SignIn(owner, [this, owner](bool signedIn) {
         if (signedIn)
-            SendChanges(owner);
+            Begin(owner);
         else
             m_running = false;
     });
 }
 
-double CCloudSync::PreviousSyncTime(const std::string& identity, double now)
+void CCloudSync::Begin(VT_HWND owner)
 {
+    m_counts = {};
+    m_identity = CloudAccount().Identity();
+    CSyncState::Outcome outcome = CSyncState::Outcome::Missing;
+    m_state = CSyncState::Read(StatePaths(m_identity), HeartbeatNow(), outcome);
+    m_stateUnreadable = outcome == CSyncState::Outcome::Unreadable;
+    m_stateUnsaved = false;
+    if (m_mode == kFullSyncFromCloud || !m_state.IsProven())
+        Fetch(owner);
+    else
+        SendChanges(owner);
+}
+
+double CCloudSync::PreviousSyncTime() const
+{
+    if (m_phase == Phase::Fetch && m_mode == kFullSyncFromCloud)
+        return 0.0;
     // A stamp of a sync made while the clock was ahead would leave out
     // every change until the clock passes it.
-    const double stamp = ReadLastSyncTime(identity);
-    return stamp > now ? 0.0 : stamp;
+    return m_state.lastSyncTime > m_syncTime ? 0.0 : m_state.lastSyncTime;
+}
+
+double CCloudSync::NextSyncTime() const
+{
+    // The service tells requests apart by their sync times: a request in
+    // the clock tick of the last one (the send after a fetch) follows it.
+    const double now = HeartbeatNow();
+    const double last = m_state.lastSyncTime;
+    return now <= last && last < now + kSameTickSeconds ? last + kSyncTimeStep : now;
+}
+
+void CCloudSync::Fetch(VT_HWND owner)
+{
+    m_phase = Phase::Fetch;
+    on_signed_in(owner, {}, {}, {});
 }
 
 void CCloudSync::SendChanges(VT_HWND owner)
 {
-    // What the user changed here since the last sync, by that sync's
-    // baseline; without one (the first sync, or the first after the
-    // program of before) by its time stamp.
-    const std::string& identity = CloudAccount().Identity();
-    CSyncBaseline last;
-    const bool known = last.Load(BaselinePath(identity), ReadLastSyncTime(identity));
-    const double since = PreviousSyncTime(identity, HeartbeatNow());
-    const auto isChanged = [&](Listed listed, const CSyncable& object) {
-        return known ? last.IsChanged(listed, object) : object.IsModifiedSince(since);
-    };
+    m_phase = Phase::Send;
+    const auto isChanged = [this](Listed listed, const CSyncable& object) { return m_state.IsChanged(listed, object); };
     std::vector<CSyncable*> marks;
     std::vector<CSyncable*> routes;
     std::vector<CSyncable*> tracks;
     AddChanged(MarkManager().GetMarks(), Listed::Marks, isChanged, marks);
     AddChanged(MarkManager().GetRoutes(), Listed::Routes, isChanged, routes);
     AddChanged(TrackManager().Tracks(), Listed::Tracks, isChanged, tracks);
-    if (m_mode == kFullSyncFromCloud)
-        DeleteSyncData();
     on_signed_in(owner, marks, routes, tracks);
+}
+
+bool CCloudSync::AnyChanged() const
+{
+    bool changed = false;
+    ForEachListed([this, &changed](Listed listed, const CSyncable& object) {
+        changed = changed || m_state.IsChanged(listed, object);
+    });
+    return changed;
+}
+
+CSyncBaseline CCloudSync::ListObjects(bool unchangedOnly) const
+{
+    CSyncBaseline listed;
+    ForEachListed([this, unchangedOnly, &listed](CSyncBaseline::List list, const CSyncable& object) {
+        if (!unchangedOnly || !m_state.IsChanged(list, object))
+            listed.Record(list, object);
+    });
+    return listed;
 }
 
 void CCloudSync::BeginMerge(double syncTime)
 {
-    BeginSync(syncTime);
-    ListObjectsAsSynced();
-}
-
-void CCloudSync::BeginSync(double syncTime)
-{
     m_counts = {};
     m_syncTime = syncTime;
-}
-
-void CCloudSync::ListObjectsAsSynced()
-{
-    m_synced = {};
-    ForEachListed([this](Listed listed, const CSyncable& object) { m_synced.Record(listed, object); });
-}
-
-bool CCloudSync::SaveBaseline() const
-{
-    CSyncBaseline listed;
-    ForEachListed([this, &listed](Listed list, const CSyncable& object) { listed.CopyEntry(m_synced, list, object); });
-    return listed.Save(BaselinePath(m_identity), m_syncTime);
+    m_phase = Phase::Send;
+    m_atRequest = ListObjects(false);
+    m_synced = m_atRequest;
 }
 
 void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& marks,
     const std::vector<CSyncable*>& routes, const std::vector<CSyncable*>& tracks)
 {
     m_running = true;
-    BeginSync(HeartbeatNow());
+    m_syncTime = NextSyncTime();
     m_madeSyncIds = false;
     if (!WriteRequest(marks, routes, tracks)) {
         Fail(owner, kSyncError, kUnableToWrite);
@@ -371,8 +442,18 @@ void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& mark
         return;
     }
     // As the request leaves them, sync ids made: what the reply may
-    // overwrite unless the user changes it meanwhile.
-    ListObjectsAsSynced();
+    // overwrite unless the user changes it meanwhile. A fetch agrees with
+    // the cloud only on what did not change here; a request that sends
+    // everything changed, on every object.
+    m_atRequest = ListObjects(false);
+    m_synced = m_phase == Phase::Fetch ? ListObjects(true) : m_atRequest;
+    // Once the reply may be merged, a state that claims no request in
+    // flight would take what arrives for this device's own changes.
+    if (m_state.IsProven() && !MarkInFlight(SentBaseline(marks, routes, tracks))) {
+        Fail(owner, kSyncError, kUnableToWrite);
+        return;
+    }
+    Tell(Step::RequestWritten);
 
     BeginBusy(kBusyText);
     const WebEndpoint endpoint = GetEndpoint(WebService::CloudSync);
@@ -395,9 +476,9 @@ bool CCloudSync::WriteRequest(
         std::uint32_t fixedValue = 1;
         std::string identity = m_identity;
         std::string credential = CloudAccount().Credential();
-        double previous = PreviousSyncTime(m_identity, m_syncTime);
+        double previous = PreviousSyncTime();
         double sync = m_syncTime;
-        std::uint32_t mode = m_mode;
+        std::uint32_t mode = m_phase == Phase::Fetch ? m_mode : kOrdinarySync;
         if (!header.Transfer(check) || !header.Transfer(fixedValue) || !header.TransferString(identity)
             || !header.TransferString(credential) || !header.Transfer(previous) || !header.Transfer(sync)
             || !header.Transfer(mode))
@@ -431,6 +512,22 @@ bool CCloudSync::WriteSyncList(CSerializable::Chunk& objects, const std::vector<
     return stream.IsWriting();
 }
 
+bool CCloudSync::SaveState()
+{
+    return CreatePrivateFolder(SyncDataPath()) && m_state.Save(StatePaths(m_identity).state);
+}
+
+bool CCloudSync::MarkInFlight(CSyncBaseline sent)
+{
+    m_state.inFlight = CSyncState::InFlight { m_syncTime, std::move(sent) };
+    if (SaveState())
+        return true;
+    const CSyncState::Paths paths = StatePaths(m_identity);
+    unlink(paths.state.c_str());
+    CSyncState::Outcome outcome = CSyncState::Outcome::Missing;
+    return !CSyncState::Read(paths, m_syncTime, outcome).IsProven();
+}
+
 void CCloudSync::OnPosted(VT_HWND owner, bool posted, const CWebBinaryCGI_NB& sent)
 {
     EndBusy();
@@ -443,6 +540,7 @@ void CCloudSync::OnPosted(VT_HWND owner, bool posted, const CWebBinaryCGI_NB& se
         }
         return;
     }
+    Tell(Step::ReplyReceived);
     CloudAccount().CredentialAccepted();
     m_reply = std::make_unique<IOStream>(owner);
     if (!m_reply->OpenRead(m_syncFilePath) || !ReadReplyHeader(*m_reply)) {
@@ -465,13 +563,47 @@ void CCloudSync::on_sync_transaction_complete(VT_HWND owner)
         return;
     }
     Finish();
-    // Saved before the stamp: a stamp without the merged objects on disk
-    // would never ask for them again, and a baseline without its stamp is
-    // of no use.
-    if (!SaveAllUserData() || !SaveBaseline() || !WriteLastSyncTime(m_syncTime, m_identity)) {
+    if (!Complete()) {
         Fail(owner, kSyncError, kUnableToWrite);
         return;
     }
+    if (m_phase == Phase::Fetch && AnyChanged()) {
+        SendChanges(owner);
+        return;
+    }
+    Report(owner);
+}
+
+bool CCloudSync::Complete()
+{
+    // The merged objects reach disk before the state: a state that agreed
+    // on objects not on disk would never ask for them again.
+    if (!SaveAllUserData())
+        return false;
+    Tell(Step::UserDataSaved);
+    if (m_phase == Phase::Fetch && m_mode == kFullSyncFromCloud)
+        DeleteSyncData();
+    CSyncBaseline agreed;
+    ForEachListed([this, &agreed](Listed list, const CSyncable& object) { agreed.CopyEntry(m_synced, list, object); });
+    m_state.Complete(m_syncTime, std::move(agreed));
+    if (!SaveState()) {
+        m_stateUnsaved = true;
+        return true;
+    }
+    const CSyncState::Paths paths = StatePaths(m_identity);
+    unlink(paths.oldTimeStamp.c_str());
+    unlink(paths.oldBaseline.c_str());
+    Tell(Step::StateSaved);
+    return true;
+}
+
+const CSyncState::InFlight* CCloudSync::OwnRequest() const
+{
+    return m_phase == Phase::Fetch && m_state.inFlight ? &*m_state.inFlight : nullptr;
+}
+
+void CCloudSync::Report(VT_HWND owner)
+{
     const std::function<void()> done = m_done;
     m_running = false;
     MessageBoxInfoStr(owner, kReportTitle, ReportText());
@@ -491,7 +623,7 @@ bool CCloudSync::MergeSyncedMarks(CSerializable::Chunk& objects, CMarkManager& m
         [&manager](const auto& erase) { return manager.EraseMarksIf(erase); },
         [&manager] { manager.SetMarksDirty(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts, m_synced);
+    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest() });
 }
 
 bool CCloudSync::MergeSyncedRoutes(CSerializable::Chunk& objects, CMarkManager& manager)
@@ -507,7 +639,7 @@ bool CCloudSync::MergeSyncedRoutes(CSerializable::Chunk& objects, CMarkManager& 
         [&manager](const auto& erase) { return manager.EraseRoutesIf(erase); },
         [&manager] { manager.SetRoutesDirty(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts, m_synced);
+    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest() });
 }
 
 bool CCloudSync::MergeSyncedTracks(CSerializable::Chunk& objects, CTrackManager& manager)
@@ -523,7 +655,7 @@ bool CCloudSync::MergeSyncedTracks(CSerializable::Chunk& objects, CTrackManager&
         [&manager](const auto& erase) { return manager.EraseTracksIf(erase); },
         [&manager] { manager.MarkChanged(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts, m_synced);
+    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest() });
 }
 
 std::string CCloudSync::ReportText() const
@@ -542,6 +674,17 @@ std::string CCloudSync::ReportText() const
             "\n%d cloud object%s marked for deletion", m_counts.cloudDeletions, PluralSuffix(m_counts.cloudDeletions));
     if (m_counts.sent == 0 && m_counts.received == 0 && m_counts.localDeletions == 0 && m_counts.cloudDeletions == 0)
         text += "\nNo Changes";
+    if (const std::vector<std::string>& removed = m_counts.removedIncomplete; !removed.empty()) {
+        text += "\nRemoved as incomplete: ";
+        for (std::size_t i = 0; i < removed.size() && i < kMostRemovedNamed; ++i)
+            text += (i > 0 ? ", " : "") + removed[i];
+        if (removed.size() > kMostRemovedNamed)
+            text += FormatString(" and %zu more", removed.size() - kMostRemovedNamed);
+    }
+    if (m_stateUnreadable)
+        text += kStateUnreadableText;
+    if (m_stateUnsaved)
+        text += kStateUnsavedText;
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/serialization/Serializable.h"
 #include "mapstore/sync/SyncBaseline.h"
+#include "mapstore/sync/SyncState.h"
 #include "shell/VtHwnd.h"
 
 #include <cstdint>
@@ -15,26 +16,36 @@ class CSyncable;
 class CWebBinaryCGI_NB;
 class CTrackManager;
 
-// Cloud sync of the user's marks, routes and tracks: one request and one
-// reply with the sync service of the cloud account. The request holds the
-// objects the user changed on this device since this account's last sync
-// (deleted ones as tombstones), whatever the clocks of this device and the
-// others: the baseline of that sync (CSyncBaseline) lists each object as
-// it was sent or received then, so a record received is never sent back
-// unchanged. The reply holds the cloud's changes, merged into the three
-// lists with the cloud copy winning, except over an object that is not to
-// sync or that the user changed while the sync ran. One sync runs at a
-// time, from the sign-in to its message box.
+// Cloud sync of the user's marks, routes and tracks with the sync service
+// of the cloud account. A sync sends the objects the user changed on this
+// device since this account's last completed sync (deleted ones as
+// tombstones), whatever the clocks of this device and the others, and
+// merges the cloud's changes into the three lists with the cloud copy
+// winning, except over an object that is not to sync or that the user
+// changed while the sync ran. One sync runs at a time, from the sign-in to
+// its message box.
+//
+// What the user changed is told by the account's sync state (CSyncState):
+// the baseline of the last completed sync lists each object as it was sent
+// or received then, so a record received is never sent back unchanged.
+// When the device cannot prove what it changed (no state or one that
+// cannot be read, a state of the program of before, a request that may
+// have reached the service without its reply merged here, or a full sync
+// from the cloud), the sync first takes the cloud's changes with a request
+// that sends nothing, merges and saves them, and only then sends what
+// still differs. A record that the service kept of a request whose reply
+// never came back is this device's own: it neither overwrites what the
+// user changed since nor counts as received. Nothing of the state changes
+// before the merged objects are on disk, and it is marked in flight before
+// a request that sends anything can reach the service.
 //
 // Files, in the folder "syncdata" of the data folder (0700): the sync file
 // "file.vtsync" (0600), the request and then the reply, which exists only
-// while a sync runs; for each account a time stamp, "time.", the identity
-// as a safe file name, ".", the first 8 hexadecimal digits of the
-// identity's SHA-256, holding the sync time of its last successful sync as
-// one little-endian f64, and beside it the baseline of that sync, named
-// the same with "synced." first. Without a baseline of that time (the
-// first sync, or the first after a program that kept none) the objects
-// modified after the stamp are sent.
+// while a sync runs; for each account its state, "state.", the identity as
+// a safe file name, ".", the first 8 hexadecimal digits of the identity's
+// SHA-256 (0600). The program of before kept a time stamp ("time.") and a
+// baseline ("synced.") named the same way; they are read once and go when
+// the account's state is first saved.
 //
 // Sync file: an object file without a type id, holding a header chunk and
 // a chunk of three lists (marks, routes, tracks), each a u32 count and as
@@ -63,15 +74,34 @@ public:
         int received = 0;
         int localDeletions = 0;
         int cloudDeletions = 0;
+        // Objects that sync and that the clean-up removed though they were
+        // not deleted (a route of one waypoint, a track of one point), by
+        // name.
+        std::vector<std::string> removedIncomplete;
     };
+
+    // The requests of a sync: the one that only takes the cloud's changes,
+    // and the one that sends this device's.
+    enum class Phase { Fetch, Send };
+    // Where a request of a sync has got to.
+    enum class Step {
+        RequestWritten, // about to be posted
+        ReplyReceived, // the service answered; nothing merged yet
+        UserDataSaved, // the merged objects are on disk
+        StateSaved, // the sync state is on disk
+    };
+    // Told of every step, for tests that end the program there.
+    using StepHook = std::function<void(Phase, Step)>;
+    static void SetStepHook(StepHook hook);
 
     // Signs in to the cloud account (or uses the credential it holds) and
     // exchanges the changed objects. `done` is called once, only after a
     // successful sync; while a sync runs a second call only says so and
     // leaves the first one's `done` in place.
     void DoCloudSync(VT_HWND owner, std::function<void()> done);
-    // The same, asking the cloud for everything: the time stamps go first,
-    // so the request announces a previous sync time of 0.
+    // The same, taking everything the cloud holds first: the request
+    // announces a previous sync time of 0, and the old sync state goes once
+    // its reply has merged.
     void SyncAllFromCloud(VT_HWND owner, std::function<void()> done);
 
     bool IsRunning() const { return m_running; }
@@ -81,10 +111,12 @@ public:
     // of a reply read elsewhere.
     void BeginMerge(double syncTime);
 
-    // Builds the request for the objects chosen and posts it.
+    // Builds the request of the current phase for the objects chosen and
+    // posts it.
     void on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& marks, const std::vector<CSyncable*>& routes,
         const std::vector<CSyncable*>& tracks);
-    // Merges the reply read so far past its header; reports and ends the sync.
+    // Merges the reply read so far past its header; saves, then sends what
+    // still differs after a fetch, or reports and ends the sync.
     void on_sync_transaction_complete(VT_HWND owner);
 
     // Merge one list of the reply's objects chunk, the stream at its count;
@@ -95,44 +127,57 @@ public:
     bool MergeSyncedTracks(CSerializable::Chunk& objects, CTrackManager& manager);
 
     // Writes the request for the objects into the sync file: the account's
-    // identity and credential, its time stamp, the sync time and the mode
-    // set. False when it could not be written whole.
+    // identity and credential, the previous sync time, the sync time and
+    // the mode of the current phase. False when it could not be written
+    // whole.
     bool WriteRequest(const std::vector<CSyncable*>& marks, const std::vector<CSyncable*>& routes,
         const std::vector<CSyncable*>& tracks);
 
     // Writes one list of the request: the count, then each object's sync id
     // (made when it has none; the objects are then saved before the request
-    // goes) and its record, dated just before the sync time so that the next
-    // sync does not send it back.
+    // goes) and its record, dated just before the sync time so that a
+    // record of it that comes back is known for this device's own.
     bool WriteSyncList(CSerializable::Chunk& objects, const std::vector<CSyncable*>& list);
 
-    // The account's time stamp; 0 when it is missing, unreadable or no
-    // time (not finite, or negative).
-    static double ReadLastSyncTime(const std::string& identity);
-    static bool WriteLastSyncTime(double time, const std::string& identity);
-    static std::string TimeStampPath(const std::string& identity);
-    static std::string BaselinePath(const std::string& identity);
+    // The account's files.
+    static CSyncState::Paths StatePaths(const std::string& identity);
     static std::string SyncFilePath();
 
 private:
     static std::string AccountFilePath(const char* prefix, const std::string& identity);
-    // Sets the sync time and zeroes the counts.
-    void BeginSync(double syncTime);
-    // Lists every object as it is now as synced.
-    void ListObjectsAsSynced();
-    // The baseline of this sync: the objects still listed, as sent or
-    // received (or, changed while the sync ran, as the request found them).
-    bool SaveBaseline() const;
-    // The account's time stamp, 0 when it is later than now.
-    static double PreviousSyncTime(const std::string& identity, double now);
+    // The sync time of a new request.
+    double NextSyncTime() const;
+    // The previous sync time the request announces: 0 when there is none,
+    // and when it is later than the sync time.
+    double PreviousSyncTime() const;
     void Start(VT_HWND owner, std::function<void()> done, std::uint32_t mode);
-    // After the sign-in: chooses the objects changed since the stamp.
+    // After the sign-in: reads the state and begins with the fetch when
+    // the device cannot prove what it changed.
+    void Begin(VT_HWND owner);
+    void Fetch(VT_HWND owner);
+    // Sends the objects changed since the last completed sync.
     void SendChanges(VT_HWND owner);
+    bool AnyChanged() const;
+    // The objects as they are now, each with its list; those the state
+    // takes for unchanged when `unchangedOnly`.
+    CSyncBaseline ListObjects(bool unchangedOnly) const;
     void OnPosted(VT_HWND owner, bool posted, const CWebBinaryCGI_NB& sent);
+    // Notes the request in the state before it can reach the service;
+    // false when the request must not go: the state on disk would still
+    // claim that no request is in flight.
+    bool MarkInFlight(CSyncBaseline sent);
+    // The merged objects saved, the sync completed in the state; false
+    // when the objects could not be saved.
+    bool Complete();
+    bool SaveState();
+    void Report(VT_HWND owner);
     // Ends the sync with a box; nothing stamped, `done` not called.
     void Fail(VT_HWND owner, const char* title, const std::string& text);
-    // Ends the sync: the sync file goes.
+    // Ends the request: the sync file goes.
     void Finish();
+    void Tell(Step step) const;
+    // During a fetch, the request that was in flight when it began.
+    const CSyncState::InFlight* OwnRequest() const;
     std::string ReportText() const;
 
     bool m_running = false;
@@ -140,9 +185,17 @@ private:
     bool m_madeSyncIds = false;
     double m_syncTime = 0.0;
     std::uint32_t m_mode = kOrdinarySync;
+    Phase m_phase = Phase::Send;
     Counts m_counts;
-    // The objects as the request left them, then as the reply's records
-    // made them.
+    CSyncState m_state;
+    // The account's state could not be read, or could not be saved.
+    bool m_stateUnreadable = false;
+    bool m_stateUnsaved = false;
+    // The objects as the request left them: a record does not overwrite
+    // one the user changed since.
+    CSyncBaseline m_atRequest;
+    // The objects as this sync agrees on them with the cloud: unchanged
+    // since the last completed sync, sent, or received.
     CSyncBaseline m_synced;
     std::string m_identity;
     std::string m_syncFilePath;

@@ -30,28 +30,18 @@ bool CSyncBaseline::IsChanged(List list, const CSyncable& object) const
     return found == m_times.end() || found->second != object.modified;
 }
 
-bool CSyncBaseline::Load(const std::string& path, double syncTime)
+bool CSyncBaseline::Lists(List list, std::uint64_t syncId) const
 {
-    m_times.clear();
-    if (LoadPath(path, {}, kFileTypeId) && m_syncTime == syncTime)
-        return true;
-    m_times.clear();
-    return false;
+    return m_times.count({ list, syncId }) != 0;
 }
 
-bool CSyncBaseline::Save(const std::string& path, double syncTime)
+bool CSyncBaseline::Transfer(CSerializable::Chunk& chunk)
 {
-    m_syncTime = syncTime;
-    return SavePath(path, {}, kFileTypeId);
-}
-
-bool CSyncBaseline::Serialize(IOStream& stream)
-{
-    Chunk chunk(stream);
     auto count = static_cast<std::uint32_t>(m_times.size());
-    if (!chunk.Transfer(m_syncTime) || !chunk.Transfer(count))
+    if (!chunk.Transfer(count))
         return false;
-    if (stream.IsReading()) {
+    if (chunk.IsReading()) {
+        m_times.clear();
         if (!chunk.CanHold(count, kEntryBytes))
             return false;
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -62,7 +52,7 @@ bool CSyncBaseline::Serialize(IOStream& stream)
                 return false;
             m_times[{ static_cast<List>(list), syncId }] = modified;
         }
-        return stream.IsReading();
+        return chunk.IsReading();
     }
     for (auto [key, modified] : m_times) {
         auto list = static_cast<std::uint8_t>(key.first);
@@ -70,5 +60,5 @@ bool CSyncBaseline::Serialize(IOStream& stream)
         if (!chunk.Transfer(list) || !chunk.Transfer(syncId) || !chunk.Transfer(modified))
             return false;
     }
-    return stream.IsWriting();
+    return chunk.IsWriting();
 }

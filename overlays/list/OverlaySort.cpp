@@ -54,8 +54,12 @@ bool COverlayRowOrder::operator()(const TreeViewNode* a, const TreeViewNode* b) 
         return ByValue(a->sortMin, b->sortMin);
     case OverlaySortMode::kModified:
         return ByValue(a->sortMax, b->sortMax);
-    case OverlaySortMode::kSize:
-    case OverlaySortMode::kDistance: {
+    case OverlaySortMode::kDistance:
+        // Nothing to measure from: the rows keep the list's order.
+        if (!m_reference.IsSet())
+            return false;
+        [[fallthrough]];
+    case OverlaySortMode::kSize: {
         const bool boxA = HasBox(*a);
         const bool boxB = HasBox(*b);
         if (boxA != boxB)

@@ -31,7 +31,7 @@ void SetObjectRowSortValues(TreeViewNode& row, const CSyncable& object);
 //   recently modified first;
 // - size: width plus height of the box, smallest first;
 // - distance: distance of the box's centre from the reference, nearest
-//   first.
+//   first; without a reference (an unset frame) the rows keep their order.
 // Rows without a box, and times that are not numbers, go first in either
 // direction; rows without a box among themselves order by text. Equal keys
 // leave the rows unordered.

@@ -57,7 +57,7 @@ float CDataGotoMark::GetSpeedAlongLeg(float east, float north) const
 double CDataGotoMark::GetTimeToGoVMG() const
 {
     const COverlayGPSPosition& ship = OwnShip();
-    if (ship.fixType == CDataGPSPosition::kNoFix)
+    if (ship.fixType == CDataGPSPosition::kNoFix || !measured)
         return 0.0;
     const float madeGood
         = ship.averagedSpeed * GetSpeedAlongLeg(ship.averagedDirection.east, ship.averagedDirection.north);

@@ -27,7 +27,8 @@ public:
     bool GetLegBearing(float& legBearing) const;
 
     // Seconds to the target at the own ship's velocity made good along the
-    // leg; 0 without a fix or below 0.1 kn towards the target.
+    // leg; 0 without a fix, before one measured the distance, or below 0.1
+    // kn towards the target.
     double GetTimeToGoVMG() const;
     // Seconds from the target to the end of the route at the own ship's
     // averaged speed; 0 without a fix or at 0.1 kn or less.
@@ -38,6 +39,9 @@ public:
     bool HasTarget() const { return frame.IsSet(); }
     bool HasLeg() const { return legNormalX * legNormalX + legNormalY * legNormalY > 0.9f; }
 
+    // Whether a fix has measured distance, cross track and the boat's place
+    // for the target; until one has they are no reading.
+    bool measured = false;
     COverlayMark* target = nullptr;
     COverlayRoute* route = nullptr; // the route being followed
     COverlayMark* next = nullptr; // the waypoint after the target

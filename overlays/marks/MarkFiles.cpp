@@ -22,7 +22,8 @@ constexpr std::uint32_t kMaxRecords = 10'000'000;
 // The smallest record: a chunk's tag and length.
 constexpr std::uint64_t kMinimumRecordBytes = 5;
 
-// A deleted object that may sync stays while it changed within 14 days.
+// A deleted object that may sync stays while it changed within 14 days
+// (AgeingClockNow).
 bool KeepsTombstone(const CSyncable& object, double now)
 {
     return object.IsModifiedSince(0.0) && now - object.modified < CMarkManager::kTombstoneSeconds;
@@ -91,7 +92,7 @@ public:
 
     bool Serialize(IOStream& stream) override
     {
-        const double now = HeartbeatNow();
+        const double now = AgeingClockNow();
         if (stream.IsWriting() && m_purge)
             m_manager.PurgeMarks();
         return SerializeList(
@@ -153,7 +154,7 @@ public:
 
     bool Serialize(IOStream& stream) override
     {
-        const double now = HeartbeatNow();
+        const double now = AgeingClockNow();
         const WaypointsAside aside(stream.IsWriting() ? m_manager.m_routeAside : nullptr, m_manager.m_waypointsAside);
         if (stream.IsWriting() && m_purge)
             m_manager.PurgeRoutes();
@@ -298,12 +299,17 @@ bool CMarkManager::KeepsRoute(const COverlayRoute& route, double now) const
 
 void CMarkManager::PurgeMarks()
 {
-    const double now = HeartbeatNow();
+    const double now = AgeingClockNow();
     m_marks.remove_if([now](const auto& mark) { return !KeepsMark(*mark, now); });
 }
 
 void CMarkManager::PurgeRoutes()
 {
-    const double now = HeartbeatNow();
-    m_routes.remove_if([this, now](const auto& route) { return !KeepsRoute(*route, now); });
+    const double now = AgeingClockNow();
+    m_routes.remove_if([this, now](const auto& route) {
+        const bool removed = !KeepsRoute(*route, now);
+        if (removed && !route->deleted)
+            qInfo("The incomplete route \"%s\" was removed", route->name.c_str());
+        return removed;
+    });
 }

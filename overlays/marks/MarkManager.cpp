@@ -672,6 +672,7 @@ void CMarkManager::ResetGoto()
     COverlayMark* target = std::exchange(m_navigation.target, nullptr);
     COverlayRoute* route = std::exchange(m_navigation.route, nullptr);
     m_navigation.next = nullptr;
+    m_navigation.measured = false;
     m_navigation.distanceAfterTarget = 0.0f;
     m_navigation.bearing = kNoAngle;
     m_navigation.frame = CLocalFrame();
@@ -825,6 +826,7 @@ void CMarkManager::SteerFromFix(const CDataGPSPosition& fix)
     GeodesicDistanceAndBearing(
         fix.latitude, fix.longitude, nav.target->latitude, nav.target->longitude, metres, azimuth);
     nav.distance = static_cast<float>(metres);
+    nav.measured = true;
     if (!(metres > CDataGotoMark::kMinimumLegLength))
         return;
     // The direction of the geodesic, as the bearing: the target's flat

@@ -244,6 +244,8 @@ bool COverlayMark::GrowBounds(CBounds& bounds) const
 
 std::string COverlayMark::GetDescription(const CLocalFrame& frame) const
 {
+    if (!frame.IsSet())
+        return FormatDate(created);
     double distance = 0.0;
     double bearing = 0.0;
     frame.DistanceAndBearing(latitude, longitude, distance, bearing);

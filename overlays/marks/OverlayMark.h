@@ -80,7 +80,8 @@ public:
     std::uint32_t GetTypeId() const override { return kTypeId; }
     // The position +- 0.001 degrees.
     bool GrowBounds(CBounds& bounds) const override;
-    // Creation date, distance and bearing from the frame's reference.
+    // Creation date, distance and bearing from the frame's reference; the
+    // date alone when the frame is unset (nothing to measure from).
     std::string GetDescription(const CLocalFrame& frame) const override;
     // The "wpt" element, "rtept" for a waypoint; defined with the other GPX
     // writers.

@@ -28,11 +28,11 @@ constexpr double kSamePointDegreesSquared = 1e-12;
 // Speed samples of a profile lie at least this far apart in time.
 constexpr double kSpeedSampleSeconds = 10.0;
 
-// The own ship's current fix time, when it has a live fix.
+// The own ship's current fix time, when it has a live fix with a time.
 bool LiveFixTime(double& fixTime)
 {
     const COverlayGPSPosition& ship = OwnShip();
-    if (ship.fixType == CDataGPSPosition::kNoFix)
+    if (ship.fixType == CDataGPSPosition::kNoFix || !ship.HasFixTime())
         return false;
     fixTime = ship.fixTime;
     return true;

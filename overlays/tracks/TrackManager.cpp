@@ -1,5 +1,6 @@
 #include "overlays/tracks/TrackManager.h"
 
+#include "core/clock/ProgramClock.h"
 #include "core/files/RecordJournal.h"
 #include "core/geo/GeoTables.h"
 #include "core/geo/GlobePosition.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 // Settings "CTrackManager": whether recording is on.
 class CTrackManager::Persistant final : public PersistantData {
@@ -46,9 +48,10 @@ TrackPoint PointOf(const CDataGPSPosition& fix)
     return point;
 }
 
+// A fix to record: one with a position and a time.
 bool IsLive(const CDataGPSPosition& fix)
 {
-    return fix.fixType != CDataGPSPosition::kNoFix && fix.HasPosition();
+    return fix.fixType != CDataGPSPosition::kNoFix && fix.HasPosition() && fix.HasFixTime();
 }
 
 } // namespace
@@ -140,6 +143,7 @@ void CTrackManager::Record(COverlayTrack& track, const TrackPoint& point)
 {
     // The journal keeps the point: it does not count as an edit.
     track.AppendPoint(point, true);
+    m_lastRecorded = { track.Serial(), point.time, MonotonicNow() };
     m_changed = true;
     const TrackPoint* first = track.GetFirstPoint();
     RecordJournal& journal = Journal();
@@ -152,6 +156,13 @@ void CTrackManager::Record(COverlayTrack& track, const TrackPoint& point)
     m_journalFailing = !journalled;
     if (journal.Size() > kJournalSaveBytes)
         WriteReportingFailure();
+}
+
+std::optional<double> CTrackManager::RealSecondsSince(const COverlayTrack& track, const TrackPoint& last) const
+{
+    if (m_lastRecorded.track != track.Serial() || m_lastRecorded.time != last.time)
+        return std::nullopt;
+    return std::max(MonotonicNow() - m_lastRecorded.at, 0.0);
 }
 
 void CTrackManager::OnUpdate(CDataGPSPosition& fix)
@@ -167,11 +178,17 @@ void CTrackManager::OnUpdate(CDataGPSPosition& fix)
     if (track && !track->deleted && track->simulation == simulated) {
         if (const TrackPoint* last = track->GetLastPoint()) {
             interval = point.time - last->time;
-            // Long after the last point, or well before it (a clock that
-            // went back), a new track starts.
+            // Long after the last point, or well before it, a new track
+            // starts; unless the live fixes' clock was set meanwhile, and
+            // the real time since the last point says otherwise.
             if (interval > kNewTrackAfter || interval < -kNewTrackBefore) {
-                track = nullptr;
-            } else {
+                const std::optional<double> real = simulated ? std::nullopt : RealSecondsSince(*track, *last);
+                if (real && std::fabs(interval - *real) > kNewTrackBefore)
+                    interval = *real;
+                else
+                    track = nullptr;
+            }
+            if (track) {
                 step = StepLength(*last, point);
                 if (!(step >= kMinimumStep) || interval < kMinimumInterval
                     || (!fix.VelocityChanged() && (interval < kSteadyStep || step < kSteadyStep))) {
@@ -426,9 +443,12 @@ bool CTrackManager::Keeps(const COverlayTrack& track, double keepSince)
 
 void CTrackManager::Purge()
 {
-    const double keepSince = HeartbeatNow() - kTombstoneSeconds;
+    const double keepSince = AgeingClockNow() - kTombstoneSeconds;
     std::erase_if(m_tracks, [keepSince](const auto& track) {
-        return !Keeps(*track, keepSince) && !(track->keptUntilExit && !track->deleted);
+        const bool removed = !Keeps(*track, keepSince) && !(track->keptUntilExit && !track->deleted);
+        if (removed && !track->deleted && !track->simulation)
+            qInfo("The incomplete track \"%s\" was removed", track->name.c_str());
+        return removed;
     });
 }
 
@@ -456,7 +476,7 @@ bool CTrackManager::Serialize(IOStream& stream)
         }
         return read;
     }
-    const double keepSince = HeartbeatNow() - kTombstoneSeconds;
+    const double keepSince = AgeingClockNow() - kTombstoneSeconds;
     const auto keeps = [keepSince](const auto& track) { return Keeps(*track, keepSince); };
     auto count = static_cast<std::uint32_t>(std::count_if(m_tracks.begin(), m_tracks.end(), keeps));
     if (!chunk.Transfer(count))

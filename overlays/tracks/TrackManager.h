@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,9 @@ private:
     bool WriteReportingFailure();
     // Appends a live point to the track, publishes it and journals it.
     void Record(COverlayTrack& track, const TrackPoint& point);
+    // The monotonic seconds since the track's last point was recorded, when
+    // it is the last point recorded in this run.
+    std::optional<double> RealSecondsSince(const COverlayTrack& track, const TrackPoint& last) const;
     RecordJournal& Journal();
     // The track a journal record names: the last one of the name whose
     // first point has the time, else the last one of the name without
@@ -216,6 +220,13 @@ private:
     bool m_recording = false;
     // The last point recorded could not be journalled.
     bool m_journalFailing = false;
+    // The last point recorded: its track's serial, its time and the
+    // monotonic seconds it came at.
+    struct LastRecorded {
+        std::uint64_t track = 0;
+        double time = kNoTime;
+        double at = 0.0;
+    } m_lastRecorded;
     std::unique_ptr<RecordJournal> m_journal;
     CUnreadableFile m_unreadable;
 };

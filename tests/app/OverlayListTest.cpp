@@ -16,6 +16,7 @@
 #include "mapstore/sync/CloudSync.h"
 #include "overlays/marks/MarkServices.h"
 #include "overlays/tracks/TrackServices.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "shell/CloudSignIn.h"
 #include "shell/MessageBoxes.h"
@@ -74,9 +75,10 @@ protected:
         Open();
     }
 
-    void Open()
+    // Measuring from the middle of the view box; from nothing without one.
+    void Open(const CBounds& viewBox = {})
     {
-        dialog = CreateDialog<CDlg_overlay_list>(VT_HWND {}, [](CDlg_overlay_list& d) { d.init(CBounds {}); });
+        dialog = CreateDialog<CDlg_overlay_list>(VT_HWND {}, [&viewBox](CDlg_overlay_list& d) { d.init(viewBox); });
         ASSERT_TRUE(dialog && dialog->Model());
         dialog->Model()->rebuild();
         ASSERT_TRUE(WaitOpen(dialog));
@@ -481,6 +483,26 @@ TEST_F(OverlayList, BrowsingTheTreeWritesNoDebugLines)
         EXPECT_FALSE(log.Contains(line)) << line;
 }
 
+TEST_F(OverlayList, RowsMeasureFromTheViewBoxAndWithoutOneNeitherMeasureNorSortByDistance)
+{
+    MenuButton();
+    Choose("Sort:Distance");
+    const std::string date = FormatDate(made.mark9->created);
+    EXPECT_EQ(Node("Marks:Mark 9")->subtext, date) << "no distance, no bearing";
+    EXPECT_EQ(Children("Tracks"), (Texts { "T1", "T2", "T3" })) << "the list's order";
+
+    Close();
+    CBounds viewBox;
+    viewBox.Include(52.0, 5.0);
+    Open(viewBox);
+    const std::string measured = Node("Marks:Mark 9")->subtext;
+    EXPECT_EQ(measured.rfind(date + " ", 0), 0u) << measured;
+    EXPECT_NE(measured.find("\xC2\xB0"), std::string::npos) << "a bearing: " << measured;
+    EXPECT_EQ(Children("Tracks"), (Texts { "T3", "T2", "T1" })) << "no box first, then nearest";
+    MenuButton();
+    Choose("Sort:Alpha-numeric");
+}
+
 TEST_F(OverlayList, SortingIsChosenFromTheMenuAndKeptInTheSettings)
 {
     MenuButton();
@@ -771,7 +793,7 @@ TEST_F(OverlayList, AFailedExportKeepsTheOldFileAndSaysSo)
 // after a sync as the program saves it.
 struct StandinCloud {
     StandinCloud()
-        : service(server, NewAccountFolder())
+        : service(server, NewAccountFolder(), ostrel::standin::StandinSyncService::kQuickHashIterations)
     {
         SetEndpoint(WebService::CloudSync, { false, LoopbackHttpServer::Host(), server.Port() });
         SetCloudSignInHandler([](VT_HWND, const std::string&, CloudSignedIn done) {
@@ -790,7 +812,7 @@ struct StandinCloud {
 
     static std::string NewAccountFolder()
     {
-        std::remove(CCloudSync::TimeStampPath(kIdentity).c_str());
+        std::remove(CCloudSync::StatePaths(kIdentity).state.c_str());
         const std::string folder = TestHome() + "/standin";
         EXPECT_TRUE(DeleteRecursive(folder));
         return folder;
@@ -911,7 +933,10 @@ TEST_F(OverlayList, CloudEntriesSyncTheAccountThroughTheStandin)
     MenuButton();
     Choose("Fetch all from cloud");
     EXPECT_EQ(boxes.boxes.at(3).title, "Fetch all from cloud");
-    EXPECT_EQ(synced(), "Cloud Sync: Sync successful\n" + std::to_string(sent) + " objects received");
+    // T3, a track of one point, is incomplete: the clean-up after a reply
+    // holding tracks removes it, and the report names it.
+    EXPECT_EQ(synced(),
+        "Cloud Sync: Sync successful\n" + std::to_string(sent) + " objects received\nRemoved as incomplete: T3");
     EXPECT_EQ(Children("Marks"), (std::vector<std::string> { "Sub", "mark 2", "Mark 3", "Mark 9", "Mark 10" }))
         << "the list rebuilt over the same objects";
 

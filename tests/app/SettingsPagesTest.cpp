@@ -373,7 +373,8 @@ private:
     static constexpr int kSlowHashMs = 30000;
     const WebEndpoint kept = GetEndpoint(WebService::CloudSync);
     LoopbackHttpServer server;
-    const ostrel::standin::StandinSyncService service { server, TestHome() + "/cloud" };
+    const ostrel::standin::StandinSyncService service { server, TestHome() + "/cloud",
+        ostrel::standin::StandinSyncService::kQuickHashIterations };
 };
 
 // The page after "About" shows the account, signed in once the service

@@ -249,46 +249,133 @@ TEST(CachedQuickChart, WorkForAPlaceTheViewLeftIsDropped)
     }
 }
 
-// The file cut in place to half its length while the view shows it: the
-// worker renders the tiles again from what the file still holds, those
-// past the cut show as missing (blank, index 1), and the status line says
-// once that the map, named by its file for want of a name, changed.
-TEST(CachedQuickChart, AChartFileCutWhileOpenIsRenderedFromWhatItStillHoldsAndSaidOnce)
-{
-    const chartwriter::QuantisedImage image = MakeTestImage(1024, 768, 3);
-    const std::string path = HomePath("cut.vqc");
-    WriteClassicChart(path, image);
-    std::vector<std::string> shown;
-    SetStatusTextHandler([&shown](const std::string& text) { shown.push_back(text); });
-    CCachedQuickChart chart;
-    ASSERT_TRUE(OpenChart(chart, path));
-    View view(1024, 768);
-    const auto whole = chartwriter::ExpectedRender(image, AsymmetricMixingTable(), 0, 0, 1024, 768, 0);
-    ASSERT_TRUE(PaintUntilSettled(chart, view, 0, 0, 0, whole));
+namespace {
 
-    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(ReadBytes(path).size() / 2)), 0);
-    for (const int level : { 1, -1, 0 }) {
-        chart.FlushTiles();
-        // Until a paint leaves nothing to render and nothing rendered undrawn.
-        ASSERT_TRUE(WaitUntil([&] {
-            view.Paint(chart, 0, 0, level);
-            return !chart.IsRendering() && !chart.HasNewTiles();
-        })) << level;
-    }
-    // At level 0 last: records follow one another row by row, so the top
-    // row of tiles is whole and the bottom row lies past the cut.
-    const QRgb blank = chart.Chart()->PaletteColour(1);
-    for (int x = 0; x < 1024; x += 17) {
-        EXPECT_EQ(view.image.pixel(x, 5), whole[static_cast<std::size_t>(5 * 1024 + x)]) << x;
-        if (x % 64 != 0) { // within a missing tile, off its edges
-            EXPECT_EQ(view.image.pixel(x, 760), blank) << x;
+// The pixels of a view at level 0 from the origin where every tile of the
+// chart shows as missing: index 1 with the tiles' top and left edges in
+// index 0.
+bool ShowsEveryTileMissing(const View& view, const CQuickChart& chart)
+{
+    for (int y = 0; y < view.image.height(); ++y)
+        for (int x = 0; x < view.image.width(); ++x)
+            if (view.image.pixel(x, y) != chart.PaletteColour(x % 64 == 0 || y % 64 == 0 ? 0 : 1))
+                return false;
+    return true;
+}
+
+// Whether each 256-pixel cell of the view shows either the chart as
+// written or every tile missing.
+bool ShowsOneEditionOrNone(const View& view, const CQuickChart& chart, const std::vector<std::uint32_t>& written)
+{
+    for (int top = 0; top < view.image.height(); top += 256) {
+        for (int left = 0; left < view.image.width(); left += 256) {
+            bool asWritten = true;
+            bool missing = true;
+            for (int y = top; y < top + 256; ++y) {
+                for (int x = left; x < left + 256; ++x) {
+                    const QRgb pixel = view.image.pixel(x, y);
+                    asWritten = asWritten && pixel == written[static_cast<std::size_t>(y * view.image.width() + x)];
+                    missing = missing && pixel == chart.PaletteColour(x % 64 == 0 || y % 64 == 0 ? 0 : 1);
+                }
+            }
+            if (!asWritten && !missing)
+                return false;
         }
     }
-    WaitUntil([&shown] { return !shown.empty(); }, 2000);
-    EXPECT_EQ(shown,
-        std::vector<std::string> {
-            "The map \"" + path + "\" changed while it was open: parts of it are missing until it is opened again" });
-    SetStatusTextHandler({});
+    return true;
+}
+
+} // namespace
+
+// A chart changed on disk while the worker threads render its tiles: a
+// classic chart cut or copied over (truncated and written again, as cp
+// does) by a new edition, a chunked chart's chunk file or chart file copied
+// over. No cell is drawn from the new bytes read at the old places: each
+// shows the chart as it was or, once a render found the change, every tile
+// as missing; the status line says so once, and nothing is written into
+// the file copied over.
+TEST(CachedQuickChart, AChartChangedWhileItsTilesAreRenderedShowsEveryTileMissingAndSaysSoOnce)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(1024, 768, 3);
+    chartwriter::QuantisedImage edition = MakeTestImage(1024, 768, 8);
+    for (std::uint32_t& colour : edition.palette)
+        colour ^= 0x00FFFFFFu;
+    const std::string side = HomePath("edition.vc3");
+    ASSERT_TRUE(chartwriter::WriteLocalChunkFile(side, edition, {}));
+    const std::vector<std::uint8_t> editionChunks = ReadBytes(side);
+    const auto copyOver = [](const std::string& path, const std::vector<std::uint8_t>& bytes) {
+        ostrel::test::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    };
+    struct Case {
+        const char* what;
+        bool chunked;
+        std::function<void(const std::string& chart, const std::string& chunks)> change;
+    };
+    const Case cases[] = {
+        { "classic chart cut to half", false,
+            [](const std::string& chart, const std::string&) {
+                ASSERT_EQ(::truncate(chart.c_str(), static_cast<off_t>(ReadBytes(chart).size() / 2)), 0);
+            } },
+        { "classic chart copied over", false,
+            [&](const std::string& chart, const std::string&) {
+                copyOver(chart, chartwriter::ClassicChartBytes(edition, FixtureOptions()));
+            } },
+        { "chunk file copied over", true,
+            [&](const std::string&, const std::string& chunks) { copyOver(chunks, editionChunks); } },
+        { "chunked chart file copied over", true,
+            [&](const std::string& chart, const std::string&) {
+                copyOver(chart, chartwriter::ChunkedChartBytes(edition, FixtureOptions()));
+            } },
+    };
+    const auto written = chartwriter::ExpectedRender(image, AsymmetricMixingTable(), 0, 0, 1024, 768, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = HomePath(c.chunked ? "changed3.vqc" : "changed1.vqc");
+        const std::string chunks = HomePath("changed3.vc3");
+        if (c.chunked)
+            WriteChunkedChart(path, image, true);
+        else
+            WriteClassicChart(path, image);
+        AgeFile(path);
+        if (c.chunked)
+            AgeFile(chunks);
+        std::vector<std::string> shown;
+        SetStatusTextHandler([&shown](const std::string& text) { shown.push_back(text); });
+        CCachedQuickChart chart;
+        ASSERT_TRUE(OpenChart(chart, path));
+        View view(1024, 768);
+        ASSERT_TRUE(PaintUntilSettled(chart, view, 0, 0, 0, written));
+
+        chart.FlushTiles();
+        view.Paint(chart, 0, 0, 0); // every tile queued
+        c.change(path, chunks);
+        const std::vector<std::uint8_t> chunksNow = ReadBytes(chunks);
+        // Until a paint leaves nothing to render and nothing rendered undrawn.
+        const auto settle = [&] {
+            view.image.fill(kBackground);
+            return WaitUntil([&] {
+                view.Paint(chart, 0, 0, 0);
+                return !chart.IsRendering() && !chart.HasNewTiles();
+            });
+        };
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(ShowsOneEditionOrNone(view, *chart.Chart(), written));
+        // Rendered again, after the change.
+        chart.FlushTiles();
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(ShowsEveryTileMissing(view, *chart.Chart()));
+
+        WaitUntil([&shown] { return !shown.empty(); }, 2000);
+        EXPECT_EQ(shown,
+            std::vector<std::string> {
+                "The map \"" + path + "\" changed while it was open: it shows as missing until it is opened again" });
+        if (c.chunked) {
+            EXPECT_EQ(ReadBytes(chunks), chunksNow) << "nothing written into the file";
+        }
+        SetStatusTextHandler({});
+        chart.Close();
+        EXPECT_EQ(CQuickChart::OpenChartCount(), 0u);
+    }
 }
 
 TEST(CachedQuickChart, WithAutomaticDownloadOffTheMessageIsShownOnceUntilAnotherChartOpens)

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -53,6 +57,15 @@ inline void WriteChunkedChart(const std::string& path, const chartwriter::Quanti
     if (chunks) {
         ASSERT_TRUE(chartwriter::WriteLocalChunkFile(path.substr(0, path.size() - 3) + "vc3", image, {}));
     }
+}
+
+// Puts the file's modification time an hour back, as of a chart installed
+// earlier, so that a copy over it changes the time even within one tick of
+// the file system's clock.
+inline void AgeFile(const std::string& path)
+{
+    const timespec times[2] = { { 0, UTIME_OMIT }, { std::time(nullptr) - 3600, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 } // namespace charttest

@@ -386,80 +386,127 @@ std::vector<std::uint8_t> MissingTile(int level)
     return tile;
 }
 
-// A classic chart cut in place while it is open, as a copy over it or a
-// full disk leaves it, then (last case) written whole again. No fetch
-// faults: a tile whose record the file still holds decodes as written, one
-// whose record it no longer holds whole shows as missing, and the status
-// line says so once.
-TEST(QuickChartCut, TilesTheFileNoLongerHoldsAreMissingAndTheStatusLineSaysSoOnce)
+// A render of the whole chart at z = 0 where every tile shows as missing,
+// in the colours of the palette the chart opened with.
+std::vector<std::uint32_t> MissingRender(const CQuickChart& chart)
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(chart.Width()) * chart.Height());
+    for (int y = 0; y < chart.Height(); ++y)
+        for (int x = 0; x < chart.Width(); ++x)
+            pixels[static_cast<std::size_t>(y * chart.Width() + x)]
+                = chart.PaletteColour(x % 64 == 0 || y % 64 == 0 ? 0 : 1);
+    return pixels;
+}
+
+// A classic chart changed in place while it is open: cut (as a full disk
+// or the start of a copy over it leaves it), grown, or copied
+// over (truncated and written again, as cp does) with a bigger chart or
+// with a new edition of the same size. No tile is drawn from bytes of
+// another edition: once a render finds the file changed, every tile shows
+// as missing, the status line says so once, and the registry opens the
+// chart afresh for the next one who asks.
+TEST(QuickChartChanged, EveryTileShowsAsMissingTheStatusLineSaysSoOnceAndTheNextAcquireOpensItAgain)
 {
     const chartwriter::QuantisedImage image = MakeTestImage(512, 384, 11); // 8 x 6 tiles
     chartwriter::ClassicChartLayout layout;
     chartwriter::ChartOptions options = FixtureOptions();
-    options.name = "Cut";
+    options.name = "Changed";
     const std::vector<std::uint8_t> whole = chartwriter::ClassicChartBytes(image, options, &layout);
+    const std::vector<std::uint8_t> bigger = chartwriter::ClassicChartBytes(MakeTestImage(1024, 768, 5), options);
+    chartwriter::QuantisedImage repainted = image; // the same tiles in other colours
+    for (std::uint32_t& colour : repainted.palette)
+        colour ^= 0x00FFFFFFu;
+    const std::vector<std::uint8_t> edition = chartwriter::ClassicChartBytes(repainted, options);
+    ASSERT_EQ(edition.size(), whole.size());
     const std::size_t middle = layout.recordOffsets.size() / 2;
     const std::size_t page = 4096;
+    const auto cut = [&whole](std::size_t length) { return std::string(whole.begin(), whole.begin() + length); };
     struct Case {
         const char* what;
-        std::size_t cut;
-        bool grownBack;
+        std::string now; // the file's bytes after the change
     };
     const Case cases[] = {
-        { "to zero", 0, false },
-        { "within the header", 0x100, false },
-        { "within the tile index", 0x45A0 + 4 * 20 + 2, false },
-        { "within a tile", layout.recordOffsets[middle] + layout.recordSizes[middle] / 2, false },
-        { "just short of a page end", (layout.recordOffsets[middle] / page + 1) * page - 1, false },
-        { "grown back", whole.size() / 2, true },
+        { "cut to zero", {} },
+        { "cut within the header", cut(0x100) },
+        { "cut within the tile index", cut(0x45A0 + 4 * 20 + 2) },
+        { "cut within a tile", cut(layout.recordOffsets[middle] + layout.recordSizes[middle] / 2) },
+        { "cut just short of a page end", cut((layout.recordOffsets[middle] / page + 1) * page - 1) },
+        { "grown", cut(whole.size()) + std::string(8, '\0') },
+        { "copied over by a bigger chart", std::string(bigger.begin(), bigger.end()) },
+        { "copied over by a new edition", std::string(edition.begin(), edition.end()) },
     };
-    const std::string path = HomePath("cut.vqc");
+    const std::string path = HomePath("changed.vqc");
     const std::string said
-        = "The map \"Cut\" changed while it was open: parts of it are missing until it is opened again";
+        = "The map \"Changed\" changed while it was open: it shows as missing until it is opened again";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_LT(c.cut, whole.size());
         ostrel::test::WriteFile(path, std::string(whole.begin(), whole.end()));
+        AgeFile(path);
         std::vector<std::string> shown;
         SetStatusTextHandler([&shown](const std::string& text) { shown.push_back(text); });
         OpenResult result;
         CQuickChart* chart = AcquireChart(path, result);
         ASSERT_TRUE(chart && result.opened);
-
-        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cut)), 0);
         CQuickChart::RenderContext context;
-        std::vector<std::uint8_t> tile(4096);
-        for (std::size_t i = 0; i < layout.recordOffsets.size(); ++i) {
-            const int x = static_cast<int>(i % 8);
-            const int y = static_cast<int>(i / 8);
-            for (const int level : { 0, 3 }) {
-                ASSERT_EQ(chart->FetchTile(x, y, level, tile.data(), context), 0);
-                const std::vector<std::uint8_t> fetched(tile.begin(), tile.begin() + (4096 >> level));
-                const bool held = layout.recordOffsets[i] + layout.recordSizes[i] <= c.cut;
-                EXPECT_EQ(fetched, held ? chartwriter::ExpectedClassicTile(image, x, y, level) : MissingTile(level))
-                    << "tile " << i << " level " << level;
-            }
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(chart->Width()) * chart->Height());
+        ASSERT_EQ(chart->RenderTile(0, 0, chart->Width(), chart->Height(), chart->Width(), 0, out.data(), context), 0);
+        ASSERT_EQ(out, chartwriter::ExpectedRender(image, AsymmetricMixingTable(), 0, 0, 512, 384, 0));
+
+        ostrel::test::WriteFile(path, c.now);
+        for (int render = 0; render < 2; ++render) {
+            ASSERT_EQ(
+                chart->RenderTile(0, 0, chart->Width(), chart->Height(), chart->Width(), 0, out.data(), context), 0);
+            EXPECT_EQ(out, MissingRender(*chart)) << "render " << render;
         }
-        std::vector<std::uint32_t> out(256 * 256);
-        EXPECT_EQ(chart->RenderTile(0, 0, 256, 256, 256, 1, out.data(), context), 0);
+        EXPECT_TRUE(chart->HasChangedOnDisk());
+        std::vector<std::uint8_t> tile(4096);
+        for (const int level : { 0, 3 }) {
+            ASSERT_EQ(chart->FetchTile(3, 2, level, tile.data(), context), 0);
+            EXPECT_EQ(std::vector<std::uint8_t>(tile.begin(), tile.begin() + (4096 >> level)), MissingTile(level));
+        }
         chart->ReadHeaderString(chart->Header().Word(kWordName));
         chart->IsInsideOutline(0, 0);
-
-        if (c.grownBack) {
-            ostrel::test::WriteFile(path, std::string(whole.begin(), whole.end()));
-            for (std::size_t i = 0; i < layout.recordOffsets.size(); ++i) {
-                const int x = static_cast<int>(i % 8);
-                const int y = static_cast<int>(i / 8);
-                ASSERT_EQ(chart->FetchTile(x, y, 0, tile.data(), context), 0);
-                EXPECT_EQ(tile, chartwriter::ExpectedClassicTile(image, x, y, 0)) << "tile " << i;
-            }
-        }
         ostrel::test::WaitUntil([&shown] { return !shown.empty(); }, 2000);
         QCoreApplication::processEvents();
         EXPECT_EQ(shown, std::vector<std::string> { said });
-        SetStatusTextHandler({});
+
+        // Its holder keeps it; whoever asks next gets the file as it is now.
+        OpenResult again;
+        CQuickChart* reopened = AcquireChart(path, again);
+        EXPECT_NE(reopened, chart);
+        CQuickChart::Release(reopened);
         CQuickChart::Release(chart);
+        EXPECT_EQ(CQuickChart::OpenChartCount(), 0u);
+        SetStatusTextHandler({});
     }
+}
+
+// A chart file replaced by another one renamed over it, as the map store
+// installs files, stays readable whole for those who hold it; the registry
+// gives the new one to the next who asks.
+TEST(QuickChartChanged, AChartReplacedByARenameIsReadWholeByItsHoldersAndOpenedAfreshForTheNext)
+{
+    const chartwriter::QuantisedImage image = MakeTestImage(256, 256, 3);
+    const std::string path = HomePath("replaced.vqc");
+    WriteClassicChart(path, image);
+    OpenResult result;
+    CQuickChart* chart = AcquireChart(path, result);
+    ASSERT_TRUE(chart && result.opened);
+    const chartwriter::QuantisedImage next = MakeTestImage(512, 256, 4);
+    WriteClassicChart(path, next);
+
+    CQuickChart::RenderContext context;
+    std::vector<std::uint32_t> out(256 * 256);
+    ASSERT_EQ(chart->RenderTile(0, 0, 256, 256, 256, 0, out.data(), context), 0);
+    EXPECT_EQ(out, chartwriter::ExpectedRender(image, AsymmetricMixingTable(), 0, 0, 256, 256, 0));
+    OpenResult again;
+    CQuickChart* reopened = AcquireChart(path, again);
+    ASSERT_TRUE(reopened && again.opened);
+    EXPECT_NE(reopened, chart);
+    EXPECT_EQ(reopened->Width(), 512);
+    CQuickChart::Release(chart);
+    CQuickChart::Release(reopened);
+    EXPECT_EQ(CQuickChart::OpenChartCount(), 0u);
 }
 
 TEST(QuickChartOutline, PositionsInsideTheStoredOutlineOrElseTheCorners)

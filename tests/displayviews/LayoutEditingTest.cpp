@@ -4,7 +4,10 @@
 #include "tests/displayviews/PageFixture.h"
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
+#include "tests/support/StatusTexts.h"
 #include "tests/support/TestEnvironment.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,9 @@ namespace {
 
 constexpr std::uint32_t kBlank = 88;
 constexpr std::uint32_t kHint = 69;
+constexpr std::uint32_t kSpeed = 42;
+constexpr std::uint32_t kTime = 46;
+constexpr std::uint32_t kOdometer = 118;
 constexpr int kKeyLeft = 0x01000012;
 constexpr int kKeyUp = 0x01000013;
 constexpr int kKeyRight = 0x01000014;
@@ -128,6 +134,43 @@ TEST_F(LayoutEditing, ResizingStopsAt45PixelsAndTheBoxSnapsToTheGrid)
     EXPECT_EQ(box[3] - box[1], 45);
     Page().OnMouseUp();
     EXPECT_EQ(CellsOf(item), (Cells { 2, 2, 2, 2 }));
+}
+
+TEST_F(LayoutEditing, ItemsCrowdedOffThePageByAResizeAreNamedInTheStatusLine)
+{
+    struct Case {
+        const char* what;
+        std::int32_t speedWidth; // the others below it as wide
+        std::size_t itemsAfter;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        { "no room beside", 20, 1, { "Removed to make room: GPS: Odometer, GPS: Time" } },
+        { "room beside: pushed there", 10, 3, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PageFixture local { 250, 125 };
+        local.arrangementSet.arranging = true;
+        Settings& speed = local.Add(Catalogued(kSpeed, 0, 0, 4, c.speedWidth));
+        local.Add(Catalogued(kOdometer, 4, 0, 3, c.speedWidth));
+        local.Add(Catalogued(kTime, 7, 0, 3, c.speedWidth));
+        local.Show(500, 250);
+        CDisplayView& page = *local.page;
+        page.SelectItem(&local.Live(speed));
+
+        StatusTexts status;
+        // From beside the bottom-right corner of its box down to the bottom
+        // of the page.
+        const double corner = c.speedWidth * 25 - 3;
+        page.OnMouseDown(corner - 5, 92);
+        page.OnMouseDragged(corner - 5, 252);
+        page.OnMouseUp();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(CellsOf(speed), (Cells { 0, 0, 10, c.speedWidth }));
+        EXPECT_EQ(local.Grid().Settings().size(), c.itemsAfter);
+        EXPECT_EQ(status.texts, c.said);
+    }
 }
 
 TEST_F(LayoutEditing, AKindDroppedAtTheBottomRightCellIsMovedBackToFit)

@@ -277,7 +277,7 @@ TEST_F(CloudAccountTest, ACredentialThatCannotBeKeptStillSignsInForTheRun)
 TEST_F(CloudAccountTest, APasswordIsTakenOnlyWhenTheServiceDoesNotRefuseIt)
 {
     LoopbackHttpServer server;
-    const StandinSyncService service(server, TestHome() + "/cloud");
+    const StandinSyncService service(server, TestHome() + "/cloud", StandinSyncService::kQuickHashIterations);
     const WebEndpoint served { false, LoopbackHttpServer::Host(), server.Port() };
     const WebEndpoint unserved = GetEndpoint(WebService::CloudSync);
     using Check = CCloudAccount::Check;
@@ -331,7 +331,7 @@ TEST_F(CloudAccountTest, APasswordIsTakenOnlyWhenTheServiceDoesNotRefuseIt)
 TEST_F(CloudAccountTest, ACheckAskedWhileOneRunsIsToldWhenItEnds)
 {
     LoopbackHttpServer server;
-    const StandinSyncService service(server, TestHome() + "/cloud");
+    const StandinSyncService service(server, TestHome() + "/cloud", StandinSyncService::kQuickHashIterations);
     const WebEndpoint unserved = GetEndpoint(WebService::CloudSync);
     SetEndpoint(WebService::CloudSync, { false, LoopbackHttpServer::Host(), server.Port() });
     server.SetFault(StandinSyncService::kSignInPath, LoopbackHttpServer::Fault::Hold);

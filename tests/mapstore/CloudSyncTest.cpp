@@ -1,6 +1,7 @@
 #include "mapstore/sync/CloudSync.h"
 
 #include "core/clock/ProgramClock.h"
+#include "core/files/FileUtils.h"
 #include "core/files/PathUtils.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/serialization/SerializableChunk.h"
@@ -195,6 +196,44 @@ int ModeOf(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 
+// ---- The sync state ---------------------------------------------------------------
+
+CSyncState ReadState(const std::string& identity = kIdentity)
+{
+    CSyncState::Outcome outcome = CSyncState::Outcome::Missing;
+    return CSyncState::Read(CCloudSync::StatePaths(identity), HeartbeatNow(), outcome);
+}
+
+// A sync completed at `time` that sent or received every object as it is
+// now (sync ids made): nothing counts as changed since.
+void AgreeOnEverything(double time)
+{
+    CSyncBaseline agreed;
+    for (const auto& mark : MarkManager().GetMarks()) {
+        mark->GetSyncId();
+        agreed.Record(CSyncBaseline::List::Marks, *mark);
+    }
+    for (const auto& route : MarkManager().GetRoutes()) {
+        route->GetSyncId();
+        agreed.Record(CSyncBaseline::List::Routes, *route);
+    }
+    for (const auto& track : TrackManager().Tracks()) {
+        track->GetSyncId();
+        agreed.Record(CSyncBaseline::List::Tracks, *track);
+    }
+    CSyncState state;
+    state.Complete(time, std::move(agreed));
+    ASSERT_TRUE(CreatePrivateFolder(SyncDataPath()));
+    ASSERT_TRUE(state.Save(CCloudSync::StatePaths(kIdentity).state));
+}
+
+// The time stamp a program of before kept.
+void WriteOldTimeStamp(double time)
+{
+    CreateDirectoryRecursive(SyncDataPath());
+    WriteFile(CCloudSync::StatePaths(kIdentity).oldTimeStamp, Bytes().F64(time).data);
+}
+
 // ---- The fixture ------------------------------------------------------------------
 
 // A sync service on the loopback server answering `reply` with `status`,
@@ -215,7 +254,9 @@ protected:
             syncFileMode = ModeOf(CCloudSync::SyncFilePath());
             if (whilePosted)
                 whilePosted();
-            return LoopbackHttpServer::Response { status, reply };
+            // The service answers a change once: the request that follows
+            // a fetch finds nothing new.
+            return LoopbackHttpServer::Response { status, std::exchange(reply, ReplyBytes({})) };
         });
         SetCloudSignInHandler([](VT_HWND, const std::string&, CloudSignedIn done) {
             done(true, { kIdentity, kPassword, false });
@@ -248,6 +289,10 @@ protected:
     }
 
     SentRequest LastRequest() const { return ReadRequest(server.RequestsFor(kServicePath).back().body); }
+    SentRequest RequestAt(std::size_t index) const
+    {
+        return ReadRequest(server.RequestsFor(kServicePath).at(index).body);
+    }
 
     CleanManagers managers;
     LoopbackHttpServer server;
@@ -262,6 +307,8 @@ protected:
 
 // ---- The exchange on the wire ---------------------------------------------------
 
+// The first sync takes the cloud's changes before it sends anything: here
+// there is nothing to send after.
 TEST_F(CloudSyncTest, ANothingChangedSyncSendsTheRequestByteForByteAndStampsTheSyncTime)
 {
     Sync();
@@ -282,8 +329,10 @@ TEST_F(CloudSyncTest, ANothingChangedSyncSendsTheRequestByteForByteAndStampsTheS
 
     EXPECT_EQ(reply.size(), 38);
     EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\nNo Changes");
-    EXPECT_EQ(CCloudSync::ReadLastSyncTime(kIdentity), kStart);
-    EXPECT_EQ(ReadFile(CCloudSync::TimeStampPath(kIdentity)), Bytes().F64(kStart).data);
+    const CSyncState state = ReadState();
+    EXPECT_TRUE(state.IsProven());
+    EXPECT_EQ(state.lastSyncTime, kStart);
+    EXPECT_EQ(ModeOf(CCloudSync::StatePaths(kIdentity).state), 0600);
     EXPECT_EQ(doneCalls, 1);
     EXPECT_EQ(syncFolderMode, 0700);
     EXPECT_EQ(syncFileMode, 0600);
@@ -318,7 +367,7 @@ TEST_F(CloudSyncTest, TheBoxCountsWhatWasSentReceivedAndDeleted)
             [](ReplyLists& lists) {
                 AddMark("First", 0xC1).modified = kStart - 500;
                 AddMark("Second", 0xC2).modified = kStart - 500;
-                CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+                AgreeOnEverything(kStart - 400);
                 lists.marks = { { 0xC1, MarkRecord("First", 0xC1, kStart - 10, true) },
                     { 0xC2, MarkRecord("Second", 0xC2, kStart - 10, true) } };
             },
@@ -328,10 +377,10 @@ TEST_F(CloudSyncTest, TheBoxCountsWhatWasSentReceivedAndDeleted)
                 AddMark("One");
                 AddMark("Two");
                 AddRoute("Three", 2);
-                CCloudSync::WriteLastSyncTime(kStart - 1000, kIdentity);
             },
             CCloudSync::kFullSyncFromCloud, "Sync successful" },
     };
+    std::size_t first = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MarkManager().DeleteAll();
@@ -339,18 +388,19 @@ TEST_F(CloudSyncTest, TheBoxCountsWhatWasSentReceivedAndDeleted)
         ReplyLists lists;
         c.prepare(lists);
         reply = ReplyBytes(lists);
+        first = server.RequestsFor(kServicePath).size();
         Sync(c.mode);
         EXPECT_EQ(LastBox(), std::string("Cloud Sync: ") + c.box);
-        EXPECT_EQ(LastRequest().mode, c.mode);
+        EXPECT_EQ(RequestAt(first).mode, c.mode);
     }
-    EXPECT_EQ(LastRequest().previous, 0.0) << "a full sync announces no previous sync";
+    EXPECT_EQ(RequestAt(first).previous, 0.0) << "a full sync announces no previous sync";
     EXPECT_EQ(doneCalls, 4);
 }
 
 // ---- Failures --------------------------------------------------------------------
 
-// Whatever fails, the stamp stays, `done` is not called, the sync file goes
-// and no file keeps the password.
+// Whatever fails, the last sync time stays, `done` is not called, the sync
+// file goes and no file keeps the password.
 TEST_F(CloudSyncTest, AFailedSyncLeavesTheStampAndDoesNotCallDone)
 {
     struct Case {
@@ -386,14 +436,14 @@ TEST_F(CloudSyncTest, AFailedSyncLeavesTheStampAndDoesNotCallDone)
         { "route id 0", 200, routeIdZero, "Sync Failed: Data error: please try again" },
         { "1,000,001 marks", 200, tooMany, "Sync Failed: Data error: please try again" },
     };
-    CCloudSync::WriteLastSyncTime(kStart - 1000, kIdentity);
+    AgreeOnEverything(kStart - 1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         status = c.status;
         reply = c.reply();
         Sync();
         EXPECT_EQ(LastBox(), c.box);
-        EXPECT_EQ(CCloudSync::ReadLastSyncTime(kIdentity), kStart - 1000);
+        EXPECT_EQ(ReadState().lastSyncTime, kStart - 1000);
         EXPECT_FALSE(FileExists(CCloudSync::SyncFilePath()));
         EXPECT_TRUE(FilesHolding(GetAppDataPath(), kPassword).empty());
     }
@@ -475,6 +525,7 @@ TEST_F(CloudSyncTest, ASyncFolderThatCannotBeMadeSendsNothing)
 
 TEST_F(CloudSyncTest, ARequestThatCannotBeWrittenWholeSendsNothing)
 {
+    AgreeOnEverything(kStart - 100);
     AddMark("Long comment").comment = std::string(4096, 'x');
     {
         const FileSizeLimit limit(1024);
@@ -490,7 +541,7 @@ TEST_F(CloudSyncTest, ARouteRecordCutHalfwayLeavesItsRouteAsItWas)
 {
     COverlayRoute& route = AddRoute("Coast", 4, 0xE1);
     route.modified = kStart - 500;
-    CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+    AgreeOnEverything(kStart - 400);
     const std::string whole = RecordOf(*MakeRoute("Coast (cloud)", 2, 0xE1));
     const std::string before = RecordOf(route);
     ReplyLists lists;
@@ -508,7 +559,7 @@ TEST_F(CloudSyncTest, ARecordReplacesTheWaypointsOfItsRoute)
 {
     COverlayRoute& route = AddRoute("Coast", 5, 0xE2);
     route.modified = kStart - 500;
-    CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+    AgreeOnEverything(kStart - 400);
     std::unique_ptr<COverlayRoute> cloud = MakeRoute("Coast", 3, 0xE2);
     cloud->modified = kStart - 100;
     ReplyLists lists;
@@ -541,7 +592,7 @@ TEST_F(CloudSyncTest, ARecordLeavesTheNavigationAsItWas)
     COverlayMark& target = AddMark("Buoy 7", 0x141);
     MarkManager().GotoMark(&target);
     target.modified = kStart - 500;
-    CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+    AgreeOnEverything(kStart - 400);
     ReplyLists lists;
     lists.marks = { { 0x141, MarkRecord("Buoy 7 (moved)", 0x141, kStart - 10) },
         { 0x142, MarkRecord("Their target", 0x142, kStart - 10, false, true) } };
@@ -564,6 +615,7 @@ TEST_F(CloudSyncTest, TheCleanUpRemovesTombstonesNotChangedAfterTheSync)
         SCOPED_TRACE(datedAfter ? "dated after the sync" : "dated before");
         MarkManager().DeleteAll();
         COverlayMark& gone = AddMark("Gone", 0x101);
+        AgreeOnEverything(kStart - 400);
         MarkManager().DeleteMark(&gone);
         ReplyLists lists;
         lists.marks = { { 0x102, MarkRecord("Other", 0x102, kStart - 10) } };
@@ -582,7 +634,7 @@ TEST_F(CloudSyncTest, AMarkRenamedWhileTheSyncRunsKeepsItsNameAndGoesOutNext)
 {
     COverlayMark& reef = AddMark("Reef", 0x111);
     reef.modified = kStart - 500;
-    CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+    AgreeOnEverything(kStart - 400);
     ReplyLists lists;
     lists.marks = { { 0x111, MarkRecord("Reef (cloud)", 0x111, kStart - 10) } };
     reply = ReplyBytes(lists);
@@ -600,6 +652,77 @@ TEST_F(CloudSyncTest, AMarkRenamedWhileTheSyncRunsKeepsItsNameAndGoesOutNext)
     SetClock(kStart + 10);
     Sync();
     EXPECT_EQ(LastRequest().markNames, std::vector<std::string> { "Reef North" });
+}
+
+// A request whose reply never came back may have been kept by the service:
+// the next sync takes the cloud's changes first, and the record of that
+// request that comes back is this device's own. It changes nothing the
+// user edited since and counts nowhere; the later edit goes out.
+TEST_F(CloudSyncTest, ARecordOfARequestWhoseReplyWasLostIsTheDevicesOwn)
+{
+    for (const bool editedAgain : { false, true }) {
+        SCOPED_TRACE(editedAgain ? "edited again" : "left as sent");
+        MarkManager().DeleteAll();
+        DeleteSyncData();
+        COverlayMark& reef = AddMark("Reef", 0x171);
+        reef.modified = kStart - 500;
+        AgreeOnEverything(kStart - 400);
+        SetClock(kStart);
+        reef.name = "Reef North";
+        reef.Touch();
+        status = 504;
+        Sync();
+        EXPECT_EQ(LastBox().rfind("Sync Error: Sync failed", 0), 0u) << LastBox();
+        const SentRequest lost = LastRequest();
+        ASSERT_EQ(lost.markNames, std::vector<std::string> { "Reef North" });
+
+        SetClock(kStart + 10);
+        if (editedAgain) {
+            reef.name = "Reef South";
+            reef.Touch();
+        }
+        status = 200;
+        ReplyLists kept;
+        kept.marks = { { 0x171, MarkRecord("Reef North", 0x171, lost.syncTime - 0.1) } };
+        reply = ReplyBytes(kept);
+        const std::size_t first = server.RequestsFor(kServicePath).size();
+        Sync();
+        const SentRequest fetch = RequestAt(first);
+        EXPECT_TRUE(fetch.markNames.empty());
+        EXPECT_EQ(fetch.previous, kStart - 400) << "the last completed sync";
+        EXPECT_EQ(reef.name, editedAgain ? "Reef South" : "Reef North");
+        if (editedAgain) {
+            EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object sent");
+            EXPECT_EQ(LastRequest().markNames, std::vector<std::string> { "Reef South" });
+        } else {
+            EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\nNo Changes");
+            EXPECT_EQ(server.RequestsFor(kServicePath).size(), first + 1);
+        }
+        EXPECT_TRUE(ReadState().IsProven());
+    }
+}
+
+// A state that cannot take the request in flight is removed before the
+// request goes: a program ended while it is out cannot take a proven state
+// for the truth, and fetches first.
+TEST_F(CloudSyncTest, AStateThatCannotBeMarkedInFlightIsNotLeftProven)
+{
+    for (int i = 0; i < 200; ++i)
+        AddMark("Mark " + std::to_string(i)).modified = kStart - 500;
+    AgreeOnEverything(kStart - 400);
+    ASSERT_GT(ReadFile(CCloudSync::StatePaths(kIdentity).state).size(), 2000u);
+    AddMark("Buoy 7", 0x181).Touch();
+    std::optional<FileSizeLimit> limit(std::in_place, 2000);
+    bool provenWhilePosted = true;
+    whilePosted = [&provenWhilePosted, &limit] {
+        provenWhilePosted = ReadState().IsProven();
+        limit.reset();
+    };
+    Sync();
+    EXPECT_FALSE(provenWhilePosted);
+    EXPECT_EQ(LastRequest().markNames, std::vector<std::string> { "Buoy 7" });
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object sent");
+    EXPECT_TRUE(ReadState().IsProven());
 }
 
 // A record from a device whose clock runs a day ahead is no change of this
@@ -647,7 +770,7 @@ TEST_F(CloudSyncTest, TheCleanUpSparesTheRouteBeingDrawnAndTheRouteFollowed)
     manager.FollowRoute(&followed);
     for (COverlayRoute* route : { &stray, drawn, &followed })
         route->modified = kStart - 500;
-    CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+    AgreeOnEverything(kStart - 400);
     ReplyLists lists;
     lists.routes = { { 0x121, RecordOf(*MakeRoute("Cloud route", 3, 0x121)) } };
     reply = ReplyBytes(lists);
@@ -663,19 +786,24 @@ TEST_F(CloudSyncTest, TheCleanUpSparesTheRouteBeingDrawnAndTheRouteFollowed)
     manager.EndRouteDrawing();
 }
 
-// Empty and deleted tracks go once the reply holds tracks; the track being
-// recorded stays, and so does a track the reply holds.
+// Empty, one-point and deleted tracks go once the reply holds tracks; the
+// track being recorded stays, and so does a track the reply holds. The
+// report names the tracks that went though they were not deleted.
 TEST_F(CloudSyncTest, TheCleanUpRemovesEmptyAndDeletedTracksButTheOneRecording)
 {
     CTrackManager& manager = TrackManager();
     COverlayTrack& empty = manager.AddTrack(manager.NewTrack());
     empty.name = "Empty";
+    // Left behind when recording went on in a new track after a pause.
+    COverlayTrack& onePoint = manager.AddTrack(manager.NewTrack());
+    onePoint.name = "T1";
+    onePoint.AppendPoint(MakePoint(52.0, 5.0, kStart - 600), false);
     COverlayTrack& buried = manager.AddTrack(MakeTrack("Buried", 0x131));
     manager.DeleteTrack(buried);
     COverlayTrack& recording = manager.StartNewTrack();
-    for (COverlayTrack* track : { &empty, &buried, &recording })
+    for (COverlayTrack* track : { &empty, &onePoint, &buried, &recording })
         track->modified = kStart - 500;
-    CCloudSync::WriteLastSyncTime(kStart - 400, kIdentity);
+    AgreeOnEverything(kStart - 400);
     ReplyLists lists;
     lists.tracks = { { 0x132, RecordOf(*MakeTrack("From the cloud", 0x132)) } };
     reply = ReplyBytes(lists);
@@ -685,7 +813,7 @@ TEST_F(CloudSyncTest, TheCleanUpRemovesEmptyAndDeletedTracksButTheOneRecording)
         names.push_back(track->name);
     EXPECT_EQ(names, (std::vector<std::string> { "From the cloud", recording.name }));
     EXPECT_EQ(manager.RecordingTrack(), &recording);
-    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object received");
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object received\nRemoved as incomplete: Empty, T1");
 }
 
 TEST_F(CloudSyncTest, ASecondSyncWhileOneRunsSendsNothingAndKeepsTheFirstDone)
@@ -733,7 +861,7 @@ TEST_F(CloudSyncTest, AFailedSaveWritesNoStamp)
     SetSaveUserDataHandler([] { return false; });
     Sync();
     EXPECT_EQ(LastBox(), "Sync Error: Unable to write to local file");
-    EXPECT_FALSE(FileExists(CCloudSync::TimeStampPath(kIdentity)));
+    EXPECT_FALSE(FileExists(CCloudSync::StatePaths(kIdentity).state));
     EXPECT_EQ(doneCalls, 0);
 }
 
@@ -754,55 +882,87 @@ TEST_F(CloudSyncTest, SyncIdsMadeForTheRequestAreOnDiskBeforeItGoes)
     SetClock(kStart + 10);
     AddMark("Reef").Touch();
     SetSaveUserDataHandler([] { return false; });
+    const std::size_t requests = server.RequestsFor(kServicePath).size();
     Sync();
     EXPECT_EQ(LastBox(), "Sync Error: Unable to write to local file");
-    EXPECT_EQ(server.RequestsFor(kServicePath).size(), 1u);
+    EXPECT_EQ(server.RequestsFor(kServicePath).size(), requests);
     EXPECT_EQ(doneCalls, 1);
 }
 
-TEST_F(CloudSyncTest, AStampLaterThanNowOrNegativeCountsAsNone)
+// The first sync after the program of before, which kept a time stamp and
+// a baseline beside it: the cloud's changes come first (since the stamp;
+// since 0 for a stamp later than now or no time), then what changed since
+// the stamp, or since the baseline when it is of the stamp's time. The
+// files of before then go.
+TEST_F(CloudSyncTest, TheFirstSyncAfterTheProgramOfBeforeFetchesFirst)
 {
     struct Case {
+        const char* name;
         double stamp;
-        double previous; // as the request announces it
+        double baselineTime; // of a baseline listing the mark as it is; 0 for none
+        double previous; // as the fetch announces it
         std::vector<std::string> sent;
     };
     const Case cases[] = {
-        { kStart + 900, 0, { "Buoy 7" } }, { kStart + 0.5, 0, { "Buoy 7" } },
-        { kStart - 100, kStart - 100, { "Buoy 7" } }, { kStart - 0.5, kStart - 0.5, {} },
-        { -1.0, 0, { "Buoy 7" } }, // no time: the service would refuse it
+        { "a stamp later than now", kStart + 900, 0, 0, { "Buoy 7" } },
+        { "a stamp later in this second", kStart + 0.5, 0, 0, { "Buoy 7" } },
+        { "changed after the stamp", kStart - 100, 0, kStart - 100, { "Buoy 7" } },
+        { "changed before the stamp", kStart - 0.5, 0, kStart - 0.5, {} },
+        { "no time", -1.0, 0, 0, { "Buoy 7" } },
+        { "a baseline of the stamp's time", kStart - 100, kStart - 100, kStart - 100, {} },
+        { "a baseline of another time", kStart - 100, kStart - 300, kStart - 100, { "Buoy 7" } },
     };
-    COverlayMark& mark = AddMark("Buoy 7");
+    constexpr std::uint64_t kMarkId = 0x161;
+    COverlayMark& mark = AddMark("Buoy 7", kMarkId);
+    const CSyncState::Paths paths = CCloudSync::StatePaths(kIdentity);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stamp - kStart);
+        SCOPED_TRACE(c.name);
+        DeleteSyncData();
         SetClock(kStart - 1);
         mark.Touch();
         SetClock(kStart);
-        ASSERT_TRUE(CCloudSync::WriteLastSyncTime(c.stamp, kIdentity));
+        WriteOldTimeStamp(c.stamp);
+        if (c.baselineTime != 0) {
+            WriteFile(paths.oldBaseline,
+                Bytes()
+                    .U32(kObjectFileMagic)
+                    .Chunk(Bytes().U32(0x5B1CBA5E))
+                    .Chunk(Bytes().F64(c.baselineTime).U32(1).U8(0).Put(kMarkId).F64(mark.modified))
+                    .data);
+        }
+        const std::size_t first = server.RequestsFor(kServicePath).size();
         Sync();
-        const SentRequest sent = LastRequest();
-        EXPECT_EQ(sent.previous, c.previous);
-        EXPECT_EQ(sent.markNames, c.sent);
-        EXPECT_EQ(CCloudSync::ReadLastSyncTime(kIdentity), kStart);
+        const SentRequest fetch = RequestAt(first);
+        EXPECT_EQ(fetch.previous, c.previous);
+        EXPECT_TRUE(fetch.markNames.empty());
+        const std::size_t requests = server.RequestsFor(kServicePath).size() - first;
+        ASSERT_EQ(requests, c.sent.empty() ? 1u : 2u);
+        EXPECT_EQ(LastRequest().markNames, c.sent);
+        EXPECT_TRUE(ReadState().IsProven());
+        EXPECT_FALSE(FileExists(paths.oldTimeStamp));
+        EXPECT_FALSE(FileExists(paths.oldBaseline));
     }
 }
 
 // ---- Files ------------------------------------------------------------------------
 
-TEST(CloudSyncFiles, AccountsWhoseSafeNamesMeetKeepStampsApart)
+TEST(CloudSyncFiles, AccountsWhoseSafeNamesMeetKeepStatesApart)
 {
     const std::string north = "harbourmaster.north@marina-one.example";
     const std::string south = "harbourmaster.north@marina-two.example";
-    EXPECT_NE(CCloudSync::TimeStampPath(north), CCloudSync::TimeStampPath(south));
-    EXPECT_EQ(GetFileName(CCloudSync::TimeStampPath(north)).rfind("time.harbourmaster.northmarina.", 0), 0u);
-    ASSERT_TRUE(CCloudSync::WriteLastSyncTime(100.0, north));
-    ASSERT_TRUE(CCloudSync::WriteLastSyncTime(200.0, south));
-    EXPECT_EQ(CCloudSync::ReadLastSyncTime(north), 100.0);
-    EXPECT_EQ(CCloudSync::ReadLastSyncTime(south), 200.0);
+    const std::string northPath = CCloudSync::StatePaths(north).state;
+    EXPECT_NE(northPath, CCloudSync::StatePaths(south).state);
+    EXPECT_EQ(GetFileName(northPath).rfind("state.harbourmaster.northmarina.", 0), 0u);
+    ASSERT_TRUE(CreatePrivateFolder(SyncDataPath()));
+    for (const auto& [identity, time] : { std::pair { north, 100.0 }, std::pair { south, 200.0 } }) {
+        CSyncState state;
+        state.Complete(time, {});
+        ASSERT_TRUE(state.Save(CCloudSync::StatePaths(identity).state));
+    }
+    EXPECT_EQ(ReadState(north).lastSyncTime, 100.0);
+    EXPECT_EQ(ReadState(south).lastSyncTime, 200.0);
     EXPECT_EQ(ModeOf(SyncDataPath()), 0700);
-
-    WriteFile(CCloudSync::TimeStampPath(north), "short");
-    EXPECT_EQ(CCloudSync::ReadLastSyncTime(north), 0.0) << "an unreadable stamp means 0";
+    EXPECT_EQ(ModeOf(northPath), 0600);
     DeleteSyncData();
 }
 

@@ -2,6 +2,7 @@
 
 #include "mapstore/packages/MapPackageDownload.h"
 #include "mapstore/packages/MapPackageIndex.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,47 @@ TEST(MapPackageDownload, WrongBytesAreNeverWrittenAndFail)
     EXPECT_EQ(ReadFile(Local("a.vtc")), damaged) << "a file on the device before stays, unchanged";
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_NE(messages.texts[0].find("damaged data for /maps/a.vtc"), std::string::npos) << messages.texts[0];
+}
+
+// A new edition of an installed file, whose first two blocks changed, with
+// a reader holding the installed file open as a chart does. The update
+// never writes the installed file in place: the reader goes on reading the
+// old edition whole, and the path gives the new one once every block has
+// arrived, or still the old one when a block cannot be had.
+TEST(MapPackageDownload, AnUpdateReplacesAnInstalledFileWholeAndNeverWritesItInPlace)
+{
+    const QByteArray old = PatternBytes(2'500'000, 3);
+    QByteArray edition = old;
+    edition[10] = static_cast<char>(edition[10] ^ 0x5A);
+    edition[1'100'000] = static_cast<char>(edition[1'100'000] ^ 0x5A);
+    QByteArray damaged = edition;
+    damaged[1'200'000] = static_cast<char>(damaged[1'200'000] ^ 0x5A);
+    struct Case {
+        const char* what;
+        QByteArray served;
+        bool updated;
+    };
+    const Case cases[] = {
+        { "every block arrives", edition, true },
+        { "the second block arrives damaged", damaged, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackHttpServer server;
+        server.AddFile("/maps/a.vtc", c.served);
+        WriteIndex(IndexPath(), ServerHost(server), "maps", "Set", { { "a.vtc", edition } });
+        Put(Local("a.vtc"), old.toStdString());
+        CReadOnlyFile reader;
+        ASSERT_TRUE(reader.Open(Local("a.vtc")));
+        ShownMessages messages;
+
+        EXPECT_EQ(Download(IndexPath()), c.updated);
+        std::string read(static_cast<std::size_t>(old.size()), '\0');
+        EXPECT_EQ(reader.Read(0, read.data(), read.size()), read.size());
+        EXPECT_TRUE(read == old.toStdString()) << "the open file still reads the old edition whole";
+        EXPECT_TRUE(ReadFile(Local("a.vtc")) == (c.updated ? edition : old).toStdString());
+        EXPECT_FALSE(FileExists(Local(".a.vtc.download"))) << "no staging file left";
+    }
 }
 
 TEST(MapPackageDownload, AFailedFileCreatedByTheDownloadIsRemoved)

@@ -1,6 +1,6 @@
 // The loopback HTTP server's own rules: what it keeps of a request, its
-// limits, its idle time, the heads and methods it reads, and a client that
-// half-closes.
+// limits and deadlines, its idle time, the heads and methods it reads, and
+// a client that half-closes.
 
 #include "standin/LoopbackHttpServer.h"
 #include "tests/standin/HttpExchange.h"
@@ -11,8 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <memory>
 #include <string>
@@ -38,6 +42,9 @@ public:
                 && m_socket.state() != QAbstractSocket::ConnectingState;
         }));
     }
+
+    // Sends without waiting for the bytes to go.
+    void Write(const QByteArray& bytes) { m_socket.write(bytes); }
 
     void Send(const QByteArray& bytes)
     {
@@ -139,40 +146,40 @@ TEST_F(LoopbackServer, AConnectionBeyondTheLimitGets503)
     EXPECT_EQ(Exchange(server, "/file.txt").status, 200);
 }
 
-// Requests whose bodies would take the bytes held across connections past
-// the limit are refused when their heads come, before their bodies.
-TEST_F(LoopbackServer, BodiesBeyondTheBytesHeldAcrossConnectionsGet503)
+// The budget counts the bytes a request has sent, not those it announced:
+// bodies announced to take all of it leave room for others until their
+// bytes come, and a request whose bytes would pass it gets 503 then.
+TEST_F(LoopbackServer, TheBytesHeldForRequestsAreThoseReceived)
 {
-    const qint64 declared = LoopbackHttpServer::kMaxBodyBytes - 1024;
-    const QByteArray head = "POST /echo HTTP/1.1\r\nContent-Length: " + QByteArray::number(declared) + "\r\n\r\n";
-    const auto fits = static_cast<std::size_t>(LoopbackHttpServer::kMaxBufferedBytes / (declared + head.size()));
-    ASSERT_EQ(fits, 2u);
-    std::vector<std::unique_ptr<Client>> senders;
-    for (std::size_t i = 0; i < fits + 2; ++i) {
-        senders.push_back(std::make_unique<Client>(server));
-        senders.back()->Send(head + QByteArray(1000, 'x'));
+    constexpr qint64 kBudget = 1024 * 1024;
+    server.SetRequestLimits({ .budget = kBudget });
+    const QByteArray head = "POST /echo HTTP/1.1\r\nContent-Length: "
+        + QByteArray::number(LoopbackHttpServer::kMaxBodyBytes) + "\r\n\r\n";
+    std::vector<std::unique_ptr<Client>> announcers;
+    for (int i = 0; i < 4; ++i) {
+        announcers.push_back(std::make_unique<Client>(server));
+        announcers.back()->Send(head + "x");
     }
-    for (std::size_t i = fits; i < senders.size(); ++i)
-        EXPECT_EQ(StatusOf(senders[i]->Answer()), 503) << i;
-    // The heads of those within the limit came before: they were read and
-    // their bodies are still awaited.
-    for (std::size_t i = 0; i < fits; ++i) {
-        EXPECT_TRUE(senders[i]->Received().isEmpty()) << i << " still reading its body";
-        EXPECT_FALSE(senders[i]->Closed()) << i;
-    }
-    // A body that does fit is read once the others went.
-    senders.clear();
-    ASSERT_TRUE(WaitUntil([this] { return server.ConnectionCount() == 0; }));
-    const QByteArray body(1024 * 1024, 'b');
+    const QByteArray body(kBudget / 2, 'b');
     EXPECT_EQ(Exchange(server, "/echo", body).body, body);
+
+    announcers[0]->Send(QByteArray(kBudget / 2, 'x'));
+    // The server reads those bytes while it serves this.
+    EXPECT_EQ(Exchange(server, "/echo", "small").body, "small");
+    announcers[1]->Send(QByteArray(kBudget / 2, 'x'));
+    EXPECT_EQ(StatusOf(announcers[1]->Answer()), 503);
+    for (int i : { 0, 2, 3 }) {
+        EXPECT_TRUE(announcers[i]->Received().isEmpty()) << i << " still sending its body";
+        EXPECT_FALSE(announcers[i]->Closed()) << i;
+    }
 }
 
-// A request that stops coming gets 408 after the idle time; a connection
-// on which no request began is closed then, without an answer, as a client
-// takes an idle connection that closes.
-TEST_F(LoopbackServer, ARequestThatStopsComingGets408AfterTheIdleTime)
+// A request that is not whole by its deadline gets 408 and is dropped; a
+// connection on which no request began is closed then, without an answer,
+// as a client takes an idle connection that closes.
+TEST_F(LoopbackServer, ARequestNotWholeByItsDeadlineGets408)
 {
-    server.SetRequestIdleTime(200);
+    server.SetRequestLimits({ .headTime = std::chrono::milliseconds(200) });
     const std::pair<QByteArray, int> cases[] = {
         { "GET /file.txt HTTP/1.1\r\nHost: 127.", 408 },
         { "POST /echo HTTP/1.1\r\nContent-Length: 10\r\n\r\nhalf ", 408 },
@@ -189,6 +196,56 @@ TEST_F(LoopbackServer, ARequestThatStopsComingGets408AfterTheIdleTime)
         EXPECT_EQ(answer.isEmpty(), status == 0) << answer.toStdString();
     }
     ASSERT_TRUE(WaitUntil([this] { return server.ConnectionCount() == 0; }));
+}
+
+// Clients that send a byte now and then, into their heads or into bodies
+// that announce all but a few bytes of the budget, are dropped at their
+// deadline however long they go on, freeing their places; another client
+// is served meanwhile, and after them.
+TEST_F(LoopbackServer, SlowClientsAreDroppedWhileOthersAreServed)
+{
+    server.SetRequestLimits({ .headTime = std::chrono::milliseconds(1000) });
+    const QByteArray bodyHead = "POST /echo HTTP/1.1\r\nContent-Length: "
+        + QByteArray::number(LoopbackHttpServer::kMaxBodyBytes - 100) + "\r\n\r\n";
+    std::vector<std::unique_ptr<Client>> slow;
+    for (int i = 0; i < 2; ++i) {
+        slow.push_back(std::make_unique<Client>(server));
+        slow.back()->Send(bodyHead);
+    }
+    while (slow.size() < LoopbackHttpServer::kMaxConnections - 1)
+        slow.push_back(std::make_unique<Client>(server));
+    QTimer dribble;
+    QObject::connect(&dribble, &QTimer::timeout, [&slow] {
+        for (const auto& client : slow) {
+            if (!client->Closed())
+                client->Write("G");
+        }
+    });
+    dribble.start(100);
+
+    EXPECT_EQ(Exchange(server, "/echo", "prompt").body, "prompt");
+    EXPECT_TRUE(WaitUntil([&slow] {
+        return std::all_of(slow.begin(), slow.end(), [](const auto& client) { return client->Closed(); });
+    }));
+    EXPECT_TRUE(WaitUntil([this] { return server.ConnectionCount() == 0; }));
+    EXPECT_EQ(Exchange(server, "/file.txt").status, 200);
+}
+
+// A body that keeps up the minimum rate is read however long it takes.
+TEST_F(LoopbackServer, ABodyThatKeepsUpTheRateIsReadPastTheHeadTime)
+{
+    constexpr int kPieces = 20;
+    constexpr qint64 kPiece = 4096;
+    server.SetRequestLimits({ .headTime = std::chrono::milliseconds(500), .minBodyRate = 5 * kPiece });
+    Client client(server);
+    client.Send("POST /echo HTTP/1.1\r\nContent-Length: " + QByteArray::number(kPieces * kPiece) + "\r\n\r\n");
+    for (int i = 0; i < kPieces; ++i) {
+        WaitUntil([] { return false; }, 50); // the event loop runs meanwhile
+        client.Send(QByteArray(kPiece, 'p'));
+    }
+    const QByteArray answer = client.Answer();
+    EXPECT_EQ(StatusOf(answer), 200) << answer.left(100).toStdString();
+    EXPECT_EQ(BodyOf(answer).size(), kPieces * kPiece);
 }
 
 // Lines of a head may end in a bare line feed: such a head is read at once.

@@ -115,6 +115,39 @@ TEST_F(HeartbeatTest, TheOffsetShiftsTheClockFromTheNextTick)
     EXPECT_DOUBLE_EQ(HeartbeatNow(), g_wallClock + 3.5);
 }
 
+// The computer's clock set while the program runs: on GPS time the program
+// clock goes on at the pace of the monotonic clock; on the wall clock alone
+// it follows the new setting. A slow drift is no step.
+TEST_F(HeartbeatTest, AStepOfTheWallClockIsTakenBackOnGPSTime)
+{
+    static double monotonic = 100.0;
+    SetMonotonicClockSource([] { return monotonic; });
+    struct Case {
+        const char* what;
+        double offset;
+        double wallStep; // within a second of real time
+        double programStep;
+    };
+    const Case cases[] = {
+        { "set a year ahead on GPS time", 3.5, 3.15e7, 1.0 },
+        { "set back an hour on GPS time", 3.5, -3600.0, 1.0 },
+        { "slewed by half a millisecond on GPS time", 3.5, 0.0005, 1.0005 },
+        { "set a year ahead on the wall clock alone", 0.0, 3.15e7, 1.0 + 3.15e7 },
+    };
+    CountingCounter counter(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetProgramClockOffset(c.offset);
+        Ticks(1);
+        const double before = HeartbeatNow();
+        g_wallClock += 1.0 + c.wallStep;
+        monotonic += 1.0;
+        Ticks(1);
+        EXPECT_NEAR(HeartbeatNow() - before, c.programStep, 1e-5);
+    }
+    SetMonotonicClockSource(nullptr);
+}
+
 TEST_F(HeartbeatTest, SyncToClockPhasesTheCountdownToWholeSeconds)
 {
     struct Case {

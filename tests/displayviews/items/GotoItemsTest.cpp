@@ -150,6 +150,7 @@ void SetOwnShipMotion(float course, float knots)
     ship.fixType = CDataGPSPosition::kGPSFix;
     ship.fixTime = NoonFirstOfJune2026();
     ship.averagedSpeed = knots;
+    ship.averagedSpeedMeasured = true;
     ship.averagedCourse = course;
     ship.averagedDirection = UnitVector::FromDegrees(course);
     ship.SetCourseSpeed(course, knots);
@@ -161,6 +162,7 @@ void SetOwnShipMotion(float course, float knots)
 CDataGotoMark GotoRecord(COverlayMark* target, float metres)
 {
     CDataGotoMark navigation;
+    navigation.measured = true;
     navigation.target = target;
     navigation.frame.Init(target->latitude, target->longitude);
     navigation.distance = metres;
@@ -184,6 +186,19 @@ TEST(GotoItems, FollowAGotoAlongFixesAndEmptyWhenItIsCancelled)
     COverlayMark* buoy = MarkAt(buoyPlace.lat, buoyPlace.lon, "Buoy");
     buoy->comment = "Red can";
     MarkManager().GotoMark(buoy);
+    const struct {
+        CDisplayView::CItemSettings* item;
+        const char* title;
+    } unmeasured[] = {
+        { page.distance, "Dist: Buoy" },
+        { page.crossTrack, "X-Track" },
+        { page.distanceToEnd, "Dist: Buoy" },
+    };
+    for (const auto& c : unmeasured) {
+        EXPECT_EQ(page.Title(c.item), c.title);
+        EXPECT_EQ(page.Value(c.item), "") << c.title << ", before a fix measured it";
+    }
+    EXPECT_EQ(page.Value(page.comingUp), "Buoy\n(Red can)");
     FixAt(0.0, 0.0, 0.0, 0.0, 6.0);
 
     const struct {
@@ -310,7 +325,7 @@ TEST(GotoItems, TimesAndArrivalsFollowTheSpeedMadeGood)
         const char* vmg;
     } cases[] = {
         { 0.0f, 6.0f, "10:48", "12:10pm", "6.0" }, // 2 km at 6 kn from noon
-        { 0.0f, 0.05f, "---", "--:--", "0.00" }, // too slow for a direction
+        { 0.0f, 0.05f, "---", "--:--", "" }, // too slow for a direction, so no speed
         { 180.0f, 6.0f, "---", "--:--", "-6.0" },
         { 60.0f, 12.0f, "10:48", "12:10pm", "6.0" },
     };

@@ -70,7 +70,7 @@ void Publish(CDataGPSPosition fix)
     Listener<CDataGPSPosition>::Publish(fix);
 }
 
-TEST(GpsItems, SpeedIsTitledBySourceAndEmptyWithoutAFixOrASource)
+TEST(GpsItems, SpeedIsTitledBySourceAndEmptyWithoutAFixASourceOrAMeasuredSpeed)
 {
     const UnitsForTest units(UnitsForTest::System::Nautical);
     ItemPage page;
@@ -82,24 +82,28 @@ TEST(GpsItems, SpeedIsTitledBySourceAndEmptyWithoutAFixOrASource)
     struct Case {
         std::int32_t fixType;
         std::int32_t source;
+        bool averaged; // the averaging has measured a speed
         const char* title;
         const char* speed;
         const char* course;
     };
     const Case cases[] = {
-        { CDataGPSPosition::kGPSFix, CDataSpeedDirection::kGPSCourse, "Speed / kts", "5.6", "230" },
-        { CDataGPSPosition::kGPSFix, CDataSpeedDirection::kAveragedCourse, "Avg Speed / kts", "4.2", "228" },
-        { CDataGPSPosition::kDifferential, CDataSpeedDirection::kCompassHeading, "Avg Speed / kts", "4.2", "010" },
-        { CDataGPSPosition::kNoFix, CDataSpeedDirection::kGPSCourse, "Speed / kts", "", "230" },
-        { CDataGPSPosition::kGPSFix, CDataSpeedDirection::kNoSource, "Speed / kts", "", "" },
+        { CDataGPSPosition::kGPSFix, CDataSpeedDirection::kGPSCourse, false, "Speed / kts", "5.6", "230" },
+        { CDataGPSPosition::kGPSFix, CDataSpeedDirection::kAveragedCourse, true, "Avg Speed / kts", "4.2", "228" },
+        { CDataGPSPosition::kDifferential, CDataSpeedDirection::kCompassHeading, true, "Avg Speed / kts", "4.2",
+            "010" },
+        { CDataGPSPosition::kGPSFix, CDataSpeedDirection::kCompassHeading, false, "Speed / kts", "", "010" },
+        { CDataGPSPosition::kNoFix, CDataSpeedDirection::kGPSCourse, true, "Speed / kts", "", "230" },
+        { CDataGPSPosition::kGPSFix, CDataSpeedDirection::kNoSource, true, "Speed / kts", "", "" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.title + std::string(" ") + std::to_string(c.source));
+        SCOPED_TRACE(c.title + std::string(" ") + std::to_string(c.source) + (c.averaged ? " averaged" : ""));
         CDataGPSPosition fix = FixAt(52.8, 5.3);
         fix.fixType = c.fixType;
         fix.gpsSpeed = 5.6f;
         fix.gpsCourse = 230.0f;
-        fix.averagedSpeed = 4.2f;
+        fix.averagedSpeed = c.averaged ? 4.2f : 0.0f;
+        fix.averagedSpeedMeasured = c.averaged;
         fix.averagedCourse = 228.0f;
         fix.dampedHeading = 10.0f;
         fix.source = c.source;
@@ -295,7 +299,7 @@ TEST(GpsItems, AccuracyShowsAnHDOPAsItselfAndTheLocationServicesMetresAsADistanc
     EXPECT_EQ(page.Value(settings), "HDOP 0.6");
 }
 
-TEST(GpsItems, CompassAndAveragedCourseShowDashesWithoutAValue)
+TEST(GpsItems, CompassAveragedCourseAndSpeedShowDashesWithoutAValue)
 {
     const UnitsForTest units(UnitsForTest::System::Nautical);
     ItemPage page;
@@ -315,12 +319,15 @@ TEST(GpsItems, CompassAndAveragedCourseShowDashesWithoutAValue)
         fix.dampedHeading = angles[k];
         fix.averagedCourse = angles[k];
         fix.averagedSpeed = 6.25f;
+        fix.averagedSpeedMeasured = true;
         Listener<CDataSpeedDirection>::Publish(fix);
         Publish(fix);
         EXPECT_EQ(page.Value(compass), shown[k]);
         EXPECT_EQ(page.Value(course), shown[k]);
         EXPECT_EQ(page.Value(speed), "6.2");
     }
+    Publish(FixAt(52.0, 5.0));
+    EXPECT_EQ(page.Value(speed), "---") << "before the averaging measured a speed";
 }
 
 TEST(DropMarkButton, DropsNumberedCopiesOfItsTemplateAtTheOwnShipOnlyWithAPosition)
@@ -442,6 +449,41 @@ TEST(OverlaysButton, OpensTheOverlayListOverItself)
     EXPECT_EQ(openedOver[0], page.WindowOf<CButtonAdaptor_q>(settings));
 }
 
+// The recording's lines up to and with the first whose sentence is `type`.
+void FeedRecordingThrough(const char* type)
+{
+    std::ifstream recording(OSTREL_TEST_DATA_DIR "/nmea/ijsselmeer-sailing.log");
+    ASSERT_TRUE(recording);
+    std::string line;
+    while (std::getline(recording, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        Feed(line);
+        if (line.size() > 6 && line.compare(3, 3, type) == 0)
+            return;
+    }
+    FAIL() << "no " << type;
+}
+
+// Its first fix is a GGA's, with no speed of its own, after compass
+// headings: the speed is none, not the average of positions not yet
+// averaged.
+TEST(GpsItems, TheSailingRecordingsFirstFixHasNoSpeed)
+{
+    const UnitsForTest units(UnitsForTest::System::Nautical);
+    ItemPage page;
+    auto& sog = page.Place<SOG::CSettings>();
+    auto& averaged = page.Place<AvgSpeed::CSettings>();
+    page.Attach();
+
+    FeedRecordingThrough("GGA");
+    ASSERT_NE(OwnShip().fixType, CDataGPSPosition::kNoFix);
+    ASSERT_EQ(OwnShip().source, CDataSpeedDirection::kCompassHeading);
+    EXPECT_EQ(page.Title(sog), "Speed / kts");
+    EXPECT_EQ(page.Value(sog), "");
+    EXPECT_EQ(page.Value(averaged), "---");
+}
+
 // Read on a device whose clock is right: the first RMC's time is within
 // seconds of it, so the program clock takes it at once.
 TEST(GpsItems, TheSailingRecordingThroughItsFirstRMC)
@@ -458,16 +500,7 @@ TEST(GpsItems, TheSailingRecordingThroughItsFirstRMC)
     auto& accuracy = page.Place<Status::CSettings>();
     page.Attach();
 
-    std::ifstream recording(OSTREL_TEST_DATA_DIR "/nmea/ijsselmeer-sailing.log");
-    ASSERT_TRUE(recording);
-    std::string line;
-    while (std::getline(recording, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        Feed(line);
-        if (line.size() > 6 && line.compare(3, 3, "RMC") == 0)
-            break;
-    }
+    FeedRecordingThrough("RMC");
     EXPECT_EQ(page.Title(sog), "Speed / kts");
     EXPECT_EQ(page.Value(sog), "5.6");
     EXPECT_EQ(page.Value(cog), "230");

@@ -10,6 +10,7 @@
 #include "instruments/sentences/NMEASentence.h"
 #include "shell/StatusText.h"
 #include "tests/instruments/sentences/SentenceTestSupport.h"
+#include "tests/support/StatusTexts.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -133,31 +134,6 @@ private:
     CTCPIPSettings m_tcp = TCPIPSettings();
     CUDPSettings m_udp = UDPSettings();
     CSerialSettings m_serial = SerialSettings();
-};
-
-// The texts shown in the status line while it lives.
-class StatusTexts {
-public:
-    StatusTexts()
-    {
-        SetStatusTextHandler([this](const std::string& text) { texts.push_back(text); });
-    }
-    ~StatusTexts() { SetStatusTextHandler(nullptr); }
-    StatusTexts(const StatusTexts&) = delete;
-    StatusTexts& operator=(const StatusTexts&) = delete;
-
-    bool Shown(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
-    // The first text shown that starts with the prefix; empty when none.
-    std::string Starting(const std::string& prefix) const
-    {
-        for (const std::string& text : texts) {
-            if (text.rfind(prefix, 0) == 0)
-                return text;
-        }
-        return {};
-    }
-
-    std::vector<std::string> texts;
 };
 
 // A pair of connected pseudo-terminals made by socat, reached through two

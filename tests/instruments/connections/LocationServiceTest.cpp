@@ -74,12 +74,14 @@ protected:
     {
         g_testWallClock = DateToSeconds(2018, 8, 20) + 9 * 3600.0 + 47 * 60.0 + 37.0;
         SetWallClockSource(TestWallClock);
+        SetMonotonicClockSource(TestMonotonicClock);
         SetProgramClockOffset(0.0);
     }
     void TearDown() override
     {
         SetLocationSourceFactory({});
         SetWallClockSource(nullptr);
+        SetMonotonicClockSource(nullptr);
     }
 
     CLocationServiceConnection connection;
@@ -147,6 +149,7 @@ TEST_F(LocationService, ValuesASourceCannotGiveAreAbsentAndAFixWithoutTimeTakesT
         { "NaN speed", nan, 90.0, 12.0, true, 0.0f, kNoAngle, 12.0f },
         { "speed without direction", 2.0, nan, 12.0, true, 0.0f, kNoAngle, 12.0f },
         { "negative direction", 2.0, -1.0, 12.0, true, 0.0f, kNoAngle, 12.0f },
+        { "direction beyond a turn", 2.0, 450.0, 12.0, true, 0.0f, kNoAngle, 12.0f },
         { "NaN accuracy", 2.0, 90.0, nan, true, 3.88768898f, 90.0f, 0.0f },
         { "negative accuracy", 2.0, 90.0, -1.0, true, 3.88768898f, 90.0f, 0.0f },
     };
@@ -189,7 +192,7 @@ TEST_F(LocationService, AFixCarriesTheSourceTimeOnlyWhileTheClockFollowsIt)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        g_testWallClock += 1.0;
+        PassTime(1.0);
         CHeartbeat::Tick();
         const double sourceTime = g_testWallClock + step.ahead;
         connection.OnPositionUpdated(QGeoPositionInfo(QGeoCoordinate(52.85, 5.31),

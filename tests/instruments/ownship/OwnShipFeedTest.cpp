@@ -29,13 +29,7 @@ constexpr double kClockBehind = 2.5; // wall clock behind GPS time, seconds
 
 class OwnShipFeedTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        g_testWallClock = NoonFirstOfJune2026() - kClockBehind;
-        SetWallClockSource(TestWallClock);
-        CHeartbeat::Tick();
-    }
-    void TearDown() override { SetWallClockSource(nullptr); }
+    void SetUp() override { CHeartbeat::Tick(); }
 
     // Feeds the lines of one second, then ticks through it.
     static void FeedSecond(const std::vector<std::string>& lines)
@@ -46,6 +40,8 @@ protected:
     }
 
     static COverlayGPSPosition& Ship() { return OwnShip(); }
+
+    const TestClocks m_clocks { NoonFirstOfJune2026() - kClockBehind };
 };
 
 // Where the boat is after `seconds` at 6 kn on 090.
@@ -56,12 +52,13 @@ void Eastward(double seconds, double& latitude, double& longitude)
 }
 
 // RMC of the boat at 6 kn on 090, one a second from `start` (seconds) for
-// `seconds` seconds and one more.
+// `seconds` seconds and one more, a second of real time before each.
 void SailEastward(double start, int seconds)
 {
     for (int k = 0; k <= seconds; ++k) {
         double latitude = 0, longitude = 0;
         Eastward(k, latitude, longitude);
+        PassTime(1.0);
         Feed(RMCLine(start + k, latitude, longitude, kKnots, 90.0));
     }
 }
@@ -171,7 +168,7 @@ TEST_F(OwnShipFeedTest, ABoatAtSixKnotsOnNinety)
 // millisecond, which RMC times of whole seconds cannot show.
 void FeedGGAFix(double wallClock, double longitude, double dilution)
 {
-    g_testWallClock = wallClock;
+    PassTime(wallClock - g_testWallClock);
     Feed(GGALine(NoonFirstOfJune2026(), 52.0, longitude, 1, dilution, 0.0));
 }
 
@@ -219,6 +216,7 @@ TEST_F(OwnShipFeedTest, AFixFromAnEarlierTimeStartsTheHistoryAgain)
     for (int k = 0; k <= 16; ++k) {
         double north = 0, east = 0;
         GeographicLib::Rhumb::WGS84().Direct(latitude, longitude, 0.0, 3.0 * 1852.0 / 3600.0 * k, north, east);
+        PassTime(1.0);
         Feed(RMCLine(t - 100 + k, north, east, 3.0, 0.0));
     }
     // The clock follows the earlier time from the third fix on (-98 s),
@@ -250,6 +248,36 @@ TEST_F(OwnShipFeedTest, ASimulationStartingOverForgetsTheHistory)
     EXPECT_NEAR(Ship().averagedSpeed, 6.0, 0.05);
     // Only the replay's first 13 s count, not the jump back to its start.
     EXPECT_NEAR(Ship().Odometer(), kKnots * 1852.0 / 3600.0 * 13, 0.5);
+}
+
+// Speeds are what was measured: a GGA fix steered by the compass has none
+// until the averaging measures one, and none again once the history starts
+// over; a GPS speed ends with its fix.
+TEST_F(OwnShipFeedTest, AFixWithoutASpeedOfItsOwnHasNone)
+{
+    OwnShipSettings().averagingTime = 2.0; // a step at every fix a second apart
+    const double t = g_testWallClock;
+    Feed(WithChecksum("$HCHDG,88.0,,,,"));
+    FeedGGAFix(t, 4.0, 1.0);
+    EXPECT_EQ(Ship().source, CDataSpeedDirection::kCompassHeading);
+    EXPECT_FALSE(Ship().HasSpeed());
+    EXPECT_FALSE(Ship().averagedSpeedMeasured);
+    FeedGGAFix(t + 1.0, 4.0002, 1.0);
+    EXPECT_TRUE(Ship().HasSpeed());
+    EXPECT_NEAR(Ship().GetSpeed(), kFastKnots, 0.2);
+
+    Ship().ResetHistory();
+    FeedGGAFix(t + 2.0, 4.0004, 1.0);
+    EXPECT_FALSE(Ship().HasSpeed()) << "the history started over";
+
+    const double noon = NoonFirstOfJune2026();
+    Feed(RMCLine(noon, 52.0, 4.0006, kKnots, 90.0));
+    ASSERT_EQ(Ship().source, CDataSpeedDirection::kGPSCourse);
+    TickFor(COverlayGPSPosition::kWatchdogTicks + 1);
+    ASSERT_EQ(Ship().fixType, CDataGPSPosition::kNoFix);
+    Feed(GGALine(noon + 10.0, 52.0, 4.001, 1, 1.0, 0.0));
+    ASSERT_NE(Ship().fixType, CDataGPSPosition::kNoFix);
+    EXPECT_NE(Ship().source, CDataSpeedDirection::kGPSCourse) << "not the lost fix's speed";
 }
 
 TEST_F(OwnShipFeedTest, TheSavedOdometerHoldsTheOpenLeg)
@@ -480,7 +508,7 @@ TEST_F(OwnShipFeedTest, TheClockFollowsGPSTimeOnlyWhenFixesInARowAgree)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        g_testWallClock += 1.0;
+        PassTime(1.0);
         CHeartbeat::Tick();
         const double publishTime = g_testWallClock + ProgramClockOffset();
         fixes.fixes.clear();
@@ -500,12 +528,14 @@ TEST_F(OwnShipFeedTest, TheAltitudeOutlivesAClockSteppingBack)
     struct Case {
         const char* what;
         double start; // GPS time the case begins at
+        double offset; // of the program clock; 0: on the wall clock alone
         std::function<void()> stepBack;
     };
     const double later = NoonFirstOfJune2026() + 600.0;
     const Case cases[] = {
-        { "the wall clock set back a minute", NoonFirstOfJune2026(), [] { g_testWallClock -= 60.0; } },
-        { "the clock following GPS time an hour behind", later,
+        { "the wall clock set back a minute, no GPS time followed", NoonFirstOfJune2026(), 0.0,
+            [] { g_testWallClock -= 60.0; } },
+        { "the clock following GPS time an hour behind", later, kClockBehind,
             [later, hour] {
                 for (int k = 1; k <= kAgreeingGPSFixes; ++k) {
                     TickFor(10);
@@ -517,7 +547,7 @@ TEST_F(OwnShipFeedTest, TheAltitudeOutlivesAClockSteppingBack)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_testWallClock = c.start - kClockBehind;
-        SetProgramClockOffset(kClockBehind);
+        SetProgramClockOffset(c.offset);
         CHeartbeat::Tick();
         ASSERT_TRUE(Feed(GGALine(c.start, 52.0, 4.0, 1, 0.9, 12.3)));
         ASSERT_NEAR(Ship().altitude, 12.3, 1e-4);
@@ -528,12 +558,11 @@ TEST_F(OwnShipFeedTest, TheAltitudeOutlivesAClockSteppingBack)
         ASSERT_TRUE(Feed(GGALine(c.start, 52.0, 4.0, 1, 0.9, 12.3)));
         EXPECT_NEAR(Ship().altitude, 12.3, 1e-4);
     }
-    SetProgramClockOffset(kClockBehind);
 }
 
 // What no receiver means never moves the boat: a place off the globe, a
-// speed beyond any vessel; a course is taken modulo 360 and dropped when it
-// is no number.
+// speed beyond any vessel; a course is dropped when it is no number or lies
+// outside 0 to 360 degrees, never made plausible by wrapping it.
 TEST_F(OwnShipFeedTest, ImpossibleFixesNeverMoveTheBoat)
 {
     const double t = NoonFirstOfJune2026();
@@ -566,9 +595,11 @@ TEST_F(OwnShipFeedTest, ImpossibleFixesNeverMoveTheBoat)
         bool direction;
     };
     const Course courses[] = {
-        { "720.0", 0.0f, true },
-        { "-90.0", 270.0f, true },
-        { "950.0", 230.0f, true },
+        { "359.5", 359.5f, true },
+        { "720.0", kNoAngle, false },
+        { "-90.0", kNoAngle, false },
+        { "950.0", kNoAngle, false },
+        { "360.0", 0.0f, true },
         { "NaN", kNoAngle, false },
         { "---", kNoAngle, false },
     };
@@ -652,7 +683,7 @@ TEST_F(OwnShipFeedTest, CompassHeadingIsCorrectedAndDamped)
     g_units->magneticVariation = -1.5f;
     Feed(WithChecksum("$HCHDG,359.0,,,,"));
     EXPECT_FLOAT_EQ(Ship().dampedHeading, 359.5f);
-    g_testWallClock += 0.5;
+    PassTime(0.5);
     Feed(WithChecksum("$HCHDG,1.0,,,,"));
     // 359.5 towards 1.5 halfway, through north.
     EXPECT_FLOAT_EQ(Ship().dampedHeading, 0.5f);
@@ -672,7 +703,7 @@ TEST_F(OwnShipFeedTest, AHeadingThatIsNoNumberLeavesTheHeading)
     Feed(WithChecksum("$HCHDG,88.0,,,,"));
     const float damped = Ship().dampedHeading;
     EXPECT_FLOAT_EQ(damped, 90.7f);
-    g_testWallClock += 0.5;
+    PassTime(0.5);
     CHeartbeat::Tick();
     Feed(WithChecksum("$HCHDG,NaN,,,,"));
     EXPECT_EQ(Ship().dampedHeading, damped);

@@ -29,13 +29,40 @@ inline double TestMonotonicClock()
     return g_testMonotonicClock;
 }
 
+// Both test clocks installed from construction to destruction, the wall
+// clock first reading `wallClock`.
+class TestClocks {
+public:
+    explicit TestClocks(double wallClock)
+    {
+        g_testWallClock = wallClock;
+        SetWallClockSource(TestWallClock);
+        SetMonotonicClockSource(TestMonotonicClock);
+        SetProgramClockOffset(0.0);
+    }
+    ~TestClocks()
+    {
+        SetProgramClockOffset(0.0);
+        SetWallClockSource(nullptr);
+        SetMonotonicClockSource(nullptr);
+    }
+    TestClocks(const TestClocks&) = delete;
+    TestClocks& operator=(const TestClocks&) = delete;
+};
+
+// Real time passing: the wall and the monotonic clock move together.
+inline void PassTime(double seconds)
+{
+    g_testWallClock += seconds;
+    g_testMonotonicClock += seconds;
+}
+
 // Runs heartbeat ticks, the wall and the monotonic clock advancing 100 ms
 // before each.
 inline void TickFor(int ticks)
 {
     for (int i = 0; i < ticks; ++i) {
-        g_testWallClock += 0.1;
-        g_testMonotonicClock += 0.1;
+        PassTime(0.1);
         CHeartbeat::Tick();
     }
 }

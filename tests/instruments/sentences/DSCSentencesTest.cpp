@@ -85,25 +85,46 @@ TEST(DSCSentencesTest, Positions)
     }
 }
 
+// An address is ten digits, the MMSI and a filler; a field that is
+// anything else is no call, never one from a made-up MMSI.
 TEST(DSCSentencesTest, Addresses)
 {
+    constexpr int kNoCall = -1;
     const std::pair<const char*, int> cases[] = {
         { "2320012340", 232001234 },
         { "9999999999", 999999999 },
         { "2320012345", 232001234 },
-        { "232001234", 232001234 },
         { "0023200120", 2320012 },
-        { "", 0 },
-        { "12345", 12345 },
-        { "99999999999999", 999999999 },
+        { "232001234", kNoCall },
+        { "", kNoCall },
+        { "12345", kNoCall },
+        { "12a", kNoCall },
+        { "1e400", kNoCall },
+        { "1 2", kNoCall },
+        { "232001234a", kNoCall },
+        { "2320012340a", kNoCall },
+        { " 232001234", kNoCall },
+        { "+232001234", kNoCall },
+        { "-232001234", kNoCall },
+        { "2320012340 ", kNoCall },
+        { "99999999999999", kNoCall },
     };
-    LastSentence<DSC> dsc;
-    LastSentence<DSE> dse;
     for (const auto& [address, mmsi] : cases) {
         SCOPED_TRACE(address);
-        ASSERT_TRUE(Feed(Call(address, "0513001234")));
+        LastSentence<DSC> dsc;
+        LastSentence<DSE> dse;
+        const std::string call = Call(address, "0513001234");
+        const std::string expansion = WithChecksum(std::string("$CDDSE,1,1,A,") + address + ",00,12345678");
+        Feed(call);
+        Feed(expansion);
+        if (mmsi == kNoCall) {
+            EXPECT_EQ(dsc.received, 0);
+            EXPECT_EQ(dse.received, 0);
+            continue;
+        }
+        ASSERT_EQ(dsc.received, 1);
+        ASSERT_EQ(dse.received, 1);
         EXPECT_EQ(dsc->mmsi, mmsi);
-        ASSERT_TRUE(Feed(WithChecksum(std::string("$CDDSE,1,1,A,") + address + ",00,12345678")));
         EXPECT_EQ(dse->mmsi, mmsi);
     }
 }
@@ -126,9 +147,17 @@ TEST(DSCSentencesTest, Expansions)
         { "00,1234", 0, 0, 0, 0.0f, 0.0f },
         { "21,77,00,00010002", DSE::kEnhancedPosition, 1, 2, 0.0f, 0.0f },
         { "", 0, 0, 0, 0.0f, 0.0f },
-        // Data that is no number is none; a course is taken modulo 360.
+        // Data that is no number, no course or speed, or no position
+        // extension of eight digits is none.
         { "02,NaN,03,---", 0, 0, 0, 0.0f, 0.0f },
-        { "03,4005", DSE::kCourse, 0, 0, 0.0f, 40.5f },
+        { "03,4005", 0, 0, 0, 0.0f, 0.0f },
+        { "03,9500", 0, 0, 0, 0.0f, 0.0f },
+        { "03,-10", 0, 0, 0, 0.0f, 0.0f },
+        { "03,3600", DSE::kCourse, 0, 0, 0.0f, 0.0f },
+        { "03,3599", DSE::kCourse, 0, 0, 0.0f, 359.9f },
+        { "02,-105", 0, 0, 0, 0.0f, 0.0f },
+        { "00,12345678x", 0, 0, 0, 0.0f, 0.0f },
+        { "00,1234567", 0, 0, 0, 0.0f, 0.0f },
     };
     LastSentence<DSE> dse;
     for (const Case& c : cases) {

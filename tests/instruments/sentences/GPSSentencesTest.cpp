@@ -68,6 +68,7 @@ TEST(GPSSentencesTest, RMCTimeAndDate)
         const char* date;
         double seconds;
         bool hasDate = true;
+        bool hasTimeOfDay = true;
     };
     const Case cases[] = {
         { "123456.78", "051226", k5December2026Midnight + 45296 },
@@ -82,8 +83,18 @@ TEST(GPSSentencesTest, RMCTimeAndDate)
         { "000000", "0101120", 1577836800.0 },
         { "000000", "01011999", 915148800.0 },
         { "123456", "", 45296.0, false },
-        { "", "051226", k5December2026Midnight },
-        { "1234", "051226", k5December2026Midnight },
+        // A time of day that cannot be read whole gives no time: the RMC
+        // is no time at midnight.
+        { "", "051226", k5December2026Midnight, true, false },
+        { "1234", "051226", k5December2026Midnight, true, false },
+        { " 123456", "051226", k5December2026Midnight, true, false },
+        { "123456x", "051226", k5December2026Midnight, true, false },
+        { "123456.7.8", "051226", k5December2026Midnight, true, false },
+        { "243456", "051226", k5December2026Midnight, true, false },
+        { "126056", "051226", k5December2026Midnight, true, false },
+        { "123461", "051226", k5December2026Midnight, true, false },
+        { "123460", "051226", k5December2026Midnight + 45300 },
+        { "123456.", "051226", k5December2026Midnight + 45296 },
         { "123456", "310226", 45296.0, false },
         { "123456", "0512", 45296.0, false },
         { "123456", "051226", k5December2026Midnight + 45296 },
@@ -100,6 +111,8 @@ TEST(GPSSentencesTest, RMCTimeAndDate)
         ASSERT_TRUE(Feed(WithChecksum(std::string("$GPRMC,") + c.time + ",A,,,,,,," + c.date + ",,,A")));
         EXPECT_DOUBLE_EQ(rmc->time, c.seconds);
         EXPECT_EQ(rmc->hasDate, c.hasDate);
+        EXPECT_EQ(rmc->hasTimeOfDay, c.hasTimeOfDay);
+        EXPECT_EQ(rmc->HasTime(), c.hasDate && c.hasTimeOfDay);
         EXPECT_EQ(rmc->latitude, 0.0);
     }
 }
@@ -182,8 +195,8 @@ TEST(GPSSentencesTest, GGAVTGAndGSA)
 
 // What no receiver can mean is no reading: a place off the globe (beyond 90
 // or 180 degrees, minutes of 60 or more) or a speed that is no number
-// makes no RMC or GGA, and courses are taken modulo 360, none when they are
-// no number. A fix without a position is still an RMC.
+// makes no RMC or GGA, and a course that is no number or lies outside 0 to
+// 360 degrees is none. A fix without a position is still an RMC.
 TEST(GPSSentencesTest, APlaceOffTheGlobeOrASpeedThatIsNoNumberIsNoSentence)
 {
     const std::string infinite(40, '9');
@@ -207,9 +220,10 @@ TEST(GPSSentencesTest, APlaceOffTheGlobeOrASpeedThatIsNoNumberIsNoSentence)
         { "5200.000,N,00400.000,E", "NaN", "45.0", false, 0.0f },
         { "5200.000,N,00400.000,E", "---", "45.0", false, 0.0f },
         { "5200.000,N,00400.000,E", infinite, "45.0", false, 0.0f },
-        { "5200.000,N,00400.000,E", "5.0", "720", true, 0.0f },
-        { "5200.000,N,00400.000,E", "5.0", "-90", true, 270.0f },
-        { "5200.000,N,00400.000,E", "5.0", "950", true, 230.0f },
+        { "5200.000,N,00400.000,E", "5.0", "720", true, kNoAngle },
+        { "5200.000,N,00400.000,E", "5.0", "-90", true, kNoAngle },
+        { "5200.000,N,00400.000,E", "5.0", "950", true, kNoAngle },
+        { "5200.000,N,00400.000,E", "5.0", "360", true, 0.0f },
         { "5200.000,N,00400.000,E", "5.0", "NaN", true, kNoAngle },
         { "5200.000,N,00400.000,E", "5.0", "", true, kNoAngle },
         { ",,,", "", "", true, kNoAngle },
@@ -239,7 +253,7 @@ TEST(GPSSentencesTest, APlaceOffTheGlobeOrASpeedThatIsNoNumberIsNoSentence)
         EXPECT_EQ(vtg.get(), nullptr) << speed;
     }
     ASSERT_TRUE(Feed(WithChecksum("$GPVTG,-5.3,T,034.4,M,005.5,N,010.2,K,A")));
-    EXPECT_FLOAT_EQ(vtg->courseOverGround, 354.7f);
+    EXPECT_EQ(vtg->courseOverGround, kNoAngle);
 }
 
 TEST(GPSSentencesTest, AGGAAltitudeAndDilutionThatAreNoNumberAreNone)

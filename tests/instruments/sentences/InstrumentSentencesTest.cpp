@@ -238,8 +238,8 @@ TEST(InstrumentSentencesTest, ValueFieldsWithoutANumberAreNotPublished)
 }
 
 // Other fields that hold no number are absent, as when they are empty.
-// Headings and wind angles are taken modulo 360; a wind direction beyond
-// a turn is no wind.
+// A heading, wind angle or wind direction beyond a turn is none, and so is
+// a deviation or variation beyond half a turn.
 TEST(InstrumentSentencesTest, OtherFieldsWithoutANumberAreAbsent)
 {
     LastSentence<DPT> dpt;
@@ -262,11 +262,16 @@ TEST(InstrumentSentencesTest, OtherFieldsWithoutANumberAreAbsent)
     ASSERT_TRUE(FeedBody("$IIXDR,C,19.5,C,AIRTEMP,P,NaN,B,BARO"));
     EXPECT_EQ(xdr->second.type, '\0') << "a second group without a reading";
 
-    ASSERT_TRUE(FeedBody("$HCHDG,365.5,,,,"));
-    EXPECT_NEAR(hdg->heading, 5.5, 1e-9);
-    ASSERT_TRUE(FeedBody("$WIMWV,-90.0,R,10,N,A"));
-    EXPECT_FLOAT_EQ(mwv->windAngle, 270.0f);
-    // A wind direction beyond a turn is no wind.
+    EXPECT_FALSE(FeedBody("$HCHDG,365.5,,,,"));
+    ASSERT_TRUE(FeedBody("$HCHDG,360.0,,,,"));
+    EXPECT_EQ(hdg->heading, 0.0);
+    ASSERT_TRUE(FeedBody("$HCHDG,98.3,190.0,E,-3.0,W"));
+    EXPECT_DOUBLE_EQ(hdg->deviation, 0.0);
+    EXPECT_FLOAT_EQ(hdg->magneticVariation, 0.0f);
+    EXPECT_FALSE(FeedBody("$WIMWV,-90.0,R,10,N,A"));
+    EXPECT_FALSE(FeedBody("$WIMWV,450.0,R,10,N,A"));
+    ASSERT_TRUE(FeedBody("$VWVHW,,T,720.0,M,5.6,N,,K"));
+    EXPECT_FALSE(vhw->headingValid);
     EXPECT_FALSE(FeedBody("$WIMWD,-90.0,T,268.0,M,12.5,N,6.4,M"));
     ASSERT_TRUE(FeedBody("$WIMWD,360.0,T,358.0,M,12.5,N,6.4,M"));
     EXPECT_FLOAT_EQ(mwd->windDirection, 0.0f);

@@ -177,11 +177,12 @@ TEST(NMEAFieldsTest, AFieldIsANumberOrNoReadingWhateverTheLocale)
         EXPECT_EQ(NMEACountField(text, 90), value) << text;
 }
 
-// Directions modulo 360, finite ones only.
-TEST(NMEAFieldsTest, DirectionsAreTakenModulo360)
+// Directions from 0 to 360 degrees, 360 read as 0; a number outside a turn
+// is no direction, not one made plausible by wrapping it.
+TEST(NMEAFieldsTest, DirectionsOutsideATurnAreNone)
 {
-    const std::pair<const char*, float> directions[] = { { "084.4", 84.4f }, { "720", 0.0f }, { "-90", 270.0f },
-        { "950", 230.0f }, { "359.99999999", 0.0f }, { "360", 0.0f }, { "-0.0", 0.0f } };
+    const std::pair<const char*, float> directions[] = { { "084.4", 84.4f }, { "0", 0.0f }, { "359.9", 359.9f },
+        { "359.99999999", 0.0f }, { "360", 0.0f }, { "-0.0", 0.0f } };
     for (const auto& [text, degrees] : directions) {
         float read = -1.0f;
         EXPECT_TRUE(ReadNMEADirection(text, read)) << text;
@@ -189,9 +190,10 @@ TEST(NMEAFieldsTest, DirectionsAreTakenModulo360)
         EXPECT_LT(read, 360.0f) << text;
         EXPECT_GE(read, 0.0f) << text;
     }
-    for (const char* text : { "", "NaN", "---", "1e3" }) {
+    for (const char* text : { "", "NaN", "---", "1e3", "720", "950", "-90", "360.1", "-0.5" }) {
         float read = -1.0f;
         EXPECT_FALSE(ReadNMEADirection(text, read)) << text;
+        EXPECT_EQ(read, -1.0f) << text;
     }
 }
 

@@ -62,9 +62,7 @@ TEST(TrackRecorder, RecordsAFixOnlyFarEnoughFromTheLastPoint)
         { "19 s and 100 m with a change of velocity are enough", 19, 100, true, 1, 2 },
         { "21 s and 21 m are enough without a change", 21, 21, false, 1, 2 },
         { "21,600 s later the track goes on", 21600, 5000, true, 1, 2 },
-        { "21,601 s later a new track starts", 21601, 5000, true, 2, 1 },
         { "59 s before the last point the fix is passed over", -59, 100, true, 1, 1 },
-        { "61 s before the last point a new track starts", -61, 100, true, 2, 1 },
     };
     for (const Case& c : cases) {
         const CleanTrackManager clean;
@@ -78,6 +76,76 @@ TEST(TrackRecorder, RecordsAFixOnlyFarEnoughFromTheLastPoint)
         const COverlayTrack& track = *manager.Tracks().back();
         EXPECT_EQ(track.GetPointCount(), c.points) << c.what;
         EXPECT_EQ(track.GetLastPoint()->altitude, c.points == 2 || c.tracks == 2 ? 14.0f : 12.0f) << c.what;
+    }
+}
+
+// Long after the last point, or well before it, a new track starts; but
+// not when the monotonic clock tells that the fixes' clock was set in
+// between, which it can for a point recorded in this run.
+TEST(TrackRecorder, AClockStepDoesNotSplitTheTrack)
+{
+    constexpr double kUnknown = -1.0;
+    struct Case {
+        const char* what;
+        double seconds; // of the fixes' clock after the first fix
+        double realSeconds; // of the monotonic clock; kUnknown: the first point is of an earlier run
+        std::size_t tracks;
+        std::size_t points; // in the last track
+    };
+    const Case cases[] = {
+        { "21,601 s later in as much real time a new track starts", 21601, 21601, 2, 1 },
+        { "21,601 s later in 30 s of real time the track goes on", 21601, 30, 1, 2 },
+        { "61 s before the last point in 30 s of real time the track goes on", -61, 30, 1, 2 },
+        { "61 s before a point of an earlier run a new track starts", -61, kUnknown, 2, 1 },
+        { "21,601 s after a point of an earlier run a new track starts", 21601, kUnknown, 2, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CleanTrackManager clean;
+        const TestClocks clocks(kStartTime);
+        CTrackManager& manager = TrackManager();
+        COverlayTrack& track = manager.StartNewTrack();
+        if (c.realSeconds == kUnknown)
+            track.AddPoint(kOrigin, false);
+        else
+            Publish(Fix(kOrigin, true));
+        PassTime(c.realSeconds == kUnknown ? 30.0 : c.realSeconds);
+        Publish(Fix(PointFrom(kOrigin, 30.0, 5000.0, kStartTime + c.seconds, 14.0f), true));
+        ASSERT_EQ(manager.Tracks().size(), c.tracks);
+        EXPECT_EQ(manager.Tracks().back()->GetPointCount(), c.points);
+    }
+}
+
+// A computer that started in 1970 follows the GPS time, then has its clock
+// set by a time service while it records: one track, every point at its
+// GPS time.
+TEST(TrackRecorder, TheComputersClockSetWhileRecordingLeavesOneTrack)
+{
+    const CleanTrackManager clean;
+    const TestClocks clocks(1000.0);
+    CHeartbeat::Tick();
+    CTrackManager& manager = TrackManager();
+    manager.StartNewTrack();
+    const double noon = NoonFirstOfJune2026();
+    constexpr int kSeconds = 90;
+    for (int k = 0; k < kSeconds; ++k) {
+        TickFor(10);
+        if (k == kSeconds / 2)
+            g_testWallClock = noon + k;
+        // Six knots, turning a degree a second.
+        double latitude = 0.0;
+        double longitude = 0.0;
+        GeographicLib::Geodesic::WGS84().Direct(54.0, 10.0, 90.0 + k, 3.0 * k, latitude, longitude);
+        ASSERT_TRUE(Feed(RMCLine(noon + k, latitude, longitude, 6.0, 90.0 + k)));
+    }
+    ASSERT_EQ(manager.Tracks().size(), 1u);
+    const COverlayTrack& track = *manager.Tracks().back();
+    EXPECT_GE(track.GetPointCount(), 4u);
+    for (const auto& section : track.Sections()) {
+        for (const TrackPoint& point : section->Points()) {
+            EXPECT_GE(point.time, noon);
+            EXPECT_LT(point.time, noon + kSeconds);
+        }
     }
 }
 

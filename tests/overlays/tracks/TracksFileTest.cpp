@@ -7,6 +7,7 @@
 #include "core/heartbeat/Heartbeat.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "overlays/tracks/TrackJournal.h"
+#include "tests/instruments/ownship/OwnShipTestSupport.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/ObjectFileBytes.h"
 #include "tests/support/TestEnvironment.h"
@@ -254,6 +255,29 @@ TEST(TracksFile, PurgesTombstonesUnlessRecentAndSyncable)
     EXPECT_FALSE(manager.Tracks()[0]->visible);
     SetWallClockSource(nullptr);
     CHeartbeat::Tick();
+}
+
+// A clock that a GPS time contradicts may run far ahead: no tombstone goes
+// by its age until the clock can be vouched for again.
+TEST(TracksFile, NoTombstoneGoesWhileTheClockCannotBeVouchedFor)
+{
+    const CleanTrackManager clean;
+    const TestClocks clocks(kNow);
+    CHeartbeat::Tick();
+    CTrackManager& manager = TrackManager();
+    COverlayTrack& track = manager.AppendNewTrack("synced, 15 days");
+    AddPoints(track, { MakePoint(1, 1, 1), MakePoint(2, 2, 2) });
+    track.SetSyncId(9);
+    manager.DeleteTrack(track);
+    track.modified = kNow - 15 * kDay;
+    ASSERT_TRUE(Feed(RMCLine(kNow - 30 * kDay, 52.0, 4.0, 1.0, 0.0)));
+    ASSERT_FALSE(ProgramClockVouched());
+    manager.Purge();
+    EXPECT_EQ(manager.Tracks().size(), 1u);
+    SetProgramClockOffset(0.0);
+    CHeartbeat::Tick();
+    manager.Purge();
+    EXPECT_TRUE(manager.Tracks().empty());
 }
 
 // Removes the temporary file of the tracks file at one step of its save.

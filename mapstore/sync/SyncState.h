@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/serialization/Serializable.h"
+#include "mapstore/sync/SyncBaseline.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What this device knows of its syncs with one account, kept in one file
+// so that its parts never disagree: the sync time of the last completed
+// sync with the baseline of that sync, and, from the moment a request may
+// reach the service until its reply has been merged and saved here, that
+// request's sync time and the objects as it sent them.
+//
+// A device proves what it changed since the last completed sync only with
+// a state read whole from its own file and no request in flight. Any other
+// state (none, unreadable, a request in flight, or the time stamp of the
+// program of before) still answers which objects to treat as changed, but
+// the cloud's changes have to be taken before anything is sent.
+//
+// File (an object file, type id 0x5B1CBA5F): one chunk holding the last
+// sync time (f64), the baseline, a u8 flag for a request in flight, its
+// sync time (f64) and the objects it sent, each baseline a u32 count and
+// its entries (CSyncBaseline).
+class CSyncState : public CSerializable {
+public:
+    static constexpr std::uint32_t kFileTypeId = 0x5B1CBA5F;
+
+    enum class Outcome {
+        Loaded,
+        Missing, // no file of its own; the files of before were read if any
+        Unreadable, // a file that cannot be read whole
+    };
+
+    // The files of one account.
+    struct Paths {
+        std::string state;
+        // The program of before kept the time of the last sync in a file of
+        // its own ("time.") and the baseline of a sync beside it.
+        std::string oldTimeStamp;
+        std::string oldBaseline;
+    };
+
+    // A request that may have reached the service without its reply
+    // merged here.
+    struct InFlight {
+        double syncTime = 0;
+        // The objects as the request sent them, by their own times.
+        CSyncBaseline sent;
+    };
+
+    // Nothing synced yet: every object counts as changed.
+    CSyncState() = default;
+
+    // The account's state as its files keep it; `outcome` says how it was
+    // read. A time stamp of before later than `now` counts as none: made
+    // while the clock was ahead, it would leave out every change until the
+    // clock passed it.
+    static CSyncState Read(const Paths& paths, double now, Outcome& outcome);
+    bool Save(const std::string& path);
+
+    // A state read whole from its own file, with no request in flight.
+    bool IsProven() const { return m_proven && !inFlight; }
+    // Whether the object counts as changed on this device since the last
+    // completed sync: by the baseline, or, with only a time stamp of
+    // before, by its modification time.
+    bool IsChanged(CSyncBaseline::List list, const CSyncable& object) const;
+
+    // The sync completed at `syncTime`, `baseline` what it agreed on.
+    void Complete(double syncTime, CSyncBaseline baseline);
+
+    bool Serialize(IOStream& stream) override;
+
+    // 0 when no sync completed.
+    double lastSyncTime = 0;
+    std::optional<InFlight> inFlight;
+
+private:
+    // The baseline of the last completed sync; none after a program of
+    // before that kept only the time.
+    std::optional<CSyncBaseline> m_synced = CSyncBaseline {};
+    bool m_proven = false;
+};
