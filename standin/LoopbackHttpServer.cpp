@@ -587,7 +587,8 @@ void LoopbackHttpServer::AnswerWith(Connection& connection, const Request& reque
     if (const auto raw = m_rawAnswers.find(request.path); raw != m_rawAnswers.end()) {
         // "HTTP/1.1 204 ...": the status follows the version.
         Log(request, raw->second.mid(9, 3).toInt());
-        SendBody(connection, raw->second, {}, 0, 0);
+        // Streamed as a body is, however large.
+        SendBody(connection, {}, BytesContent(raw->second), 0, raw->second.size());
         return;
     }
     if (const auto redirect = m_redirects.find(request.path); redirect != m_redirects.end()) {

@@ -1,5 +1,7 @@
 #include "core/web/ReplyCheck.h"
 
+#include "core/web/ContentRange.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -20,6 +22,11 @@ bool IsExpectedStatus(int status, CReplyCheck::Expected expected)
         break;
     }
     return status >= 200 && status < 300 && status != CReplyCheck::kPartialContent;
+}
+
+std::string CutShortText(std::int64_t received, std::int64_t length)
+{
+    return "The answer was cut short: " + std::to_string(received) + " of " + std::to_string(length) + " bytes";
 }
 
 // Built by appending: GCC 12 at -O3 takes a literal prepended to a
@@ -102,7 +109,13 @@ std::string CReplyCheck::Failure(const QNetworkReply& reply, std::int64_t receiv
     bool announced = false;
     const qlonglong length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
     if (received >= 0 && announced && received < length)
-        return "The answer was cut short: " + std::to_string(received) + " of " + std::to_string(length) + " bytes";
+        return CutShortText(received, length);
+    // A range says its length even when the Content-Length is left out.
+    if (expected == Expected::Range) {
+        const std::optional<ContentRange> range = ParseContentRange(reply.rawHeader("Content-Range").toStdString());
+        if (range && received < range->Length())
+            return CutShortText(received, range->Length());
+    }
     if (expected == Expected::File && received == 0)
         return kEmptyAnswer;
     return {};

@@ -17,7 +17,8 @@ class QObject;
 // asks for its body as it is, without a content encoding, so that the bytes
 // received are the bytes Content-Length counts. An answer is a success only
 // without an error, with the status its request expects, without a content
-// encoding and with as many body bytes as its Content-Length announces.
+// encoding and with as many body bytes as its Content-Length announces,
+// and for a range as many as its Content-Range names.
 // Whatever fails is told by its cause.
 class CReplyCheck {
 public:

@@ -89,6 +89,15 @@ QByteArray WrongRangeAnswer(const std::optional<Asked>& asked)
     return Answer("HTTP/1.1 206 Partial Content", RangeHeader(start, start + length - 1, 1000000), body, length);
 }
 
+// The range asked with its length left out of the head, cut half way: only
+// its Content-Range tells that bytes are missing.
+QByteArray UnannouncedCutRangeAnswer(const Asked& range)
+{
+    const QByteArray body = ChartText(range.start + range.length).mid(range.start);
+    return "HTTP/1.1 206 Partial Content\r\n" + RangeHeader(range.start, range.start + range.length - 1, 1000000)
+        + "Connection: close\r\n\r\n" + body.left(range.length / 2);
+}
+
 struct BadAnswer {
     const char* name;
     QByteArray (*make)(const std::optional<Asked>& asked);
@@ -198,6 +207,23 @@ TEST(DownloadAnswers, AnAnswerThatIsNotWhatWasAskedFailsAndKeepsWhatWasThere)
             EXPECT_TRUE(left == kKept.substr(0, kind.kept)) << "what was there stays";
             EXPECT_FALSE(error.empty());
         }
+    }
+}
+
+// A ranged read hands on the bytes as they come, so what arrived of a cut
+// range is there; the read fails all the same.
+TEST(DownloadAnswers, ARangeCutShortFailsThoughItsLengthIsLeftOut)
+{
+    for (const DownloadKind& kind : kDownloadKinds) {
+        if (!kind.asked)
+            continue;
+        SCOPED_TRACE(kind.name);
+        LoopbackHttpServer server;
+        server.SetRawAnswer(kPath, UnannouncedCutRangeAnswer(*kind.asked));
+        std::string left;
+        std::string error;
+        EXPECT_FALSE(kind.run(server, left, error));
+        EXPECT_EQ(error, "The answer was cut short: 32768 of 65536 bytes");
     }
 }
 
