@@ -192,6 +192,11 @@ void LoopbackHttpServer::AddRedirect(const std::string& path, const std::string&
     m_redirects[path] = { status, location };
 }
 
+void LoopbackHttpServer::SetRawAnswer(const std::string& path, QByteArray answer)
+{
+    m_rawAnswers[path] = std::move(answer);
+}
+
 void LoopbackHttpServer::SetFault(const std::string& path, Fault fault)
 {
     m_faults[path] = fault;
@@ -579,6 +584,13 @@ void LoopbackHttpServer::AnswerWith(Connection& connection, const Request& reque
         return;
     }
 
+    if (const auto raw = m_rawAnswers.find(request.path); raw != m_rawAnswers.end()) {
+        // "HTTP/1.1 204 ...": the status follows the version.
+        Log(request, raw->second.mid(9, 3).toInt());
+        // Streamed as a body is, however large.
+        SendBody(connection, {}, BytesContent(raw->second), 0, raw->second.size());
+        return;
+    }
     if (const auto redirect = m_redirects.find(request.path); redirect != m_redirects.end()) {
         const auto& [status, location] = redirect->second;
         Log(request, status);

@@ -115,6 +115,10 @@ public:
     // Requests for the path, of any method, are answered with the status
     // (a 3xx) and this Location.
     void AddRedirect(const std::string& path, const std::string& location, int status = 302);
+    // Requests for the path, of any method, are answered with these bytes as
+    // they are (status line, headers and body), then the connection closes:
+    // answers that nothing else here makes, such as an encoded body cut short.
+    void SetRawAnswer(const std::string& path, QByteArray answer);
     void SetFault(const std::string& path, Fault fault);
     void SetRequestLog(RequestLog log) { m_log = std::move(log); }
     // Requests() keeps the bodies of the requests from now on.
@@ -188,6 +192,7 @@ private:
     std::map<std::string, std::pair<std::int64_t, ByteAt>> m_virtualFiles;
     std::map<std::string, PostHandler> m_postHandlers;
     std::map<std::string, std::pair<int, std::string>> m_redirects;
+    std::map<std::string, QByteArray> m_rawAnswers;
     std::map<std::string, Fault> m_faults;
     std::map<std::uint64_t, std::unique_ptr<Connection>> m_connections;
     std::uint64_t m_lastConnection = 0;

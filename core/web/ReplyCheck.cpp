@@ -1,11 +1,33 @@
 #include "core/web/ReplyCheck.h"
 
+#include "core/web/ContentRange.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <algorithm>
 
 namespace {
+
+constexpr int kOk = 200;
+
+bool IsExpectedStatus(int status, CReplyCheck::Expected expected)
+{
+    switch (expected) {
+    case CReplyCheck::Expected::File:
+        return status == kOk;
+    case CReplyCheck::Expected::Range:
+        return status == CReplyCheck::kPartialContent;
+    case CReplyCheck::Expected::Any:
+        break;
+    }
+    return status >= 200 && status < 300 && status != CReplyCheck::kPartialContent;
+}
+
+std::string CutShortText(std::int64_t received, std::int64_t length)
+{
+    return "The answer was cut short: " + std::to_string(received) + " of " + std::to_string(length) + " bytes";
+}
 
 // Built by appending: GCC 12 at -O3 takes a literal prepended to a
 // temporary string for an overflow (-Wstringop-overflow).
@@ -33,6 +55,9 @@ void CReplyCheck::Prepare(QNetworkRequest& request)
     // and refuses the others; a redirect it follows is checked for a loop.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
+    // Left to itself, Qt asks for gzip and decodes it: the bytes read would
+    // then no longer be those the Content-Length counts.
+    request.setRawHeader("Accept-Encoding", "identity");
 }
 
 void CReplyCheck::Watch(QNetworkReply* reply, const QUrl& asked, QObject* context)
@@ -60,7 +85,7 @@ std::string CReplyCheck::AnotherServer(const QUrl& target) const
         + " to another server: " + target.toString().toStdString();
 }
 
-std::string CReplyCheck::Failure(const QNetworkReply& reply, std::int64_t received, int requiredStatus) const
+std::string CReplyCheck::Failure(const QNetworkReply& reply, std::int64_t received, Expected expected) const
 {
     if (!m_refusal.empty())
         return m_refusal;
@@ -77,13 +102,33 @@ std::string CReplyCheck::Failure(const QNetworkReply& reply, std::int64_t receiv
         return reply.errorString().toStdString();
     }
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status >= 300 || (requiredStatus != 0 && status != requiredStatus))
+    if (!IsExpectedStatus(status, expected))
         return AnsweredText(reply, status);
+    if (std::string failure = EncodingFailure(reply); !failure.empty())
+        return failure;
     bool announced = false;
     const qlonglong length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
     if (received >= 0 && announced && received < length)
-        return "The answer was cut short: " + std::to_string(received) + " of " + std::to_string(length) + " bytes";
+        return CutShortText(received, length);
+    // A range says its length even when the Content-Length is left out.
+    if (expected == Expected::Range) {
+        const std::optional<ContentRange> range = ParseContentRange(reply.rawHeader("Content-Range").toStdString());
+        if (range && received < range->Length())
+            return CutShortText(received, range->Length());
+    }
+    if (expected == Expected::File && received == 0)
+        return kEmptyAnswer;
     return {};
+}
+
+std::string CReplyCheck::EncodingFailure(const QNetworkReply& reply)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed();
+    if (encoding.isEmpty() || encoding.compare("identity", Qt::CaseInsensitive) == 0)
+        return {};
+    std::string text = "The server answered in an encoding not asked for: ";
+    text += encoding.toStdString();
+    return text;
 }
 
 void AbortRunningReply(QNetworkReply& reply)

@@ -76,7 +76,7 @@ void CWebBinaryCGI_NB::SendFile(const std::string& path, FileSent done)
     Send([path, done = std::move(done)](CWebBinaryCGI_NB* request, bool success) {
         const QByteArray& answer = request->Body();
         if (success && answer.isEmpty())
-            request->m_error = "The server's answer was empty";
+            request->m_error = CReplyCheck::kEmptyAnswer;
         if (!request->m_error.empty()) {
             done(false, *request);
             return;

@@ -18,7 +18,8 @@ class QNetworkReply;
 // reads the answer through the same serializer calls in the completion.
 // The answer is judged by the rule of CReplyCheck: the post follows no
 // redirect to another scheme, host or port, and only a whole 2xx answer
-// is a success.
+// other than 206 (no range is asked) and without a content encoding is a
+// success.
 // The object deletes itself after its completion unless the completion
 // started another request with it. Create it with new; never delete it.
 class CWebBinaryCGI_NB : public QObject, public CTypeSerializer {

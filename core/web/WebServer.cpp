@@ -3,6 +3,7 @@
 #include "core/files/AtomicFileWriter.h"
 #include "core/text/ByteSizeText.h"
 #include "core/text/StringUtils.h"
+#include "core/web/ContentRange.h"
 #include "core/web/NetworkManager.h"
 
 #include <QNetworkAccessManager>
@@ -18,16 +19,7 @@ namespace {
 constexpr std::size_t kReadBufferSize = 8192;
 constexpr std::size_t kStreamPieceSize = 64 * 1024;
 
-// "bytes <first>-<last>/<size>": the first byte of a Content-Range header.
-bool ContentRangeStartsAt(const QByteArray& header, std::int32_t start)
-{
-    if (!header.startsWith("bytes "))
-        return false;
-    const qsizetype dash = header.indexOf('-');
-    bool ok = false;
-    const qlonglong first = header.mid(6, dash - 6).trimmed().toLongLong(&ok);
-    return ok && dash > 6 && first == start;
-}
+constexpr const char* kNotTheRange = "The server did not answer with the requested byte range";
 
 } // namespace
 
@@ -140,7 +132,7 @@ void CWebServer_NB::OnFileReadyRead()
 void CWebServer_NB::OnFileFinished()
 {
     OnFileReadyRead();
-    const std::string failure = m_check.Failure(*m_reply, m_received);
+    const std::string failure = m_check.Failure(*m_reply, m_received, CReplyCheck::Expected::File);
     bool ok = failure.empty() && !m_writeFailed;
     if (!ok)
         RecordFailure(failure);
@@ -223,10 +215,9 @@ void CWebServer_NB::OnRangeReadyRead()
         if (m_reply->error() != QNetworkReply::NoError || status < 200 || status >= 300)
             return;
         m_rangeChecked = true;
-        if (status != CReplyCheck::kPartialContent
-            || !ContentRangeStartsAt(m_reply->rawHeader("Content-Range"), m_rangeStart)) {
+        if (std::string refusal = RangeRefusal(status); !refusal.empty()) {
             m_rangeRefused = true;
-            m_error = "The server did not answer with the requested byte range";
+            m_error = std::move(refusal);
             AbortRunningReply(*m_reply);
             return;
         }
@@ -247,6 +238,24 @@ void CWebServer_NB::OnRangeReadyRead()
     }
 }
 
+std::string CWebServer_NB::RangeRefusal(int status) const
+{
+    if (status != CReplyCheck::kPartialContent)
+        return kNotTheRange;
+    if (std::string failure = CReplyCheck::EncodingFailure(*m_reply); !failure.empty())
+        return failure;
+    const QByteArray header = m_reply->rawHeader("Content-Range");
+    const std::optional<ContentRange> range = ParseContentRange(header.toStdString());
+    bool announced = false;
+    const qlonglong length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+    if (range && range->Answers(m_rangeStart, m_rangeLength) && (!announced || length == range->Length()))
+        return {};
+    std::string text = kNotTheRange;
+    text += ": ";
+    text += header.toStdString();
+    return text;
+}
+
 void CWebServer_NB::OnRangeFinished()
 {
     // What arrived of the range before a failure still goes to a sink.
@@ -255,7 +264,7 @@ void CWebServer_NB::OnRangeFinished()
     int result = m_rangeLength - m_rangeLeft;
     // Bytes beyond the range asked are left unread; they count as received.
     const std::string failure
-        = m_check.Failure(*m_reply, result + m_reply->bytesAvailable(), CReplyCheck::kPartialContent);
+        = m_check.Failure(*m_reply, result + m_reply->bytesAvailable(), CReplyCheck::Expected::Range);
     if (!failure.empty() || m_rangeRefused || m_writeFailed) {
         RecordFailure(failure);
         result = -1;

@@ -19,8 +19,9 @@ class QNetworkReply;
 // request at a time; every completion arrives on the user-interface thread,
 // once, and may start the next request. Every answer is judged by the rule
 // of CReplyCheck: a redirect to another server or in a loop, a status other
-// than 2xx (206 for a range) or a body cut short fails with its cause.
-// Nothing retries: callers decide.
+// than 200 for a file (206 for a range), a content encoding or a body cut
+// short fails with its cause, and so does an empty file and a range other
+// than the one asked. Nothing retries: callers decide.
 class CWebServer_NB : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +41,7 @@ public:
 
     // Downloads server + path into "<target>.tmp" and renames it onto the
     // target on success; a failed download leaves the target untouched. A
-    // file larger than the size limit fails.
+    // file larger than the size limit fails, and so does an empty one.
     void GetToFile(const std::string& path, const std::string& target, Completion completion);
 
     // Asks the size of a file: done gets the Content-Length (0 when the
@@ -48,8 +49,9 @@ public:
     void Head(const std::string& path, std::function<void(std::int64_t size)> done);
 
     // Reads `length` bytes from `start` into dest; the completion gets the
-    // count received, or -1. Only a 206 answer for exactly that range counts;
-    // an answer the server refused names its status.
+    // count received, or -1. Only a 206 answer for exactly that range counts,
+    // or for its part before the end of the file; an answer the server
+    // refused names its status.
     void GetRange(const std::string& path, std::int32_t start, std::int32_t length, char* dest, Completion completion);
     // The same, handing the bytes to `sink` in order as they arrive instead
     // of gathering them: those that came before a failure have been handed
@@ -90,6 +92,9 @@ private:
     void OnFileReadyRead();
     void OnFileFinished();
     void OnRangeReadyRead();
+    // Why the answer with this 2xx status is not the range asked, from its
+    // head; empty when it is.
+    std::string RangeRefusal(int status) const;
     void OnRangeFinished();
 
     Progress m_progress;

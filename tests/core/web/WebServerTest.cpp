@@ -238,7 +238,10 @@ TEST_F(WebServerTest, HeadReportsTheContentLength)
     m_server.AddFile("/unsized", QByteArray(10, 'u'));
     m_server.SetFault("/unsized", Fault::NoContentLength);
     m_server.SetFault("/missing", Fault::NotFound);
-    const std::pair<const char*, std::int64_t> cases[] = { { "/sized", 1234 }, { "/unsized", 0 }, { "/missing", -1 } };
+    // The size of an encoding that was not asked for is not the file's.
+    m_server.SetRawAnswer("/encoded", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 100\r\n\r\n");
+    const std::pair<const char*, std::int64_t> cases[]
+        = { { "/sized", 1234 }, { "/unsized", 0 }, { "/missing", -1 }, { "/encoded", -1 } };
     for (const auto& [path, expected] : cases) {
         std::optional<std::int64_t> size;
         Client().Head(path, [&](std::int64_t s) { size = s; });
