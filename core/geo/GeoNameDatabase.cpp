@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -152,7 +153,8 @@ private:
 // Whether the name holds the text before its NUL. The first two characters
 // are looked for 16 starts at a time (reading past the entry, never past
 // `end`); the rest is compared only where they matched.
-bool NameContains(const unsigned char* name, std::size_t length, const Needle& needle, const unsigned char* end)
+[[gnu::always_inline]] inline bool NameContains(
+    const unsigned char* name, std::size_t length, const Needle& needle, const unsigned char* end)
 {
     if (needle.Size() > length)
         return false;
@@ -196,31 +198,81 @@ std::int32_t WholeEntryLength(const unsigned char* p, const unsigned char* end)
     return length >= CGeoNameDatabase::kMinimumEntryLength && length <= end - p ? length : 0;
 }
 
-// Walks the sound entries from `p` that lie wholly before `end`: true with
-// `p` on the first whose category is `category` (any when negative) and
-// whose name holds the text, else false with `p` on the first entry that
-// is unsound or does not lie wholly before `end`.
-bool FindInWindow(const unsigned char*& p, const unsigned char* end, int category, const Needle& needle)
+// The window's bytes [base, end), which lie at file offset `start`, and
+// the marks that walks through them note and use.
+struct WindowWalk {
+    const unsigned char* base;
+    const unsigned char* end;
+    std::uint64_t start;
+    GeoNameMarks& marks;
+
+    std::uint64_t OffsetOf(const unsigned char* p) const { return start + static_cast<std::uint64_t>(p - base); }
+
+    // The last marked entry after `p` and at or before `to`; `p` when none is.
+    const unsigned char* MarkedBefore(const unsigned char* p, const unsigned char* to) const
+    {
+        return base + (marks.LastBetween(OffsetOf(p), OffsetOf(to)) - start);
+    }
+};
+
+// Whether the sound entry at `p` of `length` bytes holds the text and lies
+// on the globe.
+[[gnu::always_inline]] inline bool HoldsTextOnGlobe(
+    const unsigned char* p, std::int32_t length, const Needle& needle, const unsigned char* end)
 {
-    // Over all categories, a text of two characters or more is looked for
-    // only in the entries that hold a place where it may start: `candidate`,
-    // the first one after the entries looked at.
-    const bool skipping = category < 0 && needle.Size() > 1;
-    const unsigned char* candidate = p;
+    return (needle.Size() == 0 || NameContains(p + kNameOffset, length - kNameOffset, needle, end))
+        && IsOnGlobe(ReadF64(p + kLatitudeOffset), ReadF64(p + kLongitudeOffset));
+}
+
+// Steps on every sound entry from `p` that lies wholly before `end`: true
+// with `p` on the first that matches, else false with `p` on the first
+// entry that is unsound or does not lie wholly before `end`.
+bool StepToMatch(const unsigned char*& from, const unsigned char* end, int category, const Needle& needle)
+{
+    const unsigned char* p = from; // a local, which no store can change
+    bool found = false;
     for (std::int32_t length; (length = WholeEntryLength(p, end)) != 0; p += length) {
-        if (candidate >= p + length)
+        // The category first: most entries end there.
+        if (category >= 0 && ReadI32(p + kCategoryOffset) != category)
             continue;
-        if ((category < 0 || ReadI32(p + kCategoryOffset) == category)
-            && (needle.Size() == 0 || NameContains(p + kNameOffset, length - kNameOffset, needle, end))
-            && IsOnGlobe(ReadF64(p + kLatitudeOffset), ReadF64(p + kLongitudeOffset)))
-            return true;
+        if (HoldsTextOnGlobe(p, length, needle, end)) {
+            found = true;
+            break;
+        }
+    }
+    from = p;
+    return found;
+}
+
+// As StepToMatch over all categories for a text of two characters or more,
+// which is looked for only in the entries that hold a place where it may
+// start: `candidate`, the first one after the entries looked at. Stretches
+// without one are passed over from mark to mark; the entries stepped on
+// are noted.
+bool SkipToMatch(const unsigned char*& from, const WindowWalk& window, const Needle& needle)
+{
+    const unsigned char* p = from;
+    const unsigned char* const end = window.end;
+    const unsigned char* candidate = p;
+    bool found = false;
+    for (std::int32_t length; (length = WholeEntryLength(p, end)) != 0;) {
+        window.marks.Note(window.OffsetOf(p), static_cast<std::uint32_t>(length));
         const unsigned char* next = p + length;
-        if (skipping)
+        if (candidate < next) {
+            if (HoldsTextOnGlobe(p, length, needle, end)) {
+                found = true;
+                break;
+            }
             candidate = end - next > static_cast<std::ptrdiff_t>(kNameOffset)
                 ? FirstCandidate(next + kNameOffset, end, needle)
                 : end;
+        }
+        p = next;
+        if (candidate - p > static_cast<std::ptrdiff_t>(GeoNameMarks::kSpacing))
+            p = window.MarkedBefore(p, candidate);
     }
-    return false;
+    from = p;
+    return found;
 }
 
 } // namespace
@@ -262,6 +314,7 @@ bool CGeoNameDatabase::Open(const std::string& path)
     }
     m_records = block;
     m_categoryCount = count;
+    m_marks.Reset(m_records);
     return true;
 }
 
@@ -278,6 +331,7 @@ void CGeoNameDatabase::Close()
     m_records = 0;
     m_categoryCount = 0;
     m_window.Free();
+    m_marks.Reset(0);
 }
 
 const unsigned char* CGeoNameDatabase::Bytes(std::uint64_t offset, std::size_t length) const
@@ -324,8 +378,12 @@ void CGeoNameDatabase::NextCategory(GeoNameEntry& cursor) const
 
 void CGeoNameDatabase::FindNext(GeoNameEntry& cursor, int category, std::string_view upperText) const
 {
-    if (!cursor)
+    if (!cursor) {
         m_window.Drop();
+        // Records may lie elsewhere now.
+        if (m_file.WasCut())
+            m_marks.Reset(m_records);
+    }
     const Needle needle(upperText);
     std::uint64_t offset = cursor ? std::uint64_t { cursor.m_offset } + cursor.m_length : m_records;
     while (IsOpen()) {
@@ -340,7 +398,9 @@ void CGeoNameDatabase::FindNext(GeoNameEntry& cursor, int category, std::string_
                 break;
         }
         const unsigned char* p = start;
-        const bool found = FindInWindow(p, m_window.End(), category, needle);
+        const bool found = category < 0 && needle.Size() > 1
+            ? SkipToMatch(p, WindowWalk { start, m_window.End(), offset, m_marks }, needle)
+            : StepToMatch(p, m_window.End(), category, needle);
         offset += static_cast<std::uint64_t>(p - start);
         if (found) {
             ReadFields(offset, p, cursor);
@@ -381,4 +441,24 @@ std::string CGeoNameDatabase::FoldLatin1(std::string_view text)
     for (char& c : folded)
         c = static_cast<char>(kFold[static_cast<unsigned char>(c)]);
     return folded;
+}
+
+void GeoNameMarks::Reset(std::uint64_t first)
+{
+    m_offsets = {};
+    m_first = first;
+    m_frontier = first;
+}
+
+void GeoNameMarks::Extend(std::uint64_t offset, std::uint32_t length)
+{
+    if (offset >= m_first + m_offsets.size() * kSpacing)
+        m_offsets.push_back(static_cast<std::uint32_t>(offset));
+    m_frontier = offset + length;
+}
+
+std::uint64_t GeoNameMarks::LastBetween(std::uint64_t from, std::uint64_t to) const
+{
+    const auto after = std::upper_bound(m_offsets.begin(), m_offsets.end(), to);
+    return after != m_offsets.begin() && *std::prev(after) > from ? *std::prev(after) : from;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One category block or place record of a place-name file: where it lies
 // and its fixed fields as they were read. A null entry is the walks' start
@@ -39,13 +40,42 @@ private:
     DoubleBits m_longitude {};
 };
 
+// Offsets of place records that walks stepped on, one for each stretch of
+// kSpacing bytes, in file order: a walk that knows where its text may next
+// occur goes on from the last mark before that place instead of stepping
+// on every record up to there. Only records reached by stepping from the
+// first record on are marked.
+class GeoNameMarks {
+public:
+    static constexpr std::uint64_t kSpacing = 4096;
+
+    // Forgets every mark; the records start at `first`.
+    void Reset(std::uint64_t first);
+    // A walk stepped on the record of `length` bytes at the offset.
+    void Note(std::uint64_t offset, std::uint32_t length)
+    {
+        if (offset == m_frontier)
+            Extend(offset, length);
+    }
+    // The last mark after `from` and at or before `to`; `from` when there
+    // is none.
+    std::uint64_t LastBetween(std::uint64_t from, std::uint64_t to) const;
+
+private:
+    void Extend(std::uint64_t offset, std::uint32_t length);
+
+    std::vector<std::uint32_t> m_offsets;
+    std::uint64_t m_first = 0;
+    std::uint64_t m_frontier = 0; // the first record not yet stepped on from the first
+};
+
 // Read-only access to a place-name file: a header, category blocks and place
 // records, each entry "length (i32), category (i32), latitude (f64),
 // longitude (f64), name (Latin-1, NUL)", little-endian. The file is walked
 // through a window of its bytes read as it is at the time of the read, so a
 // file cut or rewritten while it is open never faults: what it no longer
-// holds ends the walk, and WasCut() tells. Nothing is indexed.
-// User-interface thread.
+// holds ends the walk, and WasCut() tells. Walks note where records lie
+// (GeoNameMarks), nothing else of the file is kept. User-interface thread.
 class CGeoNameDatabase {
 public:
     static constexpr std::uint32_t kMagic = 0x6187FEB2;
@@ -56,7 +86,7 @@ public:
     // Larger files are not read: entries lie at 32-bit offsets.
     static constexpr std::uint64_t kMaximumFileSize = 0xFFFFFFFF;
     // Bytes of the file read at once.
-    static constexpr std::size_t kWindowBytes = 128 * 1024;
+    static constexpr std::size_t kWindowBytes = 256 * 1024;
 
     explicit CGeoNameDatabase(std::size_t windowBytes = kWindowBytes);
     virtual ~CGeoNameDatabase();
@@ -126,4 +156,5 @@ private:
     // What the walk read last; a walk from the start drops it, so that it
     // reads the file as it is then.
     mutable CFileWindow m_window;
+    mutable GeoNameMarks m_marks;
 };

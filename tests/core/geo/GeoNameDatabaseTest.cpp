@@ -321,6 +321,70 @@ TEST(GeoNameDatabaseTest, AFileCutWhileOpenEndsTheWalksWhereItEndsAndNeverFaults
     }
 }
 
+// 3,000 places of 5 to 60 characters in four categories, some holding
+// "Qx" (as the first, a middle or the last characters): walks over
+// stretches of many pages without the text.
+PlaceFile SparseFile()
+{
+    PlaceFile file;
+    file.categories = { Named("Towns"), Named("Islands"), Named("Fields"), Named("Hills") };
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "Place " + std::to_string(i) + std::string(static_cast<std::size_t>(i * 7 % 50), 'o');
+        if (i == 0 || i == 1 || i % 211 == 5)
+            name = "Qx" + name;
+        else if (i % 503 == 17 || i == 2999)
+            name += "qX";
+        file.places.push_back(Named(name, i % 4, 10, 20));
+    }
+    return file;
+}
+
+// Walks of a file many pages long, each once more after the others (when
+// they know where records lie), through windows of several sizes: the
+// places holding a text come in file order, none passed over, whatever
+// walked the file before; a file written again with other records is
+// walked as it is now once it is opened again.
+TEST(GeoNameDatabaseTest, WalksAgainFindEveryPlaceTheFirstWalkFound)
+{
+    const PlaceFile file = SparseFile();
+    const auto expected = [](const PlaceFile& places, int category, const std::string& text) {
+        Names names;
+        for (const Entry& place : places.places) {
+            if ((category < 0 || place.category == category)
+                && CGeoNameDatabase::FoldLatin1(place.name).find(text) != std::string::npos)
+                names.push_back(place.name);
+        }
+        return names;
+    };
+    struct Case {
+        int category;
+        std::string text;
+    };
+    const Case cases[] = { { -1, "QX" }, { -1, "QXP" }, { 1, "QX" }, { -1, "OQX" }, { -1, "PLACE 2999" }, { -1, "" },
+        { 3, "PLACE 1" } };
+    const std::string path = WritePlaces("sparse.vtq", file);
+    ASSERT_GT(ReadFile(path).size(), 40u * GeoNameMarks::kSpacing);
+    for (const std::size_t window : { CGeoNameDatabase::kWindowBytes, std::size_t { 100 }, std::size_t { 9000 } }) {
+        CGeoNameDatabase database(window);
+        ASSERT_TRUE(database.Open(path));
+        for (int round = 0; round < 2; ++round) {
+            for (const Case& c : cases) {
+                EXPECT_EQ(Walk(database, c.category, c.text), expected(file, c.category, c.text))
+                    << c.category << " " << c.text << ", window " << window << ", round " << round;
+            }
+        }
+        // Written again with the records shifted: never a fault, and all
+        // found once opened again.
+        PlaceFile shifted = file;
+        shifted.places.insert(shifted.places.begin(), Named("A longer first place that shifts the rest"));
+        WriteFile(path, placewriter::PlaceFileBytes(shifted));
+        Walk(database, -1, "QX");
+        ASSERT_TRUE(database.Open(path));
+        EXPECT_EQ(Walk(database, -1, "QX"), expected(shifted, -1, "QX")) << window;
+        WriteFile(path, placewriter::PlaceFileBytes(file));
+    }
+}
+
 TEST(GeoNameDatabaseTest, ThePlaceWriterWritesAListAndFindsItsPlaces)
 {
     const std::string list = TestHome() + "/places.txt";
