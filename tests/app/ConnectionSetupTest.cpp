@@ -226,10 +226,14 @@ TEST_F(ConnectionSetup, TcpAndUdpAcceptOnlyAPortAndTcpAHost)
         const CTCPIPSettings tcpBefore = TCPIPSettings();
         const CUDPSettings udpBefore = UDPSettings();
         Part(dialog, "portField")->forceActiveFocus();
+        // On a loaded machine the collapse may end, and the dialog go,
+        // while Return is still being sent.
+        const QPointer<CNetworkSetupDialog> shown(dialog);
         QTest::keyClick(fixture->window, Qt::Key_Return);
-        EXPECT_EQ(dialog->IsClosing(), c.acceptable);
-        if (dialog->IsClosing())
-            EXPECT_TRUE(WaitGone(QPointer<QQuickItem>(dialog)));
+        const bool closing = !shown || shown->IsClosing();
+        EXPECT_EQ(closing, c.acceptable);
+        if (closing)
+            EXPECT_TRUE(WaitGone(QPointer<QQuickItem>(shown.data())));
         else
             Close(dialog, 0);
         EXPECT_EQ(outcomes.results, std::vector<bool> { c.acceptable });

@@ -24,13 +24,16 @@
 #include <string>
 #include <vector>
 
-// A dialog that records how it was closed.
+// A dialog that records how it was closed, in a log that outlives it: on a
+// loaded machine the collapse may end, and the dialog go, while the key
+// that closed it is still being sent.
 class RecordingDialog : public CVTDialog {
 public:
-    std::vector<int> closes;
+    using Closes = std::shared_ptr<std::vector<int>>;
+    Closes closes = std::make_shared<std::vector<int>>();
 
 protected:
-    void OnClose(int code) override { closes.push_back(code); }
+    void OnClose(int code) override { closes->push_back(code); }
 };
 
 // Dialogs of the tests' own QML files (tests/app/qml), 300 x 200.
@@ -290,7 +293,7 @@ TEST_F(Dialogs, ADialogCountsAsOpenHoldsTheFocusAndGoesAfterItsCollapse)
     QPointer<QQuickItem> closing(dialog);
     dialog->closeDialog(0);
     dialog->closeDialog(1);
-    EXPECT_EQ(dialog->closes, std::vector<int> { 0 }) << "the first close counts";
+    EXPECT_EQ(*dialog->closes, std::vector<int> { 0 }) << "the first close counts";
     EXPECT_TRUE(dialog->isVisible()) << "collapsing";
     ASSERT_TRUE(WaitGone(closing));
     EXPECT_FALSE(IsDialogOpen());
@@ -332,18 +335,20 @@ TEST_F(Dialogs, ReturnAndEscapeCloseWhereTheFrameShowsTheirButtonsAndGoOnOtherwi
 
     TestFixedDialog* withBack = Open<TestFixedDialog>();
     QPointer<QQuickItem> closing(withBack);
+    const RecordingDialog::Closes withBackCloses = withBack->closes;
     QTest::keyClick(fixture->window, Qt::Key_Escape);
     QTest::keyClick(fixture->window, Qt::Key_Return);
-    EXPECT_EQ(withBack->closes, std::vector<int> { 1 }) << "Escape, then Return during the collapse";
+    EXPECT_EQ(*withBackCloses, std::vector<int> { 1 }) << "Escape, then Return during the collapse";
     ASSERT_TRUE(WaitGone(closing));
     EXPECT_TRUE(reachingTheWindow.keys.empty());
 
     TestFixedDialog* withoutBack = Open<TestFixedDialog>([](TestFixedDialog& dialog) { dialog.rejectButton = false; });
+    const RecordingDialog::Closes withoutBackCloses = withoutBack->closes;
     QTest::keyClick(fixture->window, Qt::Key_Escape);
-    EXPECT_TRUE(withoutBack->closes.empty());
+    EXPECT_TRUE(withoutBackCloses->empty());
     EXPECT_EQ(reachingTheWindow.keys, std::vector<int> { Qt::Key_Escape });
     QTest::keyClick(fixture->window, Qt::Key_Enter);
-    EXPECT_EQ(withoutBack->closes, std::vector<int> { 0 });
+    EXPECT_EQ(*withoutBackCloses, std::vector<int> { 0 });
     fixture->Item("dlgParent")->removeEventFilter(&reachingTheWindow);
 }
 
@@ -372,8 +377,9 @@ TEST_F(Dialogs, ReturnAndEnterAcceptFromEveryControlButATextAreaOrAnOpenList)
                     item->forceActiveFocus(Qt::TabFocusReason);
                 ASSERT_TRUE(item->hasActiveFocus());
                 const QPointer<QQuickItem> closing(dialog);
+                const RecordingDialog::Closes closes = dialog->closes;
                 QTest::keyClick(fixture->window, key);
-                EXPECT_EQ(dialog->closes, std::vector<int> { 0 });
+                EXPECT_EQ(*closes, std::vector<int> { 0 });
                 ASSERT_TRUE(WaitGone(closing));
             }
         }
@@ -393,7 +399,7 @@ TEST_F(Dialogs, ReturnAndEnterAcceptFromEveryControlButATextAreaOrAnOpenList)
     QTest::keyClick(fixture->window, Qt::Key_Return);
     EXPECT_TRUE(WaitUntil([list] { return !list->property("visible").toBool(); }));
     EXPECT_EQ(combo->property("currentIndex").toInt(), 1);
-    EXPECT_TRUE(dialog->closes.empty());
+    EXPECT_TRUE(dialog->closes->empty());
     Close(dialog);
 }
 
