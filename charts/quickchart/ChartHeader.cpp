@@ -70,7 +70,12 @@ std::size_t CChartHeader::ReadBytes(std::uint64_t offset, void* buffer, std::siz
 std::uint32_t CChartHeader::U32At(std::uint64_t offset) const
 {
     std::uint32_t value = 0;
-    return ReadBytes(offset, &value, 4) == 4 ? value : 0;
+    if (offset <= m_held.size() && m_held.size() - offset >= sizeof value) {
+        // Held, as the tile table is: tiles are located without a call.
+        std::memcpy(&value, m_held.data() + offset, sizeof value);
+        return value;
+    }
+    return ReadBytes(offset, &value, sizeof value) == sizeof value ? value : 0;
 }
 
 double CChartHeader::F64At(std::uint64_t offset) const

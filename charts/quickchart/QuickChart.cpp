@@ -171,6 +171,7 @@ void CQuickChart::Close()
     m_resolver.reset();
     m_mixing = nullptr;
     m_header = CChartHeader();
+    m_fileBlocks.Clear();
     m_file.Close();
     m_changed = false;
     m_georef.Clear();
@@ -223,9 +224,8 @@ int CQuickChart::RenderTile(int x0, int y0, int w, int h, int stride, int z, std
 {
     if (!m_open || w <= 0 || h <= 0 || z < -kMaxTileLevel || z > kMaxTileLevel)
         return 1;
-    // Each render reads the files as they are then; tiles read after they
-    // changed may hold another edition's bytes, so then none is kept.
-    context.records.Drop();
+    // Tiles read after the files changed may hold another edition's bytes
+    // (read now or kept from before), so then none is kept.
     const bool changedBefore = HasChangedOnDisk();
     const int result = RenderLevel(x0, y0, w, h, stride, z, out, context);
     if (changedBefore || !FilesChanged())
@@ -252,10 +252,8 @@ int CQuickChart::RenderMagnified(
     const int sourceWidth = w >> shift;
     const int sourceHeight = h >> shift;
     std::uint8_t* tile = context.tile.data();
-    const int lastColumn = TileOf(x0 + sourceWidth - 1);
     for (int ty = TileOf(y0); ty <= TileOf(y0 + sourceHeight - 1); ++ty) {
-        for (int tx = TileOf(x0); tx <= lastColumn; ++tx) {
-            context.tilesAhead = lastColumn - tx;
+        for (int tx = TileOf(x0); tx <= TileOf(x0 + sourceWidth - 1); ++tx) {
             if (FetchTile(tx, ty, 0, tile, context) != 0)
                 return 1;
             const int top = std::max(ty * kTileSize, y0);
@@ -285,7 +283,6 @@ int CQuickChart::RenderFull(int x0, int y0, int w, int h, int stride, std::uint3
     std::uint8_t* tile = context.tile.data();
     for (int ty = 0; ty < h / kTileSize; ++ty) {
         for (int tx = 0; tx < w / kTileSize; ++tx) {
-            context.tilesAhead = w / kTileSize - 1 - tx;
             if (FetchTile(TileOf(x0) + tx, TileOf(y0) + ty, 0, tile, context) != 0)
                 return 1;
             std::uint32_t* target = out + static_cast<std::ptrdiff_t>(ty) * kTileSize * stride + tx * kTileSize;
@@ -311,7 +308,6 @@ int CQuickChart::RenderReduced(
     std::uint8_t* tile = context.tile.data();
     for (int ty = 0; ty < tilesDown; ++ty) {
         for (int tx = 0; tx < tilesAcross; ++tx) {
-            context.tilesAhead = tilesAcross - 1 - tx;
             if (FetchTile(TileOf(x0) + tx, TileOf(y0) + ty, z - 1, tile, context) != 0)
                 return 1;
             std::uint32_t* target = out + static_cast<std::ptrdiff_t>(ty) * side * stride + tx * side;

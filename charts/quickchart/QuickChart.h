@@ -5,6 +5,7 @@
 #include "charts/quickchart/ChartLayout.h"
 #include "charts/tiles/TileKey.h"
 #include "core/geo/PlaneGeometry.h"
+#include "platform/FileBlockCache.h"
 #include "platform/ReadOnlyFile.h"
 #include "shell/VtHwnd.h"
 
@@ -31,12 +32,13 @@ struct ChartDownloadLocation {
 
 // An open chart file: its validated header, palette and georeference, and
 // the rendering of chart pixels from tiles. The header tables are held in
-// memory; everything else is read from the file as it is at the time of
-// the read, so a file that another program cuts or rewrites while it is
-// open never faults. Each render looks after its reads whether the files
-// are still as they were opened: once they are not, no tile is read from
-// them again (every tile shows as missing, so none is drawn from another
-// edition) and the status line says so once. Charts are shared by file
+// memory; everything else is read from the file (never mapped, so a file
+// that another program cuts or rewrites while it is open never faults),
+// the blocks holding tile records kept for later renders. Each render
+// looks after its reads whether the files are still as they were opened:
+// once they are not, no tile is read from them again (every tile shows as
+// missing, so none is drawn from another edition, read now or kept) and
+// the status line says so once. Charts are shared by file
 // name through a registry with a reference count (Acquire / Release,
 // user-interface thread only); a chart whose files changed is not given
 // out again. RenderTile and FetchTile run on tile worker threads; what
@@ -55,11 +57,10 @@ public:
         void* argument = nullptr;
         std::uint8_t notDecoded = 0;
         std::uint32_t largestLevelGap = 0;
+        // Bytes read from the chart's files: a chunk's words, a classic
+        // tile's record, read through the chart file's block last read.
         std::vector<std::uint32_t> readBuffer;
-        // A classic chart's tile records read ahead within one render, and
-        // how many tiles of the same row the render fetches after this one.
-        CFileWindow records;
-        int tilesAhead = 0;
+        CFileBlockCache::Reader fileBlock;
         std::array<std::uint8_t, kTileBytes> tile {};
     };
 
@@ -157,6 +158,12 @@ protected:
     virtual bool OpenChunkFile() { return true; }
 
     const CReadOnlyFile& File() const { return m_file; }
+    // Bytes of the chart file through the blocks of it kept while it is
+    // open, as CFileBlockCache::Read; any thread.
+    std::size_t ReadFileBytes(RenderContext& context, std::uint64_t offset, void* buffer, std::size_t length)
+    {
+        return m_fileBlocks.Read(context.fileBlock, offset, buffer, length);
+    }
     // Whether the files are no longer as they were opened; any thread.
     virtual bool FilesChanged() const { return m_file.HasChanged(); }
     // Marks the chart changed on disk and says so in the status line, once;
@@ -193,6 +200,8 @@ private:
     std::string m_extensionString;
     std::string m_fileName;
     CReadOnlyFile m_file;
+    // 4 MB: the records of the tiles on a large screen, for every render.
+    CFileBlockCache m_fileBlocks { m_file, 64 };
     std::atomic<bool> m_changed { false };
     std::uint32_t m_references = 0; // registry, user-interface thread
     CChartHeader m_header;

@@ -150,6 +150,23 @@ private:
     FoldedByte m_second;
 };
 
+// Whether the `count` bytes at `p` hold no NUL; reads 16 bytes at a time
+// while they lie before `end`.
+[[gnu::always_inline]] inline bool HoldsNoNul(const unsigned char* p, std::size_t count, const unsigned char* end)
+{
+#if defined(__SSE2__)
+    for (; count > 0 && end - p >= 16; p += 16) {
+        const unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128())));
+        const std::size_t tested = std::min<std::size_t>(count, 16);
+        if ((nuls & ((1u << tested) - 1)) != 0)
+            return false;
+        count -= tested;
+    }
+#endif
+    return count == 0 || std::memchr(p, 0, count) == nullptr;
+}
+
 // Whether the name holds the text before its NUL. The first two characters
 // are looked for 16 starts at a time (reading past the entry, never past
 // `end`); the rest is compared only where they matched.
@@ -166,19 +183,28 @@ private:
         for (; candidates != 0; candidates &= candidates - 1) {
             const unsigned char* start = p + std::countr_zero(candidates);
             if (needle.MatchesAt(start))
-                return std::memchr(name, 0, static_cast<std::size_t>(start - name) + needle.Size()) == nullptr;
+                return HoldsNoNul(name, static_cast<std::size_t>(start - name) + needle.Size(), end);
         }
     }
     return false;
 }
 
 // The first place in [from, end) where the text may start, as its first
-// two characters tell (16 places at a time); `end` when there is none.
+// two characters tell (64 places at a time, then 16); `end` when there is
+// none.
 const unsigned char* FirstCandidate(const unsigned char* from, const unsigned char* end, const Needle& needle)
 {
+    const unsigned char* p = from;
+    for (; end - p > 64; p += 64) {
+        const std::uint64_t candidates = std::uint64_t { needle.Candidates(p) }
+            | std::uint64_t { needle.Candidates(p + 16) } << 16 | std::uint64_t { needle.Candidates(p + 32) } << 32
+            | std::uint64_t { needle.Candidates(p + 48) } << 48;
+        if (candidates != 0)
+            return p + std::countr_zero(candidates);
+    }
     // Bytes a test at one place reads.
     const std::ptrdiff_t reach = needle.Size() > 1 ? 2 : 1;
-    for (const unsigned char* p = from; end - p >= reach; p += 16) {
+    for (; end - p >= reach; p += 16) {
         const auto left = static_cast<std::size_t>(end - p - reach + 1); // places that can be tested
         const unsigned candidates
             = end - p > 16 ? needle.Candidates(p) : needle.Candidates(p, std::min<std::size_t>(16, left));
@@ -236,6 +262,26 @@ bool StepToMatch(const unsigned char*& from, const unsigned char* end, int categ
         if (category >= 0 && ReadI32(p + kCategoryOffset) != category)
             continue;
         if (HoldsTextOnGlobe(p, length, needle, end)) {
+            found = true;
+            break;
+        }
+    }
+    from = p;
+    return found;
+}
+
+// As StepToMatch for one category, noting the entries stepped on in the
+// list of the category's records; the window's bytes lie as WindowWalk tells.
+bool StepAndList(const unsigned char*& from, const WindowWalk& window, int category, const Needle& needle,
+    GeoNameCategoryRecords& listed)
+{
+    const unsigned char* p = from;
+    const unsigned char* const end = window.end;
+    bool found = false;
+    for (std::int32_t length; (length = WholeEntryLength(p, end)) != 0; p += length) {
+        const std::int32_t recordCategory = ReadI32(p + kCategoryOffset);
+        listed.Note(window.OffsetOf(p), static_cast<std::uint32_t>(length), recordCategory);
+        if (recordCategory == category && HoldsTextOnGlobe(p, length, needle, end)) {
             found = true;
             break;
         }
@@ -315,6 +361,7 @@ bool CGeoNameDatabase::Open(const std::string& path)
     m_records = block;
     m_categoryCount = count;
     m_marks.Reset(m_records);
+    m_listed.Reset(m_records, -1);
     return true;
 }
 
@@ -332,6 +379,7 @@ void CGeoNameDatabase::Close()
     m_categoryCount = 0;
     m_window.Free();
     m_marks.Reset(0);
+    m_listed.Reset(0, -1);
 }
 
 const unsigned char* CGeoNameDatabase::Bytes(std::uint64_t offset, std::size_t length) const
@@ -381,11 +429,45 @@ void CGeoNameDatabase::FindNext(GeoNameEntry& cursor, int category, std::string_
     if (!cursor) {
         m_window.Drop();
         // Records may lie elsewhere now.
-        if (m_file.WasCut())
+        if (m_file.WasCut()) {
             m_marks.Reset(m_records);
+            m_listed.Reset(m_records, -1);
+        }
     }
     const Needle needle(upperText);
     std::uint64_t offset = cursor ? std::uint64_t { cursor.m_offset } + cursor.m_length : m_records;
+    if (IsOpen() && category >= 0) {
+        if (m_listed.Category() != category)
+            m_listed.Reset(m_records, category);
+        // The records listed from the offset on, read as the file holds them now.
+        for (std::size_t i = m_listed.FirstFrom(offset); i < m_listed.Count(); ++i) {
+            const std::uint64_t at = m_listed.At(i);
+            const unsigned char* p = m_window.At(at);
+            std::int32_t length = p ? WholeEntryLength(p, m_window.End()) : 0;
+            if (length == 0) {
+                GeoNameEntry entry;
+                p = ReadEntry(at, entry);
+                if (!p) {
+                    cursor = {};
+                    return;
+                }
+                length = static_cast<std::int32_t>(entry.m_length);
+            }
+            if (ReadI32(p + kCategoryOffset) != category) {
+                // Written again since it was listed: the records passed
+                // over may be of the category now, so step on from the
+                // walk's place.
+                m_listed.Reset(m_records, category);
+                break;
+            }
+            if (HoldsTextOnGlobe(p, length, needle, m_window.End())) {
+                m_listed.Expect(i + 1);
+                ReadFields(at, p, cursor);
+                return;
+            }
+        }
+        offset = std::max(offset, m_listed.Frontier());
+    }
     while (IsOpen()) {
         // The entry at the offset and those after it that the window holds
         // whole are walked in place; the window is read again from the
@@ -398,9 +480,10 @@ void CGeoNameDatabase::FindNext(GeoNameEntry& cursor, int category, std::string_
                 break;
         }
         const unsigned char* p = start;
-        const bool found = category < 0 && needle.Size() > 1
-            ? SkipToMatch(p, WindowWalk { start, m_window.End(), offset, m_marks }, needle)
-            : StepToMatch(p, m_window.End(), category, needle);
+        const WindowWalk window { start, m_window.End(), offset, m_marks };
+        const bool found = category >= 0 ? StepAndList(p, window, category, needle, m_listed)
+            : needle.Size() > 1          ? SkipToMatch(p, window, needle)
+                                         : StepToMatch(p, m_window.End(), category, needle);
         offset += static_cast<std::uint64_t>(p - start);
         if (found) {
             ReadFields(offset, p, cursor);
@@ -461,4 +544,21 @@ std::uint64_t GeoNameMarks::LastBetween(std::uint64_t from, std::uint64_t to) co
 {
     const auto after = std::upper_bound(m_offsets.begin(), m_offsets.end(), to);
     return after != m_offsets.begin() && *std::prev(after) > from ? *std::prev(after) : from;
+}
+
+void GeoNameCategoryRecords::Reset(std::uint64_t first, int category)
+{
+    m_offsets = {};
+    m_category = category;
+    m_frontier = first;
+    m_expected = 0;
+}
+
+std::size_t GeoNameCategoryRecords::FirstFrom(std::uint64_t offset) const
+{
+    const std::size_t expected = m_expected;
+    if (expected <= m_offsets.size() && (expected == m_offsets.size() || m_offsets[expected] >= offset)
+        && (expected == 0 || m_offsets[expected - 1] < offset))
+        return expected;
+    return static_cast<std::size_t>(std::lower_bound(m_offsets.begin(), m_offsets.end(), offset) - m_offsets.begin());
 }

@@ -69,13 +69,53 @@ private:
     std::uint64_t m_frontier = 0; // the first record not yet stepped on from the first
 };
 
+// Offsets of the place records of one category, in file order, as walks of
+// that category stepped on them from the first record on: a walk of the
+// category goes from one to the next instead of stepping on every record.
+// Kept for one category at a time, 4 bytes a record of it (the file's
+// offsets fit), for its first kMaxRecords records.
+class GeoNameCategoryRecords {
+public:
+    static constexpr std::size_t kMaxRecords = 1 << 20;
+
+    // Forgets every offset; the records start at `first`, and those of
+    // `category` are noted from now on.
+    void Reset(std::uint64_t first, int category);
+    int Category() const { return m_category; }
+    // The first record not yet stepped on from the first: the list holds
+    // every record of the category before it.
+    std::uint64_t Frontier() const { return m_frontier; }
+    // A walk stepped on the record of `length` bytes and `category` at the offset.
+    void Note(std::uint64_t offset, std::uint32_t length, std::int32_t category)
+    {
+        if (offset != m_frontier || m_offsets.size() == kMaxRecords)
+            return;
+        if (category == m_category)
+            m_offsets.push_back(static_cast<std::uint32_t>(offset));
+        m_frontier = offset + length;
+    }
+    std::size_t Count() const { return m_offsets.size(); }
+    std::uint64_t At(std::size_t index) const { return m_offsets[index]; }
+    // The index of the first record at or after the offset; Count() when none is.
+    std::size_t FirstFrom(std::uint64_t offset) const;
+    // The next walk's FirstFrom is likely this one.
+    void Expect(std::size_t index) { m_expected = index; }
+
+private:
+    std::vector<std::uint32_t> m_offsets;
+    int m_category = -1;
+    std::uint64_t m_frontier = 0;
+    std::size_t m_expected = 0;
+};
+
 // Read-only access to a place-name file: a header, category blocks and place
 // records, each entry "length (i32), category (i32), latitude (f64),
 // longitude (f64), name (Latin-1, NUL)", little-endian. The file is walked
 // through a window of its bytes read as it is at the time of the read, so a
 // file cut or rewritten while it is open never faults: what it no longer
 // holds ends the walk, and WasCut() tells. Walks note where records lie
-// (GeoNameMarks), nothing else of the file is kept. User-interface thread.
+// (GeoNameMarks, GeoNameCategoryRecords), nothing else of the file is kept.
+// User-interface thread.
 class CGeoNameDatabase {
 public:
     static constexpr std::uint32_t kMagic = 0x6187FEB2;
@@ -157,4 +197,5 @@ private:
     // reads the file as it is then.
     mutable CFileWindow m_window;
     mutable GeoNameMarks m_marks;
+    mutable GeoNameCategoryRecords m_listed;
 };

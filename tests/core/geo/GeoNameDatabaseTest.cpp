@@ -297,6 +297,8 @@ TEST(GeoNameDatabaseTest, AFileCutWhileOpenEndsTheWalksWhereItEndsAndNeverFaults
             CGeoNameDatabase database(window);
             ASSERT_TRUE(database.Open(path));
             ASSERT_EQ(Walk(database, -1, "").size(), file.places.size());
+            // Lists the records of category 1 before the cut.
+            ASSERT_EQ(Walk(database, 1, "PLACE"), placesBefore(bytes.size(), 1));
             GeoNameEntry first;
             GeoNameEntry last;
             database.FindNext(first, -1, "PLACE 000");
@@ -305,6 +307,7 @@ TEST(GeoNameDatabaseTest, AFileCutWhileOpenEndsTheWalksWhereItEndsAndNeverFaults
 
             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.cut)), 0);
             EXPECT_EQ(CategoryNames(database), c.categories);
+            EXPECT_EQ(Walk(database, 1, "PLACE"), placesBefore(c.cut, 1));
             EXPECT_EQ(Walk(database, -1, ""), placesBefore(c.cut, -1));
             EXPECT_EQ(Walk(database, 1, "PLACE"), placesBefore(c.cut, 1));
             EXPECT_TRUE(database.WasCut());
@@ -340,10 +343,12 @@ PlaceFile SparseFile()
 }
 
 // Walks of a file many pages long, each once more after the others (when
-// they know where records lie), through windows of several sizes: the
-// places holding a text come in file order, none passed over, whatever
-// walked the file before; a file written again with other records is
-// walked as it is now once it is opened again.
+// they know where records lie), through windows of several sizes, after a
+// walk of one category that stopped at its first place: the places holding
+// a text come in file order, none passed over, whatever walked the file
+// before; a file written again in place with the places in other
+// categories is walked as it is now, and one written with other records
+// once it is opened again.
 TEST(GeoNameDatabaseTest, WalksAgainFindEveryPlaceTheFirstWalkFound)
 {
     const PlaceFile file = SparseFile();
@@ -360,27 +365,42 @@ TEST(GeoNameDatabaseTest, WalksAgainFindEveryPlaceTheFirstWalkFound)
         int category;
         std::string text;
     };
-    const Case cases[] = { { -1, "QX" }, { -1, "QXP" }, { 1, "QX" }, { -1, "OQX" }, { -1, "PLACE 2999" }, { -1, "" },
-        { 3, "PLACE 1" } };
+    const Case cases[] = { { -1, "QX" }, { -1, "QXP" }, { 1, "QX" }, { 1, "" }, { 1, "PLACE 29" }, { -1, "OQX" },
+        { -1, "PLACE 2999" }, { -1, "" }, { 3, "PLACE 1" }, { 2, "QX" }, { 2, "" } };
     const std::string path = WritePlaces("sparse.vtq", file);
     ASSERT_GT(ReadFile(path).size(), 40u * GeoNameMarks::kSpacing);
     for (const std::size_t window : { CGeoNameDatabase::kWindowBytes, std::size_t { 100 }, std::size_t { 9000 } }) {
         CGeoNameDatabase database(window);
         ASSERT_TRUE(database.Open(path));
+        GeoNameEntry stopped;
+        database.FindNext(stopped, 2, "QX");
+        ASSERT_TRUE(stopped);
         for (int round = 0; round < 2; ++round) {
             for (const Case& c : cases) {
                 EXPECT_EQ(Walk(database, c.category, c.text), expected(file, c.category, c.text))
                     << c.category << " " << c.text << ", window " << window << ", round " << round;
             }
         }
+        // Written again in place with each place in another category: a
+        // walk of a category reads the places where they lie now.
+        PlaceFile moved = file;
+        for (Entry& place : moved.places)
+            place.category = (place.category + 1) % 4;
+        WriteFile(path, placewriter::PlaceFileBytes(moved));
+        EXPECT_EQ(Walk(database, 2, "QX"), expected(moved, 2, "QX")) << window;
+        WriteFile(path, placewriter::PlaceFileBytes(file));
+        EXPECT_EQ(Walk(database, 2, "QX"), expected(file, 2, "QX")) << window;
         // Written again with the records shifted: never a fault, and all
         // found once opened again.
         PlaceFile shifted = file;
         shifted.places.insert(shifted.places.begin(), Named("A longer first place that shifts the rest"));
         WriteFile(path, placewriter::PlaceFileBytes(shifted));
         Walk(database, -1, "QX");
+        Walk(database, 2, "");
+        Walk(database, 2, "QX");
         ASSERT_TRUE(database.Open(path));
         EXPECT_EQ(Walk(database, -1, "QX"), expected(shifted, -1, "QX")) << window;
+        EXPECT_EQ(Walk(database, 2, "QX"), expected(shifted, 2, "QX")) << window;
         WriteFile(path, placewriter::PlaceFileBytes(file));
     }
 }
