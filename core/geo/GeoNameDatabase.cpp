@@ -531,13 +531,13 @@ void GeoNameMarks::Reset(std::uint64_t first)
     m_offsets = {};
     m_first = first;
     m_frontier = first;
+    m_nextMark = first;
 }
 
-void GeoNameMarks::Extend(std::uint64_t offset, std::uint32_t length)
+void GeoNameMarks::Mark(std::uint64_t offset)
 {
-    if (offset >= m_first + m_offsets.size() * kSpacing)
-        m_offsets.push_back(static_cast<std::uint32_t>(offset));
-    m_frontier = offset + length;
+    m_offsets.push_back(static_cast<std::uint32_t>(offset));
+    m_nextMark = m_first + m_offsets.size() * kSpacing;
 }
 
 std::uint64_t GeoNameMarks::LastBetween(std::uint64_t from, std::uint64_t to) const

@@ -54,19 +54,23 @@ public:
     // A walk stepped on the record of `length` bytes at the offset.
     void Note(std::uint64_t offset, std::uint32_t length)
     {
-        if (offset == m_frontier)
-            Extend(offset, length);
+        if (offset != m_frontier)
+            return;
+        if (offset >= m_nextMark)
+            Mark(offset);
+        m_frontier = offset + length;
     }
     // The last mark after `from` and at or before `to`; `from` when there
     // is none.
     std::uint64_t LastBetween(std::uint64_t from, std::uint64_t to) const;
 
 private:
-    void Extend(std::uint64_t offset, std::uint32_t length);
+    void Mark(std::uint64_t offset);
 
     std::vector<std::uint32_t> m_offsets;
     std::uint64_t m_first = 0;
     std::uint64_t m_frontier = 0; // the first record not yet stepped on from the first
+    std::uint64_t m_nextMark = 0; // where the next stretch begins
 };
 
 // Offsets of the place records of one category, in file order, as walks of
