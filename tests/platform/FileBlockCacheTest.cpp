@@ -28,25 +28,38 @@ std::string Pattern(std::size_t length, char seed)
     return bytes;
 }
 
-std::string ReadThrough(
-    CFileBlockCache& cache, CFileBlockCache::Reader& reader, std::uint64_t offset, std::size_t length)
-{
-    std::string bytes(length, '\0');
-    bytes.resize(cache.Read(reader, offset, bytes.data(), length));
-    return bytes;
-}
+// A file of the given bytes, open, with a cache of its blocks and a reader.
+struct CachedFile {
+    CachedFile(const std::string& name, const std::string& contents, std::size_t maxBlocks)
+        : path(TestHome() + "/" + name)
+        , cache(file, maxBlocks)
+    {
+        WriteFile(path, contents);
+        opened = file.Open(path);
+    }
+
+    std::string Read(CFileBlockCache::Reader& through, std::uint64_t offset, std::size_t length)
+    {
+        std::string bytes(length, '\0');
+        bytes.resize(cache.Read(through, offset, bytes.data(), length));
+        return bytes;
+    }
+    std::string Read(std::uint64_t offset, std::size_t length) { return Read(reader, offset, length); }
+
+    std::string path;
+    CReadOnlyFile file;
+    CFileBlockCache cache;
+    CFileBlockCache::Reader reader;
+    bool opened = false;
+};
 
 // Reads anywhere in a file of three and a half blocks give its bytes, none
 // past its end, through one reader and through a fresh one each time.
 TEST(FileBlockCache, ReadsGiveTheFilesBytesWithinAndAcrossBlocks)
 {
-    const std::string path = TestHome() + "/blocks.bin";
     const std::string contents = Pattern(kBlock * 7 / 2, 'a');
-    WriteFile(path, contents);
-    CReadOnlyFile file;
-    ASSERT_TRUE(file.Open(path));
-    CFileBlockCache cache(file, 8);
-    CFileBlockCache::Reader reader;
+    CachedFile blocks("blocks.bin", contents, 8);
+    ASSERT_TRUE(blocks.opened);
     struct Case {
         const char* what;
         std::uint64_t offset;
@@ -66,12 +79,12 @@ TEST(FileBlockCache, ReadsGiveTheFilesBytesWithinAndAcrossBlocks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string expected = c.offset < contents.size() ? contents.substr(c.offset, c.length) : "";
-        EXPECT_EQ(ReadThrough(cache, reader, c.offset, c.length), expected);
+        EXPECT_EQ(blocks.Read(c.offset, c.length), expected);
         CFileBlockCache::Reader fresh;
-        EXPECT_EQ(ReadThrough(cache, fresh, c.offset, c.length), expected);
+        EXPECT_EQ(blocks.Read(fresh, c.offset, c.length), expected);
     }
-    EXPECT_EQ(cache.BlockCount(), 4u);
-    EXPECT_FALSE(file.WasCut());
+    EXPECT_EQ(blocks.cache.BlockCount(), 4u);
+    EXPECT_FALSE(blocks.file.WasCut());
 }
 
 // Blocks hold what the file held when they were read: a file rewritten in
@@ -80,48 +93,40 @@ TEST(FileBlockCache, ReadsGiveTheFilesBytesWithinAndAcrossBlocks)
 // read after the file was cut is short, and the file tells the cut.
 TEST(FileBlockCache, KeepsWhatWasReadUntilClearedAndTellsACut)
 {
-    const std::string path = TestHome() + "/edition.bin";
-    WriteFile(path, Pattern(3 * kBlock, 'a'));
-    CReadOnlyFile file;
-    ASSERT_TRUE(file.Open(path));
-    CFileBlockCache cache(file, 8);
-    CFileBlockCache::Reader reader;
-    EXPECT_EQ(ReadThrough(cache, reader, 10, 4), Pattern(3 * kBlock, 'a').substr(10, 4));
+    CachedFile edition("edition.bin", Pattern(3 * kBlock, 'a'), 8);
+    ASSERT_TRUE(edition.opened);
+    EXPECT_EQ(edition.Read(10, 4), Pattern(3 * kBlock, 'a').substr(10, 4));
 
-    WriteFile(path, Pattern(3 * kBlock, 'A'));
-    EXPECT_EQ(ReadThrough(cache, reader, kBlock, 4), Pattern(3 * kBlock, 'A').substr(kBlock, 4)) << "read now";
+    WriteFile(edition.path, Pattern(3 * kBlock, 'A'));
+    EXPECT_EQ(edition.Read(kBlock, 4), Pattern(3 * kBlock, 'A').substr(kBlock, 4)) << "read now";
     CFileBlockCache::Reader other;
-    EXPECT_EQ(ReadThrough(cache, other, 20, 4), Pattern(3 * kBlock, 'a').substr(20, 4)) << "kept";
-    EXPECT_TRUE(file.HasChanged());
+    EXPECT_EQ(edition.Read(other, 20, 4), Pattern(3 * kBlock, 'a').substr(20, 4)) << "kept";
+    EXPECT_TRUE(edition.file.HasChanged());
 
-    cache.Clear();
-    EXPECT_EQ(cache.BlockCount(), 0u);
-    EXPECT_EQ(ReadThrough(cache, other, 30, 4), Pattern(3 * kBlock, 'A').substr(30, 4))
+    edition.cache.Clear();
+    EXPECT_EQ(edition.cache.BlockCount(), 0u);
+    EXPECT_EQ(edition.Read(other, 30, 4), Pattern(3 * kBlock, 'A').substr(30, 4))
         << "the reader's block is of the contents before";
 
-    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(2 * kBlock + 100)), 0);
-    EXPECT_EQ(ReadThrough(cache, reader, 2 * kBlock + 50, 100), Pattern(3 * kBlock, 'A').substr(2 * kBlock + 50, 50));
-    EXPECT_TRUE(file.WasCut());
+    ASSERT_EQ(::truncate(edition.path.c_str(), static_cast<off_t>(2 * kBlock + 100)), 0);
+    EXPECT_EQ(edition.Read(2 * kBlock + 50, 100), Pattern(3 * kBlock, 'A').substr(2 * kBlock + 50, 50));
+    EXPECT_TRUE(edition.file.WasCut());
 }
 
 // Past the limit, the block used longest ago goes; the others stay, as a
 // file rewritten in place shows.
 TEST(FileBlockCache, LetsGoOfTheBlockUsedLongestAgo)
 {
-    const std::string path = TestHome() + "/limit.bin";
-    WriteFile(path, Pattern(5 * kBlock, 'a'));
-    CReadOnlyFile file;
-    ASSERT_TRUE(file.Open(path));
-    CFileBlockCache cache(file, 3);
-    CFileBlockCache::Reader reader;
-    const auto first = [&](int block) { return ReadThrough(cache, reader, block * kBlock, 1); };
+    CachedFile limited("limit.bin", Pattern(5 * kBlock, 'a'), 3);
+    ASSERT_TRUE(limited.opened);
+    const auto first = [&](int block) { return limited.Read(block * kBlock, 1); };
     for (const int block : { 0, 1, 2, 0 })
         first(block);
-    EXPECT_EQ(cache.BlockCount(), 3u);
+    EXPECT_EQ(limited.cache.BlockCount(), 3u);
     first(3); // block 1 goes
-    EXPECT_EQ(cache.BlockCount(), 3u);
+    EXPECT_EQ(limited.cache.BlockCount(), 3u);
 
-    WriteFile(path, Pattern(5 * kBlock, 'A'));
+    WriteFile(limited.path, Pattern(5 * kBlock, 'A'));
     EXPECT_EQ(first(0), Pattern(5 * kBlock, 'a').substr(0, 1)) << "kept";
     EXPECT_EQ(first(2), Pattern(5 * kBlock, 'a').substr(2 * kBlock, 1)) << "kept";
     EXPECT_EQ(first(3), Pattern(5 * kBlock, 'a').substr(3 * kBlock, 1)) << "kept";
@@ -132,12 +137,9 @@ TEST(FileBlockCache, LetsGoOfTheBlockUsedLongestAgo)
 // holds a quarter of it: every read gives the file's bytes.
 TEST(FileBlockCache, ThreadsReadTheFilesBytesThroughOneCache)
 {
-    const std::string path = TestHome() + "/threads.bin";
     const std::string contents = Pattern(16 * kBlock, 'a');
-    WriteFile(path, contents);
-    CReadOnlyFile file;
-    ASSERT_TRUE(file.Open(path));
-    CFileBlockCache cache(file, 4);
+    CachedFile shared("threads.bin", contents, 4);
+    ASSERT_TRUE(shared.opened);
     std::vector<int> wrong(4, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -148,14 +150,14 @@ TEST(FileBlockCache, ThreadsReadTheFilesBytesThroughOneCache)
                 const std::uint64_t offset = random() % contents.size();
                 const std::size_t length = random() % 3000;
                 const std::string expected = contents.substr(offset, length);
-                wrong[t] += ReadThrough(cache, reader, offset, length) != expected;
+                wrong[t] += shared.Read(reader, offset, length) != expected;
             }
         });
     }
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
-    EXPECT_LE(cache.BlockCount(), 4u);
+    EXPECT_LE(shared.cache.BlockCount(), 4u);
 }
 
 } // namespace
