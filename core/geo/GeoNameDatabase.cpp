@@ -434,40 +434,10 @@ void CGeoNameDatabase::FindNext(GeoNameEntry& cursor, int category, std::string_
             m_listed.Reset(m_records, -1);
         }
     }
-    const Needle needle(upperText);
     std::uint64_t offset = cursor ? std::uint64_t { cursor.m_offset } + cursor.m_length : m_records;
-    if (IsOpen() && category >= 0) {
-        if (m_listed.Category() != category)
-            m_listed.Reset(m_records, category);
-        // The records listed from the offset on, read as the file holds them now.
-        for (std::size_t i = m_listed.FirstFrom(offset); i < m_listed.Count(); ++i) {
-            const std::uint64_t at = m_listed.At(i);
-            const unsigned char* p = m_window.At(at);
-            std::int32_t length = p ? WholeEntryLength(p, m_window.End()) : 0;
-            if (length == 0) {
-                GeoNameEntry entry;
-                p = ReadEntry(at, entry);
-                if (!p) {
-                    cursor = {};
-                    return;
-                }
-                length = static_cast<std::int32_t>(entry.m_length);
-            }
-            if (ReadI32(p + kCategoryOffset) != category) {
-                // Written again since it was listed: the records passed
-                // over may be of the category now, so step on from the
-                // walk's place.
-                m_listed.Reset(m_records, category);
-                break;
-            }
-            if (HoldsTextOnGlobe(p, length, needle, m_window.End())) {
-                m_listed.Expect(i + 1);
-                ReadFields(at, p, cursor);
-                return;
-            }
-        }
-        offset = std::max(offset, m_listed.Frontier());
-    }
+    if (IsOpen() && category >= 0 && FindListed(cursor, category, upperText, offset))
+        return;
+    const Needle needle(upperText);
     while (IsOpen()) {
         // The entry at the offset and those after it that the window holds
         // whole are walked in place; the window is read again from the
@@ -491,6 +461,42 @@ void CGeoNameDatabase::FindNext(GeoNameEntry& cursor, int category, std::string_
         }
     }
     cursor = {};
+}
+
+bool CGeoNameDatabase::FindListed(
+    GeoNameEntry& cursor, int category, std::string_view upperText, std::uint64_t& offset) const
+{
+    if (m_listed.Category() != category)
+        m_listed.Reset(m_records, category);
+    const Needle needle(upperText);
+    // The records listed from the offset on, read as the file holds them now.
+    for (std::size_t i = m_listed.FirstFrom(offset); i < m_listed.Count(); ++i) {
+        const std::uint64_t at = m_listed.At(i);
+        const unsigned char* p = m_window.At(at);
+        std::int32_t length = p ? WholeEntryLength(p, m_window.End()) : 0;
+        if (length == 0) {
+            GeoNameEntry entry;
+            p = ReadEntry(at, entry);
+            if (!p) {
+                cursor = {};
+                return true;
+            }
+            length = static_cast<std::int32_t>(entry.m_length);
+        }
+        if (ReadI32(p + kCategoryOffset) != category) {
+            // Written again since it was listed: the records passed over
+            // may be of the category now, so step on from the walk's place.
+            m_listed.Reset(m_records, category);
+            return false;
+        }
+        if (HoldsTextOnGlobe(p, length, needle, m_window.End())) {
+            m_listed.Expect(i + 1);
+            ReadFields(at, p, cursor);
+            return true;
+        }
+    }
+    offset = std::max(offset, m_listed.Frontier());
+    return false;
 }
 
 void CGeoNameDatabase::ReadAfresh() const

@@ -192,6 +192,11 @@ private:
     // Fills the entry with the fixed fields of the sound entry at `bytes`,
     // which lies at the offset.
     static void ReadFields(std::uint64_t offset, const unsigned char* bytes, GeoNameEntry& entry);
+    // FindNext through the records of `category` listed from the offset on:
+    // true with the cursor on the next that holds the text, or null when the
+    // file no longer holds one; false when the walk steps on from `offset`
+    // (moved past the records listed).
+    bool FindListed(GeoNameEntry& cursor, int category, std::string_view upperText, std::uint64_t& offset) const;
 
     const std::size_t m_windowBytes;
     CReadOnlyFile m_file;
