@@ -27,6 +27,9 @@ if [ -n "$unformatted" ]; then
 fi
 
 jobs=$(nproc)
+
+source scripts/compiler-cache.sh
+
 # run_suite <build dir> [cmake options...] [-L <ctest label>] [--target <build target>]
 run_suite() {
   local dir=$1
@@ -39,7 +42,7 @@ run_suite() {
       *) options+=("$1"); shift ;;
     esac
   done
-  cmake -S . -B "$dir" -G Ninja -DOSTREL_WERROR=ON "${options[@]}" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DOSTREL_WERROR=ON "${compiler_cache[@]}" "${options[@]}" >/dev/null
   cmake --build "$dir" --parallel "$jobs" "${build_options[@]}"
   # ctest starts the slowest cases first when it has their times from an
   # earlier run; a build without its own takes those of the first stage.
@@ -51,8 +54,10 @@ run_suite() {
   ctest --test-dir "$dir" --parallel "$jobs" --output-on-failure --timeout 300 "${ctest_options[@]}"
 }
 
+# Each build carries file and line of every frame (-g1), all that the
+# sanitizers' reports and a backtrace need, not the full debug information.
 echo "== build and test"
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
 if ((quick)); then
   exit 0
@@ -60,13 +65,16 @@ fi
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=address,undefined -DOSTREL_BUILD_BENCHMARKS=OFF
+  run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DOSTREL_SANITIZE=address,undefined \
+  -DOSTREL_BUILD_BENCHMARKS=OFF
 
 echo "== build and test the threaded tests with ThreadSanitizer"
 # Qt and glib are not instrumented: the memory calls they make themselves
 # (Qt's network thread frees what the user-interface thread made for it,
 # glib wakes its loop through a descriptor) are left out; every access of
 # the program's own code is still watched.
+# -O1, as ThreadSanitizer recommends, compiles faster than -O2.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$PWD/tests/tsan.supp \
-  run_suite build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=thread -DOSTREL_BUILD_BENCHMARKS=OFF \
+  run_suite build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DOSTREL_SANITIZE=thread -DOSTREL_BUILD_BENCHMARKS=OFF \
   -L threads --target ostrel_thread_tests

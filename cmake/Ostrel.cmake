@@ -7,9 +7,30 @@
 # target_link_libraries transitively, so executables link a subsystem with
 # everything below it through ostrel_link_subsystems().
 
+# Unity builds: every target compiles its sources a few at a time as one
+# unit, so that what they share (headers beyond the precompiled ones, the
+# templates they instantiate, the inline functions they emit) is compiled
+# once a batch, not once a file. A source that cannot share a unit with
+# others is named in ostrel_compile_alone().
+option(OSTREL_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(CMAKE_UNITY_BUILD ${OSTREL_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+
+# ostrel_compile_alone(<source>...) compiles each source as a unit of its
+# own, outside the unity batches of its target.
+function(ostrel_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 add_library(ostrel_warnings INTERFACE)
 target_compile_options(ostrel_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
   -Wnon-virtual-dtor -Wformat=2 $<$<BOOL:${OSTREL_WERROR}>:-Werror>)
+# In a unity batch a source is an included file, and GCC takes a class it
+# defines with a member of a type of its anonymous namespace for one a header
+# could share between units.
+if(OSTREL_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(ostrel_warnings INTERFACE -Wno-subobject-linkage)
+endif()
 
 # Fuzz builds trace coverage in every library, not only in the fuzz targets.
 if(OSTREL_FUZZ)

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config mold
+  # the compiler cache of test.sh and run.sh
+  ccache
   # libraries
   qt6-base-dev qt6-base-private-dev qt6-declarative-dev qt6-declarative-private-dev
   qt6-positioning-dev qt6-serialport-dev qt6-qpa-plugins
