@@ -3,6 +3,7 @@
 // Control is held.
 
 #include "charts/view/QuickChartView.h"
+#include "core/geo/GeoTables.h"
 #include "overlays/base/OverlayTool.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/OverlayRoute.h"
@@ -20,7 +21,6 @@ namespace {
 // A stroke keeps the waypoints farther than this from the line through
 // the ones it keeps.
 constexpr double kStrokeTolerancePixels = 2.0;
-constexpr double kMetresPerNauticalMile = 1852.0;
 
 bool DrawsFreehand()
 {

@@ -2,6 +2,7 @@
 
 #include "charts/view/QuickChartView.h"
 #include "core/files/PathUtils.h"
+#include "core/geo/GeoTables.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/sync/Syncable.h"
 #include "core/text/StringUtils.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr double kFreshSeconds = 60.0;
-constexpr double kMetresPerNauticalMile = 1852.0;
 constexpr const char* kGpxMimeType = "application/gpx+xml";
 constexpr const char* kGpxSuffix = ".gpx";
 constexpr const char* kFallbackFileName = "export";

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -81,12 +82,18 @@ bool FileExists(const std::string& path)
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
+    // The loop sleeps until an event comes; the timer wakes it often enough
+    // to see a condition no event of this thread changes (another thread, a
+    // child process), without spinning a core while the test waits.
+    constexpr int kWakeMs = 5;
+    QTimer wake;
+    wake.start(kWakeMs);
     QElapsedTimer elapsed;
     elapsed.start();
     while (!condition()) {
         if (elapsed.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

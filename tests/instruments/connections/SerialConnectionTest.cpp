@@ -2,7 +2,6 @@
 #include "instruments/connections/NMEALineAssembler.h"
 #include "tests/instruments/connections/ConnectionTestSupport.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -34,15 +33,12 @@ std::unique_ptr<CSerialConnection> OpenedSerial(const PseudoTerminalPair& pair)
 // them, until the condition holds or the time is up.
 bool TickUntil(CSerialConnection& connection, const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        connection.OnHeartbeat();
-    }
-    return true;
+    return WaitUntil(
+        [&] {
+            connection.OnHeartbeat();
+            return condition();
+        },
+        timeoutMs);
 }
 
 TEST(SerialConnection, TheRecordingSplitAnywhereGivesWhatTheDispatcherGivesLineByLine)
