@@ -1,12 +1,13 @@
 # Sourced by test.sh and run.sh: sets compiler_cache to the CMake options
-# that compile through ccache where it is installed, so that a second build,
-# in this folder or in a fresh clone, compiles only what changed.
+# that compile through ccache where it is installed, so that a second build
+# compiles only what changed (in another clone, also the units whose
+# definitions carry the clone's path).
 # CCACHE_DISABLE=1 compiles everything anew.
 compiler_cache=()
 if command -v ccache >/dev/null 2>&1; then
   compiler_cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  # Paths relative to the clone, so that another clone finds the same
-  # entries; precompiled headers taken as they are; room for the objects
+  # Paths relative to the clone, so that another clone finds the entries
+  # of the units that do not name it; precompiled headers taken as they are; room for the objects
   # of the three test builds and the release build.
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
