@@ -7,8 +7,8 @@ compiler_cache=()
 if command -v ccache >/dev/null 2>&1; then
   compiler_cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   # Paths relative to the clone, so that another clone finds the entries
-  # of the units that do not name it; precompiled headers taken as they are; room for the objects
-  # of the three test builds and the release build.
+  # of the units that do not name it; precompiled headers taken as they
+  # are; room for the objects of the three test builds and the release build.
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-12G}
