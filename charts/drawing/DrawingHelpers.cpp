@@ -33,6 +33,10 @@ Qt::PenStyle LinePattern(int pattern)
     return pattern >= 0 && pattern < count ? kLinePatterns[pattern] : Qt::SolidLine;
 }
 
+// QImage counts the bits of a line in an int; a wider image is refused
+// before a buffer is allocated for it.
+constexpr int kMaxImageWidth = (std::numeric_limits<int>::max() - 31) / 32;
+
 void FreeImageBuffer(void* buffer)
 {
     std::free(buffer);
@@ -53,7 +57,7 @@ void SetDevicePixelRatio(double ratio)
 
 QImage CreateImageBuffer(int width, int height)
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || width > kMaxImageWidth)
         return {};
     const std::int64_t lineBytes = ((static_cast<std::int64_t>(width) + 3) / 4) * 4 * 4;
     if (lineBytes > std::numeric_limits<qsizetype>::max() / height)

@@ -93,9 +93,10 @@ TEST(CreateImageBuffer, PaintsLikeAnyImageAndDetachesOnCopy)
 TEST(CreateImageBuffer, NothingForEmptyOrImpossibleSizes)
 {
     const std::pair<int, int> sizes[]
-        = { { 0, 1 }, { 1, 0 }, { -4, 4 }, { 4, -1 }, { INT_MAX, INT_MAX }, { INT_MAX, 1 } };
+        = { { 0, 1 }, { 1, 0 }, { -4, 4 }, { 4, -1 }, { INT_MAX, INT_MAX }, { INT_MAX, 1 }, { 1 << 26, 1 } };
     for (const auto& [width, height] : sizes)
         EXPECT_TRUE(CreateImageBuffer(width, height).isNull()) << width << " x " << height;
+    EXPECT_FALSE(CreateImageBuffer((1 << 26) - 1, 1).isNull()) << "the widest line an image can have";
 }
 
 TEST(DevicePixelRatio, OneUntilSetAndKeepsOnlyUsableRatios)
