@@ -100,6 +100,8 @@ bool GGA::Parse(char* text)
     horizontalDilution = NMEANumberOr(f[8], 0.0f);
     altitude = 0.0f;
     hasAltitude = ReadNMEANumber(f[9], altitude);
+    timeOfDay = 0.0;
+    hasTimeOfDay = TimeOfDaySeconds(f[1], timeOfDay);
     talker = text[2];
     return true;
 }

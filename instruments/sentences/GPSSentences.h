@@ -53,6 +53,8 @@ public:
     float horizontalDilution = 0.0f;
     std::int32_t satellitesUsed = 0;
     std::int32_t fixQuality = 0; // 0 no fix, also when the field is no number
+    bool hasTimeOfDay = false;
+    double timeOfDay = 0.0; // seconds since midnight UTC; 0 without one
     char talker = 0;
 };
 

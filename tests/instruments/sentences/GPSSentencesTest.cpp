@@ -170,6 +170,11 @@ TEST(GPSSentencesTest, GGAVTGAndGSA)
     EXPECT_EQ(gga->satellitesUsed, 9);
     EXPECT_FLOAT_EQ(gga->horizontalDilution, 0.9f);
     EXPECT_FLOAT_EQ(gga->altitude, 12.3f);
+    EXPECT_TRUE(gga->hasTimeOfDay);
+    EXPECT_EQ(gga->timeOfDay, 12 * 3600.0 + 34 * 60.0 + 56.0);
+    ASSERT_TRUE(Feed(WithChecksum("$GPGGA,,5130.5000,N,00412.3456,E,2,09,0.9,12.3,M,47.0,M,,")));
+    EXPECT_FALSE(gga->hasTimeOfDay);
+    EXPECT_EQ(gga->timeOfDay, 0.0);
     ASSERT_TRUE(Feed(WithChecksum("$GLGGA,123456.00,5130.5000,S,00412.3456,W,0,00,,,M,,M,,")));
     EXPECT_FLOAT_EQ(gga->altitude, 0.0f);
     EXPECT_EQ(gga->fixQuality, 0);
