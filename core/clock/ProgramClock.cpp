@@ -2,19 +2,24 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstddef>
+#include <deque>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace {
 
-// Fixes that count toward a new GPS time lie at least this far apart in
-// real time, seconds.
-constexpr double kFixSpacing = 0.9;
-// How far a fix's time may stray from the first fix's time plus the real
-// time since, seconds: the fraction of a second an RMC drops and the
-// delay of a link.
-constexpr double kPaceTolerance = 1.5;
+// How long a fix votes on the GPS time, seconds.
+constexpr double kVotingSeconds = 10.0;
+// Fixes that came within this many seconds of each other are one burst,
+// which no GPS time is taken from alone.
+constexpr double kBurstSeconds = 1.5;
+// The most votes kept: a 10 Hz receiver's and some more, so that a burst
+// of sentences costs no more than that.
+constexpr std::size_t kMostVotes = 256;
 // A wall clock that drifts from the monotonic clock by more than this, plus
 // what slewing moves it (at most 500 ppm), was set: a step.
 constexpr double kWallClockStep = 1.0;
@@ -23,18 +28,78 @@ constexpr double kSlewRate = 0.001;
 WallClockSource g_wallClock = nullptr;
 MonotonicClockSource g_monotonicClock = nullptr;
 
-// A GPS time too far from the program clock to be taken at once.
-struct Candidate {
-    double gpsTime = 0.0; // of its first fix
-    double firstAt = 0.0; // monotonic seconds of its first fix
-    double countedAt = 0.0; // monotonic seconds of the last fix that counted
-    int fixes = 0; // that agreed, less those that confirmed the clock; 0: none
+bool IsPossibleGPSTime(double seconds)
+{
+    return std::isfinite(seconds) && seconds >= kEarliestTrueTime;
+}
 
-    // Whether a GPS time seen at `at` keeps the pace of the first fix.
-    bool KeepsPace(double time, double at) const
+bool Agree(double offset, double other)
+{
+    return std::fabs(offset - other) <= kGPSTimeTolerance;
+}
+
+// The offsets of the recent fixes, each its GPS time less the monotonic
+// time it came: those of one GPS time agree, however the wall clock is set.
+class Ballot {
+public:
+    void Cast(double offset, double at)
     {
-        return fixes > 0 && std::fabs(time - (gpsTime + (at - firstAt))) <= kPaceTolerance;
+        if (m_votes.size() == kMostVotes)
+            m_votes.pop_front();
+        m_votes.push_back({ offset, at });
     }
+
+    // Lets the votes go that came more than kVotingSeconds before `now`.
+    void Expire(double now)
+    {
+        while (!m_votes.empty() && m_votes.front().at < now - kVotingSeconds)
+            m_votes.pop_front();
+    }
+
+    void Clear() { m_votes.clear(); }
+
+    // The median offset of more than half the votes, at least
+    // kAgreeingGPSFixes that came over more than kBurstSeconds, that agree
+    // on one; none without such a majority. Any majority holds the median
+    // vote, so those within the tolerance of it are the majority, if there
+    // is one.
+    std::optional<double> Majority() const
+    {
+        if (m_votes.size() < std::size_t(kAgreeingGPSFixes))
+            return std::nullopt;
+        std::vector<Vote> votes(m_votes.begin(), m_votes.end());
+        const auto byOffset = [](const Vote& a, const Vote& b) { return a.offset < b.offset; };
+        const auto middle = votes.begin() + std::ptrdiff_t(votes.size() / 2);
+        std::nth_element(votes.begin(), middle, votes.end(), byOffset);
+        const double median = middle->offset;
+        const auto agreeing = std::partition(
+            votes.begin(), votes.end(), [median](const Vote& vote) { return Agree(vote.offset, median); });
+        const std::size_t count = std::size_t(agreeing - votes.begin());
+        if (count < std::size_t(kAgreeingGPSFixes) || 2 * count <= votes.size())
+            return std::nullopt;
+        const auto [first, last]
+            = std::minmax_element(votes.begin(), agreeing, [](const Vote& a, const Vote& b) { return a.at < b.at; });
+        if (last->at - first->at <= kBurstSeconds)
+            return std::nullopt;
+        const auto middleAgreeing = votes.begin() + std::ptrdiff_t(count / 2);
+        std::nth_element(votes.begin(), middleAgreeing, agreeing, byOffset);
+        return middleAgreeing->offset;
+    }
+
+    // Whether two votes in five at least agree with `offset`, or none came.
+    bool Backs(double offset) const
+    {
+        const auto agreeing = std::count_if(
+            m_votes.begin(), m_votes.end(), [offset](const Vote& vote) { return Agree(vote.offset, offset); });
+        return 5 * std::size_t(agreeing) >= 2 * m_votes.size();
+    }
+
+private:
+    struct Vote {
+        double offset = 0.0;
+        double at = 0.0; // monotonic seconds
+    };
+    std::deque<Vote> m_votes;
 };
 
 class Clock {
@@ -55,44 +120,31 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         Observe();
-        RunOn(seconds);
+        m_offset = seconds;
         m_onGPSTime = seconds != 0.0;
-        m_candidate = {};
+        m_ballot.Clear();
     }
 
     bool Follow(double gpsTime)
     {
         const std::lock_guard lock(m_mutex);
-        if (!std::isfinite(gpsTime) || gpsTime < kEarliestTrueTime)
+        if (!IsPossibleGPSTime(gpsTime))
             return false;
         const Reading now = Observe();
-        const double offset = gpsTime - now.wall;
-        if (std::fabs(offset - m_offset) <= kGPSClockStep) {
-            Confirm(now.monotonic);
-            RunOn(offset);
-            return true;
+        const double offset = gpsTime - now.monotonic;
+        m_ballot.Cast(offset, now.monotonic);
+        const std::optional<double> majority = m_ballot.Majority();
+        if (majority && (!HoldsGPSTime(now) || Agree(*majority, ClockOffset(now)))) {
+            m_offset = *majority + now.monotonic - now.wall;
+            m_onGPSTime = true;
         }
-        Candidate& candidate = m_candidate;
-        if (!candidate.KeepsPace(gpsTime, now.monotonic))
-            candidate = { gpsTime, now.monotonic, now.monotonic, 1 };
-        else if (now.monotonic - candidate.countedAt >= kFixSpacing) {
-            ++candidate.fixes;
-            candidate.countedAt = now.monotonic;
-        }
-        if (!m_onGPSTime)
-            m_contradicted = true;
-        if (candidate.fixes < kAgreeingGPSFixes)
-            return false;
-        RunOn(offset);
-        candidate = {};
-        return true;
+        return Agree(offset, ClockOffset(now)) && IsVouched(now);
     }
 
     bool Vouched()
     {
         const std::lock_guard lock(m_mutex);
-        const Reading now = Observe();
-        return m_onGPSTime || (now.wall >= kEarliestTrueTime && !m_contradicted);
+        return IsVouched(Observe());
     }
 
     // A new source: no step between the old clock and the new one.
@@ -108,54 +160,42 @@ private:
         double monotonic = 0.0;
     };
 
-    // Reads both clocks. A step of the wall clock since the last reading is
-    // taken back into the offset on GPS time; on the wall clock alone it is
-    // a new setting, which no GPS time contradicted yet.
+    // Reads both clocks, and lets the votes go that are no longer recent. A
+    // step of the wall clock since the last reading is taken back into the
+    // offset on GPS time; on the wall clock alone it is a new setting.
     Reading Observe()
     {
         const Reading now { WallClockNow(), MonotonicNow() };
-        if (m_read) {
+        if (m_read && m_onGPSTime) {
             const double elapsed = now.monotonic - m_last.monotonic;
             const double step = now.wall - m_last.wall - elapsed;
-            if (std::fabs(step) > kWallClockStep + kSlewRate * std::fabs(elapsed)) {
-                if (m_onGPSTime)
-                    m_offset -= step;
-                else
-                    m_contradicted = false;
-            }
+            if (std::fabs(step) > kWallClockStep + kSlewRate * std::fabs(elapsed))
+                m_offset -= step;
         }
         m_last = now;
         m_read = true;
+        m_ballot.Expire(now.monotonic);
         return now;
     }
 
-    // A fix agreed with the program clock: one fewer for a GPS time that
-    // disagrees, once a second at most, as such fixes count.
-    void Confirm(double at)
-    {
-        if (m_candidate.fixes == 0 || at - m_confirmedAt < kFixSpacing)
-            return;
-        m_confirmedAt = at;
-        if (--m_candidate.fixes == 0)
-            m_candidate = {};
-    }
+    // The program clock less the monotonic clock: the offset a fix that
+    // agrees with the program clock gives.
+    double ClockOffset(const Reading& now) const { return now.wall + m_offset - now.monotonic; }
 
-    // The program clock runs on a GPS time that was agreed on.
-    void RunOn(double offset)
+    // Whether the clock runs on a GPS time that enough recent fixes agree
+    // with to keep it.
+    bool HoldsGPSTime(const Reading& now) const { return m_onGPSTime && m_ballot.Backs(ClockOffset(now)); }
+
+    bool IsVouched(const Reading& now) const
     {
-        m_offset = offset;
-        m_onGPSTime = true;
-        m_contradicted = false;
+        return m_onGPSTime || (now.wall >= kEarliestTrueTime && m_ballot.Backs(ClockOffset(now)));
     }
 
     std::mutex m_mutex;
     double m_offset = 0.0;
     // The offset was taken from GPS time, not left at the wall clock.
     bool m_onGPSTime = false;
-    // A GPS time disagrees with the wall clock the program clock runs on.
-    bool m_contradicted = false;
-    Candidate m_candidate;
-    double m_confirmedAt = -std::numeric_limits<double>::infinity();
+    Ballot m_ballot;
     bool m_read = false;
     Reading m_last;
 };
@@ -198,9 +238,22 @@ bool ProgramClockVouched()
     return TheClock().Vouched();
 }
 
+double NearestTimeOfDay(double secondsOfDay, double near)
+{
+    constexpr double kDay = 86400.0;
+    return secondsOfDay + kDay * std::round((near - secondsOfDay) / kDay);
+}
+
 double VouchedClockTime(double programClockReading)
 {
     return ProgramClockVouched() ? programClockReading : kNoTime;
+}
+
+double FixTimeOf(double gpsTime, double came)
+{
+    if (!IsPossibleGPSTime(gpsTime))
+        return VouchedClockTime(came);
+    return FollowGPSTime(gpsTime) ? gpsTime : kNoTime;
 }
 
 double MonotonicNow()

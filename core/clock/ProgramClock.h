@@ -21,11 +21,11 @@ double ProgramClockOffset();
 // (0: on the wall clock alone), and forgets any GPS time not yet agreed on.
 void SetProgramClockOffset(double seconds);
 
-// The most one fix may move the program clock, seconds: more than the
-// whole second an RMC drops and the delay of a slow link.
-inline constexpr double kGPSClockStep = 5.0;
-// Fixes that must agree on a GPS time farther off than that before the
-// clock takes it.
+// How far apart the offsets of fixes that agree on one GPS time may lie,
+// seconds: the whole second an RMC drops and what a buffering link holds
+// sentences back.
+inline constexpr double kGPSTimeTolerance = 3.0;
+// The fewest fixes that agree on a GPS time the clock takes.
 inline constexpr int kAgreeingGPSFixes = 3;
 
 // No true time lies before this: a wall clock earlier is a computer that
@@ -34,20 +34,25 @@ inline constexpr int kAgreeingGPSFixes = 3;
 inline constexpr double kEarliestTrueTime = 1451606400.0; // 2016-01-01 UTC
 
 // Offers the GPS time of a fix (seconds since 1970) to the program clock.
-// A time within kGPSClockStep of the program clock is taken at once. One
-// farther off is taken once kAgreeingGPSFixes fixes agreed on it more than
-// fixes confirmed the program clock meanwhile: fixes that count lie a
-// second apart in real (monotonic) time and are as far apart as their own
-// times say, so that no burst of sentences and no one sentence now and
-// then throws the clock. Times before kEarliestTrueTime never count. True
-// when the program clock now runs on the offered time, so that the fix may
-// carry it.
+// Each fix gives an offset, its GPS time less the monotonic time it came;
+// the fixes of the last few seconds vote with them. The clock takes a GPS
+// time only when more than half of them, at least kAgreeingGPSFixes and
+// not all of one burst, agree on its offset within kGPSTimeTolerance, and
+// then runs on their median. It keeps the GPS time it runs on while two
+// fixes in five still agree with it, so that another needs clearly more
+// fixes than the real GPS to win. Times before kEarliestTrueTime never
+// count. True when the fix agrees with a program clock that can be
+// vouched for, so that it may carry its time.
 bool FollowGPSTime(double gpsTime);
 
 // Whether the program clock can be vouched for: it runs on GPS time that
-// fixes agreed on, or on a wall clock of a possible date that no GPS time
-// contradicts.
+// fixes agreed on, or on a wall clock of a possible date that two fixes in
+// five of the last few seconds, if any came, agree with.
 bool ProgramClockVouched();
+
+// The time nearest `near` at the UTC time of day `secondsOfDay`: a time of
+// day dated from a clock, across midnight too.
+double NearestTimeOfDay(double secondsOfDay, double near);
 
 // The time of an event or a fix that has none: no time at all.
 inline constexpr double kNoTime = 0.0;
@@ -59,6 +64,13 @@ inline bool IsKnownTime(double seconds)
 // A reading of the program clock when the clock can be vouched for, else
 // kNoTime.
 double VouchedClockTime(double programClockReading);
+
+// The time a fix carries. Its GPS time is offered to the program clock and
+// carried when the clock agrees with it; a fix whose GPS time the clock
+// does not agree with carries none. A fix without a GPS time (kNoTime), or
+// with one before kEarliestTrueTime, carries the time it came, a reading of
+// the program clock, when the clock can be vouched for.
+double FixTimeOf(double gpsTime, double came);
 
 // Seconds on a clock that only runs forward, at the pace of real time (the
 // time the computer sleeps included): no GPS time and no setting of the

@@ -134,15 +134,13 @@ void CLocationServiceConnection::OnPositionUpdated(const QGeoPositionInfo& updat
     const QGeoCoordinate coordinate = update.coordinate();
     if (coordinate.isValid()) {
         ship.SetPosition(coordinate.latitude(), coordinate.longitude());
-        // The fix carries the source's time only while the program clock
-        // runs on it (it follows once times agree); else, or without a
-        // time (which would put the fix in 1970), the clock's when it can
-        // vouch for it.
+        // Without a time (which would put the fix in 1970) the fix comes on
+        // the program clock alone.
         const QDateTime timestamp = update.timestamp();
-        const bool timed = timestamp.isValid();
-        const double sourceTime = timed ? static_cast<double>(timestamp.toMSecsSinceEpoch()) * 0.001 : 0.0;
+        const double sourceTime
+            = timestamp.isValid() ? static_cast<double>(timestamp.toMSecsSinceEpoch()) * 0.001 : kNoTime;
         const double now = HeartbeatNow();
-        ship.fixTime = timed && FollowGPSTime(sourceTime) ? sourceTime : VouchedClockTime(now);
+        ship.fixTime = FixTimeOf(sourceTime, now);
         if (coordinate.type() == QGeoCoordinate::Coordinate3D) {
             ship.Update(coordinate.altitude(), 0.0, ship.HasFixTime() ? ship.fixTime : now);
             ship.fixType = CDataGPSPosition::kGPSFix;

@@ -1,11 +1,12 @@
 // CFeedRMC_to_GPSPosition: GPS and compass sentences into the own ship.
 // RMC gives position, course, speed and GPS time, which the program clock
-// follows once fixes agree on it; a fix carries a time only when the clock
-// can vouch for it. GGA gives altitude, dilution,
-// satellites in use and the fix quality (and the position while no RMC
-// comes); VTG course and speed without RMC; GSA and GSV the satellites;
-// HDG the compass heading. A combined receiver's sentences win over a GPS
-// receiver's, and those over other systems', while the fix lasts.
+// follows once most recent fixes agree on it; a fix carries a time only
+// when the clock can vouch for it. GGA gives altitude, dilution,
+// satellites in use and the fix quality (and, while no RMC comes, the
+// position and its time of day); VTG course and speed without RMC; GSA and
+// GSV the satellites; HDG the compass heading. A combined receiver's
+// sentences win over a GPS receiver's, and those over other systems',
+// while the fix lasts.
 
 #include "instruments/feeds/GPSFeed.h"
 
@@ -105,7 +106,7 @@ private:
         if (!m_rmcSeen && gga.hasPosition && !(gga.latitude == 0.0 && gga.longitude == 0.0)) {
             ship.SetPosition(gga.latitude, gga.longitude);
             ship.SetPositionSource(this);
-            ship.fixTime = VouchedClockTime(time);
+            ship.fixTime = FixTime(gga);
             ship.UpdateFix();
         }
     }
@@ -165,16 +166,26 @@ private:
             WrapDegrees(heading), PublishTime<CNMEA_Instruments::HDG>(), settings.compassDampingTimeConstant);
     }
 
-    // The RMC's date and time when the program clock runs on them (a
-    // simulation keeps its own times and leaves the clock alone); else,
-    // without a date and a time of day or while the clock does not follow
-    // the time one RMC gave, the time the RMC came when the clock can vouch
-    // for it; else none.
+    // The RMC's date and time: a simulation keeps its own times and leaves
+    // the program clock alone; a valid RMC's are offered to the clock.
     static double FixTime(const CNMEA_GPS::RMC& rmc)
     {
-        if (rmc.HasTime() && (FromSimulation(rmc) || (rmc.valid && FollowGPSTime(rmc.time))))
+        if (rmc.HasTime() && FromSimulation(rmc))
             return rmc.time;
-        return VouchedClockTime(PublishTime<CNMEA_GPS::RMC>());
+        return FixTimeOf(rmc.HasTime() && rmc.valid ? rmc.time : kNoTime, PublishTime<CNMEA_GPS::RMC>());
+    }
+
+    // The GGA's time of day, dated from the program clock, of a receiver
+    // with a fix is offered to the clock. The fix carries the clock's time
+    // when the clock agrees with it, to the millisecond, which times of
+    // whole seconds cannot show, and none when the clock disputes it; a
+    // simulation's GGA comes on the clock alone.
+    static double FixTime(const CNMEA_GPS::GGA& gga)
+    {
+        const double came = PublishTime<CNMEA_GPS::GGA>();
+        if (!gga.hasTimeOfDay || gga.fixQuality <= 0 || FromSimulation(gga))
+            return VouchedClockTime(came);
+        return FollowGPSTime(NearestTimeOfDay(gga.timeOfDay, came)) ? ProgramClockNow() : kNoTime;
     }
 
     // Whether a sentence of the talker letter is taken, remembering the

@@ -339,7 +339,7 @@ TEST_F(OwnShipFeedTest, GGAMovesTheShipOnlyUntilTheFirstRMC)
     Feed(GGALine(t, 52.5, 4.5, 1, 1.0, 5.0));
     ASSERT_EQ(fixes.fixes.size(), 1u);
     EXPECT_EQ(fixes.fixes[0].latitude, 52.5);
-    EXPECT_DOUBLE_EQ(fixes.fixes[0].fixTime, g_testWallClock + ProgramClockOffset()) << "the publish time";
+    EXPECT_DOUBLE_EQ(fixes.fixes[0].fixTime, g_testWallClock + ProgramClockOffset()) << "the time it came";
     EXPECT_NE(Ship().PositionSource(), nullptr);
 
     Feed(RMCLine(t + 1, 52.6, 4.6, 1.0, 0.0));
@@ -449,7 +449,8 @@ TEST_F(OwnShipFeedTest, RMCWithoutADateTakesThePublishTime)
 }
 
 // A receiver that lost its date gives no GPS time: its fixes take the
-// time they come at, and leave the clock.
+// time they come at, and leave the clock. Fixes of a true date that agree
+// set it.
 TEST_F(OwnShipFeedTest, OnlyFixesDatedFrom2000SetTheProgramClock)
 {
     SetProgramClockOffset(0.0);
@@ -458,63 +459,69 @@ TEST_F(OwnShipFeedTest, OnlyFixesDatedFrom2000SetTheProgramClock)
         bool gpsTime;
         double clockOffset;
     };
-    // Noon: a receiver that lost its date, then one that has it.
     const Case cases[] = {
         { "230394", false, 0.0 },
         { "311299", false, 0.0 },
         { "010626", true, kClockBehind },
     };
     FixLog fixes;
+    int second = 0; // of 12:00 on the receiver, and after noon less kClockBehind on the wall clock
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date);
-        const double publishTime = g_testWallClock + ProgramClockOffset();
-        Feed(WithChecksum(std::string("$GPRMC,120000.00,A,5200.0000,N,00400.0000,E,1.0,0.0,") + c.date + ",,,A"));
-        ASSERT_FALSE(fixes.fixes.empty());
-        EXPECT_DOUBLE_EQ(fixes.fixes.back().fixTime, c.gpsTime ? NoonFirstOfJune2026() : publishTime);
+        for (int k = 0; k < kAgreeingGPSFixes; ++k, ++second) {
+            g_testWallClock = NoonFirstOfJune2026() + second - kClockBehind;
+            g_testMonotonicClock += 1.0;
+            const double publishTime = g_testWallClock + ProgramClockOffset();
+            char timeOfDay[16];
+            std::snprintf(timeOfDay, sizeof timeOfDay, "1200%02d.00", second);
+            Feed(WithChecksum(
+                std::string("$GPRMC,") + timeOfDay + ",A,5200.0000,N,00400.0000,E,1.0,0.0," + c.date + ",,,A"));
+            ASSERT_FALSE(fixes.fixes.empty());
+            EXPECT_DOUBLE_EQ(fixes.fixes.back().fixTime, c.gpsTime ? NoonFirstOfJune2026() + second : publishTime);
+        }
         EXPECT_NEAR(ProgramClockOffset(), c.clockOffset, 1e-6);
     }
 }
 
 // One RMC with a far date, or a time far off, cannot throw the program
-// clock, nor put its fix at that time: the fix takes the time it comes at.
-// Fixes in a row that agree on a new time move the clock, and the fixes
-// then carry their GPS time.
-TEST_F(OwnShipFeedTest, TheClockFollowsGPSTimeOnlyWhenFixesInARowAgree)
+// clock, nor does its fix carry a time. Once most recent fixes agree on a
+// time the clock follows it, and the fixes that agree carry their GPS time.
+TEST_F(OwnShipFeedTest, TheClockFollowsGPSTimeOnlyWhenMostFixesAgree)
 {
     const double noon = NoonFirstOfJune2026();
     const double in2070 = DateToSeconds(2070, 6, 1) + 12 * 3600.0;
     FixLog fixes;
     ASSERT_TRUE(Feed(RMCLine(noon, 52.0, 4.0, 1.0, 0.0)));
-    EXPECT_DOUBLE_EQ(Ship().fixTime, noon);
-    EXPECT_NEAR(ProgramClockOffset(), kClockBehind, 1e-6) << "a few seconds off: followed at once";
+    EXPECT_DOUBLE_EQ(Ship().fixTime, noon) << "a few seconds off the wall clock: agrees with it";
+    EXPECT_EQ(ProgramClockOffset(), 0.0) << "one fix moves no clock";
 
     // At step k the wall clock reads noon + k - kClockBehind.
     struct Step {
         const char* what;
         double gpsTime;
-        bool carried; // the fix carries its GPS time
+        bool carried; // the fix carries its GPS time, else none
         double clockOffset;
     };
     const double hour = 3600.0;
     const Step steps[] = {
-        { "one RMC of 2070", in2070, false, kClockBehind },
-        { "the next good one", noon + 2, true, kClockBehind },
-        { "one an hour ahead", noon + 3 + hour, false, kClockBehind },
-        { "a good one between", noon + 4, true, kClockBehind },
+        { "one RMC of 2070", in2070, false, 0.0 },
+        { "the next good one", noon + 2, true, 0.0 },
+        { "one an hour ahead", noon + 3 + hour, false, 0.0 },
+        { "a third good one: most agree", noon + 4, true, kClockBehind },
         { "an hour ahead again", noon + 5 + hour, false, kClockBehind },
         { "and again", noon + 6 + hour, false, kClockBehind },
-        { "a third in a row", noon + 7 + hour, true, kClockBehind + hour },
-        { "within 5 s of the clock", noon + 8 + hour + 3, true, kClockBehind + hour + 3 },
+        { "half of the fixes an hour ahead", noon + 7 + hour, false, kClockBehind },
+        { "most of them", noon + 8 + hour, true, kClockBehind + hour },
+        { "3 s off the clock", noon + 9 + hour + 3, true, kClockBehind + hour },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         PassTime(1.0);
         CHeartbeat::Tick();
-        const double publishTime = g_testWallClock + ProgramClockOffset();
         fixes.fixes.clear();
         ASSERT_TRUE(Feed(RMCLine(step.gpsTime, 52.0, 4.0, 1.0, 0.0)));
         ASSERT_EQ(fixes.fixes.size(), 1u);
-        EXPECT_DOUBLE_EQ(fixes.fixes[0].fixTime, step.carried ? step.gpsTime : publishTime);
+        EXPECT_DOUBLE_EQ(fixes.fixes[0].fixTime, step.carried ? step.gpsTime : kNoTime);
         EXPECT_NEAR(ProgramClockOffset(), step.clockOffset, 1e-6);
     }
 }

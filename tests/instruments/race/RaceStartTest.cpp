@@ -170,11 +170,12 @@ TEST_F(RaceStartTest, LinesShorterThanFiveMetresOrWithAZeroEndGiveNoDistance)
     }
 }
 
-// The receiver's fixes set the program clock to GPS time (the GPS feed,
+// The receiver's fixes that agree set the program clock to GPS time (the GPS feed,
 // which the race start times go by); a simulation's fixes and those of a
 // receiver without its date do not.
 TEST_F(RaceStartTest, GPSFixesSetTheProgramClock)
 {
+    const TestClocks clocks(NoonFirstOfJune2026());
     const double t = NoonFirstOfJune2026() + 3.0; // GPS ahead of the wall clock
     CNoConnection simulation;
     simulation.isSimulation = true;
@@ -182,12 +183,15 @@ TEST_F(RaceStartTest, GPSFixesSetTheProgramClock)
     EXPECT_EQ(ProgramClockOffset(), 0.0) << "a simulated fix keeps the clock";
     ASSERT_TRUE(Feed(RMCLine(764380800.0 + 43200.0, kRightLatitude, kRightLongitude, 0.0, 0.0))); // 1994
     EXPECT_EQ(ProgramClockOffset(), 0.0) << "a receiver without its date";
-    ASSERT_TRUE(Feed(RMCLine(t, kRightLatitude, kRightLongitude, 0.0, 0.0)));
-    EXPECT_DOUBLE_EQ(ProgramClockOffset(), 3.0);
+    for (int k = 1; k <= kAgreeingGPSFixes; ++k) {
+        PassTime(1.0);
+        ASSERT_TRUE(Feed(RMCLine(t + k, kRightLatitude, kRightLongitude, 0.0, 0.0)));
+    }
+    EXPECT_NEAR(ProgramClockOffset(), 3.0, 1e-6);
     // A start time set a while after the fix does not take the clock back.
     g_testWallClock += 0.8;
     SetStart(t + 60.0);
-    EXPECT_DOUBLE_EQ(ProgramClockOffset(), 3.0);
+    EXPECT_NEAR(ProgramClockOffset(), 3.0, 1e-6);
 }
 
 TEST_F(RaceStartTest, AtTheStartThePageAndTwoMinutesBeforeTheTrack)
