@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,7 +87,8 @@ TEST_F(ClockFeed, FixesCarryOnlyTimesTheProgramCanVouchFor)
 }
 
 // Sentences that agree on a far time but come faster than their times say,
-// as a burst, are no GPS time the clock follows; nor do their fixes carry it.
+// as a burst, are no GPS time the clock follows; their fixes, whose time
+// the clock disputes, carry none.
 TEST_F(ClockFeed, ABurstOfForgedFixesLeavesTheClock)
 {
     struct Case {
@@ -103,7 +108,7 @@ TEST_F(ClockFeed, ABurstOfForgedFixesLeavesTheClock)
         for (int i = 0; i < 3; ++i) {
             PassTime(0.01);
             FeedFix(k2070 + i * c.secondsApart);
-            EXPECT_NEAR(Ship().fixTime, kNoon + 1.0, 0.1) << "the time the fix came";
+            EXPECT_FALSE(Ship().HasFixTime());
         }
         EXPECT_TRUE(ClockReads(kNoon + 1.0));
         TickFor(10);
@@ -169,6 +174,239 @@ TEST_F(ClockFeed, AnRMCWithADateButNoTimeOfDayGivesNoTime)
         EXPECT_TRUE(ClockReads(kNoon + 36.0));
         EXPECT_NEAR(Ship().averagedSpeed, kKnots, 0.1);
         EXPECT_GT(Ship().Odometer() - odometer, 30.0);
+    }
+}
+
+// What reaches the program in one case of the table below: sentences, each
+// at its time in seconds into the run, and the steps of the wall clock.
+class Traffic {
+public:
+    // A sentence of the real receiver, dated `gps`, and so part of the sail.
+    void RMC(double at, double gps) { Add(at, RMCLine(gps, 52.0, 4.0, 1.0, 0.0), gps); }
+    void GGA(double at, double gps) { Add(at, GGALine(gps, 52.0, 4.0, 1, 0.9, 3.0), gps); }
+    // An RMC of some other time: a forged one, or one gone astray.
+    void Forged(double at, double gps) { Add(at, RMCLine(gps, 52.0, 4.0, 1.0, 0.0), kNoTime); }
+    void ForgedWithoutPosition(double at, double gps)
+    {
+        Add(at, WithChecksum("$GPRMC," + TimeField(gps) + ",A,,,,,,," + DateField(gps) + ",,,A"), kNoTime);
+    }
+    void StepWallClock(double at, double seconds) { m_sent.push_back({ at, {}, kNoTime, seconds }); }
+
+    // A receiver sending its RMC `perSecond` times a second from `from` to
+    // `to` seconds into the run, dated `shift` after noon plus that time;
+    // every `lost`th RMC (0: none) lost, every `late`th `lateBy` late.
+    struct Receiver {
+        double from = 0.0;
+        double to = 0.0;
+        double shift = 0.0;
+        double perSecond = 1.0;
+        int lost = 0;
+        int late = 0;
+        double lateBy = 0.0;
+    };
+    void Send(const Receiver& receiver, void (Traffic::*sentence)(double, double) = &Traffic::RMC)
+    {
+        const int count = static_cast<int>(std::lround((receiver.to - receiver.from) * receiver.perSecond));
+        for (int i = 1; i <= count; ++i) {
+            const double sent = receiver.from + (i - 1) / receiver.perSecond;
+            if (receiver.lost > 0 && i % receiver.lost == 0)
+                continue;
+            const double delay = receiver.late > 0 && i % receiver.late == 0 ? receiver.lateBy : 0.0;
+            (this->*sentence)(sent + delay, kNoon + receiver.shift + sent);
+        }
+    }
+
+    // The run's sentences and steps in the order they come.
+    struct Sent {
+        double at = 0.0;
+        std::string line; // empty: a step of the wall clock
+        double gps = kNoTime; // of a real fix
+        double wallStep = 0.0;
+    };
+    std::vector<Sent> InOrder() const
+    {
+        std::vector<Sent> sent = m_sent;
+        std::stable_sort(sent.begin(), sent.end(), [](const Sent& a, const Sent& b) { return a.at < b.at; });
+        return sent;
+    }
+
+private:
+    void Add(double at, std::string line, double gps) { m_sent.push_back({ at, std::move(line), gps, 0.0 }); }
+
+    std::vector<Sent> m_sent;
+};
+
+// `count` forged RMCs from `at` on, `every` seconds apart, each dated 4.9 s
+// after the one before, the first 4.9 s after the real time.
+void ChainForged(Traffic& run, double at, int count, double every)
+{
+    for (int i = 1; i <= count; ++i)
+        run.Forged(at + (i - 1) * every, kNoon + at + 4.9 * i);
+}
+
+// RMCs dated 2070, one every `every` seconds from `from` to `to`.
+void Paced2070(Traffic& run, double from, double to, double every)
+{
+    for (double at = from; at < to; at += every)
+        run.Forged(at, k2070 + at);
+}
+
+// A 1 Hz receiver behind a link that holds its RMCs back and sends them in
+// bursts, 3, 5 and 4 s apart, one RMC in 7 lost: bursts of 2 to 5.
+void Buffered(Traffic& run)
+{
+    const double gaps[] = { 3.0, 5.0, 4.0 };
+    double flush = 0.0;
+    int sent = 0;
+    for (int burst = 0; burst < 15; ++burst) {
+        flush += gaps[burst % 3];
+        for (; sent <= flush; ++sent)
+            if (sent % 7 != 6)
+                run.RMC(flush, kNoon + sent);
+    }
+}
+
+// Each case runs through the GPS feed; afterwards the program clock reads the
+// true time, that of the receiver's last fix, and every fix recorded (one
+// with a time) lies within the sail, from the receiver's first time to its
+// last. Forged fixes must outnumber the real ones to move the clock, and
+// clearly so while the real ones agree with it; a legitimate change of the
+// receiver's time is taken within a few fixes.
+TEST_F(ClockFeed, TheClockFollowsTheTimeMostRecentFixesAgreeOn)
+{
+    const double hour = 3600.0;
+    constexpr int kFewFixes = 8;
+    struct Case {
+        const char* what;
+        double wallClockAtStart;
+        std::function<void(Traffic&)> send;
+    };
+    const Case cases[] = {
+        { "forged RMCs 4.9 s apart, a burst of 10", kNoon,
+            [](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 40.0 });
+                ChainForged(run, 20.5, 10, 0.0);
+            } },
+        { "forged RMCs 4.9 s apart, a burst of 100,000", kNoon,
+            [](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 40.0 });
+                ChainForged(run, 20.5, 100000, 0.0);
+            } },
+        { "two forged RMCs per real one, each 4.9 s after the last forged", kNoon,
+            [](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 60.0 });
+                ChainForged(run, 10.3, 80, 0.5);
+            } },
+        { "2070 every 0.9 s", kNoon,
+            [](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 80.0 });
+                Paced2070(run, 10.5, 70.0, 0.9);
+            } },
+        { "2070 every 0.95 s", kNoon,
+            [](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 80.0 });
+                Paced2070(run, 10.5, 70.0, 0.95);
+            } },
+        { "2070 every 1.0 s", kNoon,
+            [](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 80.0 });
+                Paced2070(run, 10.5, 70.0, 1.0);
+            } },
+        { "2070 every 1.0 s, the receiver losing 1 RMC in 20", kNoon,
+            [](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 80.0, .lost = 20 });
+                Paced2070(run, 10.5, 70.0, 1.0);
+            } },
+        { "2070 every 1.0 s, every 7th RMC 0.15 s late", kNoon,
+            [](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 80.0, .late = 7, .lateBy = 0.15 });
+                Paced2070(run, 10.5, 70.0, 1.0);
+            } },
+        { "2070 every 0.9 s against a 10 Hz receiver", kNoon,
+            [](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 80.0, .perSecond = 10.0 });
+                Paced2070(run, 10.05, 70.0, 0.9);
+            } },
+        { "RMCs in bursts, the wall clock at 1970", 1000.0, Buffered },
+        { "RMCs in bursts, the wall clock an hour slow", kNoon - hour, Buffered },
+        { "GGA only, the wall clock set back an hour", kNoon,
+            [hour](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 60.0 }, &Traffic::GGA);
+                run.StepWallClock(30.5, -hour);
+            } },
+        { "GGA only, the wall clock set 56 years ahead", kNoon,
+            [](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 60.0 }, &Traffic::GGA);
+                run.StepWallClock(30.5, DateToSeconds(2082, 6, 1) - DateToSeconds(2026, 6, 1));
+            } },
+        { "GGA only, the wall clock set back 50 s", kNoon,
+            [](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 60.0 }, &Traffic::GGA);
+                run.StepWallClock(30.5, -50.0);
+            } },
+        { "GGA only, one stray RMC 30 s off", kNoon,
+            [](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 60.0 }, &Traffic::GGA);
+                run.ForgedWithoutPosition(20.5, kNoon + 50.5);
+            } },
+        { "a stale time, then the real one", kNoon,
+            [](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 10.0, .shift = -60.0 });
+                run.Send({ .from = 10.0, .to = 10.0 + kFewFixes });
+            } },
+        { "a replay restarting 150 s back", kNoon,
+            [](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 30.0 });
+                run.Send({ .from = 30.0, .to = 30.0 + kFewFixes, .shift = -150.0 });
+            } },
+        { "a jump 3 h ahead", kNoon,
+            [hour](Traffic& run) {
+                run.Send({ .from = 0.0, .to = 30.0 });
+                run.Send({ .from = 30.0, .to = 30.0 + kFewFixes, .shift = 3 * hour });
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Traffic run;
+        c.send(run);
+        const TestClocks clocks(c.wallClockAtStart);
+        CHeartbeat::Tick();
+        double sailFrom = std::numeric_limits<double>::infinity();
+        double sailTo = -std::numeric_limits<double>::infinity();
+        {
+            FixLog log;
+            double elapsed = 0.0;
+            double lastFix = kNoTime;
+            for (const Traffic::Sent& sent : run.InOrder()) {
+                if (sent.at > elapsed) {
+                    PassTime(sent.at - elapsed);
+                    CHeartbeat::Tick();
+                    elapsed = sent.at;
+                }
+                if (sent.line.empty()) {
+                    g_testWallClock += sent.wallStep;
+                    continue;
+                }
+                ASSERT_TRUE(Feed(sent.line));
+                if (IsKnownTime(sent.gps)) {
+                    sailFrom = std::min(sailFrom, std::floor(sent.gps));
+                    sailTo = std::max(sailTo, sent.gps);
+                    lastFix = sent.gps;
+                }
+            }
+            EXPECT_NEAR(ProgramClockOffset(), lastFix - WallClockNow(), kGPSTimeTolerance);
+            ASSERT_FALSE(log.fixes.empty());
+            EXPECT_NEAR(log.fixes.back().fixTime, lastFix, 1.0) << "the last fix";
+            // To the millisecond: a GGA fix carries the clock's reading.
+            constexpr double kMillisecond = 0.001;
+            int outside = 0;
+            for (const SeenFix& fix : log.fixes)
+                if (IsKnownTime(fix.fixTime)
+                    && (fix.fixTime < sailFrom - kMillisecond || fix.fixTime > sailTo + kMillisecond))
+                    ++outside;
+            EXPECT_EQ(outside, 0) << "fixes recorded outside the sail, of " << log.fixes.size();
+        }
+        TickFor(60);
     }
 }
 
