@@ -175,17 +175,15 @@ private:
         return FixTimeOf(rmc.HasTime() && rmc.valid ? rmc.time : kNoTime, PublishTime<CNMEA_GPS::RMC>());
     }
 
-    // The GGA's time of day, dated from the program clock, of a receiver
-    // with a fix is offered to the clock. The fix carries the clock's time
-    // when the clock agrees with it, to the millisecond, which times of
-    // whole seconds cannot show, and none when the clock disputes it; a
+    // The GGA's time of day, dated from the program clock, when its
+    // receiver has a fix: offered to the clock as an RMC's time is. A
     // simulation's GGA comes on the clock alone.
     static double FixTime(const CNMEA_GPS::GGA& gga)
     {
         const double came = PublishTime<CNMEA_GPS::GGA>();
         if (!gga.hasTimeOfDay || gga.fixQuality <= 0 || FromSimulation(gga))
             return VouchedClockTime(came);
-        return FollowGPSTime(NearestTimeOfDay(gga.timeOfDay, came)) ? ProgramClockNow() : kNoTime;
+        return FixTimeOf(NearestTimeOfDay(gga.timeOfDay, came), came);
     }
 
     // Whether a sentence of the talker letter is taken, remembering the

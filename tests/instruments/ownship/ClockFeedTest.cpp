@@ -397,7 +397,8 @@ TEST_F(ClockFeed, TheClockFollowsTheTimeMostRecentFixesAgreeOn)
             EXPECT_NEAR(ProgramClockOffset(), lastFix - WallClockNow(), kGPSTimeTolerance);
             ASSERT_FALSE(log.fixes.empty());
             EXPECT_NEAR(log.fixes.back().fixTime, lastFix, 1.0) << "the last fix";
-            // To the millisecond: a GGA fix carries the clock's reading.
+            // To the millisecond: a GGA's time of day is read in seconds of
+            // the day.
             constexpr double kMillisecond = 0.001;
             int outside = 0;
             for (const SeenFix& fix : log.fixes)

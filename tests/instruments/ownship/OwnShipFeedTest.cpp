@@ -164,12 +164,12 @@ TEST_F(OwnShipFeedTest, ABoatAtSixKnotsOnNinety)
     EXPECT_EQ(motions.count, seconds) << "the watchdog publishes the position only";
 }
 
-// Fixes from GGA alone (no RMC yet) take the time they arrive at, to the
-// millisecond, which RMC times of whole seconds cannot show.
+// A fix from GGA alone (no RMC yet), of the receiver's GPS time at that
+// moment, in hundredths of a second.
 void FeedGGAFix(double wallClock, double longitude, double dilution)
 {
     PassTime(wallClock - g_testWallClock);
-    Feed(GGALine(NoonFirstOfJune2026(), 52.0, longitude, 1, dilution, 0.0));
+    Feed(GGALine(wallClock + kClockBehind, 52.0, longitude, 1, dilution, 0.0));
 }
 
 // 0.0002 degrees of longitude at 52 N in one second, in knots.
@@ -213,15 +213,15 @@ TEST_F(OwnShipFeedTest, AFixFromAnEarlierTimeStartsTheHistoryAgain)
     const double odometer = Ship().Odometer();
     double latitude = 0, longitude = 0;
     Eastward(30, latitude, longitude);
-    for (int k = 0; k <= 16; ++k) {
+    for (int k = 0; k <= 20; ++k) {
         double north = 0, east = 0;
         GeographicLib::Rhumb::WGS84().Direct(latitude, longitude, 0.0, 3.0 * 1852.0 / 3600.0 * k, north, east);
         PassTime(1.0);
         Feed(RMCLine(t - 100 + k, north, east, 3.0, 0.0));
     }
-    // The clock follows the earlier time from the third fix on (-98 s),
-    // where the history starts again: averaged at -97 s (the first after
-    // the step) and -84 s.
+    // The clock follows the earlier time from the seventh fix on (-94 s),
+    // once too few recent fixes back the later one, where the history
+    // starts again: averaged at -93 s (the first after the step) and -80 s.
     EXPECT_NEAR(Ship().averagedSpeed, 3.0, 0.05);
     EXPECT_EQ(Ship().averagedCourse, 0.0f);
     EXPECT_GE(Ship().Odometer(), odometer);
@@ -339,7 +339,7 @@ TEST_F(OwnShipFeedTest, GGAMovesTheShipOnlyUntilTheFirstRMC)
     Feed(GGALine(t, 52.5, 4.5, 1, 1.0, 5.0));
     ASSERT_EQ(fixes.fixes.size(), 1u);
     EXPECT_EQ(fixes.fixes[0].latitude, 52.5);
-    EXPECT_DOUBLE_EQ(fixes.fixes[0].fixTime, g_testWallClock + ProgramClockOffset()) << "the time it came";
+    EXPECT_DOUBLE_EQ(fixes.fixes[0].fixTime, t) << "its GPS time";
     EXPECT_NE(Ship().PositionSource(), nullptr);
 
     Feed(RMCLine(t + 1, 52.6, 4.6, 1.0, 0.0));
@@ -472,10 +472,8 @@ TEST_F(OwnShipFeedTest, OnlyFixesDatedFrom2000SetTheProgramClock)
             g_testWallClock = NoonFirstOfJune2026() + second - kClockBehind;
             g_testMonotonicClock += 1.0;
             const double publishTime = g_testWallClock + ProgramClockOffset();
-            char timeOfDay[16];
-            std::snprintf(timeOfDay, sizeof timeOfDay, "1200%02d.00", second);
-            Feed(WithChecksum(
-                std::string("$GPRMC,") + timeOfDay + ",A,5200.0000,N,00400.0000,E,1.0,0.0," + c.date + ",,,A"));
+            Feed(WithChecksum(std::string("$GPRMC,") + TimeField(NoonFirstOfJune2026() + second)
+                + ",A,5200.0000,N,00400.0000,E,1.0,0.0," + c.date + ",,,A"));
             ASSERT_FALSE(fixes.fixes.empty());
             EXPECT_DOUBLE_EQ(fixes.fixes.back().fixTime, c.gpsTime ? NoonFirstOfJune2026() + second : publishTime);
         }
