@@ -16,7 +16,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,6 +100,67 @@ inline std::vector<std::string> DebugLogLines()
 inline long CountOf(const std::vector<std::string>& lines, const std::string& text)
 {
     return std::count(lines.begin(), lines.end(), text);
+}
+
+// The far side of a TCP connection: a server on 127.0.0.1 that takes one
+// client at a time.
+class TcpPeer {
+public:
+    explicit TcpPeer(quint16 port = 0)
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, port)) << m_server.errorString().toStdString();
+    }
+
+    quint16 Port() const { return m_server.serverPort(); }
+
+    // Waits for the next client.
+    bool Accept()
+    {
+        if (!WaitUntil([this] { return m_server.hasPendingConnections(); }))
+            return false;
+        m_client.reset(m_server.nextPendingConnection());
+        return true;
+    }
+
+    // Sends the bytes at once and, settling, lets them arrive whole, so
+    // that the client reads them in one call.
+    void Send(const std::string& bytes, bool settle = true)
+    {
+        m_client->write(bytes.data(), static_cast<qint64>(bytes.size()));
+        m_client->flush();
+        if (settle)
+            QThread::msleep(20);
+    }
+
+    std::string Received()
+    {
+        QCoreApplication::processEvents();
+        return m_client->readAll().toStdString();
+    }
+
+    void Drop() { m_client.reset(); }
+
+private:
+    QTcpServer m_server;
+    std::unique_ptr<QTcpSocket> m_client;
+};
+
+// A connection of the type, made and opened as the program does, on the
+// settings the test gave.
+inline std::unique_ptr<CDataConnection> OpenedConnection(std::int32_t type)
+{
+    std::unique_ptr<CDataConnection> connection = CDataConnection::Create(type);
+    EXPECT_TRUE(connection->Open()) << connection->StatusText();
+    return connection;
+}
+
+inline std::unique_ptr<CDataConnection> TcpConnectionTo(TcpPeer& peer)
+{
+    TCPIPSettings().ipAddress = "127.0.0.1";
+    TCPIPSettings().port = peer.Port();
+    std::unique_ptr<CDataConnection> connection = OpenedConnection(CDataConnection::kTCPIP);
+    EXPECT_TRUE(peer.Accept());
+    return connection;
 }
 
 // The connection type of the id, as the chooser lists it.

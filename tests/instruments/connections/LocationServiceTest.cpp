@@ -171,9 +171,10 @@ TEST_F(LocationService, ValuesASourceCannotGiveAreAbsentAndAFixWithoutTimeTakesT
     }
 }
 
-// A fix carries the source's time only while the program clock runs on it:
-// at once within a few seconds of the clock, else once fixes in a row agree
-// on it. Until then it takes the clock's time.
+// A fix carries the source's time only while the program clock agrees with
+// it: at once within a few seconds of the clock, else once most recent
+// fixes agree on it and the clock follows. A fix whose time the clock
+// disputes carries none.
 TEST_F(LocationService, AFixCarriesTheSourceTimeOnlyWhileTheClockFollowsIt)
 {
     const double hour = 3600.0;
@@ -183,10 +184,10 @@ TEST_F(LocationService, AFixCarriesTheSourceTimeOnlyWhileTheClockFollowsIt)
         bool carried;
     };
     const Step steps[] = {
-        { "a few seconds ahead", 3.0, true },
+        { "a few seconds ahead", 2.0, true },
         { "an hour ahead", hour, false },
         { "an hour ahead again", hour, false },
-        { "a third in a row", hour, true },
+        { "a third: most fixes agree", hour, true },
         { "the next one agreeing", hour, true },
         { "back on the computer's clock, once", 0.0, false },
     };
@@ -197,7 +198,7 @@ TEST_F(LocationService, AFixCarriesTheSourceTimeOnlyWhileTheClockFollowsIt)
         const double sourceTime = g_testWallClock + step.ahead;
         connection.OnPositionUpdated(QGeoPositionInfo(QGeoCoordinate(52.85, 5.31),
             QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(sourceTime * 1000.0), Qt::UTC)));
-        EXPECT_DOUBLE_EQ(OwnShip().fixTime, step.carried ? sourceTime : HeartbeatNow());
+        EXPECT_DOUBLE_EQ(OwnShip().fixTime, step.carried ? sourceTime : kNoTime);
     }
 }
 

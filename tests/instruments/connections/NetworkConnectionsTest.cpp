@@ -22,67 +22,6 @@ using namespace ostrel::test;
 
 const std::string kDepth = WithChecksum("$SDDPT,5.3,0.4,");
 
-// The far side of a TCP connection: a server on 127.0.0.1 that takes one
-// client at a time.
-class TcpPeer {
-public:
-    explicit TcpPeer(quint16 port = 0)
-    {
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, port)) << m_server.errorString().toStdString();
-    }
-
-    quint16 Port() const { return m_server.serverPort(); }
-
-    // Waits for the next client.
-    bool Accept()
-    {
-        if (!WaitUntil([this] { return m_server.hasPendingConnections(); }))
-            return false;
-        m_client.reset(m_server.nextPendingConnection());
-        return true;
-    }
-
-    // Sends the bytes at once and, settling, lets them arrive whole, so
-    // that the client reads them in one call.
-    void Send(const std::string& bytes, bool settle = true)
-    {
-        m_client->write(bytes.data(), static_cast<qint64>(bytes.size()));
-        m_client->flush();
-        if (settle)
-            QThread::msleep(20);
-    }
-
-    std::string Received()
-    {
-        QCoreApplication::processEvents();
-        return m_client->readAll().toStdString();
-    }
-
-    void Drop() { m_client.reset(); }
-
-private:
-    QTcpServer m_server;
-    std::unique_ptr<QTcpSocket> m_client;
-};
-
-// A connection of the type, made and opened as the program does, on the
-// settings the test gave.
-std::unique_ptr<CDataConnection> OpenedConnection(std::int32_t type)
-{
-    std::unique_ptr<CDataConnection> connection = CDataConnection::Create(type);
-    EXPECT_TRUE(connection->Open()) << connection->StatusText();
-    return connection;
-}
-
-std::unique_ptr<CDataConnection> TcpConnectionTo(TcpPeer& peer)
-{
-    TCPIPSettings().ipAddress = "127.0.0.1";
-    TCPIPSettings().port = peer.Port();
-    std::unique_ptr<CDataConnection> connection = OpenedConnection(CDataConnection::kTCPIP);
-    EXPECT_TRUE(peer.Accept());
-    return connection;
-}
-
 // A UDP port nobody on this machine listens to now.
 quint16 FreeUdpPort()
 {

@@ -149,6 +149,69 @@ TEST(TrackRecorder, TheComputersClockSetWhileRecordingLeavesOneTrack)
     }
 }
 
+// The second of the day of a GPS sentence with a time (RMC or GGA), or -1.
+int SecondOfDay(const std::string& line)
+{
+    if (line.size() < 13 || (line.compare(3, 4, "RMC,") != 0 && line.compare(3, 4, "GGA,") != 0))
+        return -1;
+    const int hhmmss = std::stoi(line.substr(7, 6));
+    return hhmmss / 10000 * 3600 + hhmmss / 100 % 100 * 60 + hhmmss % 100;
+}
+
+// The sample sail from a TCP server on 127.0.0.1 that holds its lines back
+// and sends those of 5 s of the sail every 5 s, as a buffering gateway
+// does, to a computer whose clock is an hour slow: every point recorded
+// lies within the sail's own times.
+TEST(TrackRecorder, ASailSentInBurstsOverTCPRecordsItAtItsOwnTimes)
+{
+    const CleanTrackManager clean;
+    const ConnectionSettingsKept settings;
+    const std::vector<std::string> lines = RecordingLines();
+    const double day = DateToSeconds(2018, 8, 20); // of the recording
+    // Each line in the burst of the last time before it, from the first.
+    std::vector<std::vector<std::string>> bursts(1);
+    int first = -1;
+    int last = -1;
+    for (const std::string& line : lines) {
+        const int second = SecondOfDay(line);
+        if (second >= 0) {
+            first = first < 0 ? second : first;
+            last = second;
+            bursts.resize(std::max<std::size_t>(bursts.size(), std::size_t((second - first) / 5 + 1)));
+        }
+        bursts.back().push_back(line);
+    }
+    const double sailFrom = day + first;
+    const double sailTo = day + last;
+
+    const TestClocks clocks(sailFrom - 3600.0);
+    CHeartbeat::Tick();
+    CTrackManager& manager = TrackManager();
+    manager.StartNewTrack();
+    TcpPeer peer;
+    const std::unique_ptr<CDataConnection> connection = TcpConnectionTo(peer);
+    RawLines raw;
+    std::size_t sent = 0;
+    for (const std::vector<std::string>& burst : bursts) {
+        TickFor(50);
+        peer.Send(RecordingText(burst), false);
+        sent += burst.size();
+        ASSERT_TRUE(WaitUntil([&] { return raw.lines.size() >= sent; })) << raw.lines.size() << " of " << sent;
+    }
+    connection->Close();
+
+    EXPECT_NEAR(ProgramClockNow(), sailTo, kGPSTimeTolerance) << "on the time of the last fix";
+    ASSERT_EQ(manager.Tracks().size(), 1u);
+    const COverlayTrack& track = *manager.Tracks().back();
+    EXPECT_GE(track.GetPointCount(), 5u);
+    for (const auto& section : track.Sections()) {
+        for (const TrackPoint& point : section->Points()) {
+            EXPECT_GE(point.time, sailFrom);
+            EXPECT_LE(point.time, sailTo);
+        }
+    }
+}
+
 TEST(TrackRecorder, KeepsStatisticsAsItGoes)
 {
     const CleanTrackManager clean;
