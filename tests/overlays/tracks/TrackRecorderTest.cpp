@@ -116,6 +116,16 @@ TEST(TrackRecorder, AClockStepDoesNotSplitTheTrack)
     }
 }
 
+// How many points of the track lie before `from` or after `to`.
+long PointsOutside(const COverlayTrack& track, double from, double to)
+{
+    long outside = 0;
+    for (const auto& section : track.Sections())
+        outside += std::count_if(section->Points().begin(), section->Points().end(),
+            [&](const TrackPoint& point) { return point.time < from || point.time > to; });
+    return outside;
+}
+
 // A computer that started in 1970 follows the GPS time, then has its clock
 // set by a time service while it records: one track, every point at its
 // GPS time.
@@ -141,12 +151,7 @@ TEST(TrackRecorder, TheComputersClockSetWhileRecordingLeavesOneTrack)
     ASSERT_EQ(manager.Tracks().size(), 1u);
     const COverlayTrack& track = *manager.Tracks().back();
     EXPECT_GE(track.GetPointCount(), 4u);
-    for (const auto& section : track.Sections()) {
-        for (const TrackPoint& point : section->Points()) {
-            EXPECT_GE(point.time, noon);
-            EXPECT_LT(point.time, noon + kSeconds);
-        }
-    }
+    EXPECT_EQ(PointsOutside(track, noon, noon + kSeconds - 1), 0);
 }
 
 // The second of the day of a GPS sentence with a time (RMC or GGA), or -1.
@@ -204,12 +209,7 @@ TEST(TrackRecorder, ASailSentInBurstsOverTCPRecordsItAtItsOwnTimes)
     ASSERT_EQ(manager.Tracks().size(), 1u);
     const COverlayTrack& track = *manager.Tracks().back();
     EXPECT_GE(track.GetPointCount(), 5u);
-    for (const auto& section : track.Sections()) {
-        for (const TrackPoint& point : section->Points()) {
-            EXPECT_GE(point.time, sailFrom);
-            EXPECT_LE(point.time, sailTo);
-        }
-    }
+    EXPECT_EQ(PointsOutside(track, sailFrom, sailTo), 0);
 }
 
 TEST(TrackRecorder, KeepsStatisticsAsItGoes)
