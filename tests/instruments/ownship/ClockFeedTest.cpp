@@ -322,10 +322,10 @@ TEST_F(ClockFeed, TheClockFollowsTheTimeMostRecentFixesAgreeOn)
                 run.Send({ .from = 0.0, .to = 80.0, .late = 7, .lateBy = 0.15 });
                 Paced2070(run, 10.5, 70.0, 1.0);
             } },
-        { "2070 every 0.9 s against a 10 Hz receiver", kNoon,
+        { "2070 every 0.95 s against a 10 Hz receiver", kNoon,
             [](Traffic& run) {
                 run.Send({ .from = 0.0, .to = 80.0, .perSecond = 10.0 });
-                Paced2070(run, 10.05, 70.0, 0.9);
+                Paced2070(run, 10.05, 70.0, 0.95);
             } },
         { "RMCs in bursts, the wall clock at 1970", 1000.0, Buffered },
         { "RMCs in bursts, the wall clock an hour slow", kNoon - hour, Buffered },
