@@ -344,6 +344,8 @@ TEST_F(ClockFeed, TheClockFollowsTheTimeMostRecentFixesAgreeOn)
                 run.Send({ .from = 0.0, .to = 60.0 }, &Traffic::GGA);
                 run.StepWallClock(30.5, -50.0);
             } },
+        { "GGA only across midnight, the wall clock an hour slow", kNoon + 12 * hour - 10.0 - hour,
+            [hour](Traffic& run) { run.Send({ .from = 0.0, .to = 30.0, .shift = 12 * hour - 10.0 }, &Traffic::GGA); } },
         { "GGA only, one stray RMC 30 s off", kNoon,
             [](Traffic& run) {
                 run.Send({ .from = 0.0, .to = 60.0 }, &Traffic::GGA);
