@@ -30,6 +30,8 @@ using Chunk = CSerializable::Chunk;
 
 constexpr char kSyncFileName[] = "/file.vtsync";
 constexpr char kTemporarySuffix[] = ".tmp";
+// Beside the sync file: an object's form written to be compared.
+constexpr char kCompareSuffix[] = ".compare";
 constexpr char kBusyText[] = "Cloud Sync";
 constexpr char kReportTitle[] = "Cloud Sync";
 constexpr char kSyncError[] = "Sync Error";
@@ -38,7 +40,7 @@ constexpr char kUnableToWrite[] = "Unable to write to local file";
 constexpr char kStateUnreadableText[]
     = "\nThis device's record of the last sync could not be read: the cloud's copies were fetched first";
 constexpr char kStateUnsavedText[]
-    = "\nThis device's record of this sync could not be saved: the next sync fetches the cloud's copies first";
+    = "\nThis device's record of this sync could not be saved: it is kept until the program ends";
 constexpr qsizetype kStampHashDigits = 8;
 // A line of the report names this many objects.
 constexpr std::size_t kMostNamed = 3;
@@ -56,6 +58,7 @@ void DeleteSyncFile(const std::string& path)
 {
     unlink(path.c_str());
     unlink((path + kTemporarySuffix).c_str());
+    unlink((path + kCompareSuffix).c_str());
 }
 
 using Listed = CSyncBaseline::List;
@@ -82,14 +85,15 @@ void ForEachListed(const std::function<void(Listed, const CSyncable&)>& visit)
         visit(Listed::Tracks, *track);
 }
 
-// The objects of a request as it sends them, by their own times.
-CSyncBaseline SentBaseline(
-    const std::vector<CSyncable*>& marks, const std::vector<CSyncable*>& routes, const std::vector<CSyncable*>& tracks)
+// The objects of a request as it sends them, by their own times, the
+// cloud's records dated as the request dates them.
+CSyncBaseline SentBaseline(const std::vector<CSyncable*>& marks, const std::vector<CSyncable*>& routes,
+    const std::vector<CSyncable*>& tracks, double sentTime)
 {
     CSyncBaseline sent;
-    const auto record = [&sent](Listed listed, const std::vector<CSyncable*>& objects) {
+    const auto record = [&sent, sentTime](Listed listed, const std::vector<CSyncable*>& objects) {
         for (const CSyncable* object : objects)
-            sent.Record(listed, *object);
+            sent.Record(listed, *object, sentTime);
     };
     record(Listed::Marks, marks);
     record(Listed::Routes, routes);
@@ -145,17 +149,34 @@ bool ApplyRecord(
     return true;
 }
 
+// The object's sync form but its modification time, as bytes; empty when
+// it cannot be written.
+std::string ContentOf(CSyncable& object)
+{
+    const std::string path = CCloudSync::SyncFilePath() + kCompareSuffix;
+    const double modified = object.modified;
+    object.modified = 0;
+    IOStream stream;
+    const bool written = stream.OpenWrite(path, kPrivateFileMode) && object.SerializeForSync(stream) && stream.Close();
+    object.modified = modified;
+    std::vector<std::uint8_t> bytes;
+    const bool read = written && ReadFileBytes(path, bytes);
+    unlink(path.c_str());
+    return read ? std::string(bytes.begin(), bytes.end()) : std::string();
+}
+
 // What the merge compares each record with: the objects as the request
-// left them, the baseline the sync builds, and the request that was in
-// flight when a fetch began, whose records that come back are this
-// device's own.
+// left them, the baseline the sync builds, the request that was in flight
+// when a fetch began, whose records that come back are this device's own,
+// and the last completed sync, the common ancestor of the local copy and
+// the cloud's.
 struct MergeBaselines {
     const CSyncBaseline& atRequest;
     CSyncBaseline& synced;
     const CSyncState::InFlight* ownRequest;
-    // No sync of this device is known: a local copy that differs from the
-    // cloud's may hold an edit of the user's.
-    bool localEditsUnknown;
+    // In a fetch; a request that sent what changed since gets no record
+    // of it back.
+    const CSyncState* last;
 };
 
 // A record of the request in flight, as it sent it: what the user changed
@@ -166,14 +187,31 @@ bool IsOwnRecord(const MergeBaselines& baselines, Listed listed, std::uint64_t i
     return own && own->sent.Lists(listed, id) && record.modified == own->syncTime - kSentAge;
 }
 
+// Whether the two copies differ only in their modification times; the
+// navigation is the device's own.
+template <typename Object> bool SameContent(Object& local, Object& incoming, SyncedList<Object>& list)
+{
+    bool* navigating = list.navigationFlag(local);
+    const bool wasNavigating = navigating && *navigating;
+    if (navigating)
+        *navigating = *list.navigationFlag(incoming);
+    const std::string content = ContentOf(local);
+    if (navigating)
+        *navigating = wasNavigating;
+    return !content.empty() && content == ContentOf(incoming);
+}
+
 // Merges one list of the reply (the stream at its count): every record is
 // read whole into a temporary object first, so that a damaged record
 // changes nothing; it then becomes a new object of the list, or is read
 // again into the local object of its id, unless that object does not sync,
-// changed while the sync ran, or the record is the device's own. What a
-// record brings is listed in the baseline the sync builds. Afterwards the
-// leftovers go that the cloud agrees on and that did not change while the
-// sync ran, recently.
+// changed while the sync ran, or the record is the device's own. Against
+// the last completed sync: a local copy the user changed since stays (to
+// be sent) when the cloud's record is still the one agreed on, and when
+// both changed the cloud's wins and the report names the local one, unless
+// the two differ only in their times. What a record brings is listed in
+// the baseline the sync builds. Afterwards the leftovers go that the cloud
+// agrees on and that did not change while the sync ran, recently.
 template <typename Object>
 bool MergeList(
     Chunk& chunk, SyncedList<Object>& list, double syncTime, CCloudSync::Counts& counts, MergeBaselines baselines)
@@ -215,20 +253,23 @@ bool MergeList(
         Object& local = *found->second;
         if (IsOwnRecord(baselines, list.listed, id, *incoming)) {
             if (!baselines.ownRequest->sent.IsChanged(list.listed, local))
-                baselines.synced.Record(list.listed, local);
+                baselines.synced.Record(list.listed, local, incoming->modified);
             continue;
         }
         if (local.doNotSync || baselines.atRequest.IsChanged(list.listed, local))
             continue;
-        if (baselines.localEditsUnknown) {
-            // The same edit as here is no change; another replaces what may
-            // be the user's, which the report names.
-            if (incoming->modified == local.modified && incoming->deleted == local.deleted) {
-                baselines.synced.Record(list.listed, local);
+        if (baselines.last && baselines.last->IsChanged(list.listed, local)) {
+            if (baselines.last->HoldsCloudRecord(list.listed, id, incoming->modified))
+                continue;
+            incoming->SetSyncId(id);
+            if (SameContent(local, *incoming, list)) {
+                baselines.synced.Record(list.listed, local, incoming->modified);
                 continue;
             }
             if (!local.deleted)
                 counts.replacedLocal.push_back(local.name);
+            else if (!incoming->deleted)
+                counts.broughtBack.push_back(incoming->name);
         }
         const bool wasLive = !local.deleted;
         if (!ApplyRecord(local, id, list, stream, at, end))
@@ -370,10 +411,18 @@ void CCloudSync::Begin(VT_HWND owner)
 {
     m_counts = {};
     m_identity = CloudAccount().Identity();
-    CSyncState::Outcome outcome = CSyncState::Outcome::Missing;
-    m_state = CSyncState::Read(StatePaths(m_identity), HeartbeatNow(), outcome);
-    m_stateUnreadable = outcome == CSyncState::Outcome::Unreadable;
     m_stateUnsaved = false;
+    CSyncState::Outcome outcome = CSyncState::Outcome::Missing;
+    CSyncState read = CSyncState::Read(StatePaths(m_identity), HeartbeatNow(), outcome);
+    // The state kept here while its path still holds what could not be
+    // replaced; gone with the sync data, it is gone here too.
+    const bool keep = m_stateOnlyInMemory && m_stateIdentity == m_identity && outcome != CSyncState::Outcome::Missing;
+    m_stateUnreadable = !keep && outcome == CSyncState::Outcome::Unreadable;
+    if (!keep) {
+        m_state = std::move(read);
+        m_stateOnlyInMemory = false;
+        m_stateIdentity = m_identity;
+    }
     if (m_mode == kFullSyncFromCloud || !m_state.IsProven())
         Fetch(owner);
     else
@@ -429,8 +478,15 @@ bool CCloudSync::AnyChanged() const
 CSyncBaseline CCloudSync::ListObjects(bool unchangedOnly) const
 {
     CSyncBaseline listed;
-    ForEachListed([this, unchangedOnly, &listed](CSyncBaseline::List list, const CSyncable& object) {
-        if (!unchangedOnly || !m_state.IsChanged(list, object))
+    const CSyncBaseline* last = m_state.Baseline();
+    ForEachListed([this, unchangedOnly, last, &listed](CSyncBaseline::List list, const CSyncable& object) {
+        if (!unchangedOnly)
+            listed.Record(list, object);
+        else if (m_state.IsChanged(list, object))
+            return;
+        else if (last)
+            listed.CopyEntry(*last, list, object);
+        else
             listed.Record(list, object);
     });
     return listed;
@@ -471,11 +527,13 @@ void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& mark
     // overwrite unless the user changes it meanwhile. A fetch agrees with
     // the cloud only on what did not change here; a request that sends
     // everything changed, on every object.
+    CSyncBaseline asSent = SentBaseline(marks, routes, tracks, m_syncTime - kSentAge);
     m_atRequest = ListObjects(false);
     m_synced = m_phase == Phase::Fetch ? ListObjects(true) : m_atRequest;
+    m_synced.Overlay(asSent);
     // Once the reply may be merged, a state that claims no request in
     // flight would take what arrives for this device's own changes.
-    if (m_state.IsProven() && !MarkInFlight(SentBaseline(marks, routes, tracks))) {
+    if (m_state.IsProven() && !MarkInFlight(std::move(asSent))) {
         Fail(owner, kSyncError, kUnableToWrite);
         return;
     }
@@ -607,15 +665,20 @@ bool CCloudSync::Complete()
     if (!SaveAllUserData())
         return false;
     Tell(Step::UserDataSaved);
-    if (m_phase == Phase::Fetch && m_mode == kFullSyncFromCloud)
-        DeleteSyncData();
     CSyncBaseline agreed;
     ForEachListed([this, &agreed](Listed list, const CSyncable& object) { agreed.CopyEntry(m_synced, list, object); });
     m_state.Complete(m_syncTime, std::move(agreed));
+    // The old sync data goes only once a full sync has sent what the user
+    // changed: until then its state is the baseline of the merge.
+    if (m_mode == kFullSyncFromCloud && !(m_phase == Phase::Fetch && AnyChanged()))
+        DeleteSyncData();
     if (!SaveState()) {
-        m_stateUnsaved = true;
+        // Kept for the syncs of this program, said once.
+        m_stateUnsaved = m_stateUnsaved || !m_stateOnlyInMemory;
+        m_stateOnlyInMemory = true;
         return true;
     }
+    m_stateOnlyInMemory = false;
     const CSyncState::Paths paths = StatePaths(m_identity);
     unlink(paths.oldTimeStamp.c_str());
     unlink(paths.oldBaseline.c_str());
@@ -628,9 +691,9 @@ const CSyncState::InFlight* CCloudSync::OwnRequest() const
     return m_phase == Phase::Fetch && m_state.inFlight ? &*m_state.inFlight : nullptr;
 }
 
-bool CCloudSync::LocalEditsUnknown() const
+const CSyncState* CCloudSync::LastSync() const
 {
-    return m_phase == Phase::Fetch && m_mode != kFullSyncFromCloud && m_state.lastSyncTime == 0 && !m_state.inFlight;
+    return m_phase == Phase::Fetch ? &m_state : nullptr;
 }
 
 void CCloudSync::Report(VT_HWND owner)
@@ -654,7 +717,7 @@ bool CCloudSync::MergeSyncedMarks(CSerializable::Chunk& objects, CMarkManager& m
         [&manager](const auto& erase) { return manager.EraseMarksIf(erase); },
         [&manager] { manager.SetMarksDirty(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest(), LocalEditsUnknown() });
+    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest(), LastSync() });
 }
 
 bool CCloudSync::MergeSyncedRoutes(CSerializable::Chunk& objects, CMarkManager& manager)
@@ -670,7 +733,7 @@ bool CCloudSync::MergeSyncedRoutes(CSerializable::Chunk& objects, CMarkManager& 
         [&manager](const auto& erase) { return manager.EraseRoutesIf(erase); },
         [&manager] { manager.SetRoutesDirty(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest(), LocalEditsUnknown() });
+    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest(), LastSync() });
 }
 
 bool CCloudSync::MergeSyncedTracks(CSerializable::Chunk& objects, CTrackManager& manager)
@@ -686,7 +749,7 @@ bool CCloudSync::MergeSyncedTracks(CSerializable::Chunk& objects, CTrackManager&
         [&manager](const auto& erase) { return manager.EraseTracksIf(erase); },
         [&manager] { manager.MarkChanged(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest(), LocalEditsUnknown() });
+    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest(), LastSync() });
 }
 
 std::string CCloudSync::ReportText() const
@@ -706,6 +769,7 @@ std::string CCloudSync::ReportText() const
     if (m_counts.sent == 0 && m_counts.received == 0 && m_counts.localDeletions == 0 && m_counts.cloudDeletions == 0)
         text += "\nNo Changes";
     text += NamesLine("Replaced by the cloud's copy: ", m_counts.replacedLocal);
+    text += NamesLine("Brought back from the cloud: ", m_counts.broughtBack);
     text += NamesLine("Removed as incomplete: ", m_counts.removedIncomplete);
     if (m_stateUnreadable)
         text += kStateUnreadableText;

@@ -20,10 +20,14 @@ class CTrackManager;
 // of the cloud account. A sync sends the objects the user changed on this
 // device since this account's last completed sync (deleted ones as
 // tombstones), whatever the clocks of this device and the others, and
-// merges the cloud's changes into the three lists with the cloud copy
-// winning, except over an object that is not to sync or that the user
-// changed while the sync ran. One sync runs at a time, from the sign-in to
-// its message box.
+// merges the cloud's changes into the three lists three-way, the last
+// completed sync the common ancestor: a record replaces a local copy the
+// user left as it was; a local copy the user changed stays, to be sent,
+// when the cloud's record is still the one agreed on; when both changed
+// (or no last sync is known) the cloud copy wins and the report names the
+// local copy it replaced. An object that is not to sync, or that the user
+// changed while the sync ran, is never overwritten. One sync runs at a
+// time, from the sign-in to its message box.
 //
 // What the user changed is told by the account's sync state (CSyncState):
 // the baseline of the last completed sync lists each object as it was sent
@@ -33,7 +37,9 @@ class CTrackManager;
 // have reached the service without its reply merged here, or a full sync
 // from the cloud), the sync first takes the cloud's changes with a request
 // that sends nothing, merges and saves them, and only then sends what
-// still differs. A record that the service kept of a request whose reply
+// still differs; a full sync replaces the old sync data only after that.
+// A state that cannot be saved is kept for the syncs of this program. A
+// record that the service kept of a request whose reply
 // never came back is this device's own: it neither overwrites what the
 // user changed since nor counts as received. Nothing of the state changes
 // before the merged objects are on disk, and it is marked in flight before
@@ -78,10 +84,13 @@ public:
         // not deleted (a route of one waypoint, a track of one point), by
         // name.
         std::vector<std::string> removedIncomplete;
-        // Objects whose local copy the cloud's replaced while no sync of
-        // this device was known, by name: the local one may have been an
-        // edit of the user's.
+        // Objects changed both here and in the cloud since the last
+        // completed sync (every object that differs, with none known),
+        // whose local copy the cloud's replaced, by name.
         std::vector<std::string> replacedLocal;
+        // The same for local deletions the cloud's copy undid, by the
+        // cloud's name.
+        std::vector<std::string> broughtBack;
     };
 
     // The requests of a sync: the one that only takes the cloud's changes,
@@ -182,9 +191,8 @@ private:
     void Tell(Step step) const;
     // During a fetch, the request that was in flight when it began.
     const CSyncState::InFlight* OwnRequest() const;
-    // A fetch with no sync of this device known, so no telling whether a
-    // local copy holds an edit of the user's.
-    bool LocalEditsUnknown() const;
+    // During a fetch, the last completed sync, the merge's common ancestor.
+    const CSyncState* LastSync() const;
     std::string ReportText() const;
 
     bool m_running = false;
@@ -198,6 +206,10 @@ private:
     // The account's state could not be read, or could not be saved.
     bool m_stateUnreadable = false;
     bool m_stateUnsaved = false;
+    // The state could not be saved: the one here is the last good one of
+    // the account of this identity, for the syncs of this program.
+    bool m_stateOnlyInMemory = false;
+    std::string m_stateIdentity;
     // The objects as the request left them: a record does not overwrite
     // one the user changed since.
     CSyncBaseline m_atRequest;

@@ -8,12 +8,50 @@ namespace {
 constexpr std::uint64_t kEntryBytes = 1 + 8 + 8;
 constexpr std::uint8_t kListCount = 3;
 
+using List = CSyncBaseline::List;
+using Entries = std::map<std::pair<List, std::uint64_t>, double>;
+
+// Reads or writes a u32 count and as many entries of u8 list, u64 sync id
+// and f64 time.
+bool TransferEntries(CSerializable::Chunk& chunk, Entries& entries)
+{
+    auto count = static_cast<std::uint32_t>(entries.size());
+    if (!chunk.Transfer(count))
+        return false;
+    if (chunk.IsReading()) {
+        entries.clear();
+        if (!chunk.CanHold(count, kEntryBytes))
+            return false;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint8_t list = 0;
+            std::uint64_t syncId = 0;
+            double time = 0;
+            if (!chunk.Transfer(list) || !chunk.Transfer(syncId) || !chunk.Transfer(time) || list >= kListCount)
+                return false;
+            entries[{ static_cast<List>(list), syncId }] = time;
+        }
+        return chunk.IsReading();
+    }
+    for (auto [key, time] : entries) {
+        auto list = static_cast<std::uint8_t>(key.first);
+        std::uint64_t syncId = key.second;
+        if (!chunk.Transfer(list) || !chunk.Transfer(syncId) || !chunk.Transfer(time))
+            return false;
+    }
+    return chunk.IsWriting();
+}
+
 } // namespace
 
 void CSyncBaseline::Record(List list, const CSyncable& object)
 {
+    Record(list, object, object.modified);
+}
+
+void CSyncBaseline::Record(List list, const CSyncable& object, double cloudTime)
+{
     if (!object.doNotSync && object.syncId != 0)
-        m_times[{ list, object.syncId }] = object.modified;
+        m_times[{ list, object.syncId }] = { object.modified, cloudTime };
 }
 
 void CSyncBaseline::CopyEntry(const CSyncBaseline& other, List list, const CSyncable& object)
@@ -22,12 +60,24 @@ void CSyncBaseline::CopyEntry(const CSyncBaseline& other, List list, const CSync
         m_times[found->first] = found->second;
 }
 
+void CSyncBaseline::Overlay(const CSyncBaseline& other)
+{
+    for (const auto& [key, times] : other.m_times)
+        m_times[key] = times;
+}
+
 bool CSyncBaseline::IsChanged(List list, const CSyncable& object) const
 {
     if (object.doNotSync)
         return false;
     const auto found = m_times.find({ list, object.syncId });
-    return found == m_times.end() || found->second != object.modified;
+    return found == m_times.end() || found->second.here != object.modified;
+}
+
+bool CSyncBaseline::HoldsCloudRecord(List list, std::uint64_t syncId, double cloudTime) const
+{
+    const auto found = m_times.find({ list, syncId });
+    return found != m_times.end() && found->second.cloud == cloudTime;
 }
 
 bool CSyncBaseline::Lists(List list, std::uint64_t syncId) const
@@ -37,28 +87,33 @@ bool CSyncBaseline::Lists(List list, std::uint64_t syncId) const
 
 bool CSyncBaseline::Transfer(CSerializable::Chunk& chunk)
 {
-    auto count = static_cast<std::uint32_t>(m_times.size());
-    if (!chunk.Transfer(count))
+    Entries here;
+    for (const auto& [key, times] : m_times)
+        here[key] = times.here;
+    if (!TransferEntries(chunk, here))
         return false;
     if (chunk.IsReading()) {
         m_times.clear();
-        if (!chunk.CanHold(count, kEntryBytes))
-            return false;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint8_t list = 0;
-            std::uint64_t syncId = 0;
-            double modified = 0;
-            if (!chunk.Transfer(list) || !chunk.Transfer(syncId) || !chunk.Transfer(modified) || list >= kListCount)
-                return false;
-            m_times[{ static_cast<List>(list), syncId }] = modified;
+        for (const auto& [key, time] : here)
+            m_times[key] = { time, time };
+    }
+    return true;
+}
+
+bool CSyncBaseline::TransferCloudTimes(CSerializable::Chunk& chunk)
+{
+    Entries cloud;
+    for (const auto& [key, times] : m_times) {
+        if (times.cloud != times.here)
+            cloud[key] = times.cloud;
+    }
+    if (!TransferEntries(chunk, cloud))
+        return false;
+    if (chunk.IsReading()) {
+        for (const auto& [key, time] : cloud) {
+            if (const auto found = m_times.find(key); found != m_times.end())
+                found->second.cloud = time;
         }
-        return chunk.IsReading();
     }
-    for (auto [key, modified] : m_times) {
-        auto list = static_cast<std::uint8_t>(key.first);
-        std::uint64_t syncId = key.second;
-        if (!chunk.Transfer(list) || !chunk.Transfer(syncId) || !chunk.Transfer(modified))
-            return false;
-    }
-    return chunk.IsWriting();
+    return true;
 }

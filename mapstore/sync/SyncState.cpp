@@ -95,6 +95,11 @@ bool CSyncState::IsChanged(CSyncBaseline::List list, const CSyncable& object) co
     return m_synced ? m_synced->IsChanged(list, object) : object.IsModifiedSince(lastSyncTime);
 }
 
+bool CSyncState::HoldsCloudRecord(CSyncBaseline::List list, std::uint64_t syncId, double cloudTime) const
+{
+    return m_synced && m_synced->HoldsCloudRecord(list, syncId, cloudTime);
+}
+
 void CSyncState::Complete(double syncTime, CSyncBaseline baseline)
 {
     lastSyncTime = syncTime;
@@ -112,6 +117,9 @@ bool CSyncState::Serialize(IOStream& stream)
     InFlight request = inFlight.value_or(InFlight {});
     if (!chunk.Transfer(lastSyncTime) || !m_synced->Transfer(chunk) || (stream.IsReading() && chunk.AtEnd())
         || !chunk.TransferFlag(requestInFlight) || !chunk.Transfer(request.syncTime) || !request.sent.Transfer(chunk))
+        return false;
+    // A state of before keeps no cloud times: its records as received.
+    if (!(stream.IsReading() && chunk.AtEnd()) && !m_synced->TransferCloudTimes(chunk))
         return false;
     if (stream.IsWriting())
         return true;

@@ -22,7 +22,8 @@
 // File (an object file, type id 0x5B1CBA5F): one chunk holding the last
 // sync time (f64), the baseline, a u8 flag for a request in flight, its
 // sync time (f64) and the objects it sent, each baseline a u32 count and
-// its entries (CSyncBaseline).
+// its entries (CSyncBaseline), then the cloud's times of the baseline
+// that differ from its own.
 class CSyncState : public CSerializable {
 public:
     static constexpr std::uint32_t kFileTypeId = 0x5B1CBA5F;
@@ -66,6 +67,13 @@ public:
     // completed sync: by the baseline, or, with only a time stamp of
     // before, by its modification time.
     bool IsChanged(CSyncBaseline::List list, const CSyncable& object) const;
+    // Whether the cloud's record of the object, dated `cloudTime`, is the
+    // one the last completed sync agreed on; never without a baseline.
+    bool HoldsCloudRecord(CSyncBaseline::List list, std::uint64_t syncId, double cloudTime) const;
+
+    // The baseline of the last completed sync; null with only a time stamp
+    // of before.
+    const CSyncBaseline* Baseline() const { return m_synced ? &*m_synced : nullptr; }
 
     // The sync completed at `syncTime`, `baseline` what it agreed on.
     void Complete(double syncTime, CSyncBaseline baseline);

@@ -13,12 +13,14 @@
 #include "overlays/gpx/GpxWriter.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkServices.h"
+#include "overlays/tracks/TrackManager.h"
 #include "overlays/tracks/TrackServices.h"
 #include "shell/CloudSignIn.h"
 #include "shell/UserData.h"
 #include "standin/LoopbackHttpServer.h"
 #include "standin/StandinSyncService.h"
 #include "tests/mapstore/CloudSyncFixtures.h"
+#include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/KilledChild.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
@@ -26,12 +28,16 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -54,6 +60,8 @@ constexpr char kChangeVariable[] = "OSTREL_STEP_CHANGE";
 constexpr char kSyncVariable[] = "OSTREL_STEP_SYNC";
 // Where the step is killed: "<phase>:<step>" (KillPoint).
 constexpr char kKillVariable[] = "OSTREL_STEP_KILL";
+// A change made after the sync, then synced again in the same program.
+constexpr char kThenVariable[] = "OSTREL_STEP_THEN";
 
 // The user's change before the sync.
 constexpr char kAddsTheMark[] = "add";
@@ -100,6 +108,111 @@ COverlayMark* LiveMark(const CMarkManager& manager)
             return mark.get();
     }
     return nullptr;
+}
+
+// ---- Changes of a mark, a route or a track by name --------------------------------
+
+// The kinds of object a change names.
+constexpr char kMarkKind[] = "mark";
+constexpr char kRouteKind[] = "route";
+constexpr char kTrackKind[] = "track";
+
+// Calls `visit` with each live object of the three lists and its kind.
+void ForEachLive(const std::function<void(const char* kind, CSyncable& object)>& visit)
+{
+    for (const auto& mark : MarkManager().GetMarks()) {
+        if (!mark->deleted)
+            visit(kMarkKind, *mark);
+    }
+    for (const auto& route : MarkManager().GetRoutes()) {
+        if (!route->deleted)
+            visit(kRouteKind, *route);
+    }
+    for (const auto& track : TrackManager().Tracks()) {
+        if (!track->deleted)
+            visit(kTrackKind, *track);
+    }
+}
+
+CSyncable* FindLive(const std::string& kind, const std::string& name)
+{
+    CSyncable* found = nullptr;
+    ForEachLive([&](const char* itsKind, CSyncable& object) {
+        if (kind == itsKind && object.name == name)
+            found = &object;
+    });
+    return found;
+}
+
+void AddObject(const std::string& kind, const std::string& name)
+{
+    if (kind == kMarkKind) {
+        COverlayMark* mark = MarkManager().AddMark(nullptr, kPlacedLatitude, kPlacedLongitude);
+        ASSERT_NE(mark, nullptr);
+        mark->name = name;
+        mark->Touch();
+    } else if (kind == kRouteKind) {
+        auto route = std::make_unique<COverlayRoute>();
+        route->name = name;
+        for (const double latitude : { kPlacedLatitude, kMovedLatitude }) {
+            std::unique_ptr<COverlayMark> waypoint = MarkManager().NewWaypoint();
+            waypoint->latitude = latitude;
+            waypoint->longitude = kPlacedLongitude;
+            route->waypoints.push_back(std::move(waypoint));
+        }
+        route->AdoptWaypoints();
+        route->Touch();
+        MarkManager().AppendRoute(std::move(route));
+    } else {
+        std::unique_ptr<COverlayTrack> track = TrackManager().NewTrack();
+        track->name = name;
+        const std::vector<TrackPoint> points = EastwardPoints(MakePoint(kPlacedLatitude, kPlacedLongitude),
+            { 100.0, 100.0 }, { g_clock - 300, g_clock - 200, g_clock - 100 });
+        for (const TrackPoint& point : points)
+            track->AppendPoint(point, false);
+        track->Touch();
+        TrackManager().AddTrack(std::move(track));
+    }
+}
+
+void DeleteObject(const std::string& kind, CSyncable& object)
+{
+    if (kind == kMarkKind)
+        MarkManager().DeleteMark(static_cast<COverlayMark*>(&object));
+    else if (kind == kRouteKind)
+        MarkManager().DeleteRoute(static_cast<COverlayRoute*>(&object));
+    else
+        TrackManager().DeleteTrack(static_cast<COverlayTrack&>(object));
+}
+
+// Makes the user's changes "<verb>:<kind>:<name>[:<new name>]", separated
+// by ",": "add", "rename" or "delete" a mark, a route or a track.
+void MakeChanges(const std::string& changes)
+{
+    for (const QString& change : QString::fromStdString(changes).split(',')) {
+        const QStringList parts = change.split(':');
+        ASSERT_GE(parts.size(), 3) << change.toStdString();
+        const std::string verb = parts[0].toStdString();
+        const std::string kind = parts[1].toStdString();
+        const std::string name = parts[2].toStdString();
+        if (verb == "add") {
+            AddObject(kind, name);
+            continue;
+        }
+        CSyncable* object = FindLive(kind, name);
+        ASSERT_NE(object, nullptr) << change.toStdString();
+        if (verb == "rename") {
+            ASSERT_EQ(parts.size(), 4) << change.toStdString();
+            object->name = parts[3].toStdString();
+            object->Touch();
+        } else {
+            ASSERT_EQ(verb, "delete");
+            DeleteObject(kind, *object);
+        }
+    }
+    MarkManager().SetMarksDirty();
+    MarkManager().SetRoutesDirty();
+    TrackManager().MarkChanged();
 }
 
 // The GPX copy the user keeps in the device's home.
@@ -170,11 +283,12 @@ private:
 
 // Starts as the program does on the device's data, makes the user's change
 // and syncs once (or syncs all from the cloud), signing in with "remember"
-// when the account asks, killed where the parent says. Reports "state" and
-// the path of the account's sync state, "asked" when it asked, "box" and
-// each message box, "done" when the sync called its completion, "mark" and
-// each mark, "place" and where each live mark is, "file" and the marks
-// file, then "end".
+// when the account asks, killed where the parent says; with a change to
+// make then, makes it and syncs again. Reports "state" and the path of the
+// account's sync state, "asked" when it asked, "box" and each message box,
+// "done" when a sync called its completion, "mark" and each mark, "place"
+// and where each live mark is, "live" and each live mark, route and track
+// as "<kind>:<name>", "file" and the marks file, then "end".
 TEST(CloudSyncTwoDevices, DISABLED_ChildSyncsOnce)
 {
     const char* port = std::getenv(kPortVariable);
@@ -238,18 +352,29 @@ TEST(CloudSyncTwoDevices, DISABLED_ChildSyncsOnce)
         manager.DeleteMark(mark);
     } else if (made == kUndeletesTheMark) {
         ASSERT_TRUE(ReadGpxFile(KeptCopyPath()));
+    } else if (!made.empty()) {
+        MakeChanges(made);
     }
-    ASSERT_TRUE(SaveMarksAndRoutes());
+    ASSERT_TRUE(SaveMarksAndRoutes() && SaveTracks());
 
-    SetClock(g_clock + 1.0);
-    bool done = false;
-    if (sync && std::string(sync) == "full")
-        SyncAllFromCloud({}, [&done] { done = true; });
-    else
-        DoCloudSync({}, [&done] { done = true; });
-    ASSERT_TRUE(WaitUntil([] { return !CloudSync().IsRunning(); }));
-    if (done)
-        std::printf("done\n");
+    const auto syncOnce = [](bool full) {
+        SetClock(g_clock + 1.0);
+        bool done = false;
+        if (full)
+            SyncAllFromCloud({}, [&done] { done = true; });
+        else
+            DoCloudSync({}, [&done] { done = true; });
+        ASSERT_TRUE(WaitUntil([] { return !CloudSync().IsRunning(); }));
+        if (done)
+            std::printf("done\n");
+    };
+    syncOnce(sync && std::string(sync) == "full");
+    if (const char* then = std::getenv(kThenVariable); then && *then) {
+        MakeChanges(then);
+        ASSERT_TRUE(SaveMarksAndRoutes() && SaveTracks());
+        syncOnce(false);
+    }
+    ForEachLive([](const char* kind, CSyncable& object) { std::printf("live %s:%s\n", kind, object.name.c_str()); });
     for (const auto& mark : manager.GetMarks()) {
         std::printf("mark %s\n", MarkReport(*mark).c_str());
         if (!mark->deleted)
@@ -273,6 +398,8 @@ struct StepReport {
     bool done = false;
     std::vector<std::string> marks;
     std::vector<std::string> places;
+    // "<kind>:<name>" of each live mark, route and track.
+    std::vector<std::string> live;
     std::string marksFile;
     bool ended = false;
     // Requests of the step that reached the service.
@@ -281,10 +408,21 @@ struct StepReport {
     std::string output;
 };
 
-// How a step syncs, and where it is killed ("" for nowhere).
+// How a step syncs, and where it is killed ("" for nowhere); how far the
+// device's clock is set back for the step, and a change made after the
+// sync and synced in the same program.
 struct StepOptions {
-    bool full = false;
+    StepOptions(bool fullSync = false, std::string killAt = {}, double setBack = 0.0, std::string thenChange = {})
+        : full(fullSync)
+        , kill(std::move(killAt))
+        , clockBack(setBack)
+        , then(std::move(thenChange))
+    { }
+
+    bool full;
     std::string kill;
+    double clockBack;
+    std::string then;
 };
 
 // The service's answer to the requests of a step.
@@ -324,11 +462,12 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(kKeptHomeVariable, QString::fromStdString(Home(device)));
         environment.insert(kPortVariable, QString::number(m_server.Port()));
-        const double clock = m_clock + (device == std::string("A") ? m_aheadOfB : 0.0);
+        const double clock = m_clock + (device == std::string("A") ? m_aheadOfB : 0.0) - options.clockBack;
         environment.insert(kClockVariable, QString::number(clock, 'f', 3));
         environment.insert(kChangeVariable, change);
         environment.insert(kSyncVariable, options.full ? "full" : "ordinary");
         environment.insert(kKillVariable, QString::fromStdString(options.kill));
+        environment.insert(kThenVariable, QString::fromStdString(options.then));
         StepReport report;
         KilledChild child(
             "CloudSyncTwoDevices.DISABLED_ChildSyncsOnce",
@@ -343,6 +482,8 @@ public:
                     report.marks.push_back(mark);
                 if (const std::string place = AfterWord(line, "place"); !place.empty())
                     report.places.push_back(place);
+                if (const std::string live = AfterWord(line, "live"); !live.empty())
+                    report.live.push_back(live);
                 if (const std::string file = AfterWord(line, "file"); !file.empty())
                     report.marksFile = file;
                 if (const std::string state = AfterWord(line, "state"); !state.empty())
@@ -700,5 +841,214 @@ INSTANTIATE_TEST_SUITE_P(Cuts, CloudSyncCut,
                     : aheadOfB > 0 ? "AADayAhead"
                                    : "AADayBehind");
     });
+
+// ---- Edits not yet sent --------------------------------------------------------------
+
+// A mark, a route and a track on both devices, and a mark A renames.
+constexpr char kSetUp[] = "add:mark:Buoy 7,add:mark:Quay 3,add:route:Route 1,add:track:Track 1";
+constexpr char kRenameOnA[] = "rename:mark:Buoy 7:Buoy 8";
+constexpr double kTwoHours = 7200.0;
+
+// The live objects, "<kind>:<name>", with the changes of MakeChanges made.
+std::vector<std::string> Changed(std::vector<std::string> objects, const std::string& changes)
+{
+    for (const QString& change : QString::fromStdString(changes).split(',')) {
+        const QStringList parts = change.split(':');
+        const std::string object = (parts[1] + ":" + parts[2]).toStdString();
+        const auto found = std::find(objects.begin(), objects.end(), object);
+        if (parts[0] == "add")
+            objects.push_back(object);
+        else if (parts[0] == "delete")
+            objects.erase(found);
+        else
+            *found = (parts[1] + ":" + parts[3]).toStdString();
+    }
+    std::sort(objects.begin(), objects.end());
+    return objects;
+}
+
+const std::vector<std::string> kSetUpObjects = Changed({}, kSetUp);
+const std::vector<std::string> kRenamedOnA = Changed(kSetUpObjects, kRenameOnA);
+
+// One step of a case: a device's change and sync, and what it ends with.
+struct Turn {
+    const char* device;
+    std::string change;
+    StepOptions options = {};
+    Answer answer = Answer::Serve;
+    // The live objects after the step, not compared for a step cut short.
+    std::vector<std::string> live = {};
+    // The lines of its boxes that name a local copy the cloud's replaced.
+    std::vector<std::string> named = {};
+    // Done to the device's sync state before the step.
+    Damage damage = Damage::None;
+};
+
+struct UnsentCase {
+    std::string name;
+    std::vector<Turn> turns;
+};
+
+void PrintTo(const UnsentCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The lines of the boxes that name local copies.
+std::vector<std::string> NamingLines(const std::vector<std::string>& boxes)
+{
+    std::vector<std::string> named;
+    for (const std::string& box : boxes) {
+        for (const QString& line : QString::fromStdString(box).split("\\n")) {
+            if (line.startsWith("Replaced by the cloud's copy: ") || line.startsWith("Brought back from the cloud: "))
+                named.push_back(line.toStdString());
+        }
+    }
+    return named;
+}
+
+void RunUnsentCase(const UnsentCase& c)
+{
+    TwoDevices devices(c.name, 0.0);
+    std::map<std::string, std::string> statePaths;
+    for (const Turn& turn : c.turns) {
+        SCOPED_TRACE(std::string(turn.device) + " " + turn.change);
+        if (turn.damage != Damage::None)
+            DamageState(statePaths[turn.device], turn.damage);
+        StepReport report = devices.Run(turn.device, turn.change.c_str(), turn.options, turn.answer);
+        if (!turn.options.kill.empty()) {
+            EXPECT_FALSE(report.ended) << "not killed at " << turn.options.kill << ":\n" << report.output;
+            continue;
+        }
+        ASSERT_TRUE(report.ended) << report.output;
+        statePaths[turn.device] = report.statePath;
+        if (turn.answer != Answer::Serve) {
+            EXPECT_FALSE(report.done) << report.output;
+            continue;
+        }
+        EXPECT_TRUE(report.done) << report.output;
+        std::sort(report.live.begin(), report.live.end());
+        EXPECT_EQ(report.live, turn.live) << report.output;
+        EXPECT_EQ(NamingLines(report.boxes), turn.named) << report.output;
+    }
+}
+
+// A renames the mark; B makes a change it has not sent and syncs all from
+// the cloud, killed where said and then syncing again; both end with
+// either edit, nothing named.
+UnsentCase FullSyncCase(std::string name, const std::string& change, const std::string& kill = "")
+{
+    const std::vector<std::string> both = Changed(kRenamedOnA, change);
+    UnsentCase c { std::move(name),
+        {
+            { "A", kSetUp, {}, Answer::Serve, kSetUpObjects },
+            { "B", "", {}, Answer::Serve, kSetUpObjects },
+            { "A", kRenameOnA, {}, Answer::Serve, kRenamedOnA },
+            { "B", change, { true, kill }, Answer::Serve, both },
+        } };
+    if (!kill.empty())
+        c.turns.push_back({ "B", "", {}, Answer::Serve, both });
+    c.turns.push_back({ "A", "", {}, Answer::Serve, both });
+    c.turns.push_back({ "B", "", {}, Answer::Serve, both });
+    return c;
+}
+
+// A's rename is cut short; A's clock goes back, A renames the other mark:
+// both devices end with both renames, nothing named.
+UnsentCase ClockBackCase(const std::string& name, const std::string& kill, Answer answer, double back)
+{
+    const std::string second = "rename:mark:Quay 3:A quay";
+    const std::vector<std::string> both = Changed(kRenamedOnA, second);
+    return { name + (back == kDay ? "ThenADayBack" : "ThenTwoHoursBack"),
+        {
+            { "A", kSetUp, {}, Answer::Serve, kSetUpObjects },
+            { "B", "", {}, Answer::Serve, kSetUpObjects },
+            { "A", kRenameOnA, { false, kill }, answer },
+            { "A", second, { false, "", back }, Answer::Serve, both },
+            { "B", "", {}, Answer::Serve, both },
+            { "A", "", {}, Answer::Serve, both },
+        } };
+}
+
+std::vector<UnsentCase> UnsentCases()
+{
+    std::vector<UnsentCase> cases;
+    const std::pair<const char*, const char*> objects[] = {
+        { "Mark", "mark:Quay 3" },
+        { "Route", "route:Route 1" },
+        { "Track", "track:Track 1" },
+    };
+    for (const auto& [kind, object] : objects) {
+        const std::string lower = std::string(object).substr(0, std::string(object).find(':'));
+        cases.push_back(FullSyncCase(
+            std::string("FullSyncKeepsAnUnsentRenameOfA") + kind, "rename:" + std::string(object) + ":B unsent"));
+        cases.push_back(
+            FullSyncCase(std::string("FullSyncKeepsAnUnsentDeletionOfA") + kind, "delete:" + std::string(object)));
+        cases.push_back(FullSyncCase(std::string("FullSyncKeepsAnUnsentNew") + kind, "add:" + lower + ":B new"));
+    }
+    const std::string unsent = "rename:mark:Quay 3:B unsent,add:mark:B new";
+    cases.push_back(FullSyncCase("FullSyncKilledAfterTheUserDataKeepsUnsentEdits", unsent, "fetch:user-data-saved"));
+    cases.push_back(FullSyncCase("FullSyncKilledAfterTheStateKeepsUnsentEdits", unsent, "fetch:state-saved"));
+
+    const std::pair<const char*, const char*> kills[] = {
+        { "KilledBeforeTheRequest", "send:request-written" },
+        { "KilledAfterTheServiceKeptIt", "send:reply-received" },
+        { "KilledAfterTheMarks", "send:marks-saved" },
+        { "KilledAfterTheUserData", "send:user-data-saved" },
+        { "KilledAfterTheState", "send:state-saved" },
+    };
+    for (const double back : { kTwoHours, kDay }) {
+        for (const auto& [name, kill] : kills)
+            cases.push_back(ClockBackCase(std::string("Send") + name, kill, Answer::Serve, back));
+        cases.push_back(ClockBackCase("SendRefused", "", Answer::Refuse, back));
+        cases.push_back(ClockBackCase("SendReplyLost", "", Answer::LoseReply, back));
+    }
+
+    // A state lost or damaged: the cloud's copy wins over B's deletion and
+    // is named; nothing that only the request dated anew is named.
+    for (const auto& [name, damage] : { std::pair { "Missing", Damage::Missing }, { "Garbage", Damage::Garbage } }) {
+        cases.push_back({ std::string("State") + name + "WithAnUnsentDeletion",
+            {
+                { "A", kSetUp, {}, Answer::Serve, kSetUpObjects },
+                { "B", "", {}, Answer::Serve, kSetUpObjects },
+                { "B", "delete:mark:Quay 3", {}, Answer::Serve, kSetUpObjects,
+                    { "Brought back from the cloud: Quay 3" }, damage },
+                { "A", "", {}, Answer::Serve, kSetUpObjects },
+                { "B", "", {}, Answer::Serve, kSetUpObjects },
+            } });
+    }
+    cases.push_back({ "StateGarbageOnTheSenderNamesNothing",
+        {
+            { "A", kSetUp, {}, Answer::Serve, kSetUpObjects },
+            { "A", "", {}, Answer::Serve, kSetUpObjects, {}, Damage::Garbage },
+        } });
+
+    // B's state cannot be written: the edit B makes later in the same
+    // program goes out.
+    const std::string later = "rename:mark:Quay 3:B quay";
+    const std::vector<std::string> renamed = Changed(kSetUpObjects, later);
+    cases.push_back({ "StateAFolderThenAnEditInTheSameProgram",
+        {
+            { "A", kSetUp, {}, Answer::Serve, kSetUpObjects },
+            { "B", "", {}, Answer::Serve, kSetUpObjects },
+            { "B", "", { false, "", 0.0, later }, Answer::Serve, renamed, {}, Damage::Folder },
+            { "A", "", {}, Answer::Serve, renamed },
+            { "B", "", {}, Answer::Serve, renamed },
+        } });
+    return cases;
+}
+
+class CloudSyncUnsent : public ::testing::TestWithParam<UnsentCase> { };
+
+// An edit, deletion or new object not yet sent survives a full sync, a
+// cut sync followed by the clock going back, and a state that cannot be
+// written; a lost state gives the cloud's copy and names the local one.
+TEST_P(CloudSyncUnsent, BothDevicesEndWithEveryEditOrTheReplacedOneNamed)
+{
+    RunUnsentCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Unsent, CloudSyncUnsent, ::testing::ValuesIn(UnsentCases()),
+    [](const ::testing::TestParamInfo<UnsentCase>& param) { return param.param.name; });
 
 } // namespace
