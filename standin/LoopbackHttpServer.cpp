@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <set>
 
 namespace ostrel::standin {
 
 namespace {
 
 constexpr std::int64_t kStreamPiece = 64 * 1024;
+// Connections the kernel queues for the server to accept.
+constexpr int kListenBacklog = 4 * static_cast<int>(LoopbackHttpServer::kMaxConnections);
 
 const char* ReasonPhrase(int status)
 {
@@ -94,6 +97,16 @@ bool IsServedMethod(const std::string& method)
     return method == "GET" || method == "HEAD" || method == "POST";
 }
 
+// Ends a connection the server gives up on: a client still owed bytes of
+// its answer gets a reset, as the answer can no longer end whole.
+void Drop(ServerSocket& socket)
+{
+    if (socket.BytesToWrite() > 0)
+        socket.Reset();
+    else
+        socket.Close();
+}
+
 // Accepts connections and hands over their descriptors, so that the
 // server, not a QTcpSocket, decides when a connection ends.
 class Listener : public QTcpServer {
@@ -141,6 +154,8 @@ struct LoopbackHttpServer::Connection {
     bool answered = false;
     // An answer that never comes: the connection ends with its client.
     bool stalled = false;
+    // When the answer began to go.
+    std::chrono::steady_clock::time_point answerStart;
     Content content;
     std::int64_t next = 0; // next body byte to send
     std::int64_t end = 0; // one past the last body byte to send
@@ -149,6 +164,9 @@ struct LoopbackHttpServer::Connection {
 LoopbackHttpServer::LoopbackHttpServer(quint16 port)
     : m_server(new Listener(this, [this](qintptr descriptor) { OnAccepted(descriptor); }))
 {
+    // Connections that come in a crowd wait in the kernel's queue until the
+    // server takes them, rather than being refused there unseen.
+    m_server->setListenBacklogSize(kListenBacklog);
     if (!m_server->listen(QHostAddress::LocalHost, port)) {
         m_listenError
             = "cannot listen on 127.0.0.1 port " + std::to_string(port) + ": " + m_server->errorString().toStdString();
@@ -253,7 +271,10 @@ void LoopbackHttpServer::OnAccepted(qintptr descriptor)
     Connection& connection = *made;
     connection.id = id;
     connection.opened = std::chrono::steady_clock::now();
-    const bool tooMany = m_connections.size() >= kMaxConnections;
+    const auto live = std::count_if(
+        m_connections.begin(), m_connections.end(), [](const auto& entry) { return !entry.second->socket->IsGone(); });
+    if (static_cast<std::size_t>(live) >= kMaxConnections)
+        DropIdleLongest();
     m_connections.emplace(id, std::move(made));
     connection.socket = std::make_unique<ServerSocket>(descriptor);
     ServerSocket* socket = connection.socket.get();
@@ -267,11 +288,36 @@ void LoopbackHttpServer::OnAccepted(qintptr descriptor)
     connect(&connection.idle, &QTimer::timeout, this, [this, id] { OnIdle(id); });
     connection.deadline.setSingleShot(true);
     connect(&connection.deadline, &QTimer::timeout, this, [this, id] { OnDeadline(id); });
-    if (tooMany) {
-        Refuse(connection, {}, 503);
-        return;
-    }
     SetDeadline(connection);
+}
+
+void LoopbackHttpServer::DropIdleLongest()
+{
+    // A request that came, or an answer the client took, while the event
+    // loop was busy is no idleness: the one chosen is looked at first, and
+    // dropped when it is still the one idle longest.
+    std::set<std::uint64_t> lookedAt;
+    for (;;) {
+        Connection* idlest = nullptr;
+        std::size_t live = 0;
+        for (const auto& [id, connection] : m_connections) {
+            const ServerSocket& socket = *connection->socket;
+            if (socket.IsGone())
+                continue;
+            ++live;
+            if (!idlest || socket.LastActivity() < idlest->socket->LastActivity())
+                idlest = connection.get();
+        }
+        if (!idlest || live < kMaxConnections)
+            return;
+        ServerSocket& socket = *idlest->socket;
+        if (!lookedAt.insert(idlest->id).second) {
+            Drop(socket);
+            return;
+        }
+        socket.ReadWaiting();
+        socket.SendWaiting();
+    }
 }
 
 LoopbackHttpServer::Connection* LoopbackHttpServer::Find(std::uint64_t id) const
@@ -325,6 +371,24 @@ void LoopbackHttpServer::SetDeadline(Connection& connection)
         + microseconds(bodyBytes * 1000000 / std::max<qint64>(m_limits.minBodyRate, 1));
     const auto left = ceil<milliseconds>(deadline - steady_clock::now());
     connection.deadline.start(std::max(left, milliseconds(0)));
+}
+
+void LoopbackHttpServer::CheckAnswerRate(Connection& connection)
+{
+    using namespace std::chrono;
+    ServerSocket& socket = *connection.socket;
+    // What the kernel took while the event loop was busy still counts.
+    socket.SendWaiting();
+    // Once the whole answer is with the kernel, the idle time ends it.
+    if (socket.IsGone() || socket.BytesToWrite() == 0)
+        return;
+    const auto due = connection.answerStart + m_limits.headTime
+        + microseconds(socket.BytesSent() * 1000000 / std::max<qint64>(m_limits.minAnswerRate, 1));
+    const auto left = ceil<milliseconds>(due - steady_clock::now());
+    if (left <= milliseconds(0))
+        Drop(socket);
+    else
+        connection.deadline.start(left);
 }
 
 void LoopbackHttpServer::ReadRequest(Connection& connection)
@@ -391,8 +455,12 @@ void LoopbackHttpServer::OnIdle(std::uint64_t id)
 void LoopbackHttpServer::OnDeadline(std::uint64_t id)
 {
     Connection* connection = Find(id);
-    if (!connection || connection->answered)
+    if (!connection)
         return;
+    if (connection->answered) {
+        CheckAnswerRate(*connection);
+        return;
+    }
     // What came in time and waits in the socket, unread while the event
     // loop was busy, still counts.
     connection->socket->ReadWaiting();
@@ -642,6 +710,8 @@ void LoopbackHttpServer::SendBody(
     Connection& connection, QByteArray head, const Content& content, std::int64_t from, std::int64_t to)
 {
     connection.answered = true;
+    connection.answerStart = std::chrono::steady_clock::now();
+    connection.deadline.start(m_limits.headTime);
     connection.content = content;
     connection.next = from;
     connection.end = to;

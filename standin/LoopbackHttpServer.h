@@ -62,10 +62,11 @@ public:
     // method other than GET, HEAD and POST gets 405. A request that is not
     // whole by its deadline (RequestLimits) gets 408 and its connection is
     // dropped; a connection on which no request began is closed then,
-    // without one. A connection beyond kMaxConnections open ones, or a
-    // request whose bytes would take those received for requests across
-    // connections beyond the budget, gets 503. The connection is closed
-    // after every answer; a client may half-close once its request is sent.
+    // without one. A connection beyond kMaxConnections open ones takes the
+    // place of the one idle longest, which is closed; a request whose bytes
+    // would take those received for requests across connections beyond the
+    // budget gets 503. The connection is closed after every answer; a client
+    // may half-close once its request is sent.
     static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
     static constexpr qint64 kMaxBodyBytes = 64 * 1024 * 1024;
     static constexpr std::size_t kMaxConnections = 64;
@@ -78,11 +79,15 @@ public:
     // connection's deadline on by its time at that rate, so a body of n
     // bytes has n / minBodyRate beyond the head time in all, and a client
     // that dribbles is dropped at the head time whatever it announced. The
-    // budget counts the bytes received, not those announced.
+    // budget counts the bytes received, not those announced. An answer is
+    // taken the same way: from the head time after it began, its client
+    // must have taken the minimum answer rate's bytes for each second since,
+    // or is dropped while bytes of it wait.
     struct RequestLimits {
         std::chrono::milliseconds headTime { 10000 };
         qint64 minBodyRate = 1024 * 1024; // bytes a second
         qint64 budget = 2 * kMaxBodyBytes; // bytes held across connections
+        qint64 minAnswerRate = 1024 * 1024; // bytes a second
     };
 
     using ByteAt = std::function<char(std::int64_t offset)>;
@@ -151,6 +156,9 @@ private:
     struct Head;
 
     void OnAccepted(qintptr descriptor);
+    // Makes room for one more connection: drops the open one whose bytes
+    // moved longest ago, once what waits on it has been read and sent.
+    void DropIdleLongest();
     Connection* Find(std::uint64_t id) const;
     void OnReceived(std::uint64_t id, const QByteArray& bytes);
     void OnInputEnded(std::uint64_t id);
@@ -159,6 +167,9 @@ private:
     // Sets the connection's timer to its deadline: the head time from its
     // start, and the time of the body bytes received at the minimum rate.
     void SetDeadline(Connection& connection);
+    // Drops a client that took its answer below the minimum rate while
+    // bytes of it wait; else sets the deadline by what it took so far.
+    void CheckAnswerRate(Connection& connection);
     bool IsHeld(std::uint64_t id) const;
     void Erase(std::uint64_t id);
     // Takes the connection's share of the bytes held for requests to

@@ -79,7 +79,9 @@ ServedFile ServedFile::Open(const std::string& folder, const std::string& relati
     const std::string rootPath = RealPathOf(root);
     ::close(root);
     struct stat status { };
-    if (!file.IsOpen() || ::fstat(file.m_descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+    // A file of more than one name may be one the folder must not serve
+    // under another name, beyond the reach of the checks of its path.
+    if (!file.IsOpen() || ::fstat(file.m_descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1)
         return {};
     const std::string path = RealPathOf(file.m_descriptor);
     if (!IsInside(path, rootPath))

@@ -7,10 +7,10 @@ namespace ostrel::standin {
 // A file of a served folder, opened for serving. The path relative to the
 // folder is resolved by the kernel without ever leaving the folder (a link
 // is followed only while it stays inside), and what was opened is checked,
-// not what its name names afterwards: a plain file whose real path lies
-// inside the folder, and outside the excluded folder when one is given. Its
-// bytes are read from the descriptor opened, so a link or folder swapped in
-// after the check serves nothing.
+// not what its name names afterwards: a plain file of one name (no hard
+// link), whose real path lies inside the folder, and outside the excluded
+// folder when one is given. Its bytes are read from the descriptor opened,
+// so a link or folder swapped in after the check serves nothing.
 class ServedFile {
 public:
     // Not open unless the path names such a file.

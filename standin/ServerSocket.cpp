@@ -46,8 +46,10 @@ void ServerSocket::OnReadable()
         bytes.resize(at + kReadPiece);
         const ssize_t count = ::recv(m_descriptor, bytes.data() + at, kReadPiece, 0);
         bytes.resize(at + std::max<ssize_t>(count, 0));
-        if (count > 0)
+        if (count > 0) {
+            m_lastActivity = std::chrono::steady_clock::now();
             continue;
+        }
         if (count == 0) {
             m_inputEnded = true;
             m_readNotifier->setEnabled(false);
@@ -73,6 +75,12 @@ void ServerSocket::ReadWaiting()
         OnReadable();
 }
 
+void ServerSocket::SendWaiting()
+{
+    if (!IsGone() && BytesToWrite() > 0)
+        OnWritable();
+}
+
 void ServerSocket::Write(const QByteArray& bytes)
 {
     if (IsGone() || m_closing)
@@ -94,6 +102,8 @@ void ServerSocket::Flush()
             return;
         }
         m_sent += count;
+        m_sentInAll += count;
+        m_lastActivity = std::chrono::steady_clock::now();
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <chrono>
+
 class QSocketNotifier;
 
 namespace ostrel::standin {
@@ -27,6 +29,11 @@ public:
     void Write(const QByteArray& bytes);
     // Bytes written and not yet taken by the kernel.
     qint64 BytesToWrite() const { return m_pending.size() - m_sent; }
+    // Bytes of the connection's whole life that the kernel took.
+    qint64 BytesSent() const { return m_sentInAll; }
+    // When bytes last moved either way: the connection opened, bytes came,
+    // or the kernel took some.
+    std::chrono::steady_clock::time_point LastActivity() const { return m_lastActivity; }
     // Ends the connection once everything written has gone: the client
     // sees the end of the answer, then the descriptor closes when the
     // client ends its side too (or at once when it already has).
@@ -42,6 +49,9 @@ public:
     // Reads at once what the client sent and the event loop has not read
     // yet, as a notification would.
     void ReadWaiting();
+    // Hands the kernel at once what it takes of the bytes written, as a
+    // notification would.
+    void SendWaiting();
 
     bool InputEnded() const { return m_inputEnded; }
     bool IsGone() const { return m_descriptor < 0; }
@@ -65,6 +75,8 @@ private:
     QSocketNotifier* m_writeNotifier;
     QByteArray m_pending;
     qsizetype m_sent = 0;
+    qint64 m_sentInAll = 0;
+    std::chrono::steady_clock::time_point m_lastActivity = std::chrono::steady_clock::now();
     bool m_inputEnded = false;
     bool m_closing = false;
     bool m_dropping = false;

@@ -1,19 +1,22 @@
 // The loopback HTTP server's own rules: what it keeps of a request, its
-// limits and deadlines, its idle time, the heads and methods it reads, and
-// a client that half-closes.
+// limits and deadlines, the rate at which its answers must be taken, its
+// idle time, the heads and methods it reads, and a client that half-closes.
 
 #include "standin/LoopbackHttpServer.h"
+#include "tests/standin/Crowd.h"
 #include "tests/standin/HttpExchange.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +27,7 @@
 
 namespace {
 
+using ostrel::test::Crowd;
 using ostrel::test::Exchange;
 using ostrel::test::LoopbackHttpServer;
 using ostrel::test::TestHome;
@@ -70,6 +74,16 @@ public:
     }
 
     bool Closed() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
+
+    // Takes no more of the answer than it holds unread, and has the kernel
+    // hold no more for it either.
+    void HoldAtMost(qint64 bytes)
+    {
+        m_socket.setReadBufferSize(bytes);
+        m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, bytes);
+    }
+    // Reads at most this much of what came; how much it read.
+    qint64 ReadSome(qint64 most) { return m_socket.read(most).size(); }
 
     // What the server sent so far.
     QByteArray Received()
@@ -131,19 +145,23 @@ TEST_F(LoopbackServer, KeepsOnlyTheHeadsOfPastRequestsUnlessAsked)
     EXPECT_EQ(server.Requests().back().body, secret);
 }
 
-TEST_F(LoopbackServer, AConnectionBeyondTheLimitGets503)
+// A connection beyond the limit takes the place of the one idle longest:
+// the client that sent nothing for longest is dropped, not the new one,
+// nor an older one whose bytes came later.
+TEST_F(LoopbackServer, AConnectionBeyondTheLimitTakesThePlaceOfTheOneIdleLongest)
 {
     std::vector<std::unique_ptr<Client>> open;
-    for (std::size_t i = 0; i < LoopbackHttpServer::kMaxConnections; ++i)
+    while (open.size() < LoopbackHttpServer::kMaxConnections) {
         open.push_back(std::make_unique<Client>(server));
-    ASSERT_TRUE(WaitUntil([this] { return server.ConnectionCount() == LoopbackHttpServer::kMaxConnections; }));
-    Client beyond(server);
-    const QByteArray refused = beyond.Answer();
-    EXPECT_EQ(StatusOf(refused), 503) << refused.toStdString();
-
-    open.clear();
-    ASSERT_TRUE(WaitUntil([this] { return server.ConnectionCount() == 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return server.ConnectionCount() == open.size(); }));
+    }
+    open[0]->Send("GET /file.txt HTTP/1.1\r\n");
     EXPECT_EQ(Exchange(server, "/file.txt").status, 200);
+    EXPECT_TRUE(WaitUntil([&open] { return open[1]->Closed(); }));
+    for (std::size_t i = 0; i < open.size(); ++i)
+        EXPECT_EQ(open[i]->Closed(), i == 1) << i;
+    open[0]->Send("\r\n");
+    EXPECT_EQ(BodyOf(open[0]->Answer()), "a file\n");
 }
 
 // The budget counts the bytes a request has sent, not those it announced:
@@ -229,6 +247,26 @@ TEST_F(LoopbackServer, SlowClientsAreDroppedWhileOthersAreServed)
     }));
     EXPECT_TRUE(WaitUntil([this] { return server.ConnectionCount() == 0; }));
     EXPECT_EQ(Exchange(server, "/file.txt").status, 200);
+}
+
+// A client that takes its answer below the minimum rate is dropped once it
+// falls behind, a little taken now and then notwithstanding.
+TEST_F(LoopbackServer, AReaderBelowTheMinimumAnswerRateIsDropped)
+{
+    constexpr qint64 kLarge = 40 * 1024 * 1024;
+    constexpr qint64 kPiece = 32 * 1024;
+    server.AddFile("/large.bin", QByteArray(kLarge, 'l'));
+    server.SetRequestLimits({ .headTime = std::chrono::milliseconds(300), .minAnswerRate = 4 * 1024 * 1024 });
+    Client slow(server);
+    slow.HoldAtMost(kPiece);
+    slow.Send("GET /large.bin HTTP/1.1\r\n\r\n");
+    qint64 taken = 0;
+    QTimer reading;
+    QObject::connect(&reading, &QTimer::timeout, [&] { taken += slow.ReadSome(kPiece); });
+    reading.start(100);
+    EXPECT_TRUE(WaitUntil([&slow] { return slow.Closed(); }));
+    EXPECT_GT(taken, 0);
+    EXPECT_LT(taken, kLarge);
 }
 
 // A body that keeps up the minimum rate is read however long it takes.
@@ -343,20 +381,46 @@ TEST_F(LoopbackServer, AMethodOtherThanGetHeadAndPostGets405)
     EXPECT_EQ(Exchange(server, "/file.txt").status, 200);
 }
 
-// A folder served holds links: one that leads out of it serves nothing.
+// A folder served holds links: one that leads out of it serves nothing,
+// and a file with a second name (a hard link), which may lie anywhere, is
+// served under neither name.
 TEST_F(LoopbackServer, AServedFolderServesNoLinkThatLeadsOutOfIt)
 {
     const std::string folder = TestHome() + "/served";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "/inner")));
     ostrel::test::WriteFile(folder + "/inner/page.txt", "a page");
+    ostrel::test::WriteFile(folder + "/inner/shared.txt", "a file of two names");
     ostrel::test::WriteFile(TestHome() + "/private.txt", "private");
     ASSERT_TRUE(QFile::link(
         QString::fromStdString(TestHome() + "/private.txt"), QString::fromStdString(folder + "/inner/private.txt")));
     ASSERT_TRUE(QFile::link("../..", QString::fromStdString(folder + "/inner/up")));
     ASSERT_TRUE(QFile::link("page.txt", QString::fromStdString(folder + "/inner/alias.txt")));
+    ASSERT_EQ(::link((TestHome() + "/private.txt").c_str(), (folder + "/inner/hard.txt").c_str()), 0);
+    ASSERT_EQ(::link((folder + "/inner/shared.txt").c_str(), (folder + "/inner/second.txt").c_str()), 0);
     server.ServeFolder(folder);
     EXPECT_EQ(Exchange(server, "/inner/page.txt").body, "a page");
     EXPECT_EQ(Exchange(server, "/inner/alias.txt").body, "a page");
-    for (const char* path : { "/inner/private.txt", "/inner/up/private.txt" })
+    for (const char* path :
+        { "/inner/private.txt", "/inner/up/private.txt", "/inner/hard.txt", "/inner/shared.txt", "/inner/second.txt" })
         EXPECT_EQ(Exchange(server, path).status, 404) << path;
+}
+
+// One local process holds every connection the server keeps: slow readers
+// of a large file, then as many idle clients, all opening another
+// connection as soon as one is closed. A normal client is served all the
+// same, each time within 5 s.
+TEST_F(LoopbackServer, ServesANormalClientWhileOneProcessHoldsItsConnections)
+{
+    server.AddFile("/large.bin", QByteArray(40 * 1024 * 1024, 'l'));
+    Crowd readers(server.Port(), "GET /large.bin HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(WaitUntil([&readers] { return readers.Taking() == Crowd::kMembers; }, 30000));
+    Crowd idle(server.Port(), {});
+    ASSERT_TRUE(WaitUntil([&idle] { return idle.Connected() >= Crowd::kMembers; }, 30000));
+
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer serving;
+        serving.start();
+        EXPECT_EQ(Exchange(server, "/echo", "prompt").body, "prompt") << i;
+        EXPECT_LT(serving.elapsed(), 5000) << i;
+    }
 }
