@@ -63,12 +63,9 @@ bool CSerializable::IOStream::StartWriting(const std::string& path, std::unique_
 {
     Close();
     m_folder = GetFolder(path) + "/";
-    m_writer = std::move(writer);
-    m_writeFailed = false;
-    m_offset = 0;
-    m_bufferStart = 0;
-    m_buffer.clear();
+    ResetWrite();
     m_buffer.reserve(kWriteBufferBytes + kWriteBufferSlack);
+    m_writer = std::move(writer);
     if (!m_writer->Open()) {
         m_writer.reset();
         return false;
@@ -77,9 +74,33 @@ bool CSerializable::IOStream::StartWriting(const std::string& path, std::unique_
     return Write(&magic, sizeof magic);
 }
 
+void CSerializable::IOStream::OpenWriteInMemory()
+{
+    Close();
+    m_folder.clear();
+    ResetWrite();
+    m_inMemory = true;
+    const std::uint32_t magic = kFileMagic;
+    Write(&magic, sizeof magic);
+}
+
+void CSerializable::IOStream::ResetWrite()
+{
+    m_inMemory = false;
+    m_writeFailed = false;
+    m_offset = 0;
+    m_bufferStart = 0;
+    m_buffer.clear();
+}
+
 bool CSerializable::IOStream::Close()
 {
     CloseRead();
+    if (m_inMemory) {
+        const bool written = !m_writeFailed;
+        ResetWrite();
+        return written;
+    }
     if (!m_writer)
         return true;
     const bool written = !m_writeFailed && FlushWriteBuffer() && m_writer->Commit();
@@ -92,7 +113,7 @@ void CSerializable::IOStream::Discard()
 {
     CloseRead();
     m_writer.reset();
-    m_buffer.clear();
+    ResetWrite();
 }
 
 void CSerializable::IOStream::CloseRead()
@@ -142,7 +163,7 @@ bool CSerializable::IOStream::Write(const void* data, std::size_t size)
         return false;
     m_buffer.append(static_cast<const char*>(data), size);
     m_offset += static_cast<std::int64_t>(size);
-    return m_buffer.size() < kWriteBufferBytes || FlushWriteBuffer();
+    return m_inMemory || m_buffer.size() < kWriteBufferBytes || FlushWriteBuffer();
 }
 
 bool CSerializable::IOStream::FlushWriteBuffer()
@@ -186,7 +207,7 @@ bool CSerializable::IOStream::Patch(std::int64_t offset, const void* data, std::
 void CSerializable::IOStream::Fail()
 {
     CloseRead();
-    if (m_writer)
+    if (m_writer || m_inMemory)
         m_writeFailed = true;
 }
 

@@ -37,6 +37,11 @@ public:
     // The same for a private file, created anew with `creationMode` (see
     // AtomicFileWriter).
     bool OpenWrite(const std::string& path, mode_t creationMode);
+    // Starts writing to memory only, to compare what objects write: no file
+    // is touched, and Close drops the bytes.
+    void OpenWriteInMemory();
+    // The bytes written to memory so far, the magic first.
+    const std::string& WrittenInMemory() const { return m_buffer; }
 
     // Ends reading or writing. A write replaces the target when every write
     // succeeded; the result says whether it did (always true for reading).
@@ -46,7 +51,7 @@ public:
     void Discard();
 
     bool IsReading() const { return m_readFile != nullptr; }
-    bool IsWriting() const { return m_writer != nullptr && !m_writeFailed; }
+    bool IsWriting() const { return (m_writer != nullptr || m_inMemory) && !m_writeFailed; }
 
     // Set when a reader passed over bytes it did not understand.
     bool WasSkipped() const { return m_skipped; }
@@ -92,6 +97,8 @@ public:
 
 private:
     bool StartWriting(const std::string& path, std::unique_ptr<AtomicFileWriter> writer);
+    // Clears what a write keeps, ready for the magic.
+    void ResetWrite();
     void CloseRead();
     bool FlushWriteBuffer();
 
@@ -99,6 +106,8 @@ private:
     bool m_skipped = false;
     std::unique_ptr<AtomicFileWriter> m_writer;
     bool m_writeFailed = false;
+    // Written to m_buffer only (OpenWriteInMemory).
+    bool m_inMemory = false;
     VT_HWND m_window;
     std::string m_folder;
     std::int64_t m_offset = 0;

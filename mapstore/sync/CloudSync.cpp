@@ -30,8 +30,6 @@ using Chunk = CSerializable::Chunk;
 
 constexpr char kSyncFileName[] = "/file.vtsync";
 constexpr char kTemporarySuffix[] = ".tmp";
-// Beside the sync file: an object's form written to be compared.
-constexpr char kCompareSuffix[] = ".compare";
 constexpr char kBusyText[] = "Cloud Sync";
 constexpr char kReportTitle[] = "Cloud Sync";
 constexpr char kSyncError[] = "Sync Error";
@@ -58,7 +56,6 @@ void DeleteSyncFile(const std::string& path)
 {
     unlink(path.c_str());
     unlink((path + kTemporarySuffix).c_str());
-    unlink((path + kCompareSuffix).c_str());
 }
 
 using Listed = CSyncBaseline::List;
@@ -149,20 +146,20 @@ bool ApplyRecord(
     return true;
 }
 
-// The object's sync form but its modification time, as bytes; empty when
-// it cannot be written.
+// The object's sync form but its time stamps (creation and modification),
+// as bytes; empty when it cannot be written.
 std::string ContentOf(CSyncable& object)
 {
-    const std::string path = CCloudSync::SyncFilePath() + kCompareSuffix;
+    const double created = object.created;
     const double modified = object.modified;
+    object.created = 0;
     object.modified = 0;
     IOStream stream;
-    const bool written = stream.OpenWrite(path, kPrivateFileMode) && object.SerializeForSync(stream) && stream.Close();
+    stream.OpenWriteInMemory();
+    const bool written = object.SerializeForSync(stream) && stream.IsWriting();
+    object.created = created;
     object.modified = modified;
-    std::vector<std::uint8_t> bytes;
-    const bool read = written && ReadFileBytes(path, bytes);
-    unlink(path.c_str());
-    return read ? std::string(bytes.begin(), bytes.end()) : std::string();
+    return written ? stream.WrittenInMemory() : std::string();
 }
 
 // What the merge compares each record with: the objects as the request
@@ -187,7 +184,7 @@ bool IsOwnRecord(const MergeBaselines& baselines, Listed listed, std::uint64_t i
     return own && own->sent.Lists(listed, id) && record.modified == own->syncTime - kSentAge;
 }
 
-// Whether the two copies differ only in their modification times; the
+// Whether the two copies differ only in their time stamps; the
 // navigation is the device's own.
 template <typename Object> bool SameContent(Object& local, Object& incoming, SyncedList<Object>& list)
 {
@@ -296,7 +293,6 @@ bool MergeList(
     return true;
 }
 
-// The reply's header: its check and the two values it carries.
 // A line of the report naming the first few objects, or none.
 std::string NamesLine(const char* heading, const std::vector<std::string>& names)
 {
@@ -310,6 +306,7 @@ std::string NamesLine(const char* heading, const std::vector<std::string>& names
     return line;
 }
 
+// The reply's header: its check and the two values it carries.
 bool ReadReplyHeader(IOStream& stream)
 {
     Chunk header(stream);

@@ -7,6 +7,8 @@
 #include <QColor>
 
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -68,6 +70,34 @@ TEST(ObjectFile, WritesTheGoldenBytes)
     EXPECT_EQ(loaded.number, 7u);
     EXPECT_EQ(loaded.name, "Ab");
     EXPECT_EQ(CSerializable::ReadFileTypeId(Path("note.vttf")), kFileId);
+}
+
+// Written to memory, an object takes the bytes it takes in a file, its
+// chunk's length patched alike; nothing reaches the folder, and a failed
+// write says so.
+TEST(ObjectFile, AnObjectWrittenToMemoryTakesItsFileBytes)
+{
+    const auto filesInHome = [] {
+        const std::filesystem::recursive_directory_iterator files(TestHome());
+        return std::distance(begin(files), end(files));
+    };
+    const auto filesBefore = filesInHome();
+    Note note;
+    note.number = 7;
+    note.name = "Ab";
+    CSerializable::IOStream stream;
+    stream.OpenWriteInMemory();
+    ASSERT_TRUE(note.Serialize(stream));
+    const std::string chunkOnly = kGoldenNote.substr(0, 4) + kGoldenNote.substr(4 + 9);
+    EXPECT_EQ(stream.WrittenInMemory(), chunkOnly);
+    EXPECT_TRUE(stream.Close());
+    EXPECT_TRUE(stream.WrittenInMemory().empty());
+    EXPECT_EQ(filesInHome(), filesBefore);
+
+    stream.OpenWriteInMemory();
+    stream.Fail();
+    EXPECT_FALSE(note.Serialize(stream));
+    EXPECT_FALSE(stream.Close());
 }
 
 TEST(ObjectFile, WithoutAnIdTheObjectFollowsTheMagic)
