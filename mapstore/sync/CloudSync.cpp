@@ -207,8 +207,9 @@ template <typename Object> bool SameContent(Object& local, Object& incoming, Syn
 // be sent) when the cloud's record is still the one agreed on, and when
 // both changed the cloud's wins and the report names the local one, unless
 // the two differ only in their times. What a record brings is listed in
-// the baseline the sync builds. Afterwards the leftovers go that the cloud
-// agrees on and that did not change while the sync ran, recently.
+// the baseline the sync builds. Afterwards the leftovers the cloud agrees
+// on go, but a tombstone that changed while the sync ran and a route or
+// track not completed, while recent.
 template <typename Object>
 bool MergeList(
     Chunk& chunk, SyncedList<Object>& list, double syncTime, CCloudSync::Counts& counts, MergeBaselines baselines)
@@ -280,12 +281,15 @@ bool MergeList(
             ++counts.localDeletions;
     }
     // A leftover the cloud has not agreed on yet (a tombstone a fetch found
-    // unsent) stays until it is sent.
+    // unsent) stays until it is sent. A route or track the user has not
+    // completed stays while recent, as a save keeps it, so that the device
+    // that made it and those that received it keep it alike.
     const double keepSince = AgeingClockNow() - CCloudSync::kKeepLeftoverSeconds;
     const CSyncBaseline& synced = baselines.synced;
     list.eraseIf([&list, &synced, &counts, syncTime, keepSince](const Object& object) {
+        const double changedSince = object.deleted ? syncTime : 0.0;
         const bool erased = list.isLeftover(object) && !synced.IsChanged(list.listed, object)
-            && !(object.IsModifiedSince(syncTime) && object.modified > keepSince);
+            && !(object.IsModifiedSince(changedSince) && object.modified > keepSince);
         if (erased && !object.deleted && !object.doNotSync)
             counts.removedIncomplete.push_back(object.name);
         return erased;

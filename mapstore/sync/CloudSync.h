@@ -70,8 +70,8 @@ public:
     static constexpr std::uint32_t kFullSyncFromCloud = 2;
     // More records in one list of a reply is a data error.
     static constexpr std::uint32_t kMaxRecords = 1'000'000;
-    // A leftover tombstone or incomplete object stays this long after its
-    // last change, when it changed while the sync ran.
+    // A leftover stays this long after its last change: a tombstone that
+    // changed while the sync ran, or an object not completed.
     static constexpr double kKeepLeftoverSeconds = 1'209'600.0;
     static constexpr const char* kServicePath = "/cgi-bin/sync.cgi";
 

@@ -933,12 +933,12 @@ TEST_F(OverlayList, CloudEntriesSyncTheAccountThroughTheStandin)
     MenuButton();
     Choose("Fetch all from cloud");
     EXPECT_EQ(boxes.boxes.at(3).title, "Fetch all from cloud");
-    // T3, a track of one point, is incomplete: the clean-up after a reply
-    // holding tracks removes it, and the report names it.
-    EXPECT_EQ(synced(),
-        "Cloud Sync: Sync successful\n" + std::to_string(sent) + " objects received\nRemoved as incomplete: T3");
+    // T3, a track of one point made an hour ago, stays as a save keeps it:
+    // the clean-up after a reply holding tracks leaves it to its age.
+    EXPECT_EQ(synced(), "Cloud Sync: Sync successful\n" + std::to_string(sent) + " objects received");
     EXPECT_EQ(Children("Marks"), (std::vector<std::string> { "Sub", "mark 2", "Mark 3", "Mark 9", "Mark 10" }))
         << "the list rebuilt over the same objects";
+    EXPECT_EQ(Children("Tracks"), (std::vector<std::string> { "T1", "T2", "T3" }));
 
     SetWallClockSource(nullptr);
 }

@@ -758,8 +758,11 @@ TEST_F(CloudSyncTest, ARecordDatedByAClockADayAheadIsNeitherSentBackNorSkipped)
     EXPECT_EQ(LastRequest().markNames, std::vector<std::string> { "Buoy 9" });
 }
 
-// Routes of one waypoint go once the reply holds routes, except the one
-// being drawn and the one followed.
+// Last changed longer ago than a leftover is kept.
+constexpr double kLongAgo = kStart - CCloudSync::kKeepLeftoverSeconds - 500;
+
+// Routes of one waypoint, last changed long ago, go once the reply holds
+// routes, except the one being drawn and the one followed.
 TEST_F(CloudSyncTest, TheCleanUpSparesTheRouteBeingDrawnAndTheRouteFollowed)
 {
     CMarkManager& manager = MarkManager();
@@ -769,7 +772,7 @@ TEST_F(CloudSyncTest, TheCleanUpSparesTheRouteBeingDrawnAndTheRouteFollowed)
     COverlayRoute& followed = AddRoute("Followed", 1);
     manager.FollowRoute(&followed);
     for (COverlayRoute* route : { &stray, drawn, &followed })
-        route->modified = kStart - 500;
+        route->modified = kLongAgo;
     AgreeOnEverything(kStart - 400);
     ReplyLists lists;
     lists.routes = { { 0x121, RecordOf(*MakeRoute("Cloud route", 3, 0x121)) } };
@@ -786,9 +789,10 @@ TEST_F(CloudSyncTest, TheCleanUpSparesTheRouteBeingDrawnAndTheRouteFollowed)
     manager.EndRouteDrawing();
 }
 
-// Empty, one-point and deleted tracks go once the reply holds tracks; the
-// track being recorded stays, and so does a track the reply holds. The
-// report names the tracks that went though they were not deleted.
+// Empty, one-point and deleted tracks, last changed long ago, go once the
+// reply holds tracks; the track being recorded stays, and so does a track
+// the reply holds. The report names the tracks that went though they were
+// not deleted.
 TEST_F(CloudSyncTest, TheCleanUpRemovesEmptyAndDeletedTracksButTheOneRecording)
 {
     CTrackManager& manager = TrackManager();
@@ -802,7 +806,7 @@ TEST_F(CloudSyncTest, TheCleanUpRemovesEmptyAndDeletedTracksButTheOneRecording)
     manager.DeleteTrack(buried);
     COverlayTrack& recording = manager.StartNewTrack();
     for (COverlayTrack* track : { &empty, &onePoint, &buried, &recording })
-        track->modified = kStart - 500;
+        track->modified = kLongAgo;
     AgreeOnEverything(kStart - 400);
     ReplyLists lists;
     lists.tracks = { { 0x132, RecordOf(*MakeTrack("From the cloud", 0x132)) } };

@@ -6,6 +6,7 @@
 // step of its sync, the service refusing the request or keeping it and
 // losing its reply, or the device's sync state damaged after it.
 
+#include "tests/mapstore/CloudSyncTwoDevices.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/Endpoints.h"
 #include "mapstore/sync/CloudSync.h"
@@ -52,17 +53,6 @@ constexpr char kMarkName[] = "Buoy 7";
 constexpr char kRenamed[] = "Buoy 8";
 constexpr double kDay = 86400.0;
 
-// What the parent hands a step.
-constexpr char kPortVariable[] = "OSTREL_SYNC_PORT";
-constexpr char kClockVariable[] = "OSTREL_STEP_CLOCK";
-constexpr char kChangeVariable[] = "OSTREL_STEP_CHANGE";
-// "full" for "Sync all from cloud".
-constexpr char kSyncVariable[] = "OSTREL_STEP_SYNC";
-// Where the step is killed: "<phase>:<step>" (KillPoint).
-constexpr char kKillVariable[] = "OSTREL_STEP_KILL";
-// A change made after the sync, then synced again in the same program.
-constexpr char kThenVariable[] = "OSTREL_STEP_THEN";
-
 // The user's change before the sync.
 constexpr char kAddsTheMark[] = "add";
 constexpr char kDeletesTheMark[] = "delete"; // keeping a copy as GPX first
@@ -75,15 +65,6 @@ constexpr double kPlacedLatitude = 52.37;
 constexpr double kPlacedLongitude = 4.89;
 constexpr double kMovedLatitude = 52.41;
 constexpr double kMovedLongitude = 4.95;
-
-// A message box on one line, as a step reports it.
-std::string OneLine(const std::string& title, const std::string& text)
-{
-    std::string line = title + ": ";
-    for (const char c : text)
-        line += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return line;
-}
 
 // How a step reports a mark: its name; a tombstone, which keeps no name,
 // as "(tombstone)".
@@ -144,7 +125,9 @@ CSyncable* FindLive(const std::string& kind, const std::string& name)
     return found;
 }
 
-void AddObject(const std::string& kind, const std::string& name)
+// Adds a mark, a route of two waypoints or a track of three points; with
+// `started`, a route or a track of only one.
+void AddObject(const std::string& kind, const std::string& name, bool started)
 {
     if (kind == kMarkKind) {
         COverlayMark* mark = MarkManager().AddMark(nullptr, kPlacedLatitude, kPlacedLongitude);
@@ -154,7 +137,9 @@ void AddObject(const std::string& kind, const std::string& name)
     } else if (kind == kRouteKind) {
         auto route = std::make_unique<COverlayRoute>();
         route->name = name;
-        for (const double latitude : { kPlacedLatitude, kMovedLatitude }) {
+        const std::vector<double> latitudes
+            = started ? std::vector { kPlacedLatitude } : std::vector { kPlacedLatitude, kMovedLatitude };
+        for (const double latitude : latitudes) {
             std::unique_ptr<COverlayMark> waypoint = MarkManager().NewWaypoint();
             waypoint->latitude = latitude;
             waypoint->longitude = kPlacedLongitude;
@@ -166,8 +151,10 @@ void AddObject(const std::string& kind, const std::string& name)
     } else {
         std::unique_ptr<COverlayTrack> track = TrackManager().NewTrack();
         track->name = name;
-        const std::vector<TrackPoint> points = EastwardPoints(MakePoint(kPlacedLatitude, kPlacedLongitude),
-            { 100.0, 100.0 }, { g_clock - 300, g_clock - 200, g_clock - 100 });
+        const TrackPoint start = MakePoint(kPlacedLatitude, kPlacedLongitude);
+        const std::vector<TrackPoint> points = started
+            ? EastwardPoints(start, {}, { g_clock - 100 })
+            : EastwardPoints(start, { 100.0, 100.0 }, { g_clock - 300, g_clock - 200, g_clock - 100 });
         for (const TrackPoint& point : points)
             track->AppendPoint(point, false);
         track->Touch();
@@ -186,7 +173,8 @@ void DeleteObject(const std::string& kind, CSyncable& object)
 }
 
 // Makes the user's changes "<verb>:<kind>:<name>[:<new name>]", separated
-// by ",": "add", "rename" or "delete" a mark, a route or a track.
+// by ",": "add", "rename" or "delete" a mark, a route or a track; "start"
+// a route of one waypoint or a track of one point.
 void MakeChanges(const std::string& changes)
 {
     for (const QString& change : QString::fromStdString(changes).split(',')) {
@@ -195,8 +183,8 @@ void MakeChanges(const std::string& changes)
         const std::string verb = parts[0].toStdString();
         const std::string kind = parts[1].toStdString();
         const std::string name = parts[2].toStdString();
-        if (verb == "add") {
-            AddObject(kind, name);
+        if (verb == "add" || verb == "start") {
+            AddObject(kind, name, verb == "start");
             continue;
         }
         CSyncable* object = FindLive(kind, name);
@@ -390,123 +378,6 @@ TEST(CloudSyncTwoDevices, DISABLED_ChildSyncsOnce)
 }
 
 // ---- The parent ------------------------------------------------------------------
-
-struct StepReport {
-    std::string statePath;
-    bool asked = false;
-    std::vector<std::string> boxes;
-    bool done = false;
-    std::vector<std::string> marks;
-    std::vector<std::string> places;
-    // "<kind>:<name>" of each live mark, route and track.
-    std::vector<std::string> live;
-    std::string marksFile;
-    bool ended = false;
-    // Requests of the step that reached the service.
-    std::size_t requests = 0;
-    // Everything the step wrote, for a step that failed.
-    std::string output;
-};
-
-// How a step syncs, and where it is killed ("" for nowhere); how far the
-// device's clock is set back for the step, and a change made after the
-// sync and synced in the same program.
-struct StepOptions {
-    StepOptions(bool fullSync = false, std::string killAt = {}, double setBack = 0.0, std::string thenChange = {})
-        : full(fullSync)
-        , kill(std::move(killAt))
-        , clockBack(setBack)
-        , then(std::move(thenChange))
-    { }
-
-    bool full;
-    std::string kill;
-    double clockBack;
-    std::string then;
-};
-
-// The service's answer to the requests of a step.
-enum class Answer {
-    Serve,
-    Refuse, // 503, the request not kept
-    LoseReply, // the request kept, its reply lost on the way (504)
-};
-
-// The stand-in sync service and the homes of the devices A and B, each on
-// its own clock: A's runs `aheadOfB` seconds ahead of B's, and both go on
-// by 100 s a step. The homes and the service's folder are named by the case.
-class TwoDevices {
-public:
-    TwoDevices(std::string name, double aheadOfB)
-        : m_name(std::move(name))
-        , m_aheadOfB(aheadOfB)
-        , m_service(m_server, TestHome() + "/cloud-" + m_name, StandinSyncService::kQuickHashIterations)
-    {
-        m_server.AddPostHandler(StandinSyncService::kSyncPath, [this](const LoopbackHttpServer::Request& request) {
-            ++m_requests;
-            if (m_answer == Answer::Refuse)
-                return LoopbackHttpServer::Response { 503, {} };
-            LoopbackHttpServer::Response response = m_service.Answer(request.body);
-            if (m_answer == Answer::LoseReply)
-                response = { 504, {} };
-            return response;
-        });
-    }
-
-    // Runs one step of the device ("A" or "B") until it ends.
-    StepReport Run(const char* device, const char* change, const StepOptions& options = {}, Answer answer = {})
-    {
-        m_clock += 100.0;
-        m_answer = answer;
-        m_requests = 0;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(kKeptHomeVariable, QString::fromStdString(Home(device)));
-        environment.insert(kPortVariable, QString::number(m_server.Port()));
-        const double clock = m_clock + (device == std::string("A") ? m_aheadOfB : 0.0) - options.clockBack;
-        environment.insert(kClockVariable, QString::number(clock, 'f', 3));
-        environment.insert(kChangeVariable, change);
-        environment.insert(kSyncVariable, options.full ? "full" : "ordinary");
-        environment.insert(kKillVariable, QString::fromStdString(options.kill));
-        environment.insert(kThenVariable, QString::fromStdString(options.then));
-        StepReport report;
-        KilledChild child(
-            "CloudSyncTwoDevices.DISABLED_ChildSyncsOnce",
-            [&report](const std::string& line) {
-                report.output += line + '\n';
-                report.asked = report.asked || line == "asked";
-                report.done = report.done || line == "done";
-                report.ended = report.ended || line == "end";
-                if (const std::string box = AfterWord(line, "box"); !box.empty())
-                    report.boxes.push_back(box);
-                if (const std::string mark = AfterWord(line, "mark"); !mark.empty())
-                    report.marks.push_back(mark);
-                if (const std::string place = AfterWord(line, "place"); !place.empty())
-                    report.places.push_back(place);
-                if (const std::string live = AfterWord(line, "live"); !live.empty())
-                    report.live.push_back(live);
-                if (const std::string file = AfterWord(line, "file"); !file.empty())
-                    report.marksFile = file;
-                if (const std::string state = AfterWord(line, "state"); !state.empty())
-                    report.statePath = state;
-            },
-            environment);
-        child.ReadUntil([&report] { return report.ended; });
-        report.requests = m_requests;
-        m_answer = Answer::Serve;
-        return report;
-    }
-
-private:
-    std::string Home(const char* device) const { return TestHome() + "/" + m_name + "-device-" + device; }
-
-    std::string m_name;
-    double m_aheadOfB;
-    double m_clock = kStart;
-    LoopbackHttpServer m_server;
-    StandinSyncService m_service;
-    Answer m_answer = Answer::Serve;
-    std::size_t m_requests = 0;
-};
 
 struct Step {
     const char* device;
