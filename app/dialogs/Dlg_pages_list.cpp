@@ -484,7 +484,7 @@ void CDlg_pages_list::RenamePage(VT_HWND at, CDisplayView& page)
 void CDlg_pages_list::ExportPage(VT_HWND at, CDisplayView& page)
 {
     const QPointer<CDlg_pages_list> self(this);
-    ShowSaveFileDialog(at, kPageMimeType, SafeFileName(page.GetTitle()) + ".dvpage",
+    ShowSaveFileDialog(at, kPageMimeType, SuggestedFileName(page.GetTitle()) + ".dvpage",
         [self, target = page.Serial(), at](const std::string& path) {
             CDisplayView* saved = self ? self->PageOf(target) : nullptr;
             if (saved && !path.empty())
@@ -537,7 +537,7 @@ void CDlg_pages_list::DuplicatePage(VT_HWND at, CDisplayView& page)
 void CDlg_pages_list::ExportScreen(VT_HWND at, CDisplayViewPageSet& pageSet)
 {
     const QPointer<CDlg_pages_list> self(this);
-    ShowSaveFileDialog(at, kLayoutMimeType, SafeFileName(pageSet.GetName()) + ".pstf",
+    ShowSaveFileDialog(at, kLayoutMimeType, SuggestedFileName(pageSet.GetName()) + ".pstf",
         [self, target = pageSet.Serial(), at](const std::string& path) {
             CDisplayViewPageSet* still = self ? self->ScreenOf(target) : nullptr;
             if (still && !path.empty())

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace {
 
 constexpr std::string_view kSeparators = "/\\";
@@ -36,6 +38,29 @@ bool Exists(const std::string& path)
 {
     struct stat info { };
     return lstat(path.c_str(), &info) == 0;
+}
+
+// The file name characters of the name, in order, at most
+// kMaxSafeNameLength, without leading dots; with `keepBlanks` also one blank
+// between the kept words.
+std::string KeptFileNameChars(std::string_view name, bool keepBlanks)
+{
+    std::string kept;
+    bool blankDue = false;
+    for (const char c : name) {
+        if (kept.size() == kMaxSafeNameLength)
+            break;
+        if (c == ' ') {
+            blankDue = keepBlanks && !kept.empty();
+            continue;
+        }
+        if (!IsSafeFileNameChar(c) || (c == '.' && kept.empty()))
+            continue;
+        if (std::exchange(blankDue, false) && kept.size() + 1 < kMaxSafeNameLength)
+            kept += ' ';
+        kept += c;
+    }
+    return kept;
 }
 
 } // namespace
@@ -98,14 +123,12 @@ bool IsPlainRelativePath(std::string_view path)
 
 std::string SafeFileName(std::string_view name)
 {
-    std::string safe;
-    for (const char c : name) {
-        if (safe.size() == kMaxSafeNameLength)
-            break;
-        if (IsSafeFileNameChar(c) && !(c == '.' && safe.empty()))
-            safe += c;
-    }
-    return safe;
+    return KeptFileNameChars(name, false);
+}
+
+std::string SuggestedFileName(std::string_view name)
+{
+    return KeptFileNameChars(name, true);
 }
 
 std::string MakeTempFileName(std::string_view extension)

@@ -31,6 +31,10 @@ std::string ReplaceFileExtension(std::string_view path, std::string_view extensi
 // hidden, "." or ".."; it may be empty.
 std::string SafeFileName(std::string_view name);
 
+// The same with one blank between the words kept: the name a save chooser
+// suggests for a thing the user named ("Close Test.gpx").
+std::string SuggestedFileName(std::string_view name);
+
 // A name that stays one folder entry: not empty, ".", or "..", and without
 // '/', '\' or NUL.
 bool IsPlainFileName(std::string_view name);

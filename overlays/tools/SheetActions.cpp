@@ -81,7 +81,7 @@ void OfferGpxSave(const std::string& name, std::function<const CSyncable*()> obj
 
 void OfferGpxSave(VT_HWND window, const std::string& name, std::function<std::vector<const CSyncable*>()> objects)
 {
-    std::string fileName = SafeFileName(name);
+    std::string fileName = SuggestedFileName(name);
     if (fileName.empty())
         fileName = kFallbackFileName;
     ShowSaveFileDialog(

@@ -321,7 +321,7 @@ TEST_F(EditMarkDialog, ShareSavesTheMarkAsAValidGpxFile)
         }));
         return shown;
     };
-    const std::string path = GetAppDataPath() + "/Quay1.gpx";
+    const std::string path = GetAppDataPath() + "/Quay 1.gpx";
     std::remove(path.c_str());
 
     // Cancelled: nothing written, the dialog stays.
@@ -333,7 +333,7 @@ TEST_F(EditMarkDialog, ShareSavesTheMarkAsAValidGpxFile)
 
     chooser = openChooser();
     ASSERT_NE(chooser, nullptr);
-    EXPECT_EQ(chooser->filename().fileName().toStdString(), "Quay1.gpx");
+    EXPECT_EQ(chooser->filename().fileName().toStdString(), "Quay 1.gpx") << "the name's blank kept";
     chooser->setProperty(
         "urls", QVariant::fromValue(QList<QUrl> { QUrl::fromLocalFile(QString::fromStdString(path)) }));
     chooser->closeDialog(0);

@@ -672,7 +672,7 @@ TEST_F(OverlayList, ExportWritesTheRowsObjectsIntoOneValidFile)
     Choose("Export");
     ASSERT_EQ(chooser.requests.size(), 1u);
     EXPECT_TRUE(chooser.requests[0].save);
-    EXPECT_EQ(chooser.requests[0].fileName, "Trips2023.gpx");
+    EXPECT_EQ(chooser.requests[0].fileName, "Trips 2023.gpx");
     const std::string path = TestHome() + "/trips.gpx";
     chooser.Choose(path);
     const std::string written = ReadFile(path);

@@ -77,6 +77,22 @@ TEST(PathUtils, SafeFileNameKeepsOnlySafeCharacters)
         EXPECT_EQ(SafeFileName(name), safe) << name;
 }
 
+// What a save chooser suggests for a name the user gave: the same
+// characters, the words still apart.
+TEST(PathUtils, SuggestedFileNamesKeepOneBlankBetweenTheWords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "Close Test", "Close Test" },
+        { "My Map: North/1 (v2).vtc", "My Map North1 v2.vtc" },
+        { "  Trips   2023!  ", "Trips 2023" },
+        { ". .hidden", "hidden" },
+        { "abcdefghij klmnopqrstu vwxyzABCDE", "abcdefghij klmnopqrstu vw" },
+        { "?!", "" },
+    };
+    for (const auto& [name, suggested] : cases)
+        EXPECT_EQ(SuggestedFileName(name), suggested) << name;
+}
+
 TEST(PathUtils, TempFileNamesAreInTheTempFolderAndDistinct)
 {
     std::set<std::string> names;
