@@ -65,16 +65,19 @@ CDisplayViewPage {
         border.width: 3
 
         // The kind's name, clear of the item's caption at its top: above
-        // the box, below it where the page has no room above, and inside
-        // only where it has room on neither side; kept within the page.
+        // the box, below it where the page has no room above, and inside at
+        // the bottom (over the menu button) only where it has room on
+        // neither side; kept within the page.
         Text {
             objectName: "selectionName"
             readonly property real below: menuButton.visible && menuButton.small
                                           ? menuButton.y + menuButton.height + 2 : selection.height + 2
+            readonly property real insideBottom: menuButton.visible && !menuButton.small
+                                                 ? menuButton.y - 2 : selection.height - 4
             readonly property bool fitsAbove: height + 2 <= selection.y
             readonly property bool fitsBelow: selection.y + below + height <= page.height
             x: fitsAbove || fitsBelow ? Math.max(-selection.x, Math.min(0, page.width - selection.x - width)) : 4
-            y: fitsAbove ? -height - 2 : fitsBelow ? below : 4
+            y: fitsAbove ? -height - 2 : fitsBelow ? below : insideBottom - height
             text: page.selection_name
             color: "green"
             font.pointSize: 10

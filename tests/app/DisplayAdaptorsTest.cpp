@@ -432,7 +432,7 @@ TEST(DisplayViewPageEditing, TheSelectedKindsNameStandsAboveOrBelowTheItem)
             EXPECT_GT(top, box->height());
             break;
         case Where::Inside:
-            EXPECT_GE(top, 0.0);
+            EXPECT_GE(top, box->height() / 2) << "clear of the caption at the item's top";
             EXPECT_LT(bottom, box->height());
             break;
         }
