@@ -263,7 +263,8 @@ std::optional<double> COverlayTrack::GetMovingAverageSpeed() const
 
 std::optional<double> COverlayTrack::GetAverageSpeed() const
 {
-    const double seconds = GetElapsedTime();
+    // The time up to the last recorded point, as the distance counts.
+    const double seconds = Times().forward;
     if (!(seconds > kShortestAverage))
         return std::nullopt;
     return timedDistance / seconds;

@@ -113,7 +113,9 @@ public:
     double movingDistance = 0.0; // metres of the moving steps
 
     // From the kept statistics: metres per second over the moving time, and
-    // over the elapsed time; none over kShortestAverage or less.
+    // over the time from the first to the last recorded point (not on to
+    // the live fix, which the distance does not reach); none over
+    // kShortestAverage or less.
     std::optional<double> GetMovingAverageSpeed() const;
     std::optional<double> GetAverageSpeed() const;
     // The highest speed (m/s), never below an average: over any stretch the

@@ -63,6 +63,33 @@ TEST(TrackItems, AveragesNeedMoreThanTenSecondsOfTheRecordedTrack)
     }
 }
 
+// A boat sailing steadily at 3 m/s (5.8 knots), a fix every 4 s: the
+// recorder keeps a point every 20 s, and between its points both averages
+// read the boat's speed, counting distance and time to the same moment.
+TEST(TrackItems, BothAveragesReadASteadySpeedBetweenRecordedPoints)
+{
+    const UnitsForTest units(UnitsForTest::System::Nautical);
+    const CleanTrackManager clean;
+    TrackManager().StartNewTrack();
+    ItemPage page;
+    auto& moving = page.Place<AverageSpeedMoving::CSettings>();
+    auto& overall = page.Place<AverageSpeedOverall::CSettings>();
+    page.Attach();
+    constexpr double kSpeed = 3.0;
+    constexpr double kFixInterval = 4.0;
+    for (int fix = 0; fix <= 16; ++fix) {
+        const double seconds = fix * kFixInterval;
+        Publish(Fix(PointFrom(kOrigin, 90.0, kSpeed * seconds, kStartTime + seconds, 0.0f), false));
+        if (seconds <= 20.0)
+            continue;
+        SCOPED_TRACE(seconds);
+        const COverlayTrack& track = *TrackManager().Tracks().back();
+        EXPECT_EQ(track.GetPointCount(), 1 + static_cast<std::size_t>(seconds / 20.0));
+        EXPECT_EQ(page.Value(moving), "5.8");
+        EXPECT_EQ(page.Value(overall), "5.8");
+    }
+}
+
 TEST(TrackItems, ShowTheLastTrackOnCreationAndDashesWithoutAltitudes)
 {
     const UnitsForTest units(UnitsForTest::System::Nautical);
