@@ -18,10 +18,11 @@ CDVI_QuickChart_Window {
     focus: true
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_M && !chart.arranging) {
-            chart.onClickedMaps(mapsButton)
+            if (!event.isAutoRepeat)
+                chart.onClickedMaps(mapsButton)
             event.accepted = true
         } else {
-            event.accepted = chart.onKeyPressed(event.key)
+            event.accepted = chart.onKeyPressed(event.key, event.isAutoRepeat)
         }
     }
 

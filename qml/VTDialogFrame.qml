@@ -17,7 +17,10 @@ import com.veltrope.vt
 // dialog's position changed. Back, close, Escape and Back reject (close
 // code 1), accept, Return and Enter accept (0), each only while its button
 // is shown (Escape and Back while the back or the close button is);
-// otherwise the key goes on to the items below. A dialog that accepts with
+// otherwise the key goes on to the items below. A dialog closes once: what
+// comes after the first accept or reject does nothing, and a key's
+// auto-repeat neither accepts nor rejects (a held Return would otherwise
+// accept the dialog below once this one has gone). A dialog that accepts with
 // a button of its own names it `defaultButton`: Return and Enter press it
 // while it shows and is enabled. The keys come here from whichever control
 // has the focus, except a text area of several lines and an open combo box
@@ -53,10 +56,14 @@ Item {
         state = "expanded"
     }
     function accept() {
+        if (dialog.closing)
+            return
         accepted()
         dialog.closeDialog(0)
     }
     function reject() {
+        if (dialog.closing)
+            return
         rejected()
         dialog.closeDialog(1)
     }
@@ -76,8 +83,14 @@ Item {
     Keys.onEnterPressed: (event) => frame.acceptKey(event)
     Keys.onEscapePressed: (event) => frame.rejectKey(event)
     Keys.onBackPressed: (event) => frame.rejectKey(event)
+    // Taken without an action: a repeat, or a key while the dialog closes.
+    function spentKey(event) {
+        return event.isAutoRepeat || (dialog !== null && dialog.closing)
+    }
     function acceptKey(event) {
-        if (defaultButton && defaultButton.visible && defaultButton.enabled)
+        if (spentKey(event))
+            event.accepted = true
+        else if (defaultButton && defaultButton.visible && defaultButton.enabled)
             defaultButton.clicked()
         else if (!defaultButton && showAcceptButton)
             accept()
@@ -85,7 +98,9 @@ Item {
             event.accepted = false
     }
     function rejectKey(event) {
-        if (showRejectButton || showCloseButton)
+        if (spentKey(event))
+            event.accepted = true
+        else if (showRejectButton || showCloseButton)
             reject()
         else
             event.accepted = false

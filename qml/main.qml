@@ -196,10 +196,12 @@ ApplicationWindow {
                 theApp.previousPage()
                 event.accepted = true
             } else if (event.key === Qt.Key_Q && !theApp.showDoneButton) {
-                theApp.onMenuButtonClicked(menuButton)
+                if (!event.isAutoRepeat)
+                    theApp.onMenuButtonClicked(menuButton)
                 event.accepted = true
             } else if (event.key === Qt.Key_L && !theApp.showDoneButton) {
-                theApp.showOverlaysList(overlaysButton)
+                if (!event.isAutoRepeat)
+                    theApp.showOverlaysList(overlaysButton)
                 event.accepted = true
             }
         }

@@ -300,7 +300,7 @@ void CDVI_QuickChart_Window::onClickedLockGPS()
         LockOnGPS();
 }
 
-bool CDVI_QuickChart_Window::onKeyPressed(int key)
+bool CDVI_QuickChart_Window::onKeyPressed(int key, bool autoRepeat)
 {
     CQuickChartView* view = View();
     if (!view || (m_item->page && m_item->page->IsArranging()))
@@ -347,7 +347,8 @@ bool CDVI_QuickChart_Window::onKeyPressed(int key)
         // They end an edit that has the Done button, else travel on.
         if (!HasDoneButtonAction())
             return false;
-        RunDoneButtonAction();
+        if (!autoRepeat)
+            RunDoneButtonAction();
         return true;
     default:
         return false;

@@ -82,8 +82,9 @@ public slots:
     // The maps button (or "M"): the map list, growing from the button.
     void onClickedMaps(QQuickItem* button);
     void onClickedLockGPS();
-    // A key by Qt's code; true when it was used.
-    bool onKeyPressed(int key);
+    // A key by Qt's code; true when it was used. The repeat of a key that
+    // ends an edit is taken without ending anything more.
+    bool onKeyPressed(int key, bool autoRepeat = false);
 
 signals:
     void gpsLockedOnChanged();

@@ -41,6 +41,7 @@ class CVTDialog : public QQuickItem, public CSaveable {
     Q_PROPERTY(double safeAreaRight READ safeAreaRight NOTIFY safeAreaChanged)
     Q_PROPERTY(double safeAreaBottom READ safeAreaBottom NOTIFY safeAreaChanged)
     Q_PROPERTY(bool changedPosition READ changedPosition WRITE setChangedPosition NOTIFY changedPositionChanged)
+    Q_PROPERTY(bool closing READ IsClosing NOTIFY removeDialog)
 
 public:
     // Counts the dialog as open.

@@ -32,7 +32,9 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -837,6 +839,59 @@ TEST_F(EditRouteDialog, TheWaypointTemplateIsAppliedWhenAcceptedAndAlwaysFreed)
     const QPointer<QQuickItem> closingRoute(routeDialog);
     ASSERT_TRUE(WaitUntil([&] { return closingTemplate.isNull() && closingRoute.isNull(); }));
     EXPECT_EQ(codes, std::vector<int> { 1 });
+}
+
+// Return held over a dialog opened from another: the press accepts the
+// upper dialog, once however often Return comes while it collapses, and the
+// key's repeats that reach the lower dialog once the upper one has gone
+// accept nothing there.
+TEST_F(EditRouteDialog, AHeldReturnAcceptsOnlyTheDialogItWentDownIn)
+{
+    struct Case {
+        const char* pair;
+        bool overAMark; // else over a route
+        const char* button; // of the lower dialog, opening the upper one
+    };
+    const Case cases[] = {
+        { "the route settings over a route", false, "settings" },
+        { "the waypoint template over a route", false, "waypoints" },
+        { "the line picker over a route", false, "appearance" },
+        { "the icon picker over a mark", true, "icon" },
+    };
+    const auto sendReturn = [this](bool autoRepeat) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+        QCoreApplication::sendEvent(fixture->window, &press);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pair);
+        codes.clear();
+        CVTDialog* lower = c.overAMark ? static_cast<CVTDialog*>(EditDialogs::Open(*MarkAt(52.5, 5.0, "Buoy")))
+                                       : Open(*RouteAtOffsets(52.5, 5.0, { { 0, 0 }, { 0, 10'000 } }));
+        ASSERT_NE(lower, nullptr);
+        Type(lower, "name", QStringLiteral("Never confirmed"));
+        Click(lower, c.button);
+        CVTDialog* upper = Opened<CVTDialog>();
+        ASSERT_NE(upper, nullptr);
+        ASSERT_NE(upper, lower);
+        QSignalSpy upperAccepted(Frame(upper), SIGNAL(accepted()));
+        QSignalSpy lowerAccepted(Frame(lower), SIGNAL(accepted()));
+
+        const QPointer<QQuickItem> collapsing(upper);
+        sendReturn(false);
+        EXPECT_TRUE(upper->IsClosing());
+        sendReturn(true);
+        sendReturn(false);
+        ASSERT_TRUE(WaitGone(collapsing));
+        ASSERT_TRUE(WaitUntil([&] { return lower->isAncestorOf(fixture->window->activeFocusItem()); }));
+        for (int repeat = 0; repeat < 3; ++repeat)
+            sendReturn(true);
+        EXPECT_EQ(upperAccepted.count(), 1);
+        EXPECT_EQ(lowerAccepted.count(), 0);
+        EXPECT_FALSE(lower->IsClosing());
+        EXPECT_TRUE(codes.empty());
+        Reject(lower);
+        ASSERT_TRUE(WaitGone(lower));
+    }
 }
 
 } // namespace
