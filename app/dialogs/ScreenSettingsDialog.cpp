@@ -89,6 +89,20 @@ void CDlg_ScreenSettings::Apply()
         pageSet->RegridAll();
 }
 
+QString CDlg_ScreenSettings::FieldText(const char* fieldName) const
+{
+    const auto* field = findChild<QQuickItem*>(QLatin1String(fieldName));
+    return field ? field->property("text").toString() : QString();
+}
+
+bool CDlg_ScreenSettings::AcceptsFields() const
+{
+    const CDisplayViewPageSet* pageSet = m_arrangementSet ? m_arrangementSet->FindPageSet(m_pageSet) : nullptr;
+    return !pageSet
+        || (EditedSize(FieldText("widthField"), m_shownWidth, pageSet->width) >= 0
+            && EditedSize(FieldText("heightField"), m_shownHeight, pageSet->height) >= 0);
+}
+
 void CDlg_ScreenSettings::OnClose(int code)
 {
     if (code == 0 && m_arrangementSet)

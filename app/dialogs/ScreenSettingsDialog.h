@@ -63,9 +63,13 @@ signals:
 
 protected:
     void OnClose(int code) override;
+    // A size field that does not give a size in range is refused.
+    bool AcceptsFields() const override;
 
 private:
     void Apply();
+    // The text of the QML field of that name.
+    QString FieldText(const char* fieldName) const;
     // The hundredths of an inch of a field's text: the stored size when the
     // text is the one shown, -1 for no number or a size out of range.
     std::int64_t EditedSize(const QString& text, const QString& shown, std::uint32_t stored) const;

@@ -125,7 +125,7 @@ CVTDialog::Edits CVTDialog::UnacceptedEdits() const
     const bool acceptShown = frame->property("showAcceptButton").toBool();
     if (!(acceptShown || m_acceptShownAtOpening) || ReadDialogFields(*this) == m_openedFields)
         return Edits::kNone;
-    return acceptShown ? Edits::kAcceptable : Edits::kUnacceptable;
+    return acceptShown && AcceptsFields() ? Edits::kAcceptable : Edits::kUnacceptable;
 }
 
 void CVTDialog::Accept()
@@ -169,6 +169,11 @@ void CVTDialog::onHelp(const QString& tag)
 
 void CVTDialog::OnClose(int)
 { }
+
+bool CVTDialog::AcceptsFields() const
+{
+    return true;
+}
 
 // The insets follow the page (its insets, and the side it is longer on).
 void CVTDialog::componentComplete()

@@ -82,8 +82,8 @@ public:
     // What the user changed since the dialog opened and did not accept:
     // nothing (nothing changed, the dialog is closing, or its frame never
     // showed an accept button, so nothing of it is kept), edits the accept
-    // button takes now, or edits it cannot take while it is hidden (a field
-    // that does not parse).
+    // button takes now, or edits it cannot take (it is hidden while a field
+    // does not parse, or the dialog would refuse them).
     enum class Edits { kNone, kAcceptable, kUnacceptable };
     Edits UnacceptedEdits() const;
     // Accepts as the frame's accept button does.
@@ -113,6 +113,9 @@ protected:
     // The close handler: what the dialog does with the outcome. The base
     // does nothing.
     virtual void OnClose(int code);
+    // Whether an accept now would keep the fields as they are; a dialog
+    // whose close handler refuses some of them says no. The base says yes.
+    virtual bool AcceptsFields() const;
 
     void componentComplete() override;
     // Watches the key presses of the window the dialog is in.

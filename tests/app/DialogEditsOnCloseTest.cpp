@@ -7,6 +7,7 @@
 #include "app/MessageBoxDlg.h"
 #include "app/dialogs/Dlg_edit_mark.h"
 #include "app/dialogs/MapSettingsDialog.h"
+#include "app/dialogs/ScreenSettingsDialog.h"
 #include "charts/view/ChartViewSettings.h"
 #include "core/settings/GlobalSettingsType.h"
 #include "core/units/PositionFormat.h"
@@ -243,6 +244,46 @@ TEST_F(DialogEditsOnClose, EditsTheAcceptButtonCannotTakeAskBeforeTheWindowClose
     EXPECT_EQ(mark->name, "Buoy");
     EXPECT_EQ(mark->latitude, 52.5);
     EXPECT_TRUE(codes.empty());
+}
+
+// A size Edit Screen Layout would refuse when accepted asks too, as a
+// field that does not parse does; a size it takes is kept as the window
+// closes.
+TEST_F(DialogEditsOnClose, EditsTheDialogWouldRefuseAskBeforeTheWindowCloses)
+{
+    struct Case {
+        const char* field;
+        const char* text;
+        bool asks;
+    };
+    const Case cases[] = {
+        { "widthField", "abc", true },
+        { "heightField", "0", true },
+        { "widthField", "12.5", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        OpenWindow();
+        CDisplayViewPageSet* pageSet = fixture->PageSet(0);
+        const std::uint32_t height = pageSet->height;
+        ShowScreenSettings(
+            fixture->model->Arrangements(), *pageSet, VT_HWND { fixture->model->CurrentPageItem(), 0.0, 0.0 }, {});
+        auto* dialog = Window()->findChild<CDlg_ScreenSettings*>();
+        ASSERT_TRUE(dialog && WaitOpen(dialog));
+        TypeInto(Window(), Part(dialog, c.field), QString::fromLatin1(c.text));
+
+        EXPECT_EQ(CloseWindow(), !c.asks);
+        CMessageBoxDlg* question = OpenMessageBox(Window());
+        if (c.asks) {
+            ASSERT_NE(question, nullptr);
+            EXPECT_EQ(question->title.toStdString(), "Unsaved changes");
+            EXPECT_FALSE(dialog->IsClosing());
+        } else {
+            EXPECT_EQ(question, nullptr);
+            EXPECT_NE(pageSet->width, 800u);
+            EXPECT_EQ(pageSet->height, height);
+        }
+    }
 }
 
 // The whole program: the name typed into the open dialog is in the marks
