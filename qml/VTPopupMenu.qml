@@ -7,7 +7,7 @@ import com.veltrope.vt 1.0
 // the entries the program put into the model. Closing it, chosen or not,
 // closes the pop-up. The menu and its submenus keep clear of the window's
 // edges, shadow and all: moved in, flipped to the other side, or shrunk
-// when the window is too small.
+// and scrolled when the window is too small.
 CVTPopupMenu {
     id: root
 
@@ -33,6 +33,21 @@ CVTPopupMenu {
     // The entries, handed over by the program before completion.
     CTreeModel {}
 
+    // A menu's entries. They scroll once they need more than the room
+    // between the menu's margins (the style's list compares them with the
+    // whole window, and a menu shrunk to that room would cut its last ones).
+    component EntryList: ListView {
+        required property Menu owner
+        implicitHeight: contentHeight
+        model: owner.contentModel
+        interactive: Window.window !== null
+            && contentHeight + owner.topPadding + owner.bottomPadding
+               > Window.window.height - owner.topMargin - owner.bottomMargin
+        clip: true
+        currentIndex: owner.currentIndex
+        ScrollIndicator.vertical: ScrollIndicator {}
+    }
+
     Menu {
         id: menu
         objectName: "popupMenu"
@@ -40,6 +55,7 @@ CVTPopupMenu {
         cascade: true
         focus: true
         margins: root.edgeClearance
+        contentItem: EntryList { owner: menu }
         onClosed: {
             if (root.chosenIndex !== null)
                 root.itemTriggered(root.chosenIndex)
@@ -50,8 +66,10 @@ CVTPopupMenu {
     Component {
         id: submenuComponent
         Menu {
+            id: submenu
             cascade: true
             margins: root.edgeClearance
+            contentItem: EntryList { owner: submenu }
         }
     }
 

@@ -21,6 +21,9 @@ ApplicationWindow {
     property Item currentPage: dv_page1
     readonly property bool controlsVisible: controlOpacity > 0.1
 
+    // Room for every dialog and for a menu's entries to scroll in.
+    minimumWidth: 360
+    minimumHeight: 360
     visible: true
     visibility: theApp.fullScreen ? Window.FullScreen : Window.AutomaticVisibility
     title: "Ostrel"

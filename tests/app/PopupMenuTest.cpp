@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -231,8 +232,8 @@ TEST_F(PopupMenu, AMenuShowsWhollyInsideTheWindowClearOfItsEdges)
         { "bottom edge", QSize(800, 600), QPointF(400, 599), 3 },
         { "bottom right corner", QSize(800, 600), QPointF(799, 599), 3 },
         { "top left corner", QSize(800, 600), QPointF(1, 1), 3 },
-        { "a window lower than the menu", QSize(800, 200), QPointF(700, 150), 20 },
-        { "a window narrower than the menu", QSize(150, 400), QPointF(100, 100), 3 },
+        { "a window lower than the menu", QSize(800, 360), QPointF(700, 150), 20 },
+        { "a window of the least width", QSize(360, 400), QPointF(300, 100), 3 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -259,6 +260,60 @@ TEST_F(PopupMenu, AMenuShowsWhollyInsideTheWindowClearOfItsEdges)
         // Escape closes the submenu, then the menu.
         QTest::keyClick(fixture->window, Qt::Key_Escape);
         ASSERT_TRUE(WaitUntil([submenu] { return !submenu->property("visible").toBool(); }));
+        Dismiss(popup);
+    }
+}
+
+// A menu taller than the room inside the window's margins scrolls, so that
+// its last entry can be reached: in windows from the least size the main
+// window takes up, and in windows a little lower than the whole menu, where
+// it fits the window but not the room inside the margins.
+TEST_F(PopupMenu, AMenuTallerThanTheRoomScrollsToItsLastEntry)
+{
+    const QSize least = fixture->window->minimumSize();
+    EXPECT_GE(least.width(), 360);
+    EXPECT_GE(least.height(), 360);
+    const auto show = [this](int entries) {
+        auto menu = std::make_unique<CMenuTree>("Title", nullptr);
+        for (int i = 0; i < entries; ++i)
+            menu->AddFunc("Entry " + std::to_string(i), [] {});
+        return Show(std::move(menu), { Content(), 10.0, 10.0 });
+    };
+    const auto listOf = [](CVTPopupMenu* popup) { return MenuOf(popup)->property("contentItem").value<QQuickItem*>(); };
+    // The whole height of a menu of 15 rows, where the window has room.
+    constexpr int kEntries = 14;
+    ASSERT_TRUE(fixture->Resize(800, 1000));
+    QPointer<CVTPopupMenu> popup = show(kEntries);
+    ASSERT_NE(popup, nullptr);
+    const QObject* measured = MenuOf(popup);
+    const int whole = static_cast<int>(std::ceil(listOf(popup)->property("contentHeight").toDouble()
+        + measured->property("topPadding").toDouble() + measured->property("bottomPadding").toDouble()));
+    Dismiss(popup);
+    ASSERT_GT(whole - 15, least.height());
+
+    struct Case {
+        QSize window;
+        int entries;
+    };
+    const Case cases[] = {
+        { least, kEntries },
+        { least, 40 },
+        { QSize(800, whole - 1), kEntries },
+        { QSize(800, whole - 8), kEntries },
+        { QSize(800, whole - 15), kEntries },
+        { QSize(800, 1000), 40 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window.width()) + " x " + std::to_string(c.window.height()) + ", "
+            + std::to_string(c.entries) + " entries");
+        ASSERT_TRUE(fixture->Resize(c.window.width(), c.window.height()));
+        popup = show(c.entries);
+        ASSERT_NE(popup, nullptr);
+        const QQuickItem* list = listOf(popup);
+        ASSERT_NE(list, nullptr);
+        const double content = list->property("contentHeight").toDouble();
+        EXPECT_TRUE(list->property("interactive").toBool() || content <= list->height() + 0.5)
+            << content << " in " << list->height();
         Dismiss(popup);
     }
 }
