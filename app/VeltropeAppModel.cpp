@@ -7,6 +7,7 @@
 #include "app/Startup.h"
 #include "app/UserEngagement.h"
 #include "app/adaptors/DisplayViewPage.h"
+#include "app/adaptors/QuickChartWindow.h"
 #include "app/dialogs/CreateDialog.h"
 #include "app/dialogs/Dlg_overlay_list.h"
 #include "app/dialogs/Dlg_pages_list.h"
@@ -194,6 +195,7 @@ void CVeltropeAppModel::Slide(CDisplayView* page, int direction)
     m_spareItem->AttachPage(page);
     std::swap(m_currentItem, m_spareItem);
     emit transition(m_spareItem, m_currentItem, direction);
+    FocusShownPage();
 }
 
 void CVeltropeAppModel::ReloadPages()
@@ -203,6 +205,7 @@ void CVeltropeAppModel::ReloadPages()
     if (m_spareItem)
         m_spareItem->DetachPage();
     emit pagesChanged();
+    FocusShownPage();
 }
 
 void CVeltropeAppModel::widthOrHeightChanged()
@@ -229,6 +232,7 @@ void CVeltropeAppModel::Relayout()
     } else if (width > 0.0 && height > 0.0) {
         m_arrangements.SelectArrangement(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height));
         m_currentItem->AttachPage(m_arrangements.GetCurrentPageSet()->GetCurrentPage());
+        FocusShownPage();
         // The chosen page set decides whether there are pages to move between.
         emit pagesChanged();
         onActivityCommandAttached();
@@ -625,8 +629,23 @@ void CVeltropeAppModel::FocusTopDialogOrPage()
 
 void CVeltropeAppModel::FocusPage()
 {
-    if (g_model && g_model->m_currentItem && g_model->m_currentItem->parentItem())
-        g_model->m_currentItem->parentItem()->forceActiveFocus();
+    CDisplayViewPage* page = g_model ? g_model->m_currentItem.data() : nullptr;
+    if (!page)
+        return;
+    // Not the pages' scope: its focus may still be on a page sliding out.
+    for (QQuickItem* item : page->childItems()) {
+        if (qobject_cast<CDVI_QuickChart_Window*>(item) && item->isVisible()) {
+            item->forceActiveFocus();
+            return;
+        }
+    }
+    page->forceActiveFocus();
+}
+
+void CVeltropeAppModel::FocusShownPage()
+{
+    if (!::IsDialogOpen())
+        FocusPage();
 }
 
 std::string CVeltropeAppModel::HelpPageAddress()
@@ -687,8 +706,7 @@ void CVeltropeAppModel::onPagesButton(QQuickItem* button)
         if (!self)
             return;
         self->ReloadPages();
-        if (self->m_currentItem && self->m_currentItem->parentItem())
-            self->m_currentItem->parentItem()->forceActiveFocus();
+        FocusPage();
     });
     if (dialog) {
         dialog->onLayoutReloaded = [self] {

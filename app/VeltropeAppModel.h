@@ -140,8 +140,10 @@ public:
     // Shows the on-screen controls, unless a dialog is open.
     static void RequestInteractive();
     // Gives the focus to the topmost visible dialog's "dlgFocusScope", or
-    // to the pages when there is none.
+    // to the page when there is none.
     static void FocusTopDialogOrPage();
+    // Gives the focus to the current page's chart, or to the page itself
+    // when it shows no chart.
     static void FocusPage();
 
     // Done button.
@@ -244,6 +246,8 @@ public slots:
 
 private:
     void Slide(CDisplayView* page, int direction);
+    // FocusPage for a page just shown, unless a dialog has the keys.
+    static void FocusShownPage();
     void StartRatingPromptTimer();
     void ForEachChartItem(const std::function<void(CDisplayViewQuickChart&)>& visit);
     void Relayout();

@@ -279,7 +279,8 @@ ApplicationWindow {
 
     // The bar of on-screen controls above the pages: the pages' items keep
     // clear of it, and its background keeps every control readable on any
-    // page. Its row keeps the controls clear of each other.
+    // page. Its row keeps the controls clear of each other. None of them
+    // takes the focus: the keys stay with the pages.
     Rectangle {
         id: controlBar
         objectName: "controlBar"
@@ -309,6 +310,7 @@ ApplicationWindow {
             Button {
                 id: doneButton
                 objectName: "doneButton"
+                focusPolicy: Qt.NoFocus
                 text: "Done"
                 visible: theApp.showDoneButton
                 opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.8)
@@ -318,6 +320,7 @@ ApplicationWindow {
             RoundButton {
                 id: previousButton
                 objectName: "previousButton"
+                focusPolicy: Qt.NoFocus
                 text: "<<"
                 visible: theApp.hasPages
                 enabled: !mainWindow.transitionInProgress
@@ -328,6 +331,7 @@ ApplicationWindow {
             RoundButton {
                 id: nextButton
                 objectName: "nextButton"
+                focusPolicy: Qt.NoFocus
                 text: ">>"
                 visible: theApp.hasPages
                 enabled: !mainWindow.transitionInProgress
@@ -384,6 +388,7 @@ ApplicationWindow {
             Button {
                 id: pagesButton
                 objectName: "pagesButton"
+                focusPolicy: Qt.NoFocus
                 text: "Pages"
                 visible: mainWindow.currentPage.arranging
                 opacity: mainWindow.controlOpacity * (hovered ? 0.9 : 0.8)
@@ -456,6 +461,8 @@ ApplicationWindow {
     DelayButton {
         id: unlockButton
         objectName: "unlockButton"
+        // The keys stay with the pages.
+        focusPolicy: Qt.NoFocus
         text: "Unlock"
         delay: 500
         visible: mainWindow.locked

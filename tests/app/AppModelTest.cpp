@@ -1,14 +1,21 @@
+#include "app/MessageBoxDlg.h"
 #include "app/PointerDeviceTypeDetection.h"
+#include "app/VTPopupMenu.h"
+#include "app/adaptors/QuickChartWindow.h"
+#include "app/dialogs/ScreenSettingsDialog.h"
 #include "charts/view/ChartViewSettings.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
 #include "displayviews/ItemArrangement.h"
 #include "platform/Folders.h"
+#include "shell/MessageBoxes.h"
 #include "shell/PointerInput.h"
 #include "shell/StatusText.h"
+#include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QQmlComponent>
@@ -463,6 +470,85 @@ TEST(MainWindowState, ALockedScreenTakesNoPressUntilUnlockIsHeld)
         EXPECT_EQ(done, step.done) << step.what;
     }
     EXPECT_FALSE(unlock->isVisible());
+}
+
+void PressKey(QQuickWindow* window, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+}
+
+// The chart has the keys whenever no dialog has them: at start, and once
+// each way away from it has come back.
+TEST(MainWindowState, TheChartHasTheKeysAtStartAndAfterEachWayBack)
+{
+    InstallMessageBoxes();
+    const char* layout = "screen 800 480\npage\nitem 111 0 0 38 64 2\npage\nitem 9001 0 0 10 10 5\n";
+    // The dialog that opened in the window, closed by the key once it shows.
+    const auto closeByKey = [](MainWindowFixture& fixture, QQuickItem* dialog, Qt::Key key) {
+        ASSERT_TRUE(dialog && WaitOpen(dialog));
+        const QPointer<QQuickItem> closing(dialog);
+        PressKey(fixture.window, key);
+        ASSERT_TRUE(WaitGone(closing));
+    };
+    struct Case {
+        const char* way;
+        std::function<void(MainWindowFixture&)> goAndComeBack;
+    };
+    const Case cases[] = {
+        { "the start", [](MainWindowFixture&) {} },
+        { "a message box answered",
+            [&](MainWindowFixture& fixture) {
+                MessageBoxInfo(VT_HWND { fixture.model->CurrentPageItem(), 0.0, 0.0 }, "Sync", "Sent 2 routes.");
+                closeByKey(fixture, fixture.window->findChild<CMessageBoxDlg*>(), Qt::Key_Return);
+            } },
+        { "a dialog closed",
+            [&](MainWindowFixture& fixture) {
+                ShowScreenSettings(fixture.model->Arrangements(), *fixture.PageSet(0),
+                    VT_HWND { fixture.model->CurrentPageItem(), 0.0, 0.0 }, {});
+                closeByKey(fixture, fixture.window->findChild<CDlg_ScreenSettings*>(), Qt::Key_Escape);
+            } },
+        { "the main menu dismissed",
+            [&](MainWindowFixture& fixture) {
+                PressKey(fixture.window, Qt::Key_Q);
+                auto* popup = fixture.window->contentItem()->findChild<CVTPopupMenu*>();
+                ASSERT_NE(popup, nullptr);
+                ASSERT_TRUE(WaitUntil([&] {
+                    return !fixture.window->activeFocusItem()
+                        || !qobject_cast<CDVI_QuickChart_Window*>(fixture.window->activeFocusItem());
+                }));
+                const QPointer<QQuickItem> closing(popup);
+                PressKey(fixture.window, Qt::Key_Escape);
+                ASSERT_TRUE(WaitGone(closing));
+            } },
+        { "the screen unlocked",
+            [](MainWindowFixture& fixture) {
+                emit fixture.model->screenLocked();
+                Click(fixture.window, fixture.Item("unlockButton"), 700);
+                ASSERT_FALSE(fixture.window->property("locked").toBool());
+            } },
+        { "the pages slid round",
+            [](MainWindowFixture& fixture) {
+                for (int slide = 0; slide < 2; ++slide) {
+                    PressKey(fixture.window, Qt::Key_PageDown);
+                    ASSERT_TRUE(WaitUntil([&] { return !fixture.window->property("transitionInProgress").toBool(); }));
+                }
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        MainWindowFixture fixture(layout);
+        ASSERT_TRUE(fixture.Resize(800, 480));
+        fixture.window->requestActivate();
+        c.goAndComeBack(fixture);
+        EXPECT_TRUE(WaitUntil([&] {
+            return qobject_cast<CDVI_QuickChart_Window*>(fixture.window->activeFocusItem()) != nullptr;
+        })) << (fixture.window->activeFocusItem() ? fixture.window->activeFocusItem()->metaObject()->className()
+                                                  : "no item");
+    }
+    SetMessageBox3Handler(nullptr);
 }
 
 TEST(MainWindowState, ControlsFadeAfterTheTimeOutUnlessADialogIsOpen)
