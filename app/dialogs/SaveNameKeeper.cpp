@@ -16,6 +16,18 @@ QObject* DrawnFileDialog(QQuickWindow& window)
     return nullptr;
 }
 
+// The drawn dialog's accept button, "Open" whatever it reads; null when it
+// has none.
+QObject* AcceptButton(QObject& drawnDialog)
+{
+    constexpr int kOpen = 0x00002000; // QPlatformDialogHelper::Open
+    QObject* button = nullptr;
+    QMetaObject::invokeMethod(&drawnDialog, "standardButton",
+        QReturnArgument<QObject*>("QQuickAbstractButton*", button),
+        QArgument<int>("QPlatformDialogHelper::StandardButton", kOpen));
+    return button;
+}
+
 } // namespace
 
 void CSaveNameKeeper::Attach(QQuickWindow* window, const QString& suggestedName)
@@ -33,6 +45,7 @@ CSaveNameKeeper::CSaveNameKeeper(QObject* drawnDialog, QQuickItem* nameField, co
     , m_name(name)
 {
     connect(nameField, SIGNAL(textEdited()), this, SLOT(OnTyped()));
+    connect(nameField, SIGNAL(accepted()), this, SLOT(OnNameAccepted()));
     connect(drawnDialog, SIGNAL(selectedFileChanged(QUrl)), this, SLOT(OnSelectedFileChanged()));
     connect(drawnDialog, SIGNAL(currentFolderChanged(QUrl)), this, SLOT(OnSelectedFileChanged()));
     OnSelectedFileChanged();
@@ -48,6 +61,14 @@ void CSaveNameKeeper::OnTyped()
 void CSaveNameKeeper::OnSelectedFileChanged()
 {
     Keep(true);
+}
+
+void CSaveNameKeeper::OnNameAccepted()
+{
+    if (!m_dialog || !m_dialog->property("visible").toBool())
+        return;
+    if (QObject* save = AcceptButton(*m_dialog))
+        QMetaObject::invokeMethod(save, "clicked");
 }
 
 void CSaveNameKeeper::Keep(bool adoptChosenFile)

@@ -14,7 +14,8 @@ class QQuickWindow;
 // folder instead of saving, and a typed name becomes a URL without the
 // file scheme, which names no local file. The keeper holds the name the
 // user typed or picked and keeps the dialog's selected file the local file
-// of that name in the current folder, the field showing the name.
+// of that name in the current folder, the field showing the name. Return in
+// the field saves under that name, as the Save button does.
 class CSaveNameKeeper : public QObject {
     Q_OBJECT
 
@@ -26,6 +27,7 @@ public:
 private slots:
     void OnTyped();
     void OnSelectedFileChanged();
+    void OnNameAccepted();
 
 private:
     CSaveNameKeeper(QObject* drawnDialog, QQuickItem* nameField, const QString& name);

@@ -406,6 +406,27 @@ TEST_F(Choosers, ATypedNameStaysAcrossFoldersAndIsSavedInTheFolderChosen)
     }
 }
 
+// Return in the drawn save dialog's name field saves under the name typed,
+// as the Save button does.
+TEST_F(Choosers, ReturnInTheNameFieldSavesUnderTheTypedName)
+{
+    ShowSaveFileDialog(Owner(), "text/plain", "route.gpx", One());
+    ASSERT_NE(FileDialog(), nullptr);
+    QObject* drawn = DrawnFileDialog();
+    ASSERT_NE(drawn, nullptr);
+    auto* field = drawn->findChild<QQuickItem*>(QStringLiteral("fileNameTextField"));
+    ASSERT_NE(field, nullptr);
+    const std::string folderPath = drawn->property("currentFolder").toUrl().toLocalFile().toStdString();
+    ClickOn(field);
+    QTest::keyClick(main.window, Qt::Key_A, Qt::ControlModifier);
+    for (const char key : std::string("Passage"))
+        QTest::keyClick(main.window, key);
+    QTest::keyClick(main.window, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([this] { return one.has_value(); }));
+    EXPECT_EQ(one, folderPath + "/Passage.gpx");
+    EXPECT_EQ(DrawnFileDialog(), nullptr);
+}
+
 TEST_F(Choosers, AChooserThatCannotShowAnswersNothingAtOnce)
 {
     QQuickItem outsideAnyWindow;
