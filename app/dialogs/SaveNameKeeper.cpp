@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QQuickWindow>
 
 namespace {
@@ -17,15 +18,21 @@ QObject* DrawnFileDialog(QQuickWindow& window)
 }
 
 // The drawn dialog's accept button, "Open" whatever it reads; null when it
-// has none.
+// has none. It sits in a button box inside the dialog's footer, which the
+// dialog's own standardButton() does not look into.
 QObject* AcceptButton(QObject& drawnDialog)
 {
     constexpr int kOpen = 0x00002000; // QPlatformDialogHelper::Open
-    QObject* button = nullptr;
-    QMetaObject::invokeMethod(&drawnDialog, "standardButton",
-        QReturnArgument<QObject*>("QQuickAbstractButton*", button),
-        QArgument<int>("QPlatformDialogHelper::StandardButton", kOpen));
-    return button;
+    for (QObject* box : drawnDialog.findChildren<QObject*>()) {
+        if (!box->inherits("QQuickDialogButtonBox"))
+            continue;
+        QObject* button = nullptr;
+        QMetaObject::invokeMethod(box, "standardButton", QReturnArgument<QObject*>("QQuickAbstractButton*", button),
+            QArgument<int>("QPlatformDialogHelper::StandardButton", kOpen));
+        if (button)
+            return button;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -45,7 +52,7 @@ CSaveNameKeeper::CSaveNameKeeper(QObject* drawnDialog, QQuickItem* nameField, co
     , m_name(name)
 {
     connect(nameField, SIGNAL(textEdited()), this, SLOT(OnTyped()));
-    connect(nameField, SIGNAL(accepted()), this, SLOT(OnNameAccepted()));
+    nameField->installEventFilter(this);
     connect(drawnDialog, SIGNAL(selectedFileChanged(QUrl)), this, SLOT(OnSelectedFileChanged()));
     connect(drawnDialog, SIGNAL(currentFolderChanged(QUrl)), this, SLOT(OnSelectedFileChanged()));
     OnSelectedFileChanged();
@@ -63,9 +70,22 @@ void CSaveNameKeeper::OnSelectedFileChanged()
     Keep(true);
 }
 
-void CSaveNameKeeper::OnNameAccepted()
+bool CSaveNameKeeper::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_dialog || !m_dialog->property("visible").toBool())
+    if (watched != m_field || event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    if (!key->isAutoRepeat())
+        Save();
+    return true;
+}
+
+void CSaveNameKeeper::Save()
+{
+    // Not while it closes: the press that saved has been answered.
+    if (!m_dialog || !m_dialog->property("opened").toBool())
         return;
     if (QObject* save = AcceptButton(*m_dialog))
         QMetaObject::invokeMethod(save, "clicked");

@@ -15,7 +15,7 @@ class QQuickWindow;
 // file scheme, which names no local file. The keeper holds the name the
 // user typed or picked and keeps the dialog's selected file the local file
 // of that name in the current folder, the field showing the name. Return in
-// the field saves under that name, as the Save button does.
+// the field saves under that name, as the Save button does, once a press.
 class CSaveNameKeeper : public QObject {
     Q_OBJECT
 
@@ -27,10 +27,13 @@ public:
 private slots:
     void OnTyped();
     void OnSelectedFileChanged();
-    void OnNameAccepted();
 
 private:
     CSaveNameKeeper(QObject* drawnDialog, QQuickItem* nameField, const QString& name);
+    // Return and Enter in the name field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Presses the dialog's Save button while the dialog is open.
+    void Save();
     // Makes the selected file the kept name in the current folder, unless
     // `adoptChosenFile` and a file was chosen, whose name is then kept.
     void Keep(bool adoptChosenFile);

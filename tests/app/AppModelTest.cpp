@@ -485,6 +485,7 @@ void PressKey(QQuickWindow* window, Qt::Key key)
 TEST(MainWindowState, TheChartHasTheKeysAtStartAndAfterEachWayBack)
 {
     InstallMessageBoxes();
+    const PopupMenus popups;
     const char* layout = "screen 800 480\npage\nitem 111 0 0 38 64 2\npage\nitem 9001 0 0 10 10 5\n";
     // The dialog that opened in the window, closed by the key once it shows.
     const auto closeByKey = [](MainWindowFixture& fixture, QQuickItem* dialog, Qt::Key key) {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QTest>
 
@@ -407,10 +408,12 @@ TEST_F(Choosers, ATypedNameStaysAcrossFoldersAndIsSavedInTheFolderChosen)
 }
 
 // Return in the drawn save dialog's name field saves under the name typed,
-// as the Save button does.
+// as the Save button does; held down, it saves once.
 TEST_F(Choosers, ReturnInTheNameFieldSavesUnderTheTypedName)
 {
-    ShowSaveFileDialog(Owner(), "text/plain", "route.gpx", One());
+    std::vector<std::string> saved;
+    ShowSaveFileDialog(
+        Owner(), "text/plain", "route.gpx", [&saved](const std::string& path) { saved.push_back(path); });
     ASSERT_NE(FileDialog(), nullptr);
     QObject* drawn = DrawnFileDialog();
     ASSERT_NE(drawn, nullptr);
@@ -421,10 +424,12 @@ TEST_F(Choosers, ReturnInTheNameFieldSavesUnderTheTypedName)
     QTest::keyClick(main.window, Qt::Key_A, Qt::ControlModifier);
     for (const char key : std::string("Passage"))
         QTest::keyClick(main.window, key);
-    QTest::keyClick(main.window, Qt::Key_Return);
-    EXPECT_TRUE(WaitUntil([this] { return one.has_value(); }));
-    EXPECT_EQ(one, folderPath + "/Passage.gpx");
-    EXPECT_EQ(DrawnFileDialog(), nullptr);
+    for (const bool autoRepeat : { false, true, true, true }) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+        QCoreApplication::sendEvent(main.window, &press);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return !saved.empty() && DrawnFileDialog() == nullptr; }));
+    EXPECT_EQ(saved, std::vector<std::string> { folderPath + "/Passage.gpx" });
 }
 
 TEST_F(Choosers, AChooserThatCannotShowAnswersNothingAtOnce)

@@ -77,7 +77,7 @@ public:
             CDisplayViewPage* current = model->CurrentPageItem();
             return current && window->contentItem()->size() == QSizeF(width, height)
                 && pages->y() + pages->height() == height && current->size() == pages->size() && current->Page()
-                && model->IsLandscape() == (width > height);
+                && model->IsLandscape() == (current->width() > current->height());
         });
     }
 
