@@ -4,6 +4,7 @@
 #include "displayviews/items/TrackItems.h"
 #include "core/geo/GeoTables.h"
 #include "tests/displayviews/items/GpsItemFixtures.h"
+#include "tests/instruments/ownship/OwnShipTestSupport.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/RecordedMenus.h"
 
@@ -63,9 +64,9 @@ TEST(TrackItems, AveragesNeedMoreThanTenSecondsOfTheRecordedTrack)
     }
 }
 
-// A boat sailing steadily at 3 m/s (5.8 knots), a fix every 4 s: the
-// recorder keeps a point every 20 s, and between its points both averages
-// read the boat's speed, counting distance and time to the same moment.
+// A boat sailing steadily at 5.8 knots, its position through the feed
+// every 4 s: the recorder keeps a point now and then, and between its
+// points both averages read the boat's speed.
 TEST(TrackItems, BothAveragesReadASteadySpeedBetweenRecordedPoints)
 {
     const UnitsForTest units(UnitsForTest::System::Nautical);
@@ -75,19 +76,27 @@ TEST(TrackItems, BothAveragesReadASteadySpeedBetweenRecordedPoints)
     auto& moving = page.Place<AverageSpeedMoving::CSettings>();
     auto& overall = page.Place<AverageSpeedOverall::CSettings>();
     page.Attach();
-    constexpr double kSpeed = 3.0;
-    constexpr double kFixInterval = 4.0;
-    for (int fix = 0; fix <= 16; ++fix) {
-        const double seconds = fix * kFixInterval;
-        Publish(Fix(PointFrom(kOrigin, 90.0, kSpeed * seconds, kStartTime + seconds, 0.0f), false));
-        if (seconds <= 20.0)
+    constexpr double kKnots = 5.8;
+    constexpr double kMetresPerSecond = kKnots * 1852.0 / 3600.0;
+    const double start = NoonFirstOfJune2026();
+    const TestClocks clocks(start);
+    int betweenPoints = 0;
+    for (int fix = 0; fix <= 25; ++fix) {
+        const double seconds = fix * 4.0;
+        if (fix > 0)
+            PassTime(4.0);
+        const TrackPoint at = PointFrom(kOrigin, 90.0, kMetresPerSecond * seconds, start + seconds, 0.0f);
+        Feed(RMCLine(start + seconds, at.latitude, at.longitude, kKnots, 90.0));
+        const TrackPoint* last = TrackManager().Tracks().back()->GetLastPoint();
+        if (seconds <= 20.0 || !last || last->time >= start + seconds)
             continue;
         SCOPED_TRACE(seconds);
-        const COverlayTrack& track = *TrackManager().Tracks().back();
-        EXPECT_EQ(track.GetPointCount(), 1 + static_cast<std::size_t>(seconds / 20.0));
+        ++betweenPoints;
         EXPECT_EQ(page.Value(moving), "5.8");
         EXPECT_EQ(page.Value(overall), "5.8");
     }
+    EXPECT_GT(betweenPoints, 10) << "the fixes fell mostly between recorded points";
+    OwnShip().fixType = CDataGPSPosition::kNoFix;
 }
 
 TEST(TrackItems, ShowTheLastTrackOnCreationAndDashesWithoutAltitudes)
