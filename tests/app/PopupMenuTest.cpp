@@ -266,8 +266,8 @@ TEST_F(PopupMenu, AMenuShowsWhollyInsideTheWindowClearOfItsEdges)
 
 // A menu taller than the room inside the window's margins scrolls, so that
 // its last entry can be reached: in windows from the least size the main
-// window takes up, and in windows a little lower than the whole menu, where
-// it fits the window but not the room inside the margins.
+// window takes up, and in windows high enough for the whole menu but not
+// for it and its margins.
 TEST_F(PopupMenu, AMenuTallerThanTheRoomScrollsToItsLastEntry)
 {
     const QSize least = fixture->window->minimumSize();
@@ -288,8 +288,11 @@ TEST_F(PopupMenu, AMenuTallerThanTheRoomScrollsToItsLastEntry)
     const QObject* measured = MenuOf(popup);
     const int whole = static_cast<int>(std::ceil(listOf(popup)->property("contentHeight").toDouble()
         + measured->property("topPadding").toDouble() + measured->property("bottomPadding").toDouble()));
+    const int margins
+        = static_cast<int>(measured->property("topMargin").toDouble() + measured->property("bottomMargin").toDouble());
     Dismiss(popup);
-    ASSERT_GT(whole - 15, least.height());
+    ASSERT_GT(whole, least.height());
+    ASSERT_GT(margins, 1);
 
     struct Case {
         QSize window;
@@ -299,8 +302,9 @@ TEST_F(PopupMenu, AMenuTallerThanTheRoomScrollsToItsLastEntry)
         { least, kEntries },
         { least, 40 },
         { QSize(800, whole - 1), kEntries },
-        { QSize(800, whole - 8), kEntries },
-        { QSize(800, whole - 15), kEntries },
+        { QSize(800, whole), kEntries },
+        { QSize(800, whole + margins / 2), kEntries },
+        { QSize(800, whole + margins - 1), kEntries },
         { QSize(800, 1000), 40 },
     };
     for (const Case& c : cases) {
