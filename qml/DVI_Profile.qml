@@ -43,6 +43,8 @@ CDVI_ProfileWindow {
     Button {
         id: menuButton
         objectName: "menuButton"
+        // The keys stay with the page's chart.
+        focusPolicy: Qt.NoFocus
         x: 5
         y: profile.height - height - 5
         width: 32

@@ -31,6 +31,8 @@ DisplayViewButton {
     RoundButton {
         id: button
         objectName: "button"
+        // The keys stay with the page's chart.
+        focusPolicy: Qt.NoFocus
 
         readonly property real besideSpacing: 6
         readonly property bool fitsBeside: item.roomWidth + item.iconWidth + besideSpacing <= availableWidth

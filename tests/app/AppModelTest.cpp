@@ -486,7 +486,9 @@ TEST(MainWindowState, TheChartHasTheKeysAtStartAndAfterEachWayBack)
 {
     InstallMessageBoxes();
     const PopupMenus popups;
-    const char* layout = "screen 800 480\npage\nitem 111 0 0 38 64 2\npage\nitem 9001 0 0 10 10 5\n";
+    // A chart with the lock button over it, and a page without a chart.
+    const char* layout = "screen 800 480\npage\nitem 111 0 0 38 64 2\nitem 129 16 50 2 8 7\n"
+                         "page\nitem 9001 0 0 10 10 5\n";
     // The dialog that opened in the window, closed by the key once it shows.
     const auto closeByKey = [](MainWindowFixture& fixture, QQuickItem* dialog, Qt::Key key) {
         ASSERT_TRUE(dialog && WaitOpen(dialog));
@@ -524,9 +526,15 @@ TEST(MainWindowState, TheChartHasTheKeysAtStartAndAfterEachWayBack)
                 PressKey(fixture.window, Qt::Key_Escape);
                 ASSERT_TRUE(WaitGone(closing));
             } },
-        { "the screen unlocked",
+        { "the screen locked by its button and unlocked",
             [](MainWindowFixture& fixture) {
-                emit fixture.model->screenLocked();
+                QQuickItem* lock = nullptr;
+                fixture.CurrentPage()->ForEachItemOfType(129, [&lock](CDisplayView::CItem& item) {
+                    lock = item.GetItemHwnd().item->findChild<QQuickItem*>(QStringLiteral("button"));
+                });
+                ASSERT_NE(lock, nullptr);
+                Click(fixture.window, lock);
+                ASSERT_TRUE(fixture.window->property("locked").toBool());
                 Click(fixture.window, fixture.Item("unlockButton"), 700);
                 ASSERT_FALSE(fixture.window->property("locked").toBool());
             } },

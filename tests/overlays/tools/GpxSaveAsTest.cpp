@@ -60,12 +60,12 @@ TEST_F(SaveAs, EachSheetSavesItsObjectAsAValidGpxFile)
             [&] {
                 mark->onMenuDown(VT_HWND { &m_item, 0, 0 });
             },
-            "Save Mark As", "HarbourLight.gpx", "<wpt " },
+            "Save Mark As", "Harbour Light.gpx", "<wpt " },
         { "a waypoint: its route",
             [&] {
                 route->waypoints.front()->onMenuDown(VT_HWND { &m_item, 0, 0 });
             },
-            "Save Route As", "BaytoCove.gpx", "<rte>" },
+            "Save Route As", "Bay to Cove.gpx", "<rte>" },
         { "a track",
             [&] {
                 track.Sections().front()->onMenuDown(VT_HWND { &m_item, 0, 0 });
