@@ -106,6 +106,9 @@ CDlg_map_list {
                         text: dialog.searchString
                         placeholderText: dialog.show_tolvane ? "Placename, Publisher or Keyword" : "Map Name"
                         onAccepted: if (searchButton.enabled) searchButton.clicked()
+                        // A held key searches once: its repeats ask the store nothing more.
+                        Keys.onReturnPressed: (event) => event.accepted = event.isAutoRepeat
+                        Keys.onEnterPressed: (event) => event.accepted = event.isAutoRepeat
                         onTextChanged: if (text.length === 0) dialog.clickedSearch("")
                     }
                     Button {

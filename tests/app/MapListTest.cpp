@@ -23,8 +23,11 @@
 #include "tests/support/RecordedMenus.h"
 #include "tests/support/RecordedMessageBoxes.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -198,6 +201,36 @@ TEST_F(MapList, AFailedQuestionOffersToTryAgainAndAnOneLetterSearchAsksNothing)
     EXPECT_EQ(server.RequestsFor(StandinMapStore::kCataloguePath).size(), 2u);
     EXPECT_EQ(boxes.boxes.size(), 2u);
     EXPECT_TRUE(list->Model()->root.children.empty());
+    EXPECT_TRUE(CloseThroughFrame(list, 1));
+}
+
+// Return held in the search field asks the store once: its repeats, after
+// the answer came, ask nothing more.
+TEST_F(MapList, AHeldReturnInTheSearchFieldAsksOnce)
+{
+    CDlg_map_list* list = Open();
+    ASSERT_NE(list, nullptr);
+    ShowStore(*list);
+    list->clickedMapsEverywhere();
+    ASSERT_TRUE(WaitUntil([&] { return !IsBusy(); }));
+    auto* field = list->findChild<QQuickItem*>(QStringLiteral("searchField"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->setProperty("text", QStringLiteral("dunes")));
+    field->forceActiveFocus();
+    ASSERT_TRUE(WaitUntil([&] { return field->hasActiveFocus(); }));
+    const std::size_t asked = server.RequestsFor(StandinMapStore::kCataloguePath).size();
+
+    const auto sendReturn = [this](bool autoRepeat) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+        QCoreApplication::sendEvent(window.window, &press);
+    };
+    sendReturn(false);
+    ASSERT_TRUE(WaitUntil([&] { return !IsBusy() && FindRow(list->Model()->root, "dunes") != nullptr; }));
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        sendReturn(true);
+        ASSERT_TRUE(WaitUntil([&] { return !IsBusy(); }));
+    }
+    EXPECT_EQ(server.RequestsFor(StandinMapStore::kCataloguePath).size(), asked + 1);
     EXPECT_TRUE(CloseThroughFrame(list, 1));
 }
 
