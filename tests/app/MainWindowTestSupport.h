@@ -16,18 +16,19 @@
 namespace ostrel::test {
 
 // Runs the program's main window and hands it to `onShown` once it exists;
-// `onShown` ends the run.
+// `onShown` ends the run. The poll stops before `onShown` runs and goes with
+// the run, so that it never hands a later run's window to this one.
 inline int RunMainWindowWith(const std::function<void(QQuickWindow*)>& onShown, const CommandLine& commandLine = {})
 {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, onShown] {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, &onShown] {
         const auto windows = QGuiApplication::topLevelWindows();
         if (windows.isEmpty())
             return;
-        poll->deleteLater();
+        poll.stop();
         onShown(qobject_cast<QQuickWindow*>(windows.first()));
     });
-    poll->start(10);
+    poll.start(10);
     return RunMainWindow(commandLine);
 }
 

@@ -22,13 +22,14 @@ public:
             title = request.title;
             ++shown;
             open = request.data;
-            auto* poll = new QTimer;
+            auto* poll = new QTimer(&m_polls);
             QObject::connect(poll, &QTimer::timeout, poll, [this, poll, request] {
                 const CProgressDialogData& record = *request.data;
                 if (cancelAt > 0 && record.done >= cancelAt)
                     Cancel();
                 if (!record.finished)
                     return;
+                poll->stop();
                 poll->deleteLater();
                 open = nullptr;
                 total = record.total;
@@ -61,6 +62,10 @@ public:
     std::int64_t total = -1;
     std::int64_t done = -1;
     std::string errorText;
+
+private:
+    // The polls of the dialogs shown, which go with this stand-in.
+    QObject m_polls;
 };
 
 } // namespace ostrel::test
