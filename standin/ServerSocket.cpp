@@ -17,6 +17,10 @@ constexpr qsizetype kReadPiece = 64 * 1024;
 // Read at once from one notification, so that one client cannot hold the
 // event loop.
 constexpr qsizetype kMostReadAtOnce = 1024 * 1024;
+// What the kernel holds of an answer for a client: enough for full speed
+// over the loopback, and no more for a client that reads slowly or not at
+// all (the kernel would grow it to megabytes for each).
+constexpr int kKernelSendBuffer = 256 * 1024;
 
 } // namespace
 
@@ -27,6 +31,7 @@ ServerSocket::ServerSocket(qintptr descriptor, QObject* parent)
     , m_writeNotifier(new QSocketNotifier(descriptor, QSocketNotifier::Write, this))
 {
     fcntl(m_descriptor, F_SETFL, fcntl(m_descriptor, F_GETFL) | O_NONBLOCK);
+    setsockopt(m_descriptor, SOL_SOCKET, SO_SNDBUF, &kKernelSendBuffer, sizeof kKernelSendBuffer);
     m_writeNotifier->setEnabled(false);
     connect(m_readNotifier, &QSocketNotifier::activated, this, &ServerSocket::OnReadable);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &ServerSocket::OnWritable);
@@ -85,15 +90,19 @@ void ServerSocket::Write(const QByteArray& bytes)
 {
     if (IsGone() || m_closing)
         return;
-    m_pending += bytes;
+    if (!bytes.isEmpty()) {
+        m_pending.push_back(bytes);
+        m_pendingBytes += bytes.size();
+    }
     m_writeNotifier->setEnabled(true);
 }
 
 void ServerSocket::Flush()
 {
-    while (m_sent < m_pending.size()) {
+    while (!m_pending.empty()) {
+        const QByteArray& first = m_pending.front();
         const ssize_t count
-            = ::send(m_descriptor, m_pending.constData() + m_sent, m_pending.size() - m_sent, MSG_NOSIGNAL);
+            = ::send(m_descriptor, first.constData() + m_sentOfFirst, first.size() - m_sentOfFirst, MSG_NOSIGNAL);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -101,9 +110,14 @@ void ServerSocket::Flush()
                 Close();
             return;
         }
-        m_sent += count;
+        m_sentOfFirst += count;
+        m_pendingBytes -= count;
         m_sentInAll += count;
         m_lastActivity = std::chrono::steady_clock::now();
+        if (m_sentOfFirst == first.size()) {
+            m_pending.pop_front();
+            m_sentOfFirst = 0;
+        }
     }
 }
 
@@ -112,8 +126,6 @@ void ServerSocket::OnWritable()
     Flush();
     if (IsGone() || BytesToWrite() > 0)
         return;
-    m_pending.clear();
-    m_sent = 0;
     m_writeNotifier->setEnabled(false);
     if (m_closing) {
         // The answer is whole: the client sees its end, and the descriptor
@@ -162,7 +174,8 @@ void ServerSocket::Close()
     ::close(m_descriptor);
     m_descriptor = -1;
     m_pending.clear();
-    m_sent = 0;
+    m_sentOfFirst = 0;
+    m_pendingBytes = 0;
     emit gone();
 }
 

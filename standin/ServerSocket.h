@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <deque>
 
 class QSocketNotifier;
 
@@ -28,7 +29,7 @@ public:
 
     void Write(const QByteArray& bytes);
     // Bytes written and not yet taken by the kernel.
-    qint64 BytesToWrite() const { return m_pending.size() - m_sent; }
+    qint64 BytesToWrite() const { return m_pendingBytes; }
     // Bytes of the connection's whole life that the kernel took.
     qint64 BytesSent() const { return m_sentInAll; }
     // When bytes last moved either way: the connection opened, bytes came,
@@ -73,8 +74,11 @@ private:
     int m_descriptor;
     QSocketNotifier* m_readNotifier;
     QSocketNotifier* m_writeNotifier;
-    QByteArray m_pending;
-    qsizetype m_sent = 0;
+    // The pieces written, each kept as it came (never joined: no copy of
+    // what waits), and how much of the first the kernel took.
+    std::deque<QByteArray> m_pending;
+    qsizetype m_sentOfFirst = 0;
+    qint64 m_pendingBytes = 0;
     qint64 m_sentInAll = 0;
     std::chrono::steady_clock::time_point m_lastActivity = std::chrono::steady_clock::now();
     bool m_inputEnded = false;
