@@ -37,9 +37,20 @@ function(ostrel_add_precompiled_headers set)
 endfunction()
 
 # ostrel_use_precompiled_headers(<target> <set>)
+# A program's moc unit is empty or holds a class or two: loading the
+# precompiled headers, seconds of a unit's time, would be nearly all its
+# work, so it compiles without them. A library's moc unit holds the moc code
+# of all its classes and keeps them.
 function(ostrel_use_precompiled_headers target set)
-  if(OSTREL_PRECOMPILED_HEADERS)
-    target_precompile_headers(${target} REUSE_FROM ostrel_pch_${set})
+  if(NOT OSTREL_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ostrel_pch_${set})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
