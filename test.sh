@@ -31,13 +31,15 @@ jobs=$(nproc)
 source scripts/compiler-cache.sh
 
 # run_suite <build dir> [cmake options...] [-L <ctest label>] [--target <build target>]
+#           [--test-jobs <cases at once>]
 run_suite() {
   local dir=$1
   shift
-  local options=() ctest_options=() build_options=()
+  local options=() ctest_options=() build_options=() test_jobs=$jobs
   while (($#)); do
     case "$1" in
       -L) ctest_options+=(-L "$2"); shift 2 ;;
+      --test-jobs) test_jobs=$2; shift 2 ;;
       --target) build_options+=(--target "$2"); shift 2 ;;
       *) options+=("$1"); shift ;;
     esac
@@ -51,13 +53,18 @@ run_suite() {
     mkdir -p "$dir/Testing/Temporary"
     cp "build/test/$costs" "$dir/$costs"
   fi
-  ctest --test-dir "$dir" --parallel "$jobs" --output-on-failure --timeout 300 "${ctest_options[@]}"
+  ctest --test-dir "$dir" --parallel "$test_jobs" --output-on-failure --timeout 300 "${ctest_options[@]}"
 }
 
 # Each build carries file and line of every frame (-g1), all that the
 # sanitizers' reports and a backtrace need, not the full debug information.
+# A quarter of the cores idle while cases of the optimised build wait on
+# timers, sockets and children: half as many cases again as cores keep them
+# busy. Each case still has more of a core than it has under the sanitizers,
+# which run one case a core.
 echo "== build and test"
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  --test-jobs $((jobs * 3 / 2))
 
 if ((quick)); then
   exit 0
