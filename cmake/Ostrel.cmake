@@ -146,6 +146,23 @@ function(ostrel_link_subsystems target name)
   endforeach()
 endfunction()
 
+# ostrel_moc_where_declared(<program> <source>...)
+# Moc runs for a test or benchmark program only when one of its sources
+# declares a class moc reads, or includes the moc output of one: its step
+# costs about a second a program, and most programs declare none.
+function(ostrel_moc_where_declared target)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path "${source}" ABSOLUTE)
+    if(EXISTS "${path}")
+      file(STRINGS "${path}" declaration REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \".*\\.moc\"" LIMIT_COUNT 1)
+      if(declaration)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # libFuzzer targets, built only with -DOSTREL_FUZZ=ON and clang
 # (scripts/run-fuzzers.sh does both).
 # ostrel_add_fuzzer(<name> LINK <subsystem> SOURCES ...)
