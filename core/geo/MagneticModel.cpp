@@ -21,7 +21,8 @@ constexpr double kSemiMajorAxisKm = 6378.137;
 constexpr double kEccentricitySquared = 0.006694380004260592;
 constexpr double kReferenceRadiusKm = 6371.2;
 
-constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+// One degree, in radians.
+constexpr double kDegree = std::numbers::pi / 180.0;
 
 int TermIndex(int n, int m)
 {
@@ -111,13 +112,13 @@ struct SphericalPosition {
 
 SphericalPosition GeodeticToSpherical(double latitude, double longitude, double heightKm)
 {
-    const double cosLat = std::cos(latitude * kRadiansPerDegree);
-    const double sinLat = std::sin(latitude * kRadiansPerDegree);
+    const double cosLat = std::cos(latitude * kDegree);
+    const double sinLat = std::sin(latitude * kDegree);
     const double rc = kSemiMajorAxisKm / std::sqrt(1.0 - kEccentricitySquared * sinLat * sinLat);
     const double xp = (rc + heightKm) * cosLat;
     const double zp = (rc * (1.0 - kEccentricitySquared) + heightKm) * sinLat;
     const double r = std::sqrt(xp * xp + zp * zp);
-    return { r, std::asin(zp / r) / kRadiansPerDegree, longitude };
+    return { r, std::asin(zp / r) / kDegree, longitude };
 }
 
 // Schmidt semi-normalised associated Legendre functions of sin(geocentric
@@ -208,8 +209,8 @@ float Declination(const MagneticModel& model, double latitude, double longitude,
         radiusPower[n] = radiusPower[n - 1] * (kReferenceRadiusKm / spherical.radiusKm);
     std::array<double, kMaxDegree + 1> cosM {};
     std::array<double, kMaxDegree + 1> sinM {};
-    const double cosLambda = std::cos(spherical.longitude * kRadiansPerDegree);
-    const double sinLambda = std::sin(spherical.longitude * kRadiansPerDegree);
+    const double cosLambda = std::cos(spherical.longitude * kDegree);
+    const double sinLambda = std::sin(spherical.longitude * kDegree);
     cosM[0] = 1.0;
     cosM[1] = cosLambda;
     sinM[1] = sinLambda;
@@ -218,7 +219,7 @@ float Declination(const MagneticModel& model, double latitude, double longitude,
         sinM[m] = cosM[m - 1] * sinLambda + sinM[m - 1] * cosLambda;
     }
 
-    const double sinPhi = std::sin(spherical.latitude * kRadiansPerDegree);
+    const double sinPhi = std::sin(spherical.latitude * kDegree);
     TermArray p {};
     TermArray dp {};
     LegendreFunctions(sinPhi, p, dp);
@@ -233,16 +234,16 @@ float Declination(const MagneticModel& model, double latitude, double longitude,
             north -= radiusPower[n] * cosTerm * dp[index];
         }
     }
-    const double cosPhi = std::cos(spherical.latitude * kRadiansPerDegree);
+    const double cosPhi = std::cos(spherical.latitude * kDegree);
     if (std::fabs(cosPhi) > 1.0e-10)
         east /= cosPhi;
     else
         east = PolarEastComponent(model, radiusPower, sinPhi, cosLambda, sinLambda);
 
     // Rotate from the geocentric to the geodetic frame.
-    const double psi = (spherical.latitude - latitude) * kRadiansPerDegree;
+    const double psi = (spherical.latitude - latitude) * kDegree;
     const double geodeticNorth = north * std::cos(psi) - down * std::sin(psi);
-    return static_cast<float>(std::atan2(east, geodeticNorth) / kRadiansPerDegree);
+    return static_cast<float>(std::atan2(east, geodeticNorth) / kDegree);
 }
 
 } // namespace

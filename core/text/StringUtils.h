@@ -56,6 +56,12 @@ std::string AppendChar(std::string_view text, char c);
 // "" for one, "s" for any other count.
 const char* PluralSuffix(long long count);
 
+// True for a decimal digit.
+inline bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // True for a hexadecimal digit of either case.
 bool IsHexDigit(char c);
 

@@ -1,15 +1,12 @@
 #include "core/text/TextMatch.h"
 
+#include "core/text/StringUtils.h"
+
 namespace {
 
 char Upper(char c)
 {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 // Length of the digit run at the start of the text.

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::size_t kBlockBytes = 1 << 18;
+constexpr std::size_t kBufferBytes = 1 << 18;
 constexpr std::size_t kNotFound = std::string_view::npos;
 
 bool IsWhite(char c)
@@ -89,7 +89,7 @@ XmlStreamReader::XmlStreamReader(std::string_view text)
 { }
 
 XmlStreamReader::XmlStreamReader(std::FILE* file)
-    : m_buffer(kBlockBytes)
+    : m_buffer(kBufferBytes)
     , m_data(m_buffer.data())
 {
     m_file.reset(file);

@@ -13,11 +13,6 @@ constexpr int kLatestZoneMinutes = 14 * 60;
 // 60 is a leap second.
 constexpr int kLatestSecond = 60;
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // The fraction of a second that starts at text[i] with '.', as seconds; i
 // moves past it.
 double ReadFraction(const std::string& text, std::size_t& i)
