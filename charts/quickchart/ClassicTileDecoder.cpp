@@ -78,9 +78,9 @@ Node ReadNode(const std::uint8_t* tree, std::size_t size, std::size_t position)
 
 // Lookup of the next `bits` stream bits: a leaf with its code length, or
 // the branch node reached after `bits` bits. 0 is a path through a broken node.
-constexpr std::uint32_t kEntryLeaf = 0x80000000u;
-constexpr std::uint32_t kEntryBranch = 0x40000000u;
-constexpr std::uint32_t kEntryPositionMask = 0x00FFFFFFu;
+constexpr std::uint32_t kLookupLeaf = 0x80000000u;
+constexpr std::uint32_t kLookupBranch = 0x40000000u;
+constexpr std::uint32_t kLookupPositionMask = 0x00FFFFFFu;
 constexpr int kMaxTableBits = 10;
 
 class HuffmanTable {
@@ -103,14 +103,14 @@ private:
         if (node.kind == NodeKind::Invalid)
             return;
         if (node.kind == NodeKind::Leaf) {
-            const std::uint32_t entry = kEntryLeaf | (static_cast<std::uint32_t>(depth) << 8) | node.value;
+            const std::uint32_t entry = kLookupLeaf | (static_cast<std::uint32_t>(depth) << 8) | node.value;
             for (std::uint32_t high = 0; high < (1u << (m_bits - depth)); ++high)
                 m_entries[code | (high << depth)] = entry;
             return;
         }
         if (depth == m_bits) {
-            if (position <= kEntryPositionMask)
-                m_entries[code] = kEntryBranch | static_cast<std::uint32_t>(position);
+            if (position <= kLookupPositionMask)
+                m_entries[code] = kLookupBranch | static_cast<std::uint32_t>(position);
             return;
         }
         Fill(node.child0, depth + 1, code);
@@ -237,7 +237,7 @@ const std::uint8_t* DecodeClassicTile(
         // follow with the code repeated.
         const std::uint64_t bits = reader.Bits();
         const std::uint32_t entry = table.Lookup(static_cast<std::uint32_t>(bits & tableMask));
-        if (entry & kEntryLeaf) {
+        if (entry & kLookupLeaf) {
             const int length = static_cast<int>((entry >> 8) & 0xFF);
             const std::uint8_t value = static_cast<std::uint8_t>(entry & kIndexMask);
             const std::uint64_t code = bits & ((std::uint64_t { 1 } << length) - 1);
@@ -259,12 +259,12 @@ const std::uint8_t* DecodeClassicTile(
             reader.Consume(length * count);
             continue;
         }
-        if (!(entry & kEntryBranch))
+        if (!(entry & kLookupBranch))
             return nullptr;
         reader.Consume(tableBits);
         // A deep code: walk on bit by bit. Each step moves forward in the
         // record and takes one bit, so a broken tree cannot loop.
-        node = ReadNode(data, size, entry & kEntryPositionMask);
+        node = ReadNode(data, size, entry & kLookupPositionMask);
         while (node.kind == NodeKind::Branch) {
             if (reader.Available() == 0) {
                 if (reader.Overran())
