@@ -14,16 +14,16 @@ namespace {
 // Ten ticks: a second.
 constexpr std::int32_t kReplayTicks = 10;
 
-class Persistant final : public PersistantData {
+class SimulationSection final : public PersistantData {
 public:
-    Persistant()
+    SimulationSection()
         : PersistantData("CNMEASimulation")
     { }
 
     void Transfer() override { TransferString("filename", NMEASimulationSettings().filename); }
 };
 
-Persistant g_section;
+SimulationSection g_simulationSection;
 
 SimulationTrackHandlers& TrackHandlers()
 {
@@ -97,7 +97,7 @@ void CNMEASimulation::Configure(VT_HWND window, Completion done)
         }
         // The sample is kept as no name: its copy is made again after an update.
         NMEASimulationSettings().filename = path == SamplePath() ? std::string() : path;
-        g_section.MarkChanged();
+        g_simulationSection.MarkChanged();
         PersistantData::SaveAll();
         done(PathExists(path));
     });

@@ -10,9 +10,9 @@
 
 namespace {
 
-class Persistant final : public PersistantData {
+class SerialSection final : public PersistantData {
 public:
-    Persistant()
+    SerialSection()
         : PersistantData("CSerialConnection")
     { }
 
@@ -24,7 +24,7 @@ public:
     }
 };
 
-Persistant g_section;
+SerialSection g_serialSection;
 
 } // namespace
 
@@ -147,7 +147,7 @@ void CSerialConnection::ApplySetup(const std::string& device, std::int32_t baud)
     CSerialSettings& settings = SerialSettings();
     settings.device = device;
     settings.baud = baud;
-    g_section.MarkChanged();
+    g_serialSection.MarkChanged();
     PersistantData::SaveAll();
     m_device = device;
     m_baud = baud;

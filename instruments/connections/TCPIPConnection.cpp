@@ -12,9 +12,9 @@
 
 namespace {
 
-class Persistant final : public PersistantData {
+class TCPIPSection final : public PersistantData {
 public:
-    Persistant()
+    TCPIPSection()
         : PersistantData("CTCPIPConnection")
     { }
 
@@ -28,7 +28,7 @@ public:
     }
 };
 
-Persistant g_section;
+TCPIPSection g_tcpipSection;
 
 } // namespace
 
@@ -130,7 +130,7 @@ void CTCPIPConnection::ApplySetup(
     settings.port = port;
     settings.instantAcquisition = instantAcquisition;
     settings.network = network;
-    g_section.MarkChanged();
+    g_tcpipSection.MarkChanged();
     PersistantData::SaveAll();
     m_host = host;
     m_port = static_cast<std::uint16_t>(port);

@@ -6,9 +6,9 @@
 
 namespace {
 
-class Persistant final : public PersistantData {
+class UDPSection final : public PersistantData {
 public:
-    Persistant()
+    UDPSection()
         : PersistantData("CUDPConnection")
     { }
 
@@ -20,7 +20,7 @@ public:
     }
 };
 
-Persistant g_section;
+UDPSection g_udpSection;
 
 } // namespace
 
@@ -70,7 +70,7 @@ void CUDPConnection::ApplySetup(std::int32_t port, const std::string& network)
     CUDPSettings& settings = UDPSettings();
     settings.port = port;
     settings.network = network;
-    g_section.MarkChanged();
+    g_udpSection.MarkChanged();
     PersistantData::SaveAll();
     m_port = static_cast<std::uint16_t>(port);
     m_network.clear();

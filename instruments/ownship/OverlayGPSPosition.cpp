@@ -100,7 +100,7 @@ void FiniteOr(double& value, double fallback)
 }
 
 COverlayGPSPosition g_ownShip;
-COverlayGPSPosition::Persistant g_section;
+COverlayGPSPosition::Persistant g_ownShipSection;
 
 } // namespace
 
@@ -111,7 +111,7 @@ COverlayGPSPosition& OwnShip()
 
 bool SaveOwnShipSettings()
 {
-    g_section.MarkChanged();
+    g_ownShipSection.MarkChanged();
     return PersistantData::SaveAll();
 }
 

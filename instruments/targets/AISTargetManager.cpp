@@ -276,7 +276,7 @@ void DeriveDirections(CAISTarget& t)
 }
 
 CAISTargetManager g_aisTargets;
-CAISTargetManager::Persistant g_section;
+CAISTargetManager::Persistant g_aisTargetSection;
 CAISTargetManager::SettingsPage g_settingsPage;
 
 } // namespace
@@ -342,7 +342,7 @@ void CAISTargetManager::EnableSettings()
     if (settings.enableSettings)
         return;
     settings.enableSettings = true;
-    g_section.MarkChanged();
+    g_aisTargetSection.MarkChanged();
     PersistantData::SaveAll();
 }
 

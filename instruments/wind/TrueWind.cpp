@@ -28,7 +28,7 @@ public:
     }
 };
 
-TrueWindSection g_section;
+TrueWindSection g_trueWindSection;
 
 } // namespace
 
