@@ -27,6 +27,8 @@ public:
     static constexpr std::uint8_t kTag = 190;
     static constexpr std::uint32_t kMaxLength = 1'000'000'000;
     static constexpr std::uint32_t kMaxStringLength = 1'000'000;
+    // The smallest chunk: its tag and length.
+    static constexpr std::uint64_t kMinimumBytes = sizeof(kTag) + sizeof(std::uint32_t);
 
     explicit Chunk(IOStream& stream);
     ~Chunk();

@@ -19,8 +19,6 @@
 namespace {
 
 constexpr std::uint32_t kMaxRecords = 10'000'000;
-// The smallest record: a chunk's tag and length.
-constexpr std::uint64_t kMinimumRecordBytes = 5;
 
 // A deleted object that may sync stays while it changed within 14 days
 // (AgeingClockNow).
@@ -60,7 +58,7 @@ bool SerializeList(CSerializable::IOStream& stream, std::list<std::unique_ptr<Ob
     if (chunk.AtEnd())
         return true;
     std::uint32_t count = 0;
-    if (!chunk.Transfer(count) || count > kMaxRecords || !chunk.CanHold(count, kMinimumRecordBytes))
+    if (!chunk.Transfer(count) || count > kMaxRecords || !chunk.CanHold(count, CSerializable::Chunk::kMinimumBytes))
         return false;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::unique_ptr<Object> object = make();

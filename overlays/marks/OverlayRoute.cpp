@@ -26,8 +26,6 @@
 namespace {
 
 constexpr std::uint32_t kMaxWaypoints = 10'000'000;
-// The smallest record: a chunk's tag and length.
-constexpr std::uint64_t kMinimumRecordBytes = 5;
 // A new waypoint this close to the one before it on the screen is unnamed.
 constexpr double kNearWaypointPixels = 18.0;
 constexpr char kRouteNameJoint[] = " to ";
@@ -434,7 +432,7 @@ bool COverlayRoute::Serialize(IOStream& stream)
                 return false;
         }
     } else if (!chunk.AtEnd()) {
-        if (count > kMaxWaypoints || !chunk.CanHold(count, kMinimumRecordBytes))
+        if (count > kMaxWaypoints || !chunk.CanHold(count, CSerializable::Chunk::kMinimumBytes))
             return false;
         waypoints.clear();
         const auto waypointTemplate = MarkManager().UseWaypointTemplate();

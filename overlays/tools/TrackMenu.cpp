@@ -26,7 +26,7 @@ namespace {
 // Another track's end this near a track's end offers to join them, in
 // pixels of the chart view a track was last tapped in, times the screen's
 // pixel ratio.
-constexpr double kJoinRadiusPixels = 50.0;
+constexpr double kTrackJoinRadiusPixels = 50.0;
 
 constexpr const char* kTrackGone = "The track no longer exists";
 
@@ -62,7 +62,8 @@ COverlayTrack* TrackToJoin(const COverlayTrack& track, const TrackPoint& point, 
     if (!view)
         return nullptr;
     return FindJoinCandidate(TrackManager().Tracks(), track, { point.latitude, point.longitude },
-        ViewPixelsInMetres(*view, kJoinRadiusPixels * DevicePixelRatio()), [toStart](const COverlayTrack& candidate) {
+        ViewPixelsInMetres(*view, kTrackJoinRadiusPixels * DevicePixelRatio()),
+        [toStart](const COverlayTrack& candidate) {
             std::optional<EndPosition> end;
             if (const TrackPoint* at = toStart ? candidate.GetFirstPoint() : candidate.GetLastPoint())
                 end = EndPosition { at->latitude, at->longitude };
