@@ -48,6 +48,13 @@ public:
     // Not moved or resized while the layout is edited.
     bool locked = false;
 
+    // True when the cell is one of the item's.
+    bool Covers(std::int32_t cellRow, std::int32_t cellColumn) const
+    {
+        return cellRow >= row && std::int64_t { cellRow } < std::int64_t { row } + height && cellColumn >= column
+            && std::int64_t { cellColumn } < std::int64_t { column } + width;
+    }
+
     // The settings' number in this run (RunSerial); never another's.
     std::uint64_t Serial() const { return m_serial.Value(); }
 

@@ -30,12 +30,6 @@ std::int64_t KeyCells(std::int32_t cells)
     return std::clamp<std::int64_t>(cells, -kMaxKeyCells, kMaxKeyCells);
 }
 
-bool Covers(const Settings& settings, std::int32_t row, std::int32_t column)
-{
-    return row >= settings.row && std::int64_t { row } < std::int64_t { settings.row } + settings.height
-        && column >= settings.column && std::int64_t { column } < std::int64_t { settings.column } + settings.width;
-}
-
 std::int64_t Area(const Settings& settings)
 {
     return std::int64_t { settings.height } * settings.width;
@@ -331,7 +325,7 @@ CDisplayView::CItem* CDisplayView::CItemArrangement::ItemAtCell(
             passed = item == behind;
             continue;
         }
-        if (Covers(item->Settings(), row, column))
+        if (item->Settings().Covers(row, column))
             return item;
     }
     return nullptr;

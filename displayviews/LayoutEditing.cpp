@@ -39,12 +39,6 @@ constexpr double kMinResizePixels = 45.0;
 // Run after a kind was chosen in a kind menu opened by ShowChangeDataMenu.
 std::function<void()> g_kindChosenCallback;
 
-bool Covers(const CDisplayView::CItemSettings& settings, std::int32_t row, std::int32_t column)
-{
-    return row >= settings.row && std::int64_t { row } < std::int64_t { settings.row } + settings.height
-        && column >= settings.column && std::int64_t { column } < std::int64_t { settings.column } + settings.width;
-}
-
 // The cell of a pixel position along one direction of the grid.
 std::int32_t CellAt(double position, double inset, double cellSize, std::int32_t count)
 {
@@ -165,7 +159,7 @@ bool CDisplayView::OnMouseDown(double x, double y)
         return false;
     const std::int32_t row = RowAt(y);
     const std::int32_t column = ColumnAt(x);
-    if (m_selectedItem && Covers(m_selectedItem->Settings(), row, column)) {
+    if (m_selectedItem && m_selectedItem->Settings().Covers(row, column)) {
         const double corner = IsTouchInput() ? kTouchCornerSize : kMouseCornerSize;
         if ((m_selectionBox[2] - x) + (m_selectionBox[3] - y) < corner)
             m_resizing = true;
@@ -265,7 +259,7 @@ bool CDisplayView::rightMouseDownOnRowCol(std::int32_t row, std::int32_t column,
 {
     if (!IsArranging())
         return false;
-    if (!m_selectedItem || !Covers(m_selectedItem->Settings(), row, column)) {
+    if (!m_selectedItem || !m_selectedItem->Settings().Covers(row, column)) {
         m_selectedItem = m_arrangement->ItemAtCell(row, column);
         UpdateSelectionBox();
     }
