@@ -2,6 +2,8 @@
 
 #include "platform/FileSystem.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,3 +79,6 @@ bool WriteTextFile(const std::string& path, const std::string& text);
 // folder of the user's to that. False, and nothing changed, when anything
 // else stands at the path: a file, a link, a folder of another user.
 bool CreatePrivateFolder(const std::string& path);
+
+// The mode a file for this user alone is created with.
+inline constexpr mode_t kPrivateFileMode = 0600;

@@ -50,8 +50,6 @@ constexpr double kSentAge = 0.1;
 constexpr double kSameTickSeconds = 1.0;
 constexpr double kSyncTimeStep = 0.001;
 
-constexpr mode_t kPrivateFileMode = 0600;
-
 void DeleteSyncFile(const std::string& path)
 {
     unlink(path.c_str());

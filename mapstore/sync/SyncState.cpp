@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr mode_t kPrivateFileMode = 0600;
-
 // A sync time as stored: finite and not negative, else none.
 double ValidTime(double time)
 {
