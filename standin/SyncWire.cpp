@@ -17,9 +17,9 @@ constexpr qsizetype kSmallestRecordBytes = 8 + kChunkHeadBytes;
 
 // Reads little-endian fields up to an end, which a chunk moves in while its
 // fields are read.
-class Reader {
+class SyncReader {
 public:
-    explicit Reader(const QByteArray& bytes)
+    explicit SyncReader(const QByteArray& bytes)
         : m_bytes(bytes)
         , m_end(bytes.size())
     { }
@@ -92,7 +92,7 @@ private:
     qsizetype m_end;
 };
 
-class Writer {
+class SyncWriter {
 public:
     template <typename T> void Put(T value)
     {
@@ -118,7 +118,7 @@ private:
     QByteArray m_bytes;
 };
 
-bool ReadHeader(Reader& reader, SyncRequest& request)
+bool ReadHeader(SyncReader& reader, SyncRequest& request)
 {
     std::uint32_t check = 0;
     std::uint32_t fixedValue = 0;
@@ -129,7 +129,7 @@ bool ReadHeader(Reader& reader, SyncRequest& request)
         && IsSyncTime(request.syncTime);
 }
 
-bool ReadList(Reader& reader, std::vector<SyncRecord>& records)
+bool ReadList(SyncReader& reader, std::vector<SyncRecord>& records)
 {
     std::uint32_t count = 0;
     if (!reader.Take(count) || count > reader.Left() / kSmallestRecordBytes)
@@ -152,7 +152,7 @@ bool IsSyncTime(double seconds)
 bool ReadSyncRequest(const QByteArray& bytes, SyncRequest& request)
 {
     request = {};
-    Reader reader(bytes);
+    SyncReader reader(bytes);
     std::uint32_t magic = 0;
     if (!reader.Take(magic) || magic != CSerializable::kFileMagic)
         return false;
@@ -168,7 +168,7 @@ bool ReadSyncRequest(const QByteArray& bytes, SyncRequest& request)
 
 bool ReadSignInCheck(const QByteArray& bytes, std::string& identity, std::string& credential)
 {
-    Reader reader(bytes);
+    SyncReader reader(bytes);
     std::int32_t check = 0;
     return reader.Take(check) && check == kSignInCheckRequest && reader.String(identity) && reader.String(credential)
         && reader.AtEnd();
@@ -176,14 +176,14 @@ bool ReadSignInCheck(const QByteArray& bytes, std::string& identity, std::string
 
 QByteArray WriteSignInAccepted()
 {
-    Writer writer;
+    SyncWriter writer;
     writer.Put(kSignInCheckAccepted);
     return writer.Bytes();
 }
 
 QByteArray WriteSyncReply(const SyncLists& lists)
 {
-    Writer writer;
+    SyncWriter writer;
     writer.Put(CSerializable::kFileMagic);
     writer.InChunk([&] {
         writer.Put(kSyncReplyCheck);
