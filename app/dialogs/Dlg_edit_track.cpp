@@ -4,6 +4,7 @@
 #include "app/dialogs/EditDialogInstall.h"
 #include "app/dialogs/HeightText.h"
 #include "app/dialogs/PickerDialogs.h"
+#include "core/geo/GeoTables.h"
 #include "core/units/Units.h"
 #include "overlays/tracks/OverlayTrack.h"
 
@@ -13,8 +14,6 @@
 #include <string>
 
 namespace {
-
-constexpr double kKnotsPerMetrePerSecond = 1.94384449;
 
 QString SpeedText(double metresPerSecond)
 {

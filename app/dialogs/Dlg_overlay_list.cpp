@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr const char* kOutlineFileName = "/overlay_cats.entf";
+constexpr const char* kOverlayOutlineFileName = "/overlay_cats.entf";
 constexpr const char* kGpxMimeType = "application/gpx+xml";
 // The padlock beside a locked object.
 constexpr const char* kLockedIcon = "qrc:/lock_brass.svg";
@@ -144,7 +144,7 @@ CDlg_overlay_list::~CDlg_overlay_list() = default;
 
 std::string CDlg_overlay_list::OutlinePath()
 {
-    return GetAppDataPath() + kOutlineFileName;
+    return GetAppDataPath() + kOverlayOutlineFileName;
 }
 
 void CDlg_overlay_list::init(const CBounds& viewBox)

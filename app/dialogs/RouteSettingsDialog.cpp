@@ -1,6 +1,7 @@
 #include "app/dialogs/RouteSettingsDialog.h"
 
 #include "app/dialogs/CreateDialog.h"
+#include "app/dialogs/DecimalText.h"
 #include "app/dialogs/HeightText.h"
 #include "core/geo/GeoTables.h"
 #include "core/units/Units.h"
@@ -16,11 +17,6 @@ const CUnits::Unit& SpeedUnit()
 {
     const std::int32_t unit = CUnits::IsSpeedUnit(g_units->speedUnit) ? g_units->speedUnit : CUnits::kKnots;
     return CUnits::kSpeedUnits[std::size_t(unit)];
-}
-
-QString OneDecimal(double value)
-{
-    return QString::number(value, 'f', 1);
 }
 
 // Stores the field's value in display units, converted by `toSetting`,

@@ -1,6 +1,7 @@
 #include "app/dialogs/ScreenSettingsDialog.h"
 
 #include "app/dialogs/CreateDialog.h"
+#include "app/dialogs/DecimalText.h"
 #include "app/dialogs/StoredText.h"
 #include "displayviews/ArrangementSet.h"
 #include "displayviews/PageSet.h"
@@ -13,11 +14,6 @@ namespace {
 
 // "Adjust pages layout grids" as last chosen in this run.
 bool g_adjustGrid = false;
-
-QString OneDecimal(double value)
-{
-    return QString::number(value, 'f', 1);
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "app/treeview/TreeViewTemplate.h"
 
+#include "app/Assign.h"
 #include "app/treeview/TreeModelAdaptor.h"
 
 #include <QJSValue>
@@ -9,15 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-// Stores the value; false when it was there already.
-template <class T> bool Assign(T& member, T value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
-}
 
 // The loaded section (column or row) under a position, the sections
 // walked from the loaded table's first edge; with includeSpacing each half
