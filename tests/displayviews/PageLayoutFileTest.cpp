@@ -22,11 +22,6 @@ namespace {
 using namespace ostrel::test;
 using Settings = CDisplayView::CItemSettings;
 
-std::string TestPath(const char* name)
-{
-    return TestHome() + "/" + name;
-}
-
 // Writes the bytes to a file and reads it as a layout.
 bool ReadLayout(const Bytes& bytes, CDisplayViewArrangementSet& arrangementSet)
 {

@@ -15,6 +15,12 @@ namespace ostrel::test {
 // all lie inside it.
 const std::string& TestHome();
 
+// The path of the file `name` in the home folder.
+inline std::string TestPath(const std::string& name)
+{
+    return TestHome() + "/" + name;
+}
+
 // The variable through which a parent running this program as a child
 // hands it a home folder of its own that outlives the child: a child started
 // again on the same folder finds what the one before it left there.

@@ -13,7 +13,7 @@
 
 namespace {
 
-double g_wallClock = 1700000000.0;
+double g_heartbeatWallClock = 1700000000.0;
 
 class CountingCounter final : public CHeartbeat::Counter {
 public:
@@ -39,8 +39,8 @@ class HeartbeatTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_wallClock = 1700000000.0;
-        SetWallClockSource([] { return g_wallClock; });
+        g_heartbeatWallClock = 1700000000.0;
+        SetWallClockSource([] { return g_heartbeatWallClock; });
         SetProgramClockOffset(0.0);
         CountingCounter::tick = 0;
     }
@@ -90,7 +90,7 @@ TEST_F(HeartbeatTest, TheClockIsReadOncePerTick)
     CountingCounter counter(1);
     Ticks(1);
     const double first = HeartbeatNow();
-    g_wallClock += 0.1;
+    g_heartbeatWallClock += 0.1;
     EXPECT_EQ(HeartbeatNow(), first) << "same tick, same time";
     Ticks(1);
     EXPECT_DOUBLE_EQ(HeartbeatNow(), first + 0.1);
@@ -98,9 +98,9 @@ TEST_F(HeartbeatTest, TheClockIsReadOncePerTick)
 
 TEST_F(HeartbeatTest, WithoutCountersTheClockIsReadOnEveryCall)
 {
-    EXPECT_EQ(HeartbeatNow(), g_wallClock);
-    g_wallClock += 2.0;
-    EXPECT_EQ(HeartbeatNow(), g_wallClock);
+    EXPECT_EQ(HeartbeatNow(), g_heartbeatWallClock);
+    g_heartbeatWallClock += 2.0;
+    EXPECT_EQ(HeartbeatNow(), g_heartbeatWallClock);
     CHeartbeat::Tick(); // no channel: nothing happens
 }
 
@@ -112,7 +112,7 @@ TEST_F(HeartbeatTest, TheOffsetShiftsTheClockFromTheNextTick)
     SetProgramClockOffset(3.5);
     EXPECT_EQ(HeartbeatNow(), before);
     Ticks(1);
-    EXPECT_DOUBLE_EQ(HeartbeatNow(), g_wallClock + 3.5);
+    EXPECT_DOUBLE_EQ(HeartbeatNow(), g_heartbeatWallClock + 3.5);
 }
 
 // The computer's clock set while the program runs: on GPS time the program
@@ -140,7 +140,7 @@ TEST_F(HeartbeatTest, AStepOfTheWallClockIsTakenBackOnGPSTime)
         SetProgramClockOffset(c.offset);
         Ticks(1);
         const double before = HeartbeatNow();
-        g_wallClock += 1.0 + c.wallStep;
+        g_heartbeatWallClock += 1.0 + c.wallStep;
         monotonic += 1.0;
         Ticks(1);
         EXPECT_NEAR(HeartbeatNow() - before, c.programStep, 1e-5);
@@ -157,7 +157,7 @@ TEST_F(HeartbeatTest, SyncToClockPhasesTheCountdownToWholeSeconds)
     };
     const Case cases[] = { { 0.37, 1, 3 }, { 0.0, 1, 0 }, { 0.99, 1, 9 }, { 0.25, 2, 2 }, { 0.5, 0, 77 } };
     for (const Case& c : cases) {
-        g_wallClock = 1700000000.0 + c.fraction;
+        g_heartbeatWallClock = 1700000000.0 + c.fraction;
         CountingCounter counter(10);
         counter.countdown = 77;
         counter.SyncToClock(c.rate);

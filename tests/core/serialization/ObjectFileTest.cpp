@@ -16,11 +16,12 @@ namespace {
 using ostrel::test::FileExists;
 using ostrel::test::ReadFile;
 using ostrel::test::TestHome;
+using ostrel::test::TestPath;
 using ostrel::test::WriteFile;
 
-constexpr std::uint32_t kFileId = 0x01020304;
+constexpr std::uint32_t kObjectFileId = 0x01020304;
 
-std::string Bytes(std::initializer_list<int> values)
+std::string ByteString(std::initializer_list<int> values)
 {
     std::string bytes;
     for (const int v : values)
@@ -30,7 +31,7 @@ std::string Bytes(std::initializer_list<int> values)
 
 std::string U32(std::uint32_t value)
 {
-    return Bytes({ int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF), int(value >> 24) });
+    return ByteString({ int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF), int(value >> 24) });
 }
 
 // One chunk: a number and a name.
@@ -46,30 +47,25 @@ public:
     std::string name;
 };
 
-// The golden file of a Note {7, "Ab"} saved with kFileId.
-const std::string kGoldenNote = Bytes({ 0x49, 0xF2, 0xAC, 0x73 }) // magic
-    + Bytes({ 0xBE, 9, 0, 0, 0 }) + U32(kFileId) // id chunk
-    + Bytes({ 0xBE, 15, 0, 0, 0 }) + U32(7) + U32(2) + "Ab"; // the note's chunk
-
-std::string Path(const char* name)
-{
-    return TestHome() + "/" + name;
-}
+// The golden file of a Note {7, "Ab"} saved with kObjectFileId.
+const std::string kGoldenNote = ByteString({ 0x49, 0xF2, 0xAC, 0x73 }) // magic
+    + ByteString({ 0xBE, 9, 0, 0, 0 }) + U32(kObjectFileId) // id chunk
+    + ByteString({ 0xBE, 15, 0, 0, 0 }) + U32(7) + U32(2) + "Ab"; // the note's chunk
 
 TEST(ObjectFile, WritesTheGoldenBytes)
 {
     Note note;
     note.number = 7;
     note.name = "Ab";
-    ASSERT_TRUE(note.SavePath(Path("note.vttf"), {}, kFileId));
-    EXPECT_EQ(ReadFile(Path("note.vttf")), kGoldenNote);
-    EXPECT_FALSE(FileExists(Path("note.vttf.tmp")));
+    ASSERT_TRUE(note.SavePath(TestPath("note.vttf"), {}, kObjectFileId));
+    EXPECT_EQ(ReadFile(TestPath("note.vttf")), kGoldenNote);
+    EXPECT_FALSE(FileExists(TestPath("note.vttf.tmp")));
 
     Note loaded;
-    ASSERT_TRUE(loaded.LoadPath(Path("note.vttf"), {}, kFileId));
+    ASSERT_TRUE(loaded.LoadPath(TestPath("note.vttf"), {}, kObjectFileId));
     EXPECT_EQ(loaded.number, 7u);
     EXPECT_EQ(loaded.name, "Ab");
-    EXPECT_EQ(CSerializable::ReadFileTypeId(Path("note.vttf")), kFileId);
+    EXPECT_EQ(CSerializable::ReadFileTypeId(TestPath("note.vttf")), kObjectFileId);
 }
 
 // Written to memory, an object takes the bytes it takes in a file, its
@@ -104,14 +100,15 @@ TEST(ObjectFile, WithoutAnIdTheObjectFollowsTheMagic)
 {
     Note note;
     note.number = 1;
-    ASSERT_TRUE(note.SavePath(Path("plain.bin"), {}, 0));
-    EXPECT_EQ(ReadFile(Path("plain.bin")), Bytes({ 0x49, 0xF2, 0xAC, 0x73, 0xBE, 13, 0, 0, 0 }) + U32(1) + U32(0));
+    ASSERT_TRUE(note.SavePath(TestPath("plain.bin"), {}, 0));
+    EXPECT_EQ(
+        ReadFile(TestPath("plain.bin")), ByteString({ 0x49, 0xF2, 0xAC, 0x73, 0xBE, 13, 0, 0, 0 }) + U32(1) + U32(0));
     // Its first chunk holds more than one u32, so it has no id.
-    EXPECT_EQ(CSerializable::ReadFileTypeId(Path("plain.bin")), 0u);
-    EXPECT_EQ(CSerializable::ReadFileTypeId(Path("missing.bin")), 0u);
+    EXPECT_EQ(CSerializable::ReadFileTypeId(TestPath("plain.bin")), 0u);
+    EXPECT_EQ(CSerializable::ReadFileTypeId(TestPath("missing.bin")), 0u);
     Note loaded;
-    EXPECT_TRUE(loaded.LoadPath(Path("plain.bin"), {}, 0));
-    EXPECT_FALSE(loaded.LoadPath(Path("plain.bin"), {}, kFileId));
+    EXPECT_TRUE(loaded.LoadPath(TestPath("plain.bin"), {}, 0));
+    EXPECT_FALSE(loaded.LoadPath(TestPath("plain.bin"), {}, kObjectFileId));
 }
 
 // Every corrupt form must fail cleanly: no crash, no huge allocation, no
@@ -127,10 +124,10 @@ TEST(ObjectFile, CorruptFilesFailToLoad)
         return file;
     };
     const std::pair<const char*, std::string> cases[] = {
-        { "wrong magic", with(0, Bytes({ 0x48 })) },
-        { "wrong file id", with(idChunk + 5, U32(kFileId + 1)) },
-        { "id chunk tag not 190", with(idChunk, Bytes({ 0xBD })) },
-        { "chunk tag not 190", with(noteChunk, Bytes({ 0x00 })) },
+        { "wrong magic", with(0, ByteString({ 0x48 })) },
+        { "wrong file id", with(idChunk + 5, U32(kObjectFileId + 1)) },
+        { "id chunk tag not 190", with(idChunk, ByteString({ 0xBD })) },
+        { "chunk tag not 190", with(noteChunk, ByteString({ 0x00 })) },
         { "chunk length 0", with(noteChunk + 1, U32(0)) },
         { "chunk length over the limit", with(noteChunk + 1, U32(1'000'000'001)) },
         { "chunk length all ones", with(noteChunk + 1, U32(0xFFFFFFFF)) },
@@ -141,20 +138,20 @@ TEST(ObjectFile, CorruptFilesFailToLoad)
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        WriteFile(Path("corrupt.vttf"), bytes);
+        WriteFile(TestPath("corrupt.vttf"), bytes);
         Note note;
-        EXPECT_FALSE(note.LoadPath(Path("corrupt.vttf"), {}, kFileId));
+        EXPECT_FALSE(note.LoadPath(TestPath("corrupt.vttf"), {}, kObjectFileId));
     }
     Note note;
-    EXPECT_FALSE(note.LoadPath(Path("missing.vttf"), {}, kFileId));
+    EXPECT_FALSE(note.LoadPath(TestPath("missing.vttf"), {}, kObjectFileId));
 }
 
 TEST(ObjectFile, EveryTruncationFailsToLoad)
 {
     for (std::size_t length = 0; length < kGoldenNote.size(); ++length) {
-        WriteFile(Path("cut.vttf"), kGoldenNote.substr(0, length));
+        WriteFile(TestPath("cut.vttf"), kGoldenNote.substr(0, length));
         Note note;
-        EXPECT_FALSE(note.LoadPath(Path("cut.vttf"), {}, kFileId)) << "cut at " << length;
+        EXPECT_FALSE(note.LoadPath(TestPath("cut.vttf"), {}, kObjectFileId)) << "cut at " << length;
     }
 }
 
@@ -163,26 +160,27 @@ TEST(ObjectFile, StringLimits)
     for (const std::uint32_t length : { 0u, 1'000'000u }) {
         Note note;
         note.name.assign(length, 'n');
-        ASSERT_TRUE(note.SavePath(Path("strings.vttf"), {}, 0));
+        ASSERT_TRUE(note.SavePath(TestPath("strings.vttf"), {}, 0));
         Note loaded;
         loaded.name = "default";
-        ASSERT_TRUE(loaded.LoadPath(Path("strings.vttf"), {}, 0));
+        ASSERT_TRUE(loaded.LoadPath(TestPath("strings.vttf"), {}, 0));
         EXPECT_EQ(loaded.name.size(), length);
     }
     // A longer string could not be read back, so it is not saved at all.
     Note tooLong;
     tooLong.name.assign(1'000'001, 'n');
-    EXPECT_FALSE(tooLong.SavePath(Path("strings.vttf"), {}, 0));
+    EXPECT_FALSE(tooLong.SavePath(TestPath("strings.vttf"), {}, 0));
     Note loaded;
-    ASSERT_TRUE(loaded.LoadPath(Path("strings.vttf"), {}, 0));
+    ASSERT_TRUE(loaded.LoadPath(TestPath("strings.vttf"), {}, 0));
     EXPECT_EQ(loaded.name.size(), 1'000'000u);
 }
 
 TEST(ObjectFile, AShortIdChunkStillLoads)
 {
-    WriteFile(Path("short-id.vttf"), Bytes({ 0x49, 0xF2, 0xAC, 0x73, 0xBE, 5, 0, 0, 0 }) + kGoldenNote.substr(13));
+    WriteFile(
+        TestPath("short-id.vttf"), ByteString({ 0x49, 0xF2, 0xAC, 0x73, 0xBE, 5, 0, 0, 0 }) + kGoldenNote.substr(13));
     Note note;
-    EXPECT_TRUE(note.LoadPath(Path("short-id.vttf"), {}, kFileId));
+    EXPECT_TRUE(note.LoadPath(TestPath("short-id.vttf"), {}, kObjectFileId));
     EXPECT_EQ(note.name, "Ab");
 }
 
@@ -208,14 +206,14 @@ TEST(ObjectFile, NewerFieldsAreSkippedAndMissingOnesKeepTheirDefaults)
     newer.name = "newer";
     newer.rating = 4.5;
     newer.colour = QColor::fromRgbF(1.0f, 0.5f, 0.0f, 0.25f);
-    ASSERT_TRUE(newer.SavePath(Path("v2.vttf"), {}, kFileId));
+    ASSERT_TRUE(newer.SavePath(TestPath("v2.vttf"), {}, kObjectFileId));
 
     Note older;
     CSerializable::IOStream stream;
-    ASSERT_TRUE(stream.OpenRead(Path("v2.vttf")));
+    ASSERT_TRUE(stream.OpenRead(TestPath("v2.vttf")));
     {
         CSerializable::Chunk id(stream);
-        ASSERT_TRUE(id.TransferCheckU32(kFileId));
+        ASSERT_TRUE(id.TransferCheckU32(kObjectFileId));
     }
     EXPECT_FALSE(stream.WasSkipped());
     ASSERT_TRUE(older.Serialize(stream));
@@ -223,13 +221,13 @@ TEST(ObjectFile, NewerFieldsAreSkippedAndMissingOnesKeepTheirDefaults)
     EXPECT_EQ(older.name, "newer");
 
     NoteV2 roundTrip;
-    ASSERT_TRUE(roundTrip.LoadPath(Path("v2.vttf"), {}, kFileId));
+    ASSERT_TRUE(roundTrip.LoadPath(TestPath("v2.vttf"), {}, kObjectFileId));
     EXPECT_EQ(roundTrip.rating, 4.5);
     EXPECT_EQ(roundTrip.colour, newer.colour);
 
-    ASSERT_TRUE(older.SavePath(Path("v1.vttf"), {}, kFileId));
+    ASSERT_TRUE(older.SavePath(TestPath("v1.vttf"), {}, kObjectFileId));
     NoteV2 fromOlder;
-    ASSERT_TRUE(fromOlder.LoadPath(Path("v1.vttf"), {}, kFileId));
+    ASSERT_TRUE(fromOlder.LoadPath(TestPath("v1.vttf"), {}, kObjectFileId));
     EXPECT_EQ(fromOlder.name, "newer");
     EXPECT_EQ(fromOlder.rating, -1);
     EXPECT_EQ(fromOlder.colour, QColor(Qt::blue));
@@ -268,11 +266,11 @@ TEST(ObjectFile, ArrayElementsOfAnotherSize)
 {
     Track<Point32> stored;
     stored.points = { { 1, 2, 3, 4, 5 }, { 6, 7, 8, 9, 10 } };
-    ASSERT_TRUE(stored.SavePath(Path("track.bin"), {}, 0));
+    ASSERT_TRUE(stored.SavePath(TestPath("track.bin"), {}, 0));
 
     Track<Point24> smaller;
     CSerializable::IOStream stream;
-    ASSERT_TRUE(stream.OpenRead(Path("track.bin")));
+    ASSERT_TRUE(stream.OpenRead(TestPath("track.bin")));
     ASSERT_TRUE(smaller.Serialize(stream));
     EXPECT_TRUE(stream.WasSkipped());
     ASSERT_EQ(smaller.points.size(), 2u);
@@ -281,12 +279,12 @@ TEST(ObjectFile, ArrayElementsOfAnotherSize)
 
     Track<Point16> shorter;
     shorter.points = { { 1, 2 }, { 6, 7 } };
-    ASSERT_TRUE(shorter.SavePath(Path("short.bin"), {}, 0));
+    ASSERT_TRUE(shorter.SavePath(TestPath("short.bin"), {}, 0));
     // TransferVector resizes; filled with a marker first to see what stays.
     Track<Point24> wider;
     Point24 marker { -1, -1, -1, -1 };
     wider.points.assign(2, marker);
-    ASSERT_TRUE(wider.LoadPath(Path("short.bin"), {}, 0));
+    ASSERT_TRUE(wider.LoadPath(TestPath("short.bin"), {}, 0));
     EXPECT_EQ(wider.points[1].lon, 7);
     EXPECT_EQ(wider.points[1].elevation, -1);
 }
@@ -295,8 +293,8 @@ TEST(ObjectFile, UntrustedArrayCountsAreCheckedBeforeAllocating)
 {
     Track<Point32> track;
     track.points.resize(3);
-    ASSERT_TRUE(track.SavePath(Path("count.bin"), {}, 0));
-    std::string bytes = ReadFile(Path("count.bin"));
+    ASSERT_TRUE(track.SavePath(TestPath("count.bin"), {}, 0));
+    std::string bytes = ReadFile(TestPath("count.bin"));
     const std::size_t count = 4 + 5;
     const std::size_t elementSize = count + 4;
 
@@ -308,20 +306,21 @@ TEST(ObjectFile, UntrustedArrayCountsAreCheckedBeforeAllocating)
     };
     for (const auto& [name, file] : cases) {
         SCOPED_TRACE(name);
-        WriteFile(Path("count.bin"), file);
+        WriteFile(TestPath("count.bin"), file);
         Track<Point32> loaded;
-        EXPECT_FALSE(loaded.LoadPath(Path("count.bin"), {}, 0));
+        EXPECT_FALSE(loaded.LoadPath(TestPath("count.bin"), {}, 0));
     }
 }
 
 TEST(ObjectFile, EmptyArraysStoreOnlyTheElementSize)
 {
     Track<Point32> empty;
-    ASSERT_TRUE(empty.SavePath(Path("empty.bin"), {}, 0));
-    EXPECT_EQ(ReadFile(Path("empty.bin")), Bytes({ 0x49, 0xF2, 0xAC, 0x73, 0xBE, 13, 0, 0, 0 }) + U32(0) + U32(32));
+    ASSERT_TRUE(empty.SavePath(TestPath("empty.bin"), {}, 0));
+    EXPECT_EQ(
+        ReadFile(TestPath("empty.bin")), ByteString({ 0x49, 0xF2, 0xAC, 0x73, 0xBE, 13, 0, 0, 0 }) + U32(0) + U32(32));
     Track<Point32> loaded;
     loaded.points.resize(5);
-    ASSERT_TRUE(loaded.LoadPath(Path("empty.bin"), {}, 0));
+    ASSERT_TRUE(loaded.LoadPath(TestPath("empty.bin"), {}, 0));
     EXPECT_TRUE(loaded.points.empty());
 }
 
@@ -338,11 +337,11 @@ public:
 
 TEST(ObjectFile, AChunkOverTheLimitFailsTheSaveAndKeepsTheOldFile)
 {
-    WriteFile(Path("limit.vttf"), kGoldenNote);
+    WriteFile(TestPath("limit.vttf"), kGoldenNote);
     Oversized oversized;
-    EXPECT_FALSE(oversized.SavePath(Path("limit.vttf"), {}, kFileId));
-    EXPECT_EQ(ReadFile(Path("limit.vttf")), kGoldenNote);
-    EXPECT_FALSE(FileExists(Path("limit.vttf.tmp")));
+    EXPECT_FALSE(oversized.SavePath(TestPath("limit.vttf"), {}, kObjectFileId));
+    EXPECT_EQ(ReadFile(TestPath("limit.vttf")), kGoldenNote);
+    EXPECT_FALSE(FileExists(TestPath("limit.vttf.tmp")));
 }
 
 class Link : public CSerializable {
@@ -379,9 +378,9 @@ TEST(ObjectFile, PathsInTheFilesFolderAreStoredRelative)
 
 TEST(ObjectFile, FailedSavesKeepTheOldFile)
 {
-    WriteFile(Path("blocker"), "a file where a folder should be");
+    WriteFile(TestPath("blocker"), "a file where a folder should be");
     Note note;
-    EXPECT_FALSE(note.SavePath(Path("blocker/sub/note.vttf"), {}, kFileId));
+    EXPECT_FALSE(note.SavePath(TestPath("blocker/sub/note.vttf"), {}, kObjectFileId));
 
     class Failing : public CSerializable {
     public:
@@ -393,12 +392,12 @@ TEST(ObjectFile, FailedSavesKeepTheOldFile)
             return false;
         }
     } failing;
-    WriteFile(Path("kept.vttf"), kGoldenNote);
-    EXPECT_FALSE(failing.SavePath(Path("kept.vttf"), {}, kFileId));
-    EXPECT_EQ(ReadFile(Path("kept.vttf")), kGoldenNote);
-    EXPECT_FALSE(FileExists(Path("kept.vttf.tmp")));
+    WriteFile(TestPath("kept.vttf"), kGoldenNote);
+    EXPECT_FALSE(failing.SavePath(TestPath("kept.vttf"), {}, kObjectFileId));
+    EXPECT_EQ(ReadFile(TestPath("kept.vttf")), kGoldenNote);
+    EXPECT_FALSE(FileExists(TestPath("kept.vttf.tmp")));
 
-    ASSERT_TRUE(note.SavePath(Path("deep/new/folder/note.vttf"), {}, kFileId));
+    ASSERT_TRUE(note.SavePath(TestPath("deep/new/folder/note.vttf"), {}, kObjectFileId));
 }
 
 // Typed records of registered types.
@@ -453,13 +452,13 @@ TEST(ObjectFile, TypedRecordsOfUnknownTypesAreSkipped)
     }
     collection.items[1] = std::make_unique<Unregistered>();
     collection.items[1]->label = "unknown";
-    ASSERT_TRUE(collection.SavePath(Path("records.bin"), {}, 0));
-    const std::string bytes = ReadFile(Path("records.bin"));
+    ASSERT_TRUE(collection.SavePath(TestPath("records.bin"), {}, 0));
+    const std::string bytes = ReadFile(TestPath("records.bin"));
     EXPECT_EQ(bytes.substr(4, 8), U32(Pin::kTypeId) + U32(14));
 
     Collection reader;
     CSerializable::IOStream stream;
-    ASSERT_TRUE(stream.OpenRead(Path("records.bin")));
+    ASSERT_TRUE(stream.OpenRead(TestPath("records.bin")));
     ASSERT_TRUE(reader.Serialize(stream));
     ASSERT_EQ(reader.loaded.size(), 3u);
     ASSERT_TRUE(reader.loaded[0] && reader.loaded[2]);
@@ -475,7 +474,7 @@ TEST(ObjectFile, TypedRecordsOfUnknownTypesAreSkipped)
 
 TEST(ObjectFile, TypedRecordHeadsAreChecked)
 {
-    const std::string magic = Bytes({ 0x49, 0xF2, 0xAC, 0x73 });
+    const std::string magic = ByteString({ 0x49, 0xF2, 0xAC, 0x73 });
     const std::pair<const char*, std::string> cases[] = {
         { "length 0", magic + U32(Pin::kTypeId) + U32(0) },
         { "negative length", magic + U32(Pin::kTypeId) + U32(0xFFFFFFFF) },
@@ -484,9 +483,9 @@ TEST(ObjectFile, TypedRecordHeadsAreChecked)
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        WriteFile(Path("heads.bin"), bytes);
+        WriteFile(TestPath("heads.bin"), bytes);
         CSerializable::IOStream stream;
-        ASSERT_TRUE(stream.OpenRead(Path("heads.bin")));
+        ASSERT_TRUE(stream.OpenRead(TestPath("heads.bin")));
         EXPECT_EQ(stream.ReadObject(), nullptr);
     }
 }
@@ -503,8 +502,8 @@ TEST(ObjectFile, StreamsWithoutAFileFailEverything)
     EXPECT_FALSE(chunk.TransferCheckU32(1));
     EXPECT_EQ(stream.ReadObject(), nullptr);
 
-    WriteFile(Path("not-object.bin"), "PK\x03\x04 zip file");
-    EXPECT_FALSE(stream.OpenRead(Path("not-object.bin")));
+    WriteFile(TestPath("not-object.bin"), "PK\x03\x04 zip file");
+    EXPECT_FALSE(stream.OpenRead(TestPath("not-object.bin")));
     EXPECT_FALSE(stream.IsReading());
 }
 

@@ -17,15 +17,10 @@ using ostrel::test::NestedOutline;
 using ostrel::test::ObjectFileBytes;
 using ostrel::test::Outline;
 using ostrel::test::ReadFile;
-using ostrel::test::TestHome;
+using ostrel::test::TestPath;
 using ostrel::test::WriteFile;
 
-constexpr std::uint32_t kFileId = 0x4F55544C;
-
-std::string Path(const char* name)
-{
-    return TestHome() + "/" + name;
-}
+constexpr std::uint32_t kOutlineFileId = 0x4F55544C;
 
 // "name(child,child(...))"; a node without children is its name alone.
 std::string Describe(const TreeOutlineNode& outline)
@@ -42,7 +37,11 @@ std::string Describe(const TreeOutlineNode& outline)
 // A file whose outline is nested `depth` levels deep.
 std::string NestedFile(int depth)
 {
-    return Bytes().U32(ostrel::test::kObjectFileMagic).Chunk(Bytes().U32(kFileId)).Raw(NestedOutline(depth)).data;
+    return Bytes()
+        .U32(ostrel::test::kObjectFileMagic)
+        .Chunk(Bytes().U32(kOutlineFileId))
+        .Raw(NestedOutline(depth))
+        .data;
 }
 
 // Europe and Norway are open; Norway holds a leaf.
@@ -57,15 +56,15 @@ TEST(TreeOutline, SavesTheOpenBranchesAsNestedChunks)
 
     const std::unique_ptr<TreeOutlineNode> outline = SaveExpandedState(europe);
     ASSERT_NE(outline, nullptr);
-    ASSERT_TRUE(outline->SavePath(Path("open.vto"), {}, kFileId));
+    ASSERT_TRUE(outline->SavePath(TestPath("open.vto"), {}, kOutlineFileId));
     const Bytes norwayChunk = Bytes().Chunk(Outline("Norway", 0));
     const Bytes europeChunk = Bytes().Chunk(Outline("Europe", 1).Raw(norwayChunk));
     EXPECT_EQ(norwayChunk.data.size(), 19u);
     EXPECT_EQ(europeChunk.data.size(), 38u);
-    EXPECT_EQ(ReadFile(Path("open.vto")), ObjectFileBytes(kFileId, Outline("Europe", 1).Raw(norwayChunk)));
+    EXPECT_EQ(ReadFile(TestPath("open.vto")), ObjectFileBytes(kOutlineFileId, Outline("Europe", 1).Raw(norwayChunk)));
 
     TreeOutlineNode loaded;
-    ASSERT_TRUE(loaded.LoadPath(Path("open.vto"), {}, kFileId));
+    ASSERT_TRUE(loaded.LoadPath(TestPath("open.vto"), {}, kOutlineFileId));
     EXPECT_EQ(Describe(loaded), "Europe(Norway)");
 
     norway->expanded = false;
@@ -99,10 +98,10 @@ TEST(TreeOutline, ReadsOnlyTheChildrenTheChunkHolds)
             "Top(Asia)" },
     };
     for (const Case& c : cases) {
-        WriteFile(Path("case.vto"), ObjectFileBytes(kFileId, c.content));
+        WriteFile(TestPath("case.vto"), ObjectFileBytes(kOutlineFileId, c.content));
         TreeOutlineNode loaded;
         loaded.children.push_back(std::make_unique<TreeOutlineNode>());
-        ASSERT_EQ(loaded.LoadPath(Path("case.vto"), {}, kFileId), c.loads) << c.what;
+        ASSERT_EQ(loaded.LoadPath(TestPath("case.vto"), {}, kOutlineFileId), c.loads) << c.what;
         if (c.loads) {
             EXPECT_EQ(Describe(loaded), c.outline) << c.what;
         }
@@ -119,18 +118,18 @@ TEST(TreeOutline, NestingStopsAtSixtyFourLevels)
     };
     const Case cases[] = { { 64, true }, { 65, false }, { 100'000, false } };
     for (const Case& c : cases) {
-        WriteFile(Path("deep.vto"), NestedFile(c.depth));
+        WriteFile(TestPath("deep.vto"), NestedFile(c.depth));
         TreeOutlineNode loaded;
-        EXPECT_EQ(loaded.LoadPath(Path("deep.vto"), {}, kFileId), c.loads) << c.depth;
+        EXPECT_EQ(loaded.LoadPath(TestPath("deep.vto"), {}, kOutlineFileId), c.loads) << c.depth;
     }
 
     TreeOutlineNode top;
     TreeOutlineNode* level = &top;
     for (int i = 1; i < 65; ++i)
         level = level->children.emplace_back(std::make_unique<TreeOutlineNode>()).get();
-    WriteFile(Path("kept.vto"), "old");
-    EXPECT_FALSE(top.SavePath(Path("kept.vto"), {}, kFileId));
-    EXPECT_EQ(ReadFile(Path("kept.vto")), "old");
+    WriteFile(TestPath("kept.vto"), "old");
+    EXPECT_FALSE(top.SavePath(TestPath("kept.vto"), {}, kOutlineFileId));
+    EXPECT_EQ(ReadFile(TestPath("kept.vto")), "old");
 }
 
 // Root with a leaf Europe, then branches Europe (holding branch Norway)

@@ -5,6 +5,7 @@
 #include "core/units/OsgbFormat.h"
 #include "core/units/PositionFormat.h"
 #include "core/units/UtmFormat.h"
+#include "tests/core/units/UnitsTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 namespace {
 
+using ostrel::test::Format;
 using ostrel::test::ReturnsWithin;
 
 struct ReferencePoint {
@@ -57,13 +59,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 double Dms(double degrees, double minutes, double seconds)
 {
     return degrees + minutes / 60 + seconds / 3600;
-}
-
-CUnits::PositionFormatType& Format(const char* name)
-{
-    CUnits::PositionFormatType* format = FindPositionFormat(name);
-    EXPECT_EQ(format->Name(), name);
-    return *format;
 }
 
 // The national grids with their projection steps open to the tests.

@@ -1,5 +1,6 @@
 #include "core/units/PositionFormat.h"
 #include "core/units/LatLonFormat.h"
+#include "tests/core/units/UnitsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,11 @@
 
 namespace {
 
-const std::string kDeg = "\xC2\xB0";
+using ostrel::test::Format;
+using ostrel::test::kDeg;
+
 const std::string kPrime = "\xE2\x80\xB2";
 const std::string kDoublePrime = "\xE2\x80\xB3";
-
-CUnits::PositionFormatType& Format(const char* name)
-{
-    CUnits::PositionFormatType* format = FindPositionFormat(name);
-    EXPECT_EQ(format->Name(), name);
-    return *format;
-}
 
 TEST(PositionFormatRegistryTest, ListsTheFormatsInMenuOrder)
 {

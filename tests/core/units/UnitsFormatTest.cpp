@@ -1,4 +1,5 @@
 #include "core/units/Units.h"
+#include "tests/core/units/UnitsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-const std::string kDeg = "\xC2\xB0";
+using ostrel::test::kDeg;
 
 class UnitsFormatTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 
 #include "platform/Folders.h"
 #include "shell/ActionSheetMenu.h"
+#include "tests/core/units/UnitsTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,10 @@
 
 namespace {
 
+using ostrel::test::kDeg;
 using ostrel::test::ReadFile;
 using ostrel::test::WriteFile;
 
-const std::string kDeg = "\xC2\xB0";
 constexpr double kJune2026 = 1780272000.0; // 2026-06-01 00:00 UTC
 
 class UnitsChangeCounter final : public Listener<CUnits> {
