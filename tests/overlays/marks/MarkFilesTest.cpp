@@ -3,6 +3,7 @@
 #include "core/heartbeat/Heartbeat.h"
 #include "overlays/marks/MarkManager.h"
 #include "tests/instruments/ownship/OwnShipTestSupport.h"
+#include "tests/overlays/marks/MarkTestPlace.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/KilledSave.h"
@@ -23,8 +24,6 @@ namespace {
 
 using namespace ostrel::test;
 
-constexpr double kLat = 52.0;
-constexpr double kLon = 4.0;
 constexpr double kDay = 86400.0;
 
 // ---- Comparable pictures of what the manager holds --------------------------

@@ -3,6 +3,7 @@
 #include "overlays/marks/IconCache.h"
 #include "overlays/marks/MarkSettings.h"
 #include "platform/Folders.h"
+#include "tests/overlays/marks/MarkTestPlace.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -11,9 +12,6 @@
 namespace {
 
 using namespace ostrel::test;
-
-constexpr double kLat = 52.0;
-constexpr double kLon = 4.0;
 
 std::vector<std::string> Names(const std::vector<COverlayMark*>& marks)
 {

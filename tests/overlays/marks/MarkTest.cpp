@@ -4,6 +4,7 @@
 #include "overlays/marks/IconCache.h"
 #include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkSettings.h"
+#include "tests/overlays/marks/MarkTestPlace.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -20,8 +21,6 @@ using namespace ostrel::test;
 
 constexpr int kView = 200;
 constexpr double kCentre = 100.0;
-constexpr double kLat = 52.0;
-constexpr double kLon = 4.0;
 
 // A chart of 0.2 degrees around (kLat, kLon), the position at the middle
 // of a 200 x 200 view.

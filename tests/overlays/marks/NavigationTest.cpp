@@ -19,14 +19,14 @@ namespace {
 
 using namespace ostrel::test;
 
-constexpr double kLat = 50.0;
-constexpr double kLon = -4.0;
+constexpr double kOriginLat = 50.0;
+constexpr double kOriginLon = -4.0;
 
-// The position `east` and `north` metres from (kLat, kLon).
+// The position `east` and `north` metres from (kOriginLat, kOriginLon).
 Place At(double east, double north)
 {
     Place place {};
-    Offset(kLat, kLon, east, north, place.lat, place.lon);
+    Offset(kOriginLat, kOriginLon, east, north, place.lat, place.lon);
     return place;
 }
 
@@ -137,8 +137,8 @@ TEST(Navigation, AMovedTargetKeepsTheStartOfItsLeg)
     const CDataGotoMark& nav = MarkManager().Navigation();
     double startLat = 0.0, startLon = 0.0;
     nav.frame.FromXY(nav.legStartX, nav.legStartY, startLat, startLon);
-    EXPECT_NEAR(startLat, kLat, 1e-6);
-    EXPECT_NEAR(startLon, kLon, 1e-6);
+    EXPECT_NEAR(startLat, kOriginLat, 1e-6);
+    EXPECT_NEAR(startLon, kOriginLon, 1e-6);
     EXPECT_NEAR(nav.legLength, std::hypot(500.0, 1000.0), 1.0);
     FixAt(0.0, 500.0);
     EXPECT_LT(navigation.last.crossTrack, -200.0f) << "left of the leg from the old start to the moved target";
@@ -193,7 +193,7 @@ TEST(Navigation, LegMatchingPrefersTheNearestLegInTheDirectionOfTravel)
     EXPECT_EQ(first.next, Waypoint(*route, 2));
 
     COverlayRoute* single = RouteThrough({ At(0, 0) });
-    EXPECT_EQ(CMarkManager::MatchRouteLeg(*single, kLat, kLon, UnitVector {}).target, nullptr) << "no legs";
+    EXPECT_EQ(CMarkManager::MatchRouteLeg(*single, kOriginLat, kOriginLon, UnitVector {}).target, nullptr) << "no legs";
 }
 
 TEST(Navigation, FollowingARouteSteersForTheMatchedLegFromFixToFix)
@@ -282,7 +282,7 @@ TEST(Navigation, DeletingWaypointsAndRoutesLeavesNoDeadTarget)
     EXPECT_EQ(navigation.last.target, nullptr) << "the end of navigation was published";
     FixAt(0, 800, 0.0f, 5.0f);
 
-    COverlayMark* mark = MarkAt(kLat, kLon, "Gone");
+    COverlayMark* mark = MarkAt(kOriginLat, kOriginLon, "Gone");
     manager.GotoMark(mark);
     ChangeLog later;
     manager.DeleteMark(mark);
@@ -362,10 +362,10 @@ protected:
     void SetUp() override { UserNotifications().AddUserInterface(&m_display); }
     void TearDown() override { UserNotifications().RemoveUserInterface(&m_display); }
 
-    // A mark of the radii at (kLat, kLon).
+    // A mark of the radii at (kOriginLat, kOriginLon).
     COverlayMark* AlarmMark(float proximity, float anchor)
     {
-        COverlayMark* mark = MarkAt(kLat, kLon);
+        COverlayMark* mark = MarkAt(kOriginLat, kOriginLon);
         mark->proximityRadius = proximity;
         mark->anchorRadius = anchor;
         return mark;
@@ -490,8 +490,8 @@ TEST(MarkServices, BeaconsAndCallsPlaceTheirMarks)
     NavigationLog navigation;
     CTargetMark request;
     request.name = "DSC:244123456";
-    request.latitude = kLat;
-    request.longitude = kLon;
+    request.latitude = kOriginLat;
+    request.longitude = kOriginLon;
     request.comment = "Sinking";
     request.colour = QColor(255, 0, 0);
     request.navigate = true;
@@ -505,11 +505,11 @@ TEST(MarkServices, BeaconsAndCallsPlaceTheirMarks)
 
     FixAt(0.0, -1000.0);
     const Place start = At(0.0, -1000.0);
-    request.latitude = kLat + 0.01;
+    request.latitude = kOriginLat + 0.01;
     request.comment.reset();
     PlaceTargetMark(request);
     EXPECT_EQ(MarkManager().GetMarks().size(), 1u) << "the same mark, moved";
-    EXPECT_EQ(mark->latitude, kLat + 0.01);
+    EXPECT_EQ(mark->latitude, kOriginLat + 0.01);
     EXPECT_EQ(mark->comment, "Sinking");
     const CDataGotoMark& nav = MarkManager().Navigation();
     EXPECT_EQ(nav.target, mark);

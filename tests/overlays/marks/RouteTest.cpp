@@ -5,6 +5,7 @@
 #include "shell/MessageBoxes.h"
 #include "shell/StatusText.h"
 #include "tests/core/geo/GeodesicCases.h"
+#include "tests/overlays/marks/MarkTestPlace.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TestEnvironment.h"
@@ -18,9 +19,6 @@
 namespace {
 
 using namespace ostrel::test;
-
-constexpr double kLat = 52.0;
-constexpr double kLon = 4.0;
 
 TEST(Route, LegsJoinWaypointsMoreThanFiveMetresApart)
 {

@@ -29,7 +29,7 @@ namespace {
 
 using namespace ostrel::test;
 
-constexpr double kStartTime = 1.7e9;
+constexpr double kRecordingStartTime = 1.7e9;
 
 // Counts the publications of a channel.
 template <typename T> class Publications final : public Listener<T> {
@@ -43,7 +43,7 @@ void Publish(CDataGPSPosition fix)
     Listener<CDataGPSPosition>::Publish(fix);
 }
 
-const TrackPoint kOrigin = MakePoint(54.0, 10.0, kStartTime, 12.0f);
+const TrackPoint kOrigin = MakePoint(54.0, 10.0, kRecordingStartTime, 12.0f);
 
 TEST(TrackRecorder, RecordsAFixOnlyFarEnoughFromTheLastPoint)
 {
@@ -70,7 +70,7 @@ TEST(TrackRecorder, RecordsAFixOnlyFarEnoughFromTheLastPoint)
         manager.StartNewTrack();
         Publications<COverlayTrack> published;
         Publish(Fix(kOrigin, true));
-        Publish(Fix(PointFrom(kOrigin, 30.0, c.metres, kStartTime + c.seconds, 14.0f), c.turning));
+        Publish(Fix(PointFrom(kOrigin, 30.0, c.metres, kRecordingStartTime + c.seconds, 14.0f), c.turning));
         EXPECT_EQ(published.count, 2) << c.what;
         ASSERT_EQ(manager.Tracks().size(), c.tracks) << c.what;
         const COverlayTrack& track = *manager.Tracks().back();
@@ -102,7 +102,7 @@ TEST(TrackRecorder, AClockStepDoesNotSplitTheTrack)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CleanTrackManager clean;
-        const TestClocks clocks(kStartTime);
+        const TestClocks clocks(kRecordingStartTime);
         CTrackManager& manager = TrackManager();
         COverlayTrack& track = manager.StartNewTrack();
         if (c.realSeconds == kUnknown)
@@ -110,7 +110,7 @@ TEST(TrackRecorder, AClockStepDoesNotSplitTheTrack)
         else
             Publish(Fix(kOrigin, true));
         PassTime(c.realSeconds == kUnknown ? 30.0 : c.realSeconds);
-        Publish(Fix(PointFrom(kOrigin, 30.0, 5000.0, kStartTime + c.seconds, 14.0f), true));
+        Publish(Fix(PointFrom(kOrigin, 30.0, 5000.0, kRecordingStartTime + c.seconds, 14.0f), true));
         ASSERT_EQ(manager.Tracks().size(), c.tracks);
         EXPECT_EQ(manager.Tracks().back()->GetPointCount(), c.points);
     }
@@ -252,14 +252,16 @@ TEST(TrackRecorder, RecordsOnlyLiveFixesWhileRecording)
 
     // A simulated fix starting a track names it "Simulation" and keeps it
     // from syncing.
-    Publish(Fix(PointFrom(kOrigin, 0.0, 100.0, kStartTime + 30000.0, 0.0f), true, CDataGPSPosition::kSimulated));
+    Publish(
+        Fix(PointFrom(kOrigin, 0.0, 100.0, kRecordingStartTime + 30000.0, 0.0f), true, CDataGPSPosition::kSimulated));
     ASSERT_EQ(manager.Tracks().size(), 2u);
     EXPECT_EQ(manager.Tracks().back()->name, "Simulation");
     EXPECT_TRUE(manager.Tracks().back()->doNotSync);
-    Publish(Fix(PointFrom(kOrigin, 0.0, 200.0, kStartTime + 30030.0, 0.0f), true, CDataGPSPosition::kSimulated));
+    Publish(
+        Fix(PointFrom(kOrigin, 0.0, 200.0, kRecordingStartTime + 30030.0, 0.0f), true, CDataGPSPosition::kSimulated));
     // A live fix never goes on with the simulation's track, which is
     // dropped once it no longer records.
-    Publish(Fix(PointFrom(kOrigin, 0.0, 300.0, kStartTime + 30060.0, 0.0f), true));
+    Publish(Fix(PointFrom(kOrigin, 0.0, 300.0, kRecordingStartTime + 30060.0, 0.0f), true));
     ASSERT_EQ(manager.Tracks().size(), 3u);
     EXPECT_EQ(manager.Tracks()[1]->GetPointCount(), 2u);
     EXPECT_TRUE(manager.Tracks()[1]->IsDisposable());
@@ -307,14 +309,14 @@ TEST(TrackManagerRecording, StopsResumesAndDeletes)
     COverlayGPSPosition& ship = OwnShip();
     ship.latitude = kOrigin.latitude;
     ship.longitude = kOrigin.longitude;
-    ship.fixTime = kStartTime + 100.0;
+    ship.fixTime = kRecordingStartTime + 100.0;
     ship.fixType = CDataGPSPosition::kGPSFix;
     manager.ResumeRecording();
     ASSERT_EQ(manager.Tracks().size(), 1u);
     EXPECT_TRUE(manager.IsRecording());
     COverlayTrack& older = *manager.Tracks().back();
     Publish(Fix(kOrigin, true));
-    Publish(Fix(PointFrom(kOrigin, 0.0, 100.0, kStartTime + 30.0, 0.0f), true));
+    Publish(Fix(PointFrom(kOrigin, 0.0, 100.0, kRecordingStartTime + 30.0, 0.0f), true));
     manager.ResumeRecording();
     EXPECT_FALSE(manager.IsRecording());
     ASSERT_EQ(older.GetPointCount(), 2u);
@@ -324,7 +326,7 @@ TEST(TrackManagerRecording, StopsResumesAndDeletes)
     manager.ResumeRecording();
     EXPECT_TRUE(manager.IsRecording());
     EXPECT_EQ(newer.GetPointCount(), 3u);
-    EXPECT_EQ(newer.GetLastPoint()->time, kStartTime + 100.0);
+    EXPECT_EQ(newer.GetLastPoint()->time, kRecordingStartTime + 100.0);
 
     // Resuming an older track stops the recording, moves the track to the
     // end and records into it from the current fix.
@@ -341,7 +343,7 @@ TEST(TrackManagerRecording, StopsResumesAndDeletes)
     EXPECT_TRUE(older.deleted);
     EXPECT_TRUE(older.Sections().empty());
     const std::size_t tracks = manager.Tracks().size();
-    Publish(Fix(PointFrom(kOrigin, 0.0, 100.0, kStartTime + 60.0, 0.0f), true));
+    Publish(Fix(PointFrom(kOrigin, 0.0, 100.0, kRecordingStartTime + 60.0, 0.0f), true));
     EXPECT_EQ(manager.Tracks().size(), tracks);
     ship.fixType = CDataGPSPosition::kNoFix;
 }
@@ -376,7 +378,7 @@ TEST(TrackManagerRecording, ASimulationStartingOverReplacesItsTrackAndKeepsRecor
 // recording track, from `seconds` after the start.
 void RecordSimulatedFixes(int count, double seconds)
 {
-    TrackPoint point = PointFrom(kOrigin, 0.0, seconds * 2.0, kStartTime + seconds, 0.0f);
+    TrackPoint point = PointFrom(kOrigin, 0.0, seconds * 2.0, kRecordingStartTime + seconds, 0.0f);
     for (int i = 0; i < count; ++i) {
         Publish(Fix(point, true, CDataGPSPosition::kSimulated));
         point = PointFrom(point, 0.0, 200.0, point.time + 60.0, 0.0f);
@@ -538,20 +540,20 @@ TEST(TrackServices, ARaceStartBeginsATrackNamedForTheStart)
     COverlayTrack& before = manager.StartNewTrack();
     CDataStartTimer& timer = CDataStartTimer::Current();
     timer.newTrackAtStart = true;
-    timer.timeOfStart = kStartTime + 200.0;
+    timer.timeOfStart = kRecordingStartTime + 200.0;
     Listener<CDataStartTimer>::Publish(timer);
     TrackPoint point = kOrigin;
     for (const double seconds : { 0.0, 30.0, 70.0, 90.0 })
-        Publish(Fix(point = PointFrom(point, 90.0, 100.0, kStartTime + seconds, 0.0f), true));
+        Publish(Fix(point = PointFrom(point, 90.0, 100.0, kRecordingStartTime + seconds, 0.0f), true));
 
     std::string clock;
-    CUnits::FormatClockTime(kStartTime + 200.0, clock);
+    CUnits::FormatClockTime(kRecordingStartTime + 200.0, clock);
     ASSERT_EQ(manager.Tracks().size(), 2u);
     EXPECT_EQ(manager.Tracks()[0].get(), &before);
     EXPECT_EQ(before.GetPointCount(), 4u);
     EXPECT_EQ(manager.RecordingTrack()->name, "Start at " + clock);
     // The fix that passed the mark went to the old track; the next goes to the new.
-    Publish(Fix(PointFrom(point, 90.0, 100.0, kStartTime + 100.0, 0.0f), true));
+    Publish(Fix(PointFrom(point, 90.0, 100.0, kRecordingStartTime + 100.0, 0.0f), true));
     EXPECT_EQ(manager.RecordingTrack()->GetPointCount(), 1u);
     EXPECT_EQ(before.GetPointCount(), 4u);
     timer.newTrackAtStart = false;
@@ -691,7 +693,7 @@ TEST(TrackJournal, EveryRecordedPointIsJournalledUntilTheNextSave)
     });
     ASSERT_EQ(entries.size(), 10u);
     EXPECT_EQ(entries.back().name, track.name);
-    EXPECT_EQ(entries.back().firstTime, kStartTime);
+    EXPECT_EQ(entries.back().firstTime, kRecordingStartTime);
     EXPECT_EQ(entries.back().point.time, point.time);
     EXPECT_EQ(entries.back().point.longitude, point.longitude);
 
