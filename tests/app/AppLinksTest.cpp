@@ -36,9 +36,6 @@ namespace {
 
 using namespace ostrel::test;
 
-// One page with a chart over the whole of it.
-constexpr const char* kOneChart = "screen 800 480\npage\nitem 111 0 0 38 64 2\n";
-
 // A map around a second place, away from the fixtures' maps.
 constexpr double kFarLat = 52.7;
 constexpr double kFarLon = 5.3;

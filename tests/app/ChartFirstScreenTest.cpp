@@ -21,9 +21,6 @@ namespace {
 
 using namespace ostrel::test;
 
-// One page with a chart over the whole of it.
-constexpr const char* kOneChart = "screen 800 480\npage\nitem 111 0 0 38 64 2\n";
-
 // The prepared scale: the harbour map one level coarser than its own.
 const double kPreparedScale = kHarbour.key * 2;
 

@@ -27,6 +27,9 @@ using viewtest::kLon;
 using viewtest::LatLon;
 using viewtest::MapPath;
 
+// One page with a chart over the whole of it.
+inline constexpr const char* kOneChart = "screen 800 480\npage\nitem 111 0 0 38 64 2\n";
+
 // A chart of four flat quadrants, so that a grab shows its colours whatever
 // the level and the pixels' rounding: 512 x 512 pixels centred on the
 // fixtures' place, with the latitude span of the key (nautical miles per

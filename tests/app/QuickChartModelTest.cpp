@@ -27,9 +27,6 @@ constexpr const char* kChartsOnTwoAndFour = "screen 800 480\n"
                                             "page\nitem 9001 0 0 10 10 5\n"
                                             "page\nitem 111 0 0 20 20 2\nitem 111 0 30 38 34 2\n";
 
-// One page with a chart over the whole of it.
-constexpr const char* kOneChart = "screen 800 480\npage\nitem 111 0 0 38 64 2\n";
-
 CDVI_QuickChart_Window& WindowOf(CDisplayViewQuickChart& chart)
 {
     return *qobject_cast<CDVI_QuickChart_Window*>(chart.GetItemHwnd().item);
