@@ -36,6 +36,9 @@
 
 namespace ostrel::test {
 
+// A depth sentence, checksum included.
+inline const std::string kDepth = WithChecksum("$SDDPT,5.3,0.4,");
+
 // The sailing recording's lines, comments left out, without line ends.
 inline std::vector<std::string> RecordingLines()
 {

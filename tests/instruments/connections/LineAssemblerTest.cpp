@@ -14,7 +14,6 @@ namespace {
 
 using namespace ostrel::test;
 
-const std::string kDepth = WithChecksum("$SDDPT,5.3,0.4,");
 const std::string kHeading = WithChecksum("$SDHDG,229.8,,,1.3,E");
 
 // A sentence of exactly `length` characters, checksum included.

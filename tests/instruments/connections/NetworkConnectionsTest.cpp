@@ -20,8 +20,6 @@ namespace {
 
 using namespace ostrel::test;
 
-const std::string kDepth = WithChecksum("$SDDPT,5.3,0.4,");
-
 // A UDP port nobody on this machine listens to now.
 quint16 FreeUdpPort()
 {

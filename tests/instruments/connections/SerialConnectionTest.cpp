@@ -16,8 +16,6 @@ namespace {
 
 using namespace ostrel::test;
 
-const std::string kDepth = WithChecksum("$SDDPT,5.3,0.4,");
-
 // A serial connection on the pair's device, opened as the program does.
 std::unique_ptr<CSerialConnection> OpenedSerial(const PseudoTerminalPair& pair)
 {

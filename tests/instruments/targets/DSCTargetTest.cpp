@@ -14,7 +14,7 @@ namespace {
 
 using namespace ostrel::test;
 
-constexpr std::uint32_t kMMSI = 232001234;
+constexpr std::uint32_t kCallerMMSI = 232001234;
 const std::string kAddress = "2320012340";
 // 51 30' S, 012 34' W.
 const std::string kSouthWest = "3513001234";
@@ -65,7 +65,7 @@ TEST_F(DSCTargetTest, TheExpansionRefinesTheCallAwayFromTheEquatorAndTheMeridian
     ASSERT_TRUE(FeedBody("$CDDSE,2,2,A," + kAddress + ",02,105,03,2705"));
     ASSERT_EQ(m_calls.calls.size(), 1u);
     const CDSCTarget& call = m_calls.calls[0];
-    EXPECT_EQ(call.mmsi, kMMSI);
+    EXPECT_EQ(call.mmsi, kCallerMMSI);
     EXPECT_NEAR(call.latitude, kSouthWestLatitude - 0.0020567, 1e-7);
     EXPECT_NEAR(call.longitude, kSouthWestLongitude - 0.0094633, 1e-7);
     EXPECT_EQ(call.speed, 10.5f);
