@@ -43,15 +43,15 @@ namespace {
 constexpr int kSide = 2 * kChunkSize;
 constexpr std::int64_t kPlenty = std::int64_t { 1 } << 40;
 
-const chartwriter::QuantisedImage& Picture()
+const chartwriter::QuantisedImage& TwoByTwoPicture()
 {
     static const chartwriter::QuantisedImage image = MakeTestImage(kSide, kSide);
     return image;
 }
 
-const QByteArray& ServerFile()
+const QByteArray& TwoByTwoServerFile()
 {
-    static const QByteArray bytes = AsBytes(chartwriter::ServerChunkFileBytes(Picture(), {}));
+    static const QByteArray bytes = AsBytes(chartwriter::ServerChunkFileBytes(TwoByTwoPicture(), {}));
     return bytes;
 }
 
@@ -94,11 +94,11 @@ protected:
         options.name = title;
         const std::string path = HomePath(title + ".vqc");
         EXPECT_TRUE(DeleteRecursive(ChunkFilePathForChart(path))); // from an earlier run
-        WriteChunkedChart(path, Picture(), false, options);
+        WriteChunkedChart(path, TwoByTwoPicture(), false, options);
         if (served)
-            ServeChunkFile(server, title, ServerFile(), served);
+            ServeChunkFile(server, title, TwoByTwoServerFile(), served);
         else
-            ServeChunkFile(server, title, ServerFile());
+            ServeChunkFile(server, title, TwoByTwoServerFile());
         remote = "/mapchunks/" + title + ".vc3";
         return path;
     }
@@ -151,7 +151,7 @@ TEST_F(MapDownloadFlowTest, RefusalsReportFalseOnceWithoutADialog)
     const std::string chunked = ServedChart("refused");
     const std::string notWhole = ServedChart("notwhole", 0x40);
     const std::string classic = HomePath("classic.vqc");
-    WriteClassicChart(classic, Picture());
+    WriteClassicChart(classic, TwoByTwoPicture());
     const std::vector<PlanePoint> route { At(chunked, 100, 500), At(chunked, 1900, 500) };
     struct Case {
         const char* what;
@@ -322,7 +322,7 @@ TEST_F(MapDownloadFlowTest, AFullDiskNamesItsCauseAndTheNextDownloadStartsAfresh
 // nothing.
 TEST_F(MapDownloadFlowTest, AMapThatLeavesTooLittleSpaceAsksFirst)
 {
-    const std::int64_t size = ServerFile().size();
+    const std::int64_t size = TwoByTwoServerFile().size();
     struct Case {
         const char* what;
         std::int64_t free;
@@ -366,7 +366,7 @@ TEST_F(MapDownloadFlowTest, AMapThatLeavesTooLittleSpaceAsksFirst)
 TEST_F(MapDownloadFlowTest, AQuestionAfterItsWindowWentOpensAtTheMainWindow)
 {
     const std::string path = ServedChart("gone");
-    freeSpace = ServerFile().size();
+    freeSpace = TwoByTwoServerFile().size();
     RecordedMessageBoxes boxes(1);
     Outcomes outcomes;
     auto window = std::make_unique<QObject>();
@@ -418,7 +418,7 @@ TEST_F(MapDownloadFlowTest, CancelReportsFalseAndOneFlowRunsAtATime)
 TEST_F(MapDownloadFlowTest, TheInstalledHookRunsTheProgramsFlow)
 {
     const std::string classic = HomePath("hooked.vqc");
-    WriteClassicChart(classic, Picture());
+    WriteClassicChart(classic, TwoByTwoPicture());
     InstallMapDownloadFlow();
     ASSERT_TRUE(DownloadMapForPolylineHook());
     RecordedMessageBoxes boxes;
