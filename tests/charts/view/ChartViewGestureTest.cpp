@@ -1,4 +1,5 @@
 #include "ChartViewFixtures.h"
+#include "ChartViewSize.h"
 
 #include "charts/view/ChartViewServices.h"
 #include "charts/view/ChartViewSettings.h"
@@ -12,9 +13,6 @@
 using namespace viewtest;
 
 namespace {
-
-constexpr int kWidth = 400;
-constexpr int kHeight = 300;
 
 // A view of the map centred at kLat, kLon at a level, with the display
 // item's thresholds at pixel ratio 1.

@@ -3,13 +3,11 @@
 // restored in another view that shows the same chart the same way.
 
 #include "ChartViewFixtures.h"
+#include "ChartViewSize.h"
 
 using namespace viewtest;
 
 namespace {
-
-constexpr int kWidth = 400;
-constexpr int kHeight = 300;
 
 // Wheel steps at the point until the map changes or the count runs out.
 int ZoomUntilTheMapChanges(CQuickChartView& view, int steps, double x, double y)

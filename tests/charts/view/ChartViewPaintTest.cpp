@@ -1,4 +1,5 @@
 #include "ChartViewFixtures.h"
+#include "ChartViewSize.h"
 
 #include "charts/view/ChartViewServices.h"
 
@@ -8,9 +9,6 @@
 using namespace viewtest;
 
 namespace {
-
-constexpr int kWidth = 400;
-constexpr int kHeight = 300;
 
 // A view of the harbour map centred at level 0.
 struct HarbourView {
