@@ -10,17 +10,11 @@
 # Unity builds: every target compiles its sources a few at a time as one
 # unit, so that what they share (headers beyond the precompiled ones, the
 # templates they instantiate, the inline functions they emit) is compiled
-# once a batch, not once a file. A source that cannot share a unit with
-# others is named in ostrel_compile_alone().
+# once a batch, not once a file. File-scope names are unique within a
+# target, so that its sources compile together in any grouping.
 option(OSTREL_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(CMAKE_UNITY_BUILD ${OSTREL_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
-
-# ostrel_compile_alone(<source>...) compiles each source as a unit of its
-# own, outside the unity batches of its target.
-function(ostrel_compile_alone)
-  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-endfunction()
 
 add_library(ostrel_warnings INTERFACE)
 target_compile_options(ostrel_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
