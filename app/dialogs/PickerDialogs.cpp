@@ -1,12 +1,24 @@
 #include "app/dialogs/PickerDialogs.h"
 
-#include "app/Assign.h"
 #include "app/dialogs/CreateDialog.h"
 #include "overlays/marks/IconCache.h"
 
 #include <QHash>
 
 #include <algorithm>
+
+namespace {
+
+// Stores a different value and tells so.
+template <class T> bool Assign(T& field, const T& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+} // namespace
 
 CColourPicker::CColourPicker(QQuickItem* parent)
     : CVTDialog(parent)

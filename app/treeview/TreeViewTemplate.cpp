@@ -1,6 +1,5 @@
 #include "app/treeview/TreeViewTemplate.h"
 
-#include "app/Assign.h"
 #include "app/treeview/TreeModelAdaptor.h"
 
 #include <QJSValue>
@@ -10,6 +9,15 @@
 #include <algorithm>
 
 namespace {
+
+// Stores the value; false when it was there already.
+template <class T> bool SetIfChanged(T& member, T value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
 
 // The loaded section (column or row) under a position, the sections
 // walked from the loaded table's first edge; with includeSpacing each half
@@ -33,19 +41,19 @@ int SectionAt(
 
 void CTreeViewTemplateAttached::setHasChildren(bool hasChildren)
 {
-    if (Assign(m_hasChildren, hasChildren))
+    if (SetIfChanged(m_hasChildren, hasChildren))
         emit hasChildrenChanged();
 }
 
 void CTreeViewTemplateAttached::setIsExpanded(bool isExpanded)
 {
-    if (Assign(m_isExpanded, isExpanded))
+    if (SetIfChanged(m_isExpanded, isExpanded))
         emit isExpandedChanged();
 }
 
 void CTreeViewTemplateAttached::setDepth(int depth)
 {
-    if (Assign(m_depth, depth))
+    if (SetIfChanged(m_depth, depth))
         emit depthChanged();
 }
 
