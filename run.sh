@@ -19,7 +19,7 @@ source scripts/compiler-cache.sh
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release "${compiler_cache[@]}" \
   -DOSTREL_BUILD_TESTS=OFF -DOSTREL_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build/release --parallel "$(nproc)"
+env "${compiler_environment[@]}" cmake --build build/release --parallel "$(nproc)"
 
 if (($# == 0)); then
   # A first start also imports marks and a route ahead of the boat.

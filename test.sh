@@ -45,7 +45,7 @@ run_suite() {
     esac
   done
   cmake -S . -B "$dir" -G Ninja -DOSTREL_WERROR=ON "${compiler_cache[@]}" "${options[@]}" >/dev/null
-  cmake --build "$dir" --parallel "$jobs" "${build_options[@]}"
+  env "${compiler_environment[@]}" cmake --build "$dir" --parallel "$jobs" "${build_options[@]}"
   # ctest starts the slowest cases first when it has their times from an
   # earlier run; a build without its own takes those of the first stage.
   local costs=Testing/Temporary/CTestCostData.txt
