@@ -1,6 +1,6 @@
 // The AIS target list of an instrument server, which the TCP connection
 // fetches from port 39151 when it connects to port 39150: these tests take
-// both fixed ports on 127.0.0.1 and run alone.
+// both fixed ports on 127.0.0.1, one case at a time.
 
 #include "core/files/FileUtils.h"
 #include "instruments/connections/DataConnection.h"
