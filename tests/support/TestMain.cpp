@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,10 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrope"));
     QCoreApplication::setApplicationName(QStringLiteral("ostrel-tests"));
     UseCNumericLocale();
+    // Qt Gui splits each large image conversion among a pool thread per
+    // core. With a test on every core none is spare, and those threads only
+    // add wake-ups: one pool thread converts each image whole.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
