@@ -31,16 +31,19 @@ jobs=$(nproc)
 source scripts/compiler-cache.sh
 
 # run_suite <build dir> [cmake options...] [-L <ctest label>] [--target <build target>]
-#           [--test-jobs <cases at once>]
+#           [--test-jobs <cases at once>] [--rerun-failed-with <VARIABLE=value>]...
+# The cases that fail run once more, one at a time, with the variables given
+# by --rerun-failed-with; the stage fails all the same.
 run_suite() {
   local dir=$1
   shift
-  local options=() ctest_options=() build_options=() test_jobs=$jobs
+  local options=() ctest_options=() build_options=() rerun_environment=() test_jobs=$jobs
   while (($#)); do
     case "$1" in
       -L) ctest_options+=(-L "$2"); shift 2 ;;
       --test-jobs) test_jobs=$2; shift 2 ;;
       --target) build_options+=(--target "$2"); shift 2 ;;
+      --rerun-failed-with) rerun_environment+=("$2"); shift 2 ;;
       *) options+=("$1"); shift ;;
     esac
   done
@@ -53,7 +56,14 @@ run_suite() {
     mkdir -p "$dir/Testing/Temporary"
     cp "build/test/$costs" "$dir/$costs"
   fi
-  ctest --test-dir "$dir" --parallel "$test_jobs" --output-on-failure --timeout 300 "${ctest_options[@]}"
+  local run_tests=(ctest --test-dir "$dir" --output-on-failure --timeout 300 "${ctest_options[@]}")
+  if ! "${run_tests[@]}" --parallel "$test_jobs"; then
+    if ((${#rerun_environment[@]})); then
+      echo "== the failed cases once more, with ${rerun_environment[*]}"
+      env "${rerun_environment[@]}" "${run_tests[@]}" --rerun-failed || true
+    fi
+    return 1
+  fi
 }
 
 # Each build carries file and line of every frame (-g1), all that the
@@ -71,9 +81,15 @@ if ((quick)); then
 fi
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+# The first symbolized stack of a process reads the debug information of
+# every library it loaded: a third of a second for each case whose leaks
+# inside Qt the suppressions pass over (they name libraries, which needs no
+# symbols). The cases run without symbols; those that fail run again with
+# them, so that their reports name functions, files and lines.
+asan_options=abort_on_error=1
+ASAN_OPTIONS=$asan_options:symbolize=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DOSTREL_SANITIZE=address,undefined \
-  -DOSTREL_BUILD_BENCHMARKS=OFF
+  -DOSTREL_BUILD_BENCHMARKS=OFF --rerun-failed-with "ASAN_OPTIONS=$asan_options"
 
 echo "== build and test the threaded tests with ThreadSanitizer"
 # Qt and glib are not instrumented: the memory calls they make themselves
