@@ -1,4 +1,5 @@
 #include "tests/support/TestEnvironment.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,8 +24,26 @@ namespace ostrel::test {
 
 namespace {
 
+std::string g_processHome;
 std::string g_testHome;
 bool g_keptHome = false;
+
+// What runs next has the folder for its home and its private runtime folder.
+void MakeHome(const std::string& folder)
+{
+    g_testHome = folder;
+    setenv("HOME", folder.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
+std::string MakeTemporaryFolder(std::string pattern)
+{
+    if (!mkdtemp(pattern.data())) {
+        perror("mkdtemp");
+        std::exit(2);
+    }
+    return pattern;
+}
 
 } // namespace
 
@@ -40,17 +59,27 @@ const std::string& CreateTestHome()
             perror(kept);
             std::exit(2);
         }
-        g_testHome = kept;
+        g_processHome = kept;
         g_keptHome = true;
-        return g_testHome;
+    } else {
+        g_processHome = MakeTemporaryFolder("/tmp/ostrel-test-XXXXXX");
     }
-    std::string pattern = "/tmp/ostrel-test-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        perror("mkdtemp");
-        std::exit(2);
-    }
-    g_testHome = pattern;
-    return g_testHome;
+    MakeHome(g_processHome);
+    return g_processHome;
+}
+
+void EnterCaseHome()
+{
+    if (!g_keptHome)
+        MakeHome(MakeTemporaryFolder(g_processHome + "/case-XXXXXX"));
+}
+
+void LeaveCaseHome()
+{
+    if (g_keptHome)
+        return;
+    DeleteRecursive(g_testHome);
+    MakeHome(g_processHome);
 }
 
 bool IsKeptTestHome()

@@ -10,9 +10,9 @@
 
 namespace ostrel::test {
 
-// The home folder of this test process: a fresh temporary folder, removed
-// when the process ends. The program's data, documents and cache folders
-// all lie inside it.
+// The home folder of the running test case: a fresh temporary folder,
+// removed when the case ends (several cases may run in one process). The
+// program's data, documents and cache folders all lie inside it.
 const std::string& TestHome();
 
 // The path of the file `name` in the home folder.
@@ -26,13 +26,18 @@ inline std::string TestPath(const std::string& name)
 // again on the same folder finds what the one before it left there.
 constexpr const char* kKeptHomeVariable = "OSTREL_TEST_HOME";
 
-// Creates the home folder, or takes the kept one the parent named; called
-// once by the test main.
+// Creates the process's home folder, or takes the kept one the parent
+// named; called once by the test main.
 const std::string& CreateTestHome();
 
 // Whether the home folder is the parent's kept one, which the test main
 // leaves in place.
 bool IsKeptTestHome();
+
+// Before and after each case: a fresh home folder of the case's own inside
+// the process's, made HOME; the kept one of a child stays its home.
+void EnterCaseHome();
+void LeaveCaseHome();
 
 // Writes a whole file; fails the test when it cannot.
 void WriteFile(const std::string& path, const std::string& contents);
