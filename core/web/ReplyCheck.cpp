@@ -24,6 +24,16 @@ bool IsExpectedStatus(int status, CReplyCheck::Expected expected)
     return status >= 200 && status < 300 && status != CReplyCheck::kPartialContent;
 }
 
+// An answer with a status whose every byte the Content-Length announced
+// came and was taken from the reply.
+bool IsWholeAnswer(const QNetworkReply& reply, std::int64_t received)
+{
+    bool announced = false;
+    const qlonglong length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && announced && received >= 0
+        && received == length && reply.bytesAvailable() == 0;
+}
+
 std::string CutShortText(std::int64_t received, std::int64_t length)
 {
     return "The answer was cut short: " + std::to_string(received) + " of " + std::to_string(length) + " bytes";
@@ -98,6 +108,13 @@ std::string CReplyCheck::Failure(const QNetworkReply& reply, std::int64_t receiv
         return std::string("The server redirected the ") + m_what + " too many times";
     case QNetworkReply::InsecureRedirectError:
         return AnotherServer(reply.url().resolved(QUrl::fromEncoded(reply.rawHeader("Location"))));
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::UnknownNetworkError:
+        // The connection may fail after the answer came whole (its end
+        // and the closing cross on the wire): the answer stands.
+        if (!IsWholeAnswer(reply, received))
+            return reply.errorString().toStdString();
+        break;
     default:
         return reply.errorString().toStdString();
     }

@@ -48,7 +48,8 @@ public:
 
     // Why the finished reply failed; empty when it succeeded. `received`
     // counts the body's bytes (negative: a body is not expected, as for
-    // HEAD). A reply that was cancelled without a refused redirect timed
+    // HEAD). A connection that fails once the whole answer was read fails
+    // nothing. A reply that was cancelled without a refused redirect timed
     // out, unless its owner cancelled it and keeps its own text.
     std::string Failure(const QNetworkReply& reply, std::int64_t received, Expected expected = Expected::Any) const;
 
