@@ -35,6 +35,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 
+#include <set>
+
 namespace {
 
 constexpr const char* kOverlayOutlineFileName = "/overlay_cats.entf";
@@ -86,13 +88,17 @@ std::function<void()> RebuildOnDone(const QPointer<CDlg_overlay_list>& list)
     };
 }
 
-// Dates the objects still listed just before now, so that the next sync
-// sends them over what other devices hold, and syncs.
+// Dates the objects still listed just before now, so that the sync sends
+// them, and syncs them over what other devices hold.
 void SendToCloud(const std::vector<std::uint64_t>& objects, VT_HWND at, const QPointer<CDlg_overlay_list>& list)
 {
     const double sent = HeartbeatNow() - 0.1;
-    ForEachStillListed(objects, [sent](CSyncable& object) { object.modified = sent; });
-    DoCloudSync(at, RebuildOnDone(list));
+    std::set<std::uint64_t> serials;
+    ForEachStillListed(objects, [sent, &serials](CSyncable& object) {
+        object.modified = sent;
+        serials.insert(object.Serial());
+    });
+    SendOverCloud(at, std::move(serials), RebuildOnDone(list));
 }
 
 void CollectSelected(TreeViewNode& node, std::vector<CSyncable*>& objects)
@@ -665,8 +671,9 @@ void CDlg_overlay_list::menuButtonClicked(QQuickItem* btn)
     menu->AddFunc("Cloud Sync", [self, at] { DoCloudSync(at, RebuildOnDone(self)); });
     menu->AddFunc("Fetch all from cloud", [self, at] {
         MessageBoxYes(at, "Fetch all from cloud",
-            "Download all overlays from your Veltrope cloud account, over-writing any changes on this device. Do you "
-            "want to proceed?",
+            "Download all overlays from your Veltrope cloud account and send the changes made on this device. "
+            "Where an object was changed both here and on another device, the cloud's copy wins and the report "
+            "names this device's. Do you want to proceed?",
             [self, at] { SyncAllFromCloud(at, RebuildOnDone(self)); });
     });
     menu->AddFunc("Discard All", Appearance::kCaution, [self, at] {

@@ -3,6 +3,12 @@
 #include "platform/FileSystem.h"
 #include "platform/Folders.h"
 
+namespace {
+
+std::uint64_t g_deletions = 0;
+
+} // namespace
+
 std::string SyncDataPath()
 {
     // Not through GetAppDataPath("syncdata"), which would create it.
@@ -11,5 +17,11 @@ std::string SyncDataPath()
 
 bool DeleteSyncData()
 {
+    ++g_deletions;
     return DeleteRecursive(SyncDataPath());
+}
+
+std::uint64_t SyncDataDeletions()
+{
+    return g_deletions;
 }

@@ -169,9 +169,11 @@ struct MergeBaselines {
     const CSyncBaseline& atRequest;
     CSyncBaseline& synced;
     const CSyncState::InFlight* ownRequest;
-    // In a fetch; a request that sent what changed since gets no record
-    // of it back.
-    const CSyncState* last;
+    const CSyncState& last;
+    // A cloud time the last sync does not know is of the record agreed on.
+    bool unknownCloudIsAgreed;
+    // The serials of the objects to send over the cloud's copies.
+    const std::set<std::uint64_t>& sendOver;
 };
 
 // A record of the request in flight, as it sent it: what the user changed
@@ -180,6 +182,34 @@ bool IsOwnRecord(const MergeBaselines& baselines, Listed listed, std::uint64_t i
 {
     const CSyncState::InFlight* own = baselines.ownRequest;
     return own && own->sent.Lists(listed, id) && record.modified == own->syncTime - kSentAge;
+}
+
+// Whether the user changed the object here since the copy that the cloud's
+// record of it follows: the one the last completed sync agreed on, or, for
+// an object that the request in flight sent first, the one it sent (the
+// cloud holds a record of it only when the service kept that request).
+bool ChangedHere(const MergeBaselines& baselines, Listed listed, const CSyncable& local)
+{
+    const CSyncState::InFlight* own = baselines.ownRequest;
+    const CSyncBaseline* last = baselines.last.Baseline();
+    if (own && last && own->sent.Lists(listed, local.syncId) && !last->Lists(listed, local.syncId))
+        return own->sent.IsChanged(listed, local);
+    return baselines.last.IsChanged(listed, local);
+}
+
+// Whether the cloud's record of the object, dated `cloudTime`, is the one
+// the last completed sync agreed on.
+bool IsAgreedRecord(const MergeBaselines& baselines, Listed listed, std::uint64_t id, double cloudTime)
+{
+    switch (baselines.last.CloudRecordOf(listed, id, cloudTime)) {
+    case CSyncBaseline::CloudRecord::Agreed:
+        return true;
+    case CSyncBaseline::CloudRecord::Changed:
+        return false;
+    case CSyncBaseline::CloudRecord::Unknown:
+        return baselines.unknownCloudIsAgreed;
+    }
+    return false;
 }
 
 // Whether the two copies differ only in their time stamps; the
@@ -196,18 +226,30 @@ template <typename Object> bool SameContent(Object& local, Object& incoming, Syn
     return !content.empty() && content == ContentOf(incoming);
 }
 
+// Names the cloud's copy that this device's goes over.
+void NameReplacedInCloud(const CSyncable& local, const CSyncable& cloud, CCloudSync::Counts& counts)
+{
+    if (cloud.deleted)
+        counts.sentBack.push_back(local.name);
+    else
+        counts.replacedInCloud.push_back(cloud.name);
+}
+
 // Merges one list of the reply (the stream at its count): every record is
 // read whole into a temporary object first, so that a damaged record
 // changes nothing; it then becomes a new object of the list, or is read
-// again into the local object of its id, unless that object does not sync,
-// changed while the sync ran, or the record is the device's own. Against
-// the last completed sync: a local copy the user changed since stays (to
-// be sent) when the cloud's record is still the one agreed on, and when
-// both changed the cloud's wins and the report names the local one, unless
-// the two differ only in their times. What a record brings is listed in
-// the baseline the sync builds. Afterwards the leftovers the cloud agrees
-// on go, but a tombstone that changed while the sync ran and a route or
-// track not completed, while recent.
+// again into the local object of its id, unless that object does not sync
+// or the record is the device's own. A local copy the user changed while
+// the sync ran, or that is to go over the cloud's, stays, and the cloud's
+// copy it goes over is named. Against the last completed sync: a local
+// copy the user changed since stays (to be sent) when the cloud's record
+// is still the one agreed on, and when both changed the cloud's wins and
+// the report names the local one, unless the two differ only in their
+// times. What a record brings is listed in the baseline the sync builds;
+// it counts as received only when it changed more than the times here.
+// Afterwards the leftovers the cloud agrees on go, but a tombstone that
+// changed while the sync ran and a route or track not completed, while
+// recent.
 template <typename Object>
 bool MergeList(
     Chunk& chunk, SyncedList<Object>& list, double syncTime, CCloudSync::Counts& counts, MergeBaselines baselines)
@@ -248,17 +290,24 @@ bool MergeList(
         }
         Object& local = *found->second;
         if (IsOwnRecord(baselines, list.listed, id, *incoming)) {
-            if (!baselines.ownRequest->sent.IsChanged(list.listed, local))
-                baselines.synced.Record(list.listed, local, incoming->modified);
+            baselines.synced.RecordSent(baselines.ownRequest->sent, list.listed, local, incoming->modified);
             continue;
         }
-        if (local.doNotSync || baselines.atRequest.IsChanged(list.listed, local))
+        if (local.doNotSync)
             continue;
-        if (baselines.last && baselines.last->IsChanged(list.listed, local)) {
-            if (baselines.last->HoldsCloudRecord(list.listed, id, incoming->modified))
+        incoming->SetSyncId(id);
+        const bool cloudChanged = !IsAgreedRecord(baselines, list.listed, id, incoming->modified);
+        const bool differs = !SameContent(local, *incoming, list);
+        if (baselines.atRequest.IsChanged(list.listed, local) || baselines.sendOver.count(local.Serial())) {
+            if (cloudChanged && differs)
+                NameReplacedInCloud(local, *incoming, counts);
+            baselines.synced.SetCloudTime(list.listed, local, incoming->modified);
+            continue;
+        }
+        if (ChangedHere(baselines, list.listed, local)) {
+            if (!cloudChanged)
                 continue;
-            incoming->SetSyncId(id);
-            if (SameContent(local, *incoming, list)) {
+            if (!differs) {
                 baselines.synced.Record(list.listed, local, incoming->modified);
                 continue;
             }
@@ -271,8 +320,10 @@ bool MergeList(
         if (!ApplyRecord(local, id, list, stream, at, end))
             return false;
         baselines.synced.Record(list.listed, local);
-        local.NotifyChanged(COverlayObject::kGeometryChanged);
         list.changed();
+        if (!differs)
+            continue;
+        local.NotifyChanged(COverlayObject::kGeometryChanged);
         if (!local.deleted)
             ++counts.received;
         else if (wasLive)
@@ -343,6 +394,11 @@ void SyncAllFromCloud(VT_HWND owner, std::function<void()> done)
     CloudSync().SyncAllFromCloud(owner, std::move(done));
 }
 
+void SendOverCloud(VT_HWND owner, std::set<std::uint64_t> serials, std::function<void()> done)
+{
+    CloudSync().SendOverCloud(owner, std::move(serials), std::move(done));
+}
+
 void DeleteLeftoverSyncFile()
 {
     DeleteSyncFile(CCloudSync::SyncFilePath());
@@ -356,7 +412,7 @@ void CCloudSync::SetStepHook(StepHook hook)
 void CCloudSync::Tell(Step step) const
 {
     if (const StepHook& hook = StepHookSlot())
-        hook(m_phase, step);
+        hook(CurrentPhase(), step);
 }
 
 std::string CCloudSync::SyncFilePath()
@@ -380,15 +436,20 @@ CSyncState::Paths CCloudSync::StatePaths(const std::string& identity)
 
 void CCloudSync::DoCloudSync(VT_HWND owner, std::function<void()> done)
 {
-    Start(owner, std::move(done), kOrdinarySync);
+    Start(owner, std::move(done), kOrdinarySync, {});
 }
 
 void CCloudSync::SyncAllFromCloud(VT_HWND owner, std::function<void()> done)
 {
-    Start(owner, std::move(done), kFullSyncFromCloud);
+    Start(owner, std::move(done), kFullSyncFromCloud, {});
 }
 
-void CCloudSync::Start(VT_HWND owner, std::function<void()> done, std::uint32_t mode)
+void CCloudSync::SendOverCloud(VT_HWND owner, std::set<std::uint64_t> serials, std::function<void()> done)
+{
+    Start(owner, std::move(done), kOrdinarySync, std::move(serials));
+}
+
+void CCloudSync::Start(VT_HWND owner, std::function<void()> done, std::uint32_t mode, std::set<std::uint64_t> sendOver)
 {
     if (m_running) {
         MessageBoxInfo(owner, kReportTitle, "Cloud sync is already running");
@@ -397,12 +458,13 @@ void CCloudSync::Start(VT_HWND owner, std::function<void()> done, std::uint32_t 
     m_running = true;
     m_done = std::move(done);
     m_mode = mode;
+    m_sendOver = std::move(sendOver);
     // The owner may go while the sign-in or the request waits.
     CloudAccount().SignIn(owner, [this, owner](bool signedIn) {
         if (signedIn)
             Begin(owner);
         else
-            m_running = false;
+            End();
     });
 }
 
@@ -410,27 +472,38 @@ void CCloudSync::Begin(VT_HWND owner)
 {
     m_counts = {};
     m_identity = CloudAccount().Identity();
+    m_stateUnreadable = false;
     m_stateUnsaved = false;
-    CSyncState::Outcome outcome = CSyncState::Outcome::Missing;
-    CSyncState read = CSyncState::Read(StatePaths(m_identity), HeartbeatNow(), outcome);
-    // The state kept here while its path still holds what could not be
-    // replaced; gone with the sync data, it is gone here too.
-    const bool keep = m_stateOnlyInMemory && m_stateIdentity == m_identity && outcome != CSyncState::Outcome::Missing;
-    m_stateUnreadable = !keep && outcome == CSyncState::Outcome::Unreadable;
-    if (!keep) {
-        m_state = std::move(read);
-        m_stateOnlyInMemory = false;
-        m_stateIdentity = m_identity;
+    m_changesFetched = false;
+    if (!TakeKeptState()) {
+        CSyncState::Outcome outcome = CSyncState::Outcome::Missing;
+        m_state = CSyncState::Read(StatePaths(m_identity), HeartbeatNow(), outcome);
+        m_stateUnreadable = outcome == CSyncState::Outcome::Unreadable;
     }
-    if (m_mode == kFullSyncFromCloud || !m_state.IsProven())
-        Fetch(owner);
-    else
-        SendChanges(owner);
+    // A full sync whose last sync cannot tell by their times which of the
+    // cloud's records it agreed on takes the changes since that sync first.
+    const bool changesFirst
+        = m_mode != kFullSyncFromCloud || (m_state.lastSyncTime > 0 && !m_state.KnowsEveryCloudTime());
+    Fetch(owner, changesFirst ? Request::Changes : Request::Everything);
+}
+
+bool CCloudSync::TakeKeptState()
+{
+    const auto kept = m_keptStates.find(m_identity);
+    if (kept == m_keptStates.end())
+        return false;
+    // Gone with the sync data.
+    if (kept->second.deletions != SyncDataDeletions()) {
+        m_keptStates.erase(kept);
+        return false;
+    }
+    m_state = kept->second.state;
+    return true;
 }
 
 double CCloudSync::PreviousSyncTime() const
 {
-    if (m_phase == Phase::Fetch && m_mode == kFullSyncFromCloud)
+    if (m_request == Request::Everything)
         return 0.0;
     // A stamp of a sync made while the clock was ahead would leave out
     // every change until the clock passes it.
@@ -440,21 +513,21 @@ double CCloudSync::PreviousSyncTime() const
 double CCloudSync::NextSyncTime() const
 {
     // The service tells requests apart by their sync times: a request in
-    // the clock tick of the last one (the send after a fetch) follows it.
+    // the clock tick of the last one (one after a fetch) follows it.
     const double now = HeartbeatNow();
     const double last = m_state.lastSyncTime;
     return now <= last && last < now + kSameTickSeconds ? last + kSyncTimeStep : now;
 }
 
-void CCloudSync::Fetch(VT_HWND owner)
+void CCloudSync::Fetch(VT_HWND owner, Request request)
 {
-    m_phase = Phase::Fetch;
+    m_request = request;
     on_signed_in(owner, {}, {}, {});
 }
 
 void CCloudSync::SendChanges(VT_HWND owner)
 {
-    m_phase = Phase::Send;
+    m_request = Request::Send;
     const auto isChanged = [this](Listed listed, const CSyncable& object) { return m_state.IsChanged(listed, object); };
     std::vector<CSyncable*> marks;
     std::vector<CSyncable*> routes;
@@ -474,30 +547,33 @@ bool CCloudSync::AnyChanged() const
     return changed;
 }
 
-CSyncBaseline CCloudSync::ListObjects(bool unchangedOnly) const
+CSyncBaseline CCloudSync::Snapshot() const
 {
-    CSyncBaseline listed;
+    CSyncBaseline snapshot;
+    ForEachListed([&snapshot](Listed list, const CSyncable& object) { snapshot.Record(list, object); });
+    return snapshot;
+}
+
+CSyncBaseline CCloudSync::AgreedObjects() const
+{
+    CSyncBaseline agreed;
     const CSyncBaseline* last = m_state.Baseline();
-    ForEachListed([this, unchangedOnly, last, &listed](CSyncBaseline::List list, const CSyncable& object) {
-        if (!unchangedOnly)
-            listed.Record(list, object);
-        else if (m_state.IsChanged(list, object))
-            return;
-        else if (last)
-            listed.CopyEntry(*last, list, object);
-        else
-            listed.Record(list, object);
+    ForEachListed([this, last, &agreed](Listed list, const CSyncable& object) {
+        if (last)
+            agreed.CopyEntry(*last, list, object);
+        else if (!m_state.IsChanged(list, object))
+            agreed.RecordUnknownCloud(list, object);
     });
-    return listed;
+    return agreed;
 }
 
 void CCloudSync::BeginMerge(double syncTime)
 {
     m_counts = {};
     m_syncTime = syncTime;
-    m_phase = Phase::Send;
-    m_atRequest = ListObjects(false);
-    m_synced = m_atRequest;
+    m_request = Request::Send;
+    m_atRequest = Snapshot();
+    m_synced = AgreedObjects();
 }
 
 void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& marks,
@@ -505,34 +581,34 @@ void CCloudSync::on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& mark
 {
     m_running = true;
     m_syncTime = NextSyncTime();
-    m_madeSyncIds = false;
     if (!WriteRequest(marks, routes, tracks)) {
         Fail(owner, kSyncError, kUnableToWrite);
         return;
     }
-    // Sync ids made for the request reach disk before it goes: a program
-    // ended after the service kept it would send them again with new ids.
+    // What the request sends, sync ids made for it included, reaches disk
+    // before it goes: a program ended after the service kept it would
+    // otherwise send an older copy over it, or send it again under new ids.
+    const bool sends = !marks.empty() || !routes.empty() || !tracks.empty();
     if (!marks.empty())
         MarkManager().SetMarksDirty();
     if (!routes.empty())
         MarkManager().SetRoutesDirty();
     if (!tracks.empty())
         TrackManager().MarkChanged();
-    if (m_madeSyncIds && !SaveAllUserData()) {
+    if (sends && !SaveAllUserData()) {
         Fail(owner, kSyncError, kUnableToWrite);
         return;
     }
     // As the request leaves them, sync ids made: what the reply may
-    // overwrite unless the user changes it meanwhile. A fetch agrees with
-    // the cloud only on what did not change here; a request that sends
-    // everything changed, on every object.
+    // overwrite unless the user changes it meanwhile. The sync agrees with
+    // the cloud on what the last one agreed on, and on what it sends.
     CSyncBaseline asSent = SentBaseline(marks, routes, tracks, m_syncTime - kSentAge);
-    m_atRequest = ListObjects(false);
-    m_synced = m_phase == Phase::Fetch ? ListObjects(true) : m_atRequest;
+    m_atRequest = Snapshot();
+    m_synced = AgreedObjects();
     m_synced.Overlay(asSent);
     // Once the reply may be merged, a state that claims no request in
     // flight would take what arrives for this device's own changes.
-    if (m_state.IsProven() && !MarkInFlight(std::move(asSent))) {
+    if (sends && !MarkInFlight(std::move(asSent))) {
         Fail(owner, kSyncError, kUnableToWrite);
         return;
     }
@@ -561,7 +637,7 @@ bool CCloudSync::WriteRequest(
         std::string credential = CloudAccount().Credential();
         double previous = PreviousSyncTime();
         double sync = m_syncTime;
-        std::uint32_t mode = m_phase == Phase::Fetch ? m_mode : kOrdinarySync;
+        std::uint32_t mode = m_request == Request::Everything ? kFullSyncFromCloud : kOrdinarySync;
         if (!header.Transfer(check) || !header.Transfer(fixedValue) || !header.TransferString(identity)
             || !header.TransferString(credential) || !header.Transfer(previous) || !header.Transfer(sync)
             || !header.Transfer(mode))
@@ -582,7 +658,6 @@ bool CCloudSync::WriteSyncList(CSerializable::Chunk& objects, const std::vector<
         return false;
     IOStream& stream = objects.Stream();
     for (CSyncable* object : list) {
-        m_madeSyncIds = m_madeSyncIds || object->syncId == 0;
         std::uint64_t id = object->GetSyncId();
         const double modified = object->modified;
         object->modified = m_syncTime - kSentAge;
@@ -597,7 +672,14 @@ bool CCloudSync::WriteSyncList(CSerializable::Chunk& objects, const std::vector<
 
 bool CCloudSync::SaveState()
 {
-    return CreatePrivateFolder(SyncDataPath()) && m_state.Save(StatePaths(m_identity).state);
+    if (CreatePrivateFolder(SyncDataPath()) && m_state.Save(StatePaths(m_identity).state)) {
+        m_keptStates.erase(m_identity);
+        return true;
+    }
+    // Kept for the syncs of this program; said once.
+    const bool first = m_keptStates.insert_or_assign(m_identity, KeptState { m_state, SyncDataDeletions() }).second;
+    m_stateUnsaved = m_stateUnsaved || first;
+    return false;
 }
 
 bool CCloudSync::MarkInFlight(CSyncBaseline sent)
@@ -650,7 +732,12 @@ void CCloudSync::on_sync_transaction_complete(VT_HWND owner)
         Fail(owner, kSyncError, kUnableToWrite);
         return;
     }
-    if (m_phase == Phase::Fetch && AnyChanged()) {
+    if (m_request == Request::Changes && m_mode == kFullSyncFromCloud) {
+        m_changesFetched = true;
+        Fetch(owner, Request::Everything);
+        return;
+    }
+    if (m_request != Request::Send && AnyChanged()) {
         SendChanges(owner);
         return;
     }
@@ -667,17 +754,8 @@ bool CCloudSync::Complete()
     CSyncBaseline agreed;
     ForEachListed([this, &agreed](Listed list, const CSyncable& object) { agreed.CopyEntry(m_synced, list, object); });
     m_state.Complete(m_syncTime, std::move(agreed));
-    // The old sync data goes only once a full sync has sent what the user
-    // changed: until then its state is the baseline of the merge.
-    if (m_mode == kFullSyncFromCloud && !(m_phase == Phase::Fetch && AnyChanged()))
-        DeleteSyncData();
-    if (!SaveState()) {
-        // Kept for the syncs of this program, said once.
-        m_stateUnsaved = m_stateUnsaved || !m_stateOnlyInMemory;
-        m_stateOnlyInMemory = true;
+    if (!SaveState())
         return true;
-    }
-    m_stateOnlyInMemory = false;
     const CSyncState::Paths paths = StatePaths(m_identity);
     unlink(paths.oldTimeStamp.c_str());
     unlink(paths.oldBaseline.c_str());
@@ -687,18 +765,13 @@ bool CCloudSync::Complete()
 
 const CSyncState::InFlight* CCloudSync::OwnRequest() const
 {
-    return m_phase == Phase::Fetch && m_state.inFlight ? &*m_state.inFlight : nullptr;
-}
-
-const CSyncState* CCloudSync::LastSync() const
-{
-    return m_phase == Phase::Fetch ? &m_state : nullptr;
+    return m_request != Request::Send && m_state.inFlight ? &*m_state.inFlight : nullptr;
 }
 
 void CCloudSync::Report(VT_HWND owner)
 {
     const std::function<void()> done = m_done;
-    m_running = false;
+    End();
     MessageBoxInfoStr(owner, kReportTitle, ReportText());
     if (done)
         done();
@@ -716,7 +789,8 @@ bool CCloudSync::MergeSyncedMarks(CSerializable::Chunk& objects, CMarkManager& m
         [&manager](const auto& erase) { return manager.EraseMarksIf(erase); },
         [&manager] { manager.SetMarksDirty(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest(), LastSync() });
+    return MergeList(objects, list, m_syncTime, m_counts,
+        { m_atRequest, m_synced, OwnRequest(), m_state, UnknownCloudIsAgreed(), m_sendOver });
 }
 
 bool CCloudSync::MergeSyncedRoutes(CSerializable::Chunk& objects, CMarkManager& manager)
@@ -732,7 +806,8 @@ bool CCloudSync::MergeSyncedRoutes(CSerializable::Chunk& objects, CMarkManager& 
         [&manager](const auto& erase) { return manager.EraseRoutesIf(erase); },
         [&manager] { manager.SetRoutesDirty(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest(), LastSync() });
+    return MergeList(objects, list, m_syncTime, m_counts,
+        { m_atRequest, m_synced, OwnRequest(), m_state, UnknownCloudIsAgreed(), m_sendOver });
 }
 
 bool CCloudSync::MergeSyncedTracks(CSerializable::Chunk& objects, CTrackManager& manager)
@@ -748,27 +823,29 @@ bool CCloudSync::MergeSyncedTracks(CSerializable::Chunk& objects, CTrackManager&
         [&manager](const auto& erase) { return manager.EraseTracksIf(erase); },
         [&manager] { manager.MarkChanged(); },
     };
-    return MergeList(objects, list, m_syncTime, m_counts, { m_atRequest, m_synced, OwnRequest(), LastSync() });
+    return MergeList(objects, list, m_syncTime, m_counts,
+        { m_atRequest, m_synced, OwnRequest(), m_state, UnknownCloudIsAgreed(), m_sendOver });
 }
 
 std::string CCloudSync::ReportText() const
 {
-    const bool full = m_mode == kFullSyncFromCloud;
     std::string text = "Sync successful";
-    if (m_counts.sent >= 1 && !full)
+    if (m_counts.sent >= 1)
         text += FormatString("\n%d object%s sent", m_counts.sent, PluralSuffix(m_counts.sent));
     if (m_counts.received > 0)
         text += FormatString("\n%d object%s received", m_counts.received, PluralSuffix(m_counts.received));
     if (m_counts.localDeletions > 0)
         text += FormatString(
             "\n%d local object%s deleted", m_counts.localDeletions, PluralSuffix(m_counts.localDeletions));
-    if (m_counts.cloudDeletions >= 1 && !full)
+    if (m_counts.cloudDeletions >= 1)
         text += FormatString(
             "\n%d cloud object%s marked for deletion", m_counts.cloudDeletions, PluralSuffix(m_counts.cloudDeletions));
     if (m_counts.sent == 0 && m_counts.received == 0 && m_counts.localDeletions == 0 && m_counts.cloudDeletions == 0)
         text += "\nNo Changes";
     text += NamesLine("Replaced by the cloud's copy: ", m_counts.replacedLocal);
     text += NamesLine("Brought back from the cloud: ", m_counts.broughtBack);
+    text += NamesLine("Replaced in the cloud: ", m_counts.replacedInCloud);
+    text += NamesLine("Sent back to the cloud: ", m_counts.sentBack);
     text += NamesLine("Removed as incomplete: ", m_counts.removedIncomplete);
     if (m_stateUnreadable)
         text += kStateUnreadableText;
@@ -780,7 +857,7 @@ std::string CCloudSync::ReportText() const
 void CCloudSync::Fail(VT_HWND owner, const char* title, const std::string& text)
 {
     Finish();
-    m_running = false;
+    End();
     MessageBoxInfoStr(owner, title, text);
 }
 
@@ -789,4 +866,10 @@ void CCloudSync::Finish()
     m_reply.reset();
     if (!m_syncFilePath.empty())
         DeleteSyncFile(m_syncFilePath);
+}
+
+void CCloudSync::End()
+{
+    m_running = false;
+    m_sendOver.clear();
 }

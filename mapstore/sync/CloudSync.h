@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,33 +19,34 @@ class CWebBinaryCGI_NB;
 class CTrackManager;
 
 // Cloud sync of the user's marks, routes and tracks with the sync service
-// of the cloud account. A sync sends the objects the user changed on this
-// device since this account's last completed sync (deleted ones as
-// tombstones), whatever the clocks of this device and the others, and
-// merges the cloud's changes into the three lists three-way, the last
-// completed sync the common ancestor: a record replaces a local copy the
-// user left as it was; a local copy the user changed stays, to be sent,
-// when the cloud's record is still the one agreed on; when both changed
-// (or no last sync is known) the cloud copy wins and the report names the
-// local copy it replaced. An object that is not to sync, or that the user
-// changed while the sync ran, is never overwritten. One sync runs at a
-// time, from the sign-in to its message box.
+// of the cloud account. Every sync first takes the cloud's changes since
+// this account's last completed sync (everything, for a full sync or with
+// no sync known) with a request that sends nothing, and merges them into
+// the three lists three-way, the last completed sync the common ancestor:
+// a record replaces a local copy the user left as it was; a local copy the
+// user changed stays, to be sent, when the cloud's record is still the one
+// agreed on; when both changed (or no last sync is known) the cloud copy
+// wins and the report names the local copy it replaced, unless the two
+// are the same but for their times. Only then, once the merged objects and
+// the state are saved, does a second request send what the user changed
+// on this device (deleted objects as tombstones), whatever the clocks of
+// this device and the others: another device's change can slip in only in
+// the one round trip between the two requests. An object that is not to
+// sync is never overwritten; one the user changed while the sync ran, and
+// one "Send to Cloud" names, stays as it is and goes over the cloud's
+// copy, which the report names. One sync runs at a time, from the sign-in
+// to its message box.
 //
 // What the user changed is told by the account's sync state (CSyncState):
 // the baseline of the last completed sync lists each object as it was sent
-// or received then, so a record received is never sent back unchanged.
-// When the device cannot prove what it changed (no state or one that
-// cannot be read, a state of the program of before, a request that may
-// have reached the service without its reply merged here, or a full sync
-// from the cloud), the sync first takes the cloud's changes with a request
-// that sends nothing, merges and saves them, and only then sends what
-// still differs; a full sync replaces the old sync data only after that.
-// A state that cannot be saved is kept for the syncs of this program. A
-// record that the service kept of a request whose reply
-// never came back is this device's own: it neither overwrites what the
-// user changed since nor counts as received. Nothing of the state changes
-// before the merged objects are on disk, and it is marked in flight before
-// a request that sends anything can reach the service.
+// or received then, and the time of the cloud's record of it, so a record
+// received is never sent back unchanged. A record that the service kept of
+// a request whose reply never came back is this device's own: it neither
+// overwrites what the user changed since nor counts as received. Nothing
+// of the state changes before the merged objects are on disk, and it is
+// marked in flight before a request that sends anything can reach the
+// service. A state that cannot be saved is kept for the syncs of this
+// program, whatever its file holds, until the sync data is deleted.
 //
 // Files, in the folder "syncdata" of the data folder (0700): the sync file
 // "file.vtsync" (0600), the request and then the reply, which exists only
@@ -77,6 +80,8 @@ public:
 
     struct Counts {
         int sent = 0;
+        // Objects the cloud's records changed here: new ones, and those
+        // whose copy here differed in more than its times.
         int received = 0;
         int localDeletions = 0;
         int cloudDeletions = 0;
@@ -91,9 +96,15 @@ public:
         // The same for local deletions the cloud's copy undid, by the
         // cloud's name.
         std::vector<std::string> broughtBack;
+        // Copies of the cloud, changed since the last completed sync, that
+        // this device's copies go over: those the user changed while the
+        // sync ran and those "Send to Cloud" named, by the cloud's name.
+        std::vector<std::string> replacedInCloud;
+        // The same for deletions in the cloud, by the name here.
+        std::vector<std::string> sentBack;
     };
 
-    // The requests of a sync: the one that only takes the cloud's changes,
+    // The requests of a sync: those that only take the cloud's changes,
     // and the one that sends this device's.
     enum class Phase { Fetch, Send };
     // Where a request of a sync has got to.
@@ -112,10 +123,12 @@ public:
     // successful sync; while a sync runs a second call only says so and
     // leaves the first one's `done` in place.
     void DoCloudSync(VT_HWND owner, std::function<void()> done);
-    // The same, taking everything the cloud holds first: the request
-    // announces a previous sync time of 0, and the old sync state goes once
-    // its reply has merged.
+    // The same, taking everything the cloud holds first: that request
+    // announces a previous sync time of 0.
     void SyncAllFromCloud(VT_HWND owner, std::function<void()> done);
+    // The same as DoCloudSync, the objects of these serials sent over the
+    // cloud's copies whatever changed there.
+    void SendOverCloud(VT_HWND owner, std::set<std::uint64_t> serials, std::function<void()> done);
 
     bool IsRunning() const { return m_running; }
     const Counts& LastCounts() const { return m_counts; }
@@ -128,8 +141,8 @@ public:
     // posts it.
     void on_signed_in(VT_HWND owner, const std::vector<CSyncable*>& marks, const std::vector<CSyncable*>& routes,
         const std::vector<CSyncable*>& tracks);
-    // Merges the reply read so far past its header; saves, then sends what
-    // still differs after a fetch, or reports and ends the sync.
+    // Merges the reply read so far past its header; saves, then takes or
+    // sends what is left, or reports and ends the sync.
     void on_sync_transaction_complete(VT_HWND owner);
 
     // Merge one list of the reply's objects chunk, the stream at its count;
@@ -141,15 +154,15 @@ public:
 
     // Writes the request for the objects into the sync file: the account's
     // identity and credential, the previous sync time, the sync time and
-    // the mode of the current phase. False when it could not be written
+    // the mode of the current request. False when it could not be written
     // whole.
     bool WriteRequest(const std::vector<CSyncable*>& marks, const std::vector<CSyncable*>& routes,
         const std::vector<CSyncable*>& tracks);
 
     // Writes one list of the request: the count, then each object's sync id
-    // (made when it has none; the objects are then saved before the request
-    // goes) and its record, dated just before the sync time so that a
-    // record of it that comes back is known for this device's own.
+    // (made when it has none) and its record, dated just before the sync
+    // time so that a record of it that comes back is known for this
+    // device's own.
     bool WriteSyncList(CSerializable::Chunk& objects, const std::vector<CSyncable*>& list);
 
     // The account's files.
@@ -157,23 +170,36 @@ public:
     static std::string SyncFilePath();
 
 private:
+    // The requests of a sync, in their order: the cloud's changes since
+    // the last completed sync, everything the cloud holds (a full sync),
+    // this device's changes.
+    enum class Request { Changes, Everything, Send };
+    // A state that could not be saved, for the syncs of this program.
+    struct KeptState {
+        CSyncState state;
+        // SyncDataDeletions() when it was kept.
+        std::uint64_t deletions = 0;
+    };
+
     static std::string AccountFilePath(const char* prefix, const std::string& identity);
     // The sync time of a new request.
     double NextSyncTime() const;
-    // The previous sync time the request announces: 0 when there is none,
-    // and when it is later than the sync time.
+    // The previous sync time the request announces: 0 for everything, and
+    // when it is later than the sync time.
     double PreviousSyncTime() const;
-    void Start(VT_HWND owner, std::function<void()> done, std::uint32_t mode);
-    // After the sign-in: reads the state and begins with the fetch when
-    // the device cannot prove what it changed.
+    void Start(VT_HWND owner, std::function<void()> done, std::uint32_t mode, std::set<std::uint64_t> sendOver);
+    // After the sign-in: takes the account's state and the cloud's changes.
     void Begin(VT_HWND owner);
-    void Fetch(VT_HWND owner);
+    // The state this program kept for the account, when it has one.
+    bool TakeKeptState();
+    void Fetch(VT_HWND owner, Request request);
     // Sends the objects changed since the last completed sync.
     void SendChanges(VT_HWND owner);
     bool AnyChanged() const;
-    // The objects as they are now, each with its list; those the state
-    // takes for unchanged when `unchangedOnly`.
-    CSyncBaseline ListObjects(bool unchangedOnly) const;
+    // The objects as they are now, each with its list.
+    CSyncBaseline Snapshot() const;
+    // The objects that exist as the last completed sync agreed on them.
+    CSyncBaseline AgreedObjects() const;
     void OnPosted(VT_HWND owner, bool posted, const CWebBinaryCGI_NB& sent);
     // Notes the request in the state before it can reach the service;
     // false when the request must not go: the state on disk would still
@@ -182,40 +208,48 @@ private:
     // The merged objects saved, the sync completed in the state; false
     // when the objects could not be saved.
     bool Complete();
+    // Saves the state, or keeps it for the syncs of this program.
     bool SaveState();
     void Report(VT_HWND owner);
     // Ends the sync with a box; nothing stamped, `done` not called.
     void Fail(VT_HWND owner, const char* title, const std::string& text);
     // Ends the request: the sync file goes.
     void Finish();
+    // Ends the sync, whatever its outcome.
+    void End();
     void Tell(Step step) const;
+    Phase CurrentPhase() const { return m_request == Request::Send ? Phase::Send : Phase::Fetch; }
     // During a fetch, the request that was in flight when it began.
     const CSyncState::InFlight* OwnRequest() const;
-    // During a fetch, the last completed sync, the merge's common ancestor.
-    const CSyncState* LastSync() const;
+    // Whether a record of the cloud whose time the last completed sync
+    // does not know is the one agreed on: in the fetch of everything that
+    // follows a fetch of the changes since that sync, which brought every
+    // other record.
+    bool UnknownCloudIsAgreed() const { return m_request == Request::Everything && m_changesFetched; }
     std::string ReportText() const;
 
     bool m_running = false;
-    // WriteSyncList made a sync id for an object of the request.
-    bool m_madeSyncIds = false;
     double m_syncTime = 0.0;
     std::uint32_t m_mode = kOrdinarySync;
-    Phase m_phase = Phase::Send;
+    Request m_request = Request::Send;
+    // This sync fetched the cloud's changes since the last completed sync.
+    bool m_changesFetched = false;
     Counts m_counts;
     CSyncState m_state;
-    // The account's state could not be read, or could not be saved.
+    // The account's state could not be read; this sync's could not be
+    // saved, the first time for the account in this program.
     bool m_stateUnreadable = false;
     bool m_stateUnsaved = false;
-    // The state could not be saved: the one here is the last good one of
-    // the account of this identity, for the syncs of this program.
-    bool m_stateOnlyInMemory = false;
-    std::string m_stateIdentity;
+    // By identity.
+    std::map<std::string, KeptState> m_keptStates;
     // The objects as the request left them: a record does not overwrite
     // one the user changed since.
     CSyncBaseline m_atRequest;
     // The objects as this sync agrees on them with the cloud: unchanged
     // since the last completed sync, sent, or received.
     CSyncBaseline m_synced;
+    // The serials of the objects to send over the cloud's copies.
+    std::set<std::uint64_t> m_sendOver;
     std::string m_identity;
     std::string m_syncFilePath;
     std::unique_ptr<CSerializable::IOStream> m_reply;
@@ -224,9 +258,11 @@ private:
 
 CCloudSync& CloudSync();
 
-// For the menus: CloudSync().DoCloudSync and CloudSync().SyncAllFromCloud.
+// For the menus: CloudSync().DoCloudSync, CloudSync().SyncAllFromCloud and
+// CloudSync().SendOverCloud.
 void DoCloudSync(VT_HWND owner, std::function<void()> done);
 void SyncAllFromCloud(VT_HWND owner, std::function<void()> done);
+void SendOverCloud(VT_HWND owner, std::set<std::uint64_t> serials, std::function<void()> done);
 
 // Deletes the sync file a crash left behind; called at start-up.
 void DeleteLeftoverSyncFile();

@@ -54,6 +54,25 @@ void CSyncBaseline::Record(List list, const CSyncable& object, double cloudTime)
         m_times[{ list, object.syncId }] = { object.modified, cloudTime };
 }
 
+void CSyncBaseline::RecordUnknownCloud(List list, const CSyncable& object)
+{
+    if (!object.doNotSync && object.syncId != 0)
+        m_times[{ list, object.syncId }] = { object.modified, std::nullopt };
+}
+
+void CSyncBaseline::RecordSent(const CSyncBaseline& sent, List list, const CSyncable& object, double cloudTime)
+{
+    const auto found = sent.m_times.find({ list, object.syncId });
+    if (found != sent.m_times.end() && !object.doNotSync)
+        m_times[found->first] = { found->second.here, cloudTime };
+}
+
+void CSyncBaseline::SetCloudTime(List list, const CSyncable& object, double cloudTime)
+{
+    if (const auto found = m_times.find({ list, object.syncId }); found != m_times.end())
+        found->second.cloud = cloudTime;
+}
+
 void CSyncBaseline::CopyEntry(const CSyncBaseline& other, List list, const CSyncable& object)
 {
     if (const auto found = other.m_times.find({ list, object.syncId }); found != other.m_times.end())
@@ -74,15 +93,28 @@ bool CSyncBaseline::IsChanged(List list, const CSyncable& object) const
     return found == m_times.end() || found->second.here != object.modified;
 }
 
-bool CSyncBaseline::HoldsCloudRecord(List list, std::uint64_t syncId, double cloudTime) const
+CSyncBaseline::CloudRecord CSyncBaseline::CloudRecordOf(List list, std::uint64_t syncId, double cloudTime) const
 {
     const auto found = m_times.find({ list, syncId });
-    return found != m_times.end() && found->second.cloud == cloudTime;
+    if (found == m_times.end())
+        return CloudRecord::Changed;
+    if (!found->second.cloud)
+        return CloudRecord::Unknown;
+    return *found->second.cloud == cloudTime ? CloudRecord::Agreed : CloudRecord::Changed;
 }
 
 bool CSyncBaseline::Lists(List list, std::uint64_t syncId) const
 {
     return m_times.count({ list, syncId }) != 0;
+}
+
+bool CSyncBaseline::KnowsEveryCloudTime() const
+{
+    for (const auto& [key, times] : m_times) {
+        if (!times.cloud)
+            return false;
+    }
+    return true;
 }
 
 bool CSyncBaseline::Transfer(CSerializable::Chunk& chunk)
@@ -95,25 +127,41 @@ bool CSyncBaseline::Transfer(CSerializable::Chunk& chunk)
     if (chunk.IsReading()) {
         m_times.clear();
         for (const auto& [key, time] : here)
-            m_times[key] = { time, time };
+            m_times[key] = { time, std::nullopt };
     }
     return true;
 }
 
 bool CSyncBaseline::TransferCloudTimes(CSerializable::Chunk& chunk)
 {
-    Entries cloud;
+    Entries differing;
+    Entries unknown;
     for (const auto& [key, times] : m_times) {
-        if (times.cloud != times.here)
-            cloud[key] = times.cloud;
+        if (!times.cloud)
+            unknown[key] = times.here;
+        else if (*times.cloud != times.here)
+            differing[key] = *times.cloud;
     }
-    if (!TransferEntries(chunk, cloud))
+    if (!TransferEntries(chunk, differing))
         return false;
-    if (chunk.IsReading()) {
-        for (const auto& [key, time] : cloud) {
-            if (const auto found = m_times.find(key); found != m_times.end())
-                found->second.cloud = time;
-        }
+    if (chunk.IsWriting())
+        return TransferEntries(chunk, unknown);
+    for (const auto& [key, time] : differing) {
+        if (const auto found = m_times.find(key); found != m_times.end())
+            found->second.cloud = time;
+    }
+    // The program of before listed no unknown times, and recorded the time
+    // here for some records it had sent: only the times it listed as
+    // differing are known.
+    if (chunk.AtEnd())
+        return true;
+    if (!TransferEntries(chunk, unknown))
+        return false;
+    for (auto& [key, times] : m_times) {
+        if (unknown.count(key))
+            times.cloud.reset();
+        else if (!times.cloud)
+            times.cloud = times.here;
     }
     return true;
 }

@@ -93,9 +93,10 @@ bool CSyncState::IsChanged(CSyncBaseline::List list, const CSyncable& object) co
     return m_synced ? m_synced->IsChanged(list, object) : object.IsModifiedSince(lastSyncTime);
 }
 
-bool CSyncState::HoldsCloudRecord(CSyncBaseline::List list, std::uint64_t syncId, double cloudTime) const
+CSyncBaseline::CloudRecord CSyncState::CloudRecordOf(
+    CSyncBaseline::List list, std::uint64_t syncId, double cloudTime) const
 {
-    return m_synced && m_synced->HoldsCloudRecord(list, syncId, cloudTime);
+    return m_synced ? m_synced->CloudRecordOf(list, syncId, cloudTime) : CSyncBaseline::CloudRecord::Unknown;
 }
 
 void CSyncState::Complete(double syncTime, CSyncBaseline baseline)
@@ -116,7 +117,7 @@ bool CSyncState::Serialize(IOStream& stream)
     if (!chunk.Transfer(lastSyncTime) || !m_synced->Transfer(chunk) || (stream.IsReading() && chunk.AtEnd())
         || !chunk.TransferFlag(requestInFlight) || !chunk.Transfer(request.syncTime) || !request.sent.Transfer(chunk))
         return false;
-    // A state of before keeps no cloud times: its records as received.
+    // A state of before keeps no cloud times: they are unknown.
     if (!(stream.IsReading() && chunk.AtEnd()) && !m_synced->TransferCloudTimes(chunk))
         return false;
     if (stream.IsWriting())

@@ -23,7 +23,7 @@
 // sync time (f64), the baseline, a u8 flag for a request in flight, its
 // sync time (f64) and the objects it sent, each baseline a u32 count and
 // its entries (CSyncBaseline), then the cloud's times of the baseline
-// that differ from its own.
+// (CSyncBaseline::TransferCloudTimes).
 class CSyncState : public CSerializable {
 public:
     static constexpr std::uint32_t kFileTypeId = 0x5B1CBA5F;
@@ -67,9 +67,14 @@ public:
     // completed sync: by the baseline, or, with only a time stamp of
     // before, by its modification time.
     bool IsChanged(CSyncBaseline::List list, const CSyncable& object) const;
-    // Whether the cloud's record of the object, dated `cloudTime`, is the
-    // one the last completed sync agreed on; never without a baseline.
-    bool HoldsCloudRecord(CSyncBaseline::List list, std::uint64_t syncId, double cloudTime) const;
+    // The cloud's record of the object, dated `cloudTime`, against the one
+    // the last completed sync agreed on; unknown with only a time stamp of
+    // before.
+    CSyncBaseline::CloudRecord CloudRecordOf(CSyncBaseline::List list, std::uint64_t syncId, double cloudTime) const;
+    // Whether the time of the cloud's record of every object the last
+    // completed sync agreed on is known; never with only a time stamp of
+    // before.
+    bool KnowsEveryCloudTime() const { return m_synced && m_synced->KnowsEveryCloudTime(); }
 
     // The baseline of the last completed sync; null with only a time stamp
     // of before.

@@ -14,6 +14,7 @@
 #include "core/settings/PersistantData.h"
 #include "core/web/Endpoints.h"
 #include "mapstore/sync/CloudSync.h"
+#include "overlays/marks/MarkManager.h"
 #include "overlays/marks/MarkServices.h"
 #include "overlays/tracks/TrackServices.h"
 #include "platform/Clock.h"
@@ -903,7 +904,8 @@ TEST_F(OverlayList, ACloudReportWhoseListClosedMeanwhileOpensAtTheMainWindow)
 
 // The cloud entries against the stand-in sync service: "Cloud Sync" sends
 // everything the first time, "Send to Cloud" sends a row's objects again,
-// and "Fetch all from cloud" brings back what the account holds.
+// and "Fetch all from cloud" takes what the account holds, keeps the edit
+// not yet sent and sends it, and says so.
 TEST_F(OverlayList, CloudEntriesSyncTheAccountThroughTheStandin)
 {
     const StandinCloud cloud;
@@ -930,13 +932,18 @@ TEST_F(OverlayList, CloudEntriesSyncTheAccountThroughTheStandin)
     EXPECT_EQ(boxes.boxes.at(1).title, "Send to Cloud");
     EXPECT_EQ(synced(), "Cloud Sync: Sync successful\n1 object sent");
 
+    COverlayMark* edited = MarkManager().FindMarkByName("Mark 10");
+    ASSERT_NE(edited, nullptr);
+    edited->name = "Mark 11";
+    edited->Touch();
     MenuButton();
     Choose("Fetch all from cloud");
     EXPECT_EQ(boxes.boxes.at(3).title, "Fetch all from cloud");
+    EXPECT_NE(boxes.boxes.at(3).text.find("send the changes made on this device"), std::string::npos);
     // T3, a track of one point made an hour ago, stays as a save keeps it:
     // the clean-up after a reply holding tracks leaves it to its age.
-    EXPECT_EQ(synced(), "Cloud Sync: Sync successful\n" + std::to_string(sent) + " objects received");
-    EXPECT_EQ(Children("Marks"), (std::vector<std::string> { "Sub", "mark 2", "Mark 3", "Mark 9", "Mark 10" }))
+    EXPECT_EQ(synced(), "Cloud Sync: Sync successful\n1 object sent");
+    EXPECT_EQ(Children("Marks"), (std::vector<std::string> { "Sub", "mark 2", "Mark 3", "Mark 9", "Mark 11" }))
         << "the list rebuilt over the same objects";
     EXPECT_EQ(Children("Tracks"), (std::vector<std::string> { "T1", "T2", "T3" }));
 

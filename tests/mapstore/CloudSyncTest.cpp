@@ -249,11 +249,13 @@ protected:
         DeleteSyncData();
         CloudAccount().ForgetCredential();
         SetEndpoint(WebService::CloudSync, { false, LoopbackHttpServer::Host(), server.Port() });
-        server.AddPostHandler(kServicePath, [this](const LoopbackHttpServer::Request&) {
+        server.AddPostHandler(kServicePath, [this](const LoopbackHttpServer::Request& request) {
             syncFolderMode = ModeOf(SyncDataPath());
             syncFileMode = ModeOf(CCloudSync::SyncFilePath());
             if (whilePosted)
                 whilePosted();
+            if (sendingStatus && !ReadRequest(request.body).markNames.empty())
+                return LoopbackHttpServer::Response { *sendingStatus, {} };
             // The service answers a change once: the request that follows
             // a fetch finds nothing new.
             return LoopbackHttpServer::Response { status, std::exchange(reply, ReplyBytes({})) };
@@ -299,6 +301,8 @@ protected:
     RecordedMessageBoxes boxes;
     QByteArray reply = ReplyBytes({});
     int status = 200;
+    // The status of the requests that send marks, when not `status`.
+    std::optional<int> sendingStatus;
     std::function<void()> whilePosted;
     int syncFolderMode = -1;
     int syncFileMode = -1;
@@ -378,7 +382,7 @@ TEST_F(CloudSyncTest, TheBoxCountsWhatWasSentReceivedAndDeleted)
                 AddMark("Two");
                 AddRoute("Three", 2);
             },
-            CCloudSync::kFullSyncFromCloud, "Sync successful" },
+            CCloudSync::kFullSyncFromCloud, "Sync successful\n3 objects sent" },
     };
     std::size_t first = 0;
     for (const Case& c : cases) {
@@ -532,7 +536,8 @@ TEST_F(CloudSyncTest, ARequestThatCannotBeWrittenWholeSendsNothing)
         Sync();
     }
     EXPECT_EQ(LastBox(), "Sync Error: Unable to write to local file");
-    EXPECT_TRUE(server.RequestsFor(kServicePath).empty());
+    ASSERT_EQ(server.RequestsFor(kServicePath).size(), 1u) << "only the cloud's changes were asked for";
+    EXPECT_TRUE(LastRequest().markNames.empty());
     EXPECT_FALSE(FileExists(CCloudSync::SyncFilePath() + ".tmp"));
 }
 
@@ -630,7 +635,8 @@ TEST_F(CloudSyncTest, TheCleanUpRemovesTombstonesNotChangedAfterTheSync)
     }
 }
 
-TEST_F(CloudSyncTest, AMarkRenamedWhileTheSyncRunsKeepsItsNameAndGoesOutNext)
+// The user's copy goes over the cloud's, which the report names.
+TEST_F(CloudSyncTest, AMarkRenamedWhileTheSyncRunsKeepsItsNameAndGoesOut)
 {
     COverlayMark& reef = AddMark("Reef", 0x111);
     reef.modified = kStart - 500;
@@ -645,13 +651,14 @@ TEST_F(CloudSyncTest, AMarkRenamedWhileTheSyncRunsKeepsItsNameAndGoesOutNext)
     };
     Sync();
     EXPECT_EQ(reef.name, "Reef North");
-    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\nNo Changes") << "the cloud's record counts nowhere";
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object sent\nReplaced in the cloud: Reef (cloud)");
+    EXPECT_EQ(LastRequest().markNames, std::vector<std::string> { "Reef North" });
 
     whilePosted = nullptr;
-    reply = ReplyBytes({});
     SetClock(kStart + 10);
     Sync();
-    EXPECT_EQ(LastRequest().markNames, std::vector<std::string> { "Reef North" });
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\nNo Changes");
+    EXPECT_TRUE(LastRequest().markNames.empty());
 }
 
 // A request whose reply never came back may have been kept by the service:
@@ -670,7 +677,7 @@ TEST_F(CloudSyncTest, ARecordOfARequestWhoseReplyWasLostIsTheDevicesOwn)
         SetClock(kStart);
         reef.name = "Reef North";
         reef.Touch();
-        status = 504;
+        sendingStatus = 504;
         Sync();
         EXPECT_EQ(LastBox().rfind("Sync Error: Sync failed", 0), 0u) << LastBox();
         const SentRequest lost = LastRequest();
@@ -681,7 +688,7 @@ TEST_F(CloudSyncTest, ARecordOfARequestWhoseReplyWasLostIsTheDevicesOwn)
             reef.name = "Reef South";
             reef.Touch();
         }
-        status = 200;
+        sendingStatus.reset();
         ReplyLists kept;
         kept.marks = { { 0x171, MarkRecord("Reef North", 0x171, lost.syncTime - 0.1) } };
         reply = ReplyBytes(kept);
@@ -689,7 +696,7 @@ TEST_F(CloudSyncTest, ARecordOfARequestWhoseReplyWasLostIsTheDevicesOwn)
         Sync();
         const SentRequest fetch = RequestAt(first);
         EXPECT_TRUE(fetch.markNames.empty());
-        EXPECT_EQ(fetch.previous, kStart - 400) << "the last completed sync";
+        EXPECT_EQ(fetch.previous, kStart) << "the fetch of the cut sync completed";
         EXPECT_EQ(reef.name, editedAgain ? "Reef South" : "Reef North");
         if (editedAgain) {
             EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object sent");
@@ -889,7 +896,8 @@ TEST_F(CloudSyncTest, SyncIdsMadeForTheRequestAreOnDiskBeforeItGoes)
     const std::size_t requests = server.RequestsFor(kServicePath).size();
     Sync();
     EXPECT_EQ(LastBox(), "Sync Error: Unable to write to local file");
-    EXPECT_EQ(server.RequestsFor(kServicePath).size(), requests);
+    ASSERT_EQ(server.RequestsFor(kServicePath).size(), requests + 1) << "only the cloud's changes were asked for";
+    EXPECT_TRUE(LastRequest().markNames.empty());
     EXPECT_EQ(doneCalls, 1);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
-// Two devices of one cloud account, each a run of the test program's child
-// step (CloudSyncTwoDevices.DISABLED_ChildSyncsOnce) on a home folder of its
+// Devices of one cloud account, each a run of the test program's child step
+// (CloudSyncTwoDevices.DISABLED_ChildSyncsOnce) on a home folder of its
 // own, syncing through the stand-in sync service the parent serves.
 
 #include "standin/LoopbackHttpServer.h"
 #include "standin/StandinSyncService.h"
+#include "standin/SyncWire.h"
 #include "tests/mapstore/CloudSyncFixtures.h"
 #include "tests/support/KilledChild.h"
 #include "tests/support/TestEnvironment.h"
@@ -13,6 +14,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -24,8 +26,11 @@ namespace ostrel::test {
 inline constexpr char kPortVariable[] = "OSTREL_SYNC_PORT";
 inline constexpr char kClockVariable[] = "OSTREL_STEP_CLOCK";
 inline constexpr char kChangeVariable[] = "OSTREL_STEP_CHANGE";
-// "full" for "Sync all from cloud".
+// "full" for "Sync all from cloud", "over:<kind>:<name>" for "Send to
+// Cloud" on that object.
 inline constexpr char kSyncVariable[] = "OSTREL_STEP_SYNC";
+// The account the step signs in to; the usual one when empty.
+inline constexpr char kAccountVariable[] = "OSTREL_STEP_ACCOUNT";
 // Where the step is killed: "<phase>:<step>" (KillPoint).
 inline constexpr char kKillVariable[] = "OSTREL_STEP_KILL";
 // A change made after the sync, then synced again in the same program.
@@ -68,22 +73,45 @@ struct StepOptions {
         , then(std::move(thenChange))
     { }
 
+    // "Send to Cloud" on the object "<kind>:<name>".
+    static StepOptions SendOver(std::string object)
+    {
+        StepOptions options;
+        options.sendOver = std::move(object);
+        return options;
+    }
+
+    // A full sync of another account.
+    static StepOptions FullSyncOf(std::string identity)
+    {
+        StepOptions options(true);
+        options.account = std::move(identity);
+        return options;
+    }
+
     bool full;
     std::string kill;
     double clockBack;
     std::string then;
+    std::string sendOver;
+    std::string account;
 };
 
-// The service's answer to the requests of a step.
+// The service's answer to the requests of a step that send objects; the
+// others are served. The ones for fetches answer the step's requests that
+// send nothing; the others are served.
 enum class Answer {
     Serve,
     Refuse, // 503, the request not kept
     LoseReply, // the request kept, its reply lost on the way (504)
+    RefuseFetch,
+    LoseFetchReply,
 };
 
-// The stand-in sync service and the homes of the devices A and B, each on
-// its own clock: A's runs `aheadOfB` seconds ahead of B's, and both go on
-// by 100 s a step. The homes and the service's folder are named by the case.
+// The stand-in sync service and the homes of the devices A and B (and C,
+// on B's clock), each on its own clock: A's runs `aheadOfB` seconds ahead
+// of B's, and both go on by 100 s a step. The homes and the service's
+// folder are named by the case.
 class TwoDevices {
 public:
     TwoDevices(std::string name, double aheadOfB)
@@ -94,10 +122,11 @@ public:
         m_server.AddPostHandler(
             standin::StandinSyncService::kSyncPath, [this](const standin::LoopbackHttpServer::Request& request) {
                 ++m_requests;
-                if (m_answer == Answer::Refuse)
+                const bool fetch = IsFetch(request.body);
+                if (m_answer == (fetch ? Answer::RefuseFetch : Answer::Refuse))
                     return standin::LoopbackHttpServer::Response { 503, {} };
                 standin::LoopbackHttpServer::Response response = m_service.Answer(request.body);
-                if (m_answer == Answer::LoseReply)
+                if (m_answer == (fetch ? Answer::LoseFetchReply : Answer::LoseReply))
                     response = { 504, {} };
                 return response;
             });
@@ -115,7 +144,11 @@ public:
         const double clock = m_clock + (device == std::string("A") ? m_aheadOfB : 0.0) - options.clockBack;
         environment.insert(kClockVariable, QString::number(clock, 'f', 3));
         environment.insert(kChangeVariable, change);
-        environment.insert(kSyncVariable, options.full ? "full" : "ordinary");
+        environment.insert(kSyncVariable,
+            !options.sendOver.empty() ? QString::fromStdString("over:" + options.sendOver)
+                : options.full        ? QString("full")
+                                      : QString("ordinary"));
+        environment.insert(kAccountVariable, QString::fromStdString(options.account));
         environment.insert(kKillVariable, QString::fromStdString(options.kill));
         environment.insert(kThenVariable, QString::fromStdString(options.then));
         StepReport report;
@@ -147,6 +180,14 @@ public:
     }
 
 private:
+    // A request that sends no object.
+    static bool IsFetch(const QByteArray& body)
+    {
+        standin::SyncRequest request;
+        return standin::ReadSyncRequest(body, request)
+            && std::all_of(request.lists.begin(), request.lists.end(), [](const auto& list) { return list.empty(); });
+    }
+
     std::string Home(const char* device) const { return TestHome() + "/" + m_name + "-device-" + device; }
 
     std::string m_name;

@@ -9,6 +9,7 @@
 #include "tests/mapstore/CloudSyncTwoDevices.h"
 #include "core/settings/PersistantData.h"
 #include "core/web/Endpoints.h"
+#include "mapstore/account/CloudAccount.h"
 #include "mapstore/sync/CloudSync.h"
 #include "overlays/gpx/GpxReader.h"
 #include "overlays/gpx/GpxWriter.h"
@@ -35,6 +36,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -173,8 +175,8 @@ void DeleteObject(const std::string& kind, CSyncable& object)
 }
 
 // Makes the user's changes "<verb>:<kind>:<name>[:<new name>]", separated
-// by ",": "add", "rename" or "delete" a mark, a route or a track; "start"
-// a route of one waypoint or a track of one point.
+// by ",": "add", "rename" or "delete" a mark, a route or a track; "move" a
+// mark; "start" a route of one waypoint or a track of one point.
 void MakeChanges(const std::string& changes)
 {
     for (const QString& change : QString::fromStdString(changes).split(',')) {
@@ -193,6 +195,12 @@ void MakeChanges(const std::string& changes)
             ASSERT_EQ(parts.size(), 4) << change.toStdString();
             object->name = parts[3].toStdString();
             object->Touch();
+        } else if (verb == "move") {
+            ASSERT_EQ(kind, kMarkKind);
+            auto& mark = static_cast<COverlayMark&>(*object);
+            mark.latitude = kMovedLatitude;
+            mark.longitude = kMovedLongitude;
+            mark.Touch();
         } else {
             ASSERT_EQ(verb, "delete");
             DeleteObject(kind, *object);
@@ -270,9 +278,10 @@ private:
 };
 
 // Starts as the program does on the device's data, makes the user's change
-// and syncs once (or syncs all from the cloud), signing in with "remember"
-// when the account asks, killed where the parent says; with a change to
-// make then, makes it and syncs again. Reports "state" and the path of the
+// and syncs once (or syncs all from the cloud, or sends one object over the
+// cloud's copy as "Send to Cloud" does), signing in to the account given
+// with "remember" when the account asks, killed where the parent says;
+// with a change to make then, makes it and syncs again. Reports "state" and the path of the
 // account's sync state, "asked" when it asked, "box" and each message box,
 // "done" when a sync called its completion, "mark" and each mark, "place"
 // and where each live mark is, "live" and each live mark, route and track
@@ -284,7 +293,10 @@ TEST(CloudSyncTwoDevices, DISABLED_ChildSyncsOnce)
     const char* change = std::getenv(kChangeVariable);
     ASSERT_TRUE(port && clock && change) << "run by the parent only";
     const char* kill = std::getenv(kKillVariable);
-    const char* sync = std::getenv(kSyncVariable);
+    const std::string sync = std::getenv(kSyncVariable) ? std::getenv(kSyncVariable) : "";
+    static std::string identity = std::getenv(kAccountVariable) ? std::getenv(kAccountVariable) : "";
+    if (identity.empty())
+        identity = kIdentity;
     static KillPoint killPoint(kill ? kill : "");
     SetWallClockSource(TestClock);
     SetClock(std::stod(clock));
@@ -303,12 +315,16 @@ TEST(CloudSyncTwoDevices, DISABLED_ChildSyncsOnce)
         return SaveTracks() && PersistantData::SaveAll();
     });
     CCloudSync::SetStepHook([](CCloudSync::Phase phase, CCloudSync::Step step) { killPoint.Reached(phase, step); });
-    std::printf("state %s\n", CCloudSync::StatePaths(kIdentity).state.c_str());
+    std::printf("state %s\n", CCloudSync::StatePaths(identity).state.c_str());
     SetEndpoint(
         WebService::CloudSync, { false, LoopbackHttpServer::Host(), static_cast<std::uint16_t>(std::stoi(port)) });
+    // Another account than the one the device remembers: the user signs in
+    // to it.
+    if (CloudAccount().Identity() != identity)
+        CloudAccount().ForgetCredential();
     SetCloudSignInHandler([](VT_HWND, const std::string&, CloudSignedIn done) {
         std::printf("asked\n");
-        done(true, { kIdentity, kPassword, true });
+        done(true, { identity, kPassword, true });
         return true;
     });
     const RecordedMessageBoxes boxes(
@@ -345,22 +361,32 @@ TEST(CloudSyncTwoDevices, DISABLED_ChildSyncsOnce)
     }
     ASSERT_TRUE(SaveMarksAndRoutes() && SaveTracks());
 
-    const auto syncOnce = [](bool full) {
+    const auto syncOnce = [](const std::string& how) {
         SetClock(g_clock + 1.0);
         bool done = false;
-        if (full)
-            SyncAllFromCloud({}, [&done] { done = true; });
-        else
-            DoCloudSync({}, [&done] { done = true; });
+        const auto isDone = [&done] { done = true; };
+        if (how == "full") {
+            SyncAllFromCloud({}, isDone);
+        } else if (how.starts_with("over:")) {
+            // As "Send to Cloud" dates the object before it syncs.
+            const QStringList object = QString::fromStdString(how).split(':');
+            ASSERT_EQ(object.size(), 3);
+            CSyncable* sent = FindLive(object[1].toStdString(), object[2].toStdString());
+            ASSERT_NE(sent, nullptr) << how;
+            sent->modified = HeartbeatNow() - 0.1;
+            SendOverCloud({}, { sent->Serial() }, isDone);
+        } else {
+            DoCloudSync({}, isDone);
+        }
         ASSERT_TRUE(WaitUntil([] { return !CloudSync().IsRunning(); }));
         if (done)
             std::printf("done\n");
     };
-    syncOnce(sync && std::string(sync) == "full");
+    syncOnce(sync);
     if (const char* then = std::getenv(kThenVariable); then && *then) {
         MakeChanges(then);
         ASSERT_TRUE(SaveMarksAndRoutes() && SaveTracks());
-        syncOnce(false);
+        syncOnce("ordinary");
     }
     ForEachLive([](const char* kind, CSyncable& object) { std::printf("live %s:%s\n", kind, object.name.c_str()); });
     for (const auto& mark : manager.GetMarks()) {
@@ -385,8 +411,8 @@ struct Step {
     const char* box;
     std::vector<std::string> marks;
     bool asks;
-    // Requests the step makes: two when the device takes the cloud's
-    // changes before it sends its own.
+    // Requests the step makes: one that takes the cloud's changes, and one
+    // more when the device sends its own.
     std::size_t requests = 1;
     // Where the live marks are after the step; not compared when empty.
     std::vector<std::string> places = {};
@@ -438,7 +464,8 @@ TEST(CloudSyncTwoDevices, AMarkAddedOnOneDeviceAndDeletedOnTheOtherGoesFromBoth)
         {
             { "A", kAddsTheMark, "Sync successful\n1 object sent", { kMarkName }, true, 2 },
             { "B", "", "Sync successful\n1 object received", { kMarkName }, true },
-            { "B", kDeletesTheMark, "Sync successful\n1 cloud object marked for deletion", { "(tombstone)" }, false },
+            { "B", kDeletesTheMark, "Sync successful\n1 cloud object marked for deletion", { "(tombstone)" }, false,
+                2 },
             { "A", "", "Sync successful\n1 local object deleted", {}, false },
         },
         0.0, "same-clock");
@@ -452,7 +479,7 @@ TEST(CloudSyncTwoDevices, ChangesArriveWhenTheDevicesClocksDiffer)
         { "B", "", "Sync successful\nNo Changes", {}, true },
         { "A", kAddsTheMark, "Sync successful\n1 object sent", { kMarkName }, true, 2 },
         { "B", "", "Sync successful\n1 object received", { kMarkName }, false },
-        { "B", kDeletesTheMark, "Sync successful\n1 cloud object marked for deletion", { "(tombstone)" }, false },
+        { "B", kDeletesTheMark, "Sync successful\n1 cloud object marked for deletion", { "(tombstone)" }, false, 2 },
         { "A", "", "Sync successful\n1 local object deleted", {}, false },
     };
     for (const double aheadOfB : { 900.0, -900.0, 3.0, -3.0 }) {
@@ -472,17 +499,17 @@ TEST(CloudSyncTwoDevices, EditsSurviveDevicesADayApart)
     const std::vector<Step> steps {
         { "A", kAddsTheMark, "Sync successful\n1 object sent", { kMarkName }, true, 2 },
         { "B", "", "Sync successful\n1 object received", { kMarkName }, true },
-        { "A", kRenamesTheMark, "Sync successful\n1 object sent", { kRenamed }, false, 1, { placed } },
+        { "A", kRenamesTheMark, "Sync successful\n1 object sent", { kRenamed }, false, 2, { placed } },
         { "B", "", "Sync successful\n1 object received", { kRenamed }, false, 1, { placed } },
         { "B", "", "Sync successful\nNo Changes", { kRenamed }, false, 1, { placed } },
         { "A", "", "Sync successful\nNo Changes", { kRenamed }, false, 1, { placed } },
-        { "B", kMovesTheMark, "Sync successful\n1 object sent", { kRenamed }, false, 1, { moved } },
+        { "B", kMovesTheMark, "Sync successful\n1 object sent", { kRenamed }, false, 2, { moved } },
         { "A", "", "Sync successful\n1 object received", { kRenamed }, false, 1, { moved } },
         { "B", "", "Sync successful\nNo Changes", { kRenamed }, false, 1, { moved } },
-        { "A", kDeletesTheMark, "Sync successful\n1 cloud object marked for deletion", {}, false },
+        { "A", kDeletesTheMark, "Sync successful\n1 cloud object marked for deletion", {}, false, 2 },
         { "B", "", "Sync successful\n1 local object deleted", {}, false },
         { "A", "", "Sync successful\nNo Changes", {}, false },
-        { "A", kUndeletesTheMark, "Sync successful\n1 object sent", { kRenamed }, false, 1, { moved } },
+        { "A", kUndeletesTheMark, "Sync successful\n1 object sent", { kRenamed }, false, 2, { moved } },
         { "B", "", "Sync successful\n1 object received", { kRenamed }, false, 1, { moved } },
         { "B", "", "Sync successful\nNo Changes", { kRenamed }, false, 1, { moved } },
         { "A", "", "Sync successful\nNo Changes", { kRenamed }, false, 1, { moved } },
@@ -496,7 +523,21 @@ TEST(CloudSyncTwoDevices, EditsSurviveDevicesADayApart)
 // ---- Syncs cut short ---------------------------------------------------------------
 
 // What happens to the device's sync state after its cut step ends.
-enum class Damage { None, Missing, Empty, CutBy5Bytes, Garbage, HugeCount, Folder };
+// WithoutCloudTimes: as the program of before wrote it, which kept no
+// times of the cloud's records. TemporaryAFolder: a folder stands where the
+// state is written before it replaces the old one, so that it cannot be
+// saved.
+enum class Damage {
+    None,
+    Missing,
+    Empty,
+    CutBy5Bytes,
+    Garbage,
+    HugeCount,
+    Folder,
+    WithoutCloudTimes,
+    TemporaryAFolder
+};
 
 // Where a case cuts: the device's step, how it ends, then what the other
 // device changes later, which both must end with.
@@ -526,6 +567,32 @@ struct CutCase {
 void PrintTo(const CutCase& c, std::ostream* out)
 {
     *out << c.name;
+}
+
+// The state's bytes up to the end of the objects sent by the request in
+// flight, the end of a state the program of before wrote.
+std::string WithoutCloudTimes(const std::string& bytes)
+{
+    // The magic, the type id chunk, then the state's chunk: its tag and
+    // length, the time, the baseline, the flag, the time and the objects
+    // of the request in flight, each baseline a count and its entries.
+    constexpr std::size_t kChunkTag = 4 + 9;
+    constexpr std::size_t kEntryBytes = 1 + 8 + 8;
+    const auto u32At = [&bytes](std::size_t at) {
+        std::uint32_t value = 0;
+        if (at + sizeof value <= bytes.size())
+            std::memcpy(&value, bytes.data() + at, sizeof value);
+        else
+            ADD_FAILURE() << "a state of " << bytes.size() << " bytes";
+        return value;
+    };
+    std::size_t at = kChunkTag + 5 + 8;
+    at += 4 + u32At(at) * kEntryBytes + 1 + 8;
+    at += 4 + u32At(at) * kEntryBytes;
+    std::string old = bytes.substr(0, at);
+    const auto length = static_cast<std::uint32_t>(at - kChunkTag);
+    std::memcpy(old.data() + kChunkTag + 1, &length, sizeof length);
+    return old;
 }
 
 void DamageState(const std::string& path, Damage damage)
@@ -563,6 +630,12 @@ void DamageState(const std::string& path, Damage damage)
     case Damage::Folder:
         fs::remove(path);
         fs::create_directory(path);
+        return;
+    case Damage::WithoutCloudTimes:
+        WriteFile(path, WithoutCloudTimes(bytes));
+        return;
+    case Damage::TemporaryAFolder:
+        fs::create_directory(path + ".tmp");
         return;
     }
 }
@@ -604,13 +677,58 @@ void ExpectDamageSaid(const StepReport& report, Damage damage)
     EXPECT_EQ(box.find("could not be saved") != std::string::npos, damage == Damage::Folder) << box;
 }
 
-// B deletes the mark; A, after its cut sync, and B then end without it.
-void DeleteOnBThenSyncBoth(TwoDevices& devices)
+// How a report names a copy replaced: a local one, a local deletion, a
+// copy of the cloud, a deletion in the cloud.
+constexpr const char* kReplacedHere = "Replaced by the cloud's copy: ";
+constexpr const char* kBroughtBack = "Brought back from the cloud: ";
+constexpr const char* kReplacedInTheCloud = "Replaced in the cloud: ";
+constexpr const char* kSentBack = "Sent back to the cloud: ";
+
+std::string Named(const char* heading, const std::string& name)
 {
-    ExpectLiveMarks(devices.Run("B", kDeletesTheMark), {}, "B deleting");
-    ExpectLiveMarks(devices.Run("A", ""), {}, "A after its cut");
-    ExpectLiveMarks(devices.Run("B", ""), {}, "B at the end");
-    ExpectLiveMarks(devices.Run("A", ""), {}, "A at the end");
+    return heading + name;
+}
+
+// The lines of the boxes that name copies replaced.
+std::vector<std::string> NamingLines(const std::vector<std::string>& boxes)
+{
+    std::vector<std::string> named;
+    for (const std::string& box : boxes) {
+        for (const QString& line : QString::fromStdString(box).split("\\n")) {
+            for (const char* heading : { kReplacedHere, kBroughtBack, kReplacedInTheCloud, kSentBack }) {
+                if (line.startsWith(heading))
+                    named.push_back(line.toStdString());
+            }
+        }
+    }
+    return named;
+}
+
+// B deletes the mark; A, after its cut sync, and B then end without it,
+// A's rename named on A. When the service kept the rename, it was in the
+// cloud before B's deletion: B brings it back, names it, and both end with
+// it.
+void DeleteOnBThenSyncBoth(TwoDevices& devices, bool renameKept)
+{
+    const std::vector<std::string> live
+        = renameKept ? std::vector<std::string> { kRenamed } : std::vector<std::string> {};
+    const StepReport deleting = devices.Run("B", kDeletesTheMark);
+    ExpectLiveMarks(deleting, live, "B deleting");
+    EXPECT_EQ(NamingLines(deleting.boxes),
+        renameKept ? std::vector<std::string> { Named(kBroughtBack, kRenamed) } : std::vector<std::string> {});
+    const StepReport after = devices.Run("A", "");
+    ExpectLiveMarks(after, live, "A after its cut");
+    EXPECT_EQ(NamingLines(after.boxes),
+        renameKept ? std::vector<std::string> {} : std::vector<std::string> { Named(kReplacedHere, kRenamed) });
+    ExpectLiveMarks(devices.Run("B", ""), live, "B at the end");
+    ExpectLiveMarks(devices.Run("A", ""), live, "A at the end");
+}
+
+// Whether the service kept the request of a cut step.
+bool ReachedTheService(const CutCase& c)
+{
+    return c.answer == Answer::LoseReply
+        || (c.answer == Answer::Serve && c.options.kill.find("request-written") == std::string::npos);
 }
 
 void RunCutCase(const CutCase& c, double aheadOfB)
@@ -623,7 +741,12 @@ void RunCutCase(const CutCase& c, double aheadOfB)
         ExpectLiveMarks(devices.Run("A", ""), {}, "A before");
         ExpectCut(devices.Run("A", kAddsTheMark, c.options, c.answer), c);
         ExpectLiveMarks(devices.Run("B", ""), { kMarkName }, "B receiving");
-        DeleteOnBThenSyncBoth(devices);
+        ExpectLiveMarks(devices.Run("B", kDeletesTheMark), {}, "B deleting");
+        for (const char* device : { "A", "B", "A" }) {
+            const StepReport after = devices.Run(device, "");
+            ExpectLiveMarks(after, {}, device);
+            EXPECT_EQ(NamingLines(after.boxes), std::vector<std::string> {}) << device;
+        }
         return;
     }
     ExpectLiveMarks(devices.Run("A", kAddsTheMark), { kMarkName }, "A adding");
@@ -632,7 +755,7 @@ void RunCutCase(const CutCase& c, double aheadOfB)
         const StepReport cut = devices.Run("A", kRenamesTheMark, c.options, c.answer);
         ExpectCut(cut, c);
         DamageState(cut.statePath, c.damage);
-        DeleteOnBThenSyncBoth(devices);
+        DeleteOnBThenSyncBoth(devices, ReachedTheService(c));
         return;
     }
     if (c.shape == Shape::AfterReceiveCut)
@@ -659,21 +782,21 @@ const CutCase kCutCases[] = {
     Killed("FirstReceiveKilledAfterTheMarks", Shape::FirstReceiveCut, "fetch:marks-saved"),
     Killed("FirstReceiveKilledAfterTheUserData", Shape::FirstReceiveCut, "fetch:user-data-saved"),
     Killed("FirstReceiveKilledAfterTheState", Shape::FirstReceiveCut, "fetch:state-saved"),
-    Killed("ReceiveKilledBeforeTheRequest", Shape::ReceiveCut, "send:request-written"),
-    Killed("ReceiveKilledAfterTheServiceKeptIt", Shape::ReceiveCut, "send:reply-received"),
-    Killed("ReceiveKilledAfterTheMarks", Shape::ReceiveCut, "send:marks-saved"),
-    Killed("ReceiveKilledAfterTheUserData", Shape::ReceiveCut, "send:user-data-saved"),
-    Killed("ReceiveKilledAfterTheState", Shape::ReceiveCut, "send:state-saved"),
-    { "ReceiveRefused", Shape::ReceiveCut, {}, Answer::Refuse },
-    { "ReceiveReplyLost", Shape::ReceiveCut, {}, Answer::LoseReply },
+    Killed("ReceiveKilledBeforeTheRequest", Shape::ReceiveCut, "fetch:request-written"),
+    Killed("ReceiveKilledAfterTheServiceKeptIt", Shape::ReceiveCut, "fetch:reply-received"),
+    Killed("ReceiveKilledAfterTheMarks", Shape::ReceiveCut, "fetch:marks-saved"),
+    Killed("ReceiveKilledAfterTheUserData", Shape::ReceiveCut, "fetch:user-data-saved"),
+    Killed("ReceiveKilledAfterTheState", Shape::ReceiveCut, "fetch:state-saved"),
+    { "ReceiveRefused", Shape::ReceiveCut, {}, Answer::RefuseFetch },
+    { "ReceiveReplyLost", Shape::ReceiveCut, {}, Answer::LoseFetchReply },
     { "StateMissing", Shape::ReceiveCut, {}, Answer::Serve, Damage::Missing },
     { "StateEmpty", Shape::ReceiveCut, {}, Answer::Serve, Damage::Empty },
     { "StateCutBy5Bytes", Shape::ReceiveCut, {}, Answer::Serve, Damage::CutBy5Bytes },
     { "StateGarbage", Shape::ReceiveCut, {}, Answer::Serve, Damage::Garbage },
     { "StateHugeCount", Shape::ReceiveCut, {}, Answer::Serve, Damage::HugeCount },
     { "StateAFolder", Shape::ReceiveCut, {}, Answer::Serve, Damage::Folder },
-    { "FullSyncRefused", Shape::AfterReceiveCut, { true, "" }, Answer::Refuse },
-    { "FullSyncReplyLost", Shape::AfterReceiveCut, { true, "" }, Answer::LoseReply },
+    { "FullSyncRefused", Shape::AfterReceiveCut, { true, "" }, Answer::RefuseFetch },
+    { "FullSyncReplyLost", Shape::AfterReceiveCut, { true, "" }, Answer::LoseFetchReply },
     { "FullSyncKilledAfterTheServiceKeptIt", Shape::AfterReceiveCut, { true, "fetch:reply-received" } },
     { "FullSyncKilledAfterTheMarks", Shape::AfterReceiveCut, { true, "fetch:marks-saved" } },
     { "FullSyncKilledAfterTheUserData", Shape::AfterReceiveCut, { true, "fetch:user-data-saved" } },
@@ -696,8 +819,11 @@ class CloudSyncCut : public ::testing::TestWithParam<std::tuple<CutCase, double>
 // However a sync is cut short (killed at any save, refused, its reply lost
 // after the service kept it, its state damaged, a full sync failed), with
 // the clocks apart by a day either way or not at all, both devices end
-// with the later edit or deletion, once, nothing brought back.
-TEST_P(CloudSyncCut, BothDevicesEndWithTheLaterEdit)
+// alike, once: with the later edit or deletion, or, when the other device
+// changed the same mark before it learnt of the edit the service kept,
+// with the edit the cloud had first, the other named where it was
+// replaced.
+TEST_P(CloudSyncCut, BothDevicesEndAlike)
 {
     const auto& [cutCase, aheadOfB] = GetParam();
     RunCutCase(cutCase, aheadOfB);
@@ -749,36 +875,25 @@ struct Turn {
     Answer answer = Answer::Serve;
     // The live objects after the step, not compared for a step cut short.
     std::vector<std::string> live = {};
-    // The lines of its boxes that name a local copy the cloud's replaced.
+    // The lines of its boxes that name a copy replaced.
     std::vector<std::string> named = {};
     // Done to the device's sync state before the step.
     Damage damage = Damage::None;
+    // Places of live marks the step ends with, among others.
+    std::vector<std::string> places = {};
 };
 
-struct UnsentCase {
+struct TurnsCase {
     std::string name;
     std::vector<Turn> turns;
 };
 
-void PrintTo(const UnsentCase& c, std::ostream* out)
+void PrintTo(const TurnsCase& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-// The lines of the boxes that name local copies.
-std::vector<std::string> NamingLines(const std::vector<std::string>& boxes)
-{
-    std::vector<std::string> named;
-    for (const std::string& box : boxes) {
-        for (const QString& line : QString::fromStdString(box).split("\\n")) {
-            if (line.startsWith("Replaced by the cloud's copy: ") || line.startsWith("Brought back from the cloud: "))
-                named.push_back(line.toStdString());
-        }
-    }
-    return named;
-}
-
-void RunUnsentCase(const UnsentCase& c)
+void RunTurns(const TurnsCase& c)
 {
     TwoDevices devices(c.name, 0.0);
     std::map<std::string, std::string> statePaths;
@@ -801,16 +916,34 @@ void RunUnsentCase(const UnsentCase& c)
         std::sort(report.live.begin(), report.live.end());
         EXPECT_EQ(report.live, turn.live) << report.output;
         EXPECT_EQ(NamingLines(report.boxes), turn.named) << report.output;
+        for (const std::string& place : turn.places)
+            EXPECT_NE(std::find(report.places.begin(), report.places.end(), place), report.places.end()) << place;
     }
+}
+
+// The set-up: A makes the objects, B (and C) receive them.
+std::vector<Turn> SetUpTurns(const std::vector<const char*>& receivers = { "B" })
+{
+    std::vector<Turn> turns { { "A", kSetUp, {}, Answer::Serve, kSetUpObjects } };
+    for (const char* device : receivers)
+        turns.push_back({ device, "", {}, Answer::Serve, kSetUpObjects });
+    return turns;
+}
+
+TurnsCase WithSetUp(std::string name, std::vector<Turn> turns, const std::vector<const char*>& receivers = { "B" })
+{
+    std::vector<Turn> all = SetUpTurns(receivers);
+    all.insert(all.end(), turns.begin(), turns.end());
+    return { std::move(name), std::move(all) };
 }
 
 // A renames the mark; B makes a change it has not sent and syncs all from
 // the cloud, killed where said and then syncing again; both end with
 // either edit, nothing named.
-UnsentCase FullSyncCase(std::string name, const std::string& change, const std::string& kill = "")
+TurnsCase FullSyncCase(std::string name, const std::string& change, const std::string& kill = "")
 {
     const std::vector<std::string> both = Changed(kRenamedOnA, change);
-    UnsentCase c { std::move(name),
+    TurnsCase c { std::move(name),
         {
             { "A", kSetUp, {}, Answer::Serve, kSetUpObjects },
             { "B", "", {}, Answer::Serve, kSetUpObjects },
@@ -826,7 +959,7 @@ UnsentCase FullSyncCase(std::string name, const std::string& change, const std::
 
 // A's rename is cut short; A's clock goes back, A renames the other mark:
 // both devices end with both renames, nothing named.
-UnsentCase ClockBackCase(const std::string& name, const std::string& kill, Answer answer, double back)
+TurnsCase ClockBackCase(const std::string& name, const std::string& kill, Answer answer, double back)
 {
     const std::string second = "rename:mark:Quay 3:A quay";
     const std::vector<std::string> both = Changed(kRenamedOnA, second);
@@ -841,9 +974,9 @@ UnsentCase ClockBackCase(const std::string& name, const std::string& kill, Answe
         } };
 }
 
-std::vector<UnsentCase> UnsentCases()
+std::vector<TurnsCase> UnsentCases()
 {
-    std::vector<UnsentCase> cases;
+    std::vector<TurnsCase> cases;
     const std::pair<const char*, const char*> objects[] = {
         { "Mark", "mark:Quay 3" },
         { "Route", "route:Route 1" },
@@ -882,8 +1015,8 @@ std::vector<UnsentCase> UnsentCases()
             {
                 { "A", kSetUp, {}, Answer::Serve, kSetUpObjects },
                 { "B", "", {}, Answer::Serve, kSetUpObjects },
-                { "B", "delete:mark:Quay 3", {}, Answer::Serve, kSetUpObjects,
-                    { "Brought back from the cloud: Quay 3" }, damage },
+                { "B", "delete:mark:Quay 3", {}, Answer::Serve, kSetUpObjects, { Named(kBroughtBack, "Quay 3") },
+                    damage },
                 { "A", "", {}, Answer::Serve, kSetUpObjects },
                 { "B", "", {}, Answer::Serve, kSetUpObjects },
             } });
@@ -898,28 +1031,155 @@ std::vector<UnsentCase> UnsentCases()
     // program goes out.
     const std::string later = "rename:mark:Quay 3:B quay";
     const std::vector<std::string> renamed = Changed(kSetUpObjects, later);
-    cases.push_back({ "StateAFolderThenAnEditInTheSameProgram",
+    cases.push_back(WithSetUp("StateAFolderThenAnEditInTheSameProgram",
         {
-            { "A", kSetUp, {}, Answer::Serve, kSetUpObjects },
-            { "B", "", {}, Answer::Serve, kSetUpObjects },
             { "B", "", { false, "", 0.0, later }, Answer::Serve, renamed, {}, Damage::Folder },
             { "A", "", {}, Answer::Serve, renamed },
             { "B", "", {}, Answer::Serve, renamed },
-        } });
+        }));
     return cases;
 }
 
-class CloudSyncUnsent : public ::testing::TestWithParam<UnsentCase> { };
+// ---- Conflicts -----------------------------------------------------------------------
 
-// An edit, deletion or new object not yet sent survives a full sync, a
-// cut sync followed by the clock going back, and a state that cannot be
-// written; a lost state gives the cloud's copy and names the local one.
-TEST_P(CloudSyncUnsent, BothDevicesEndWithEveryEditOrTheReplacedOneNamed)
+// The devices that each change "Buoy 7" ("<verb>:mark:Buoy 7[:<name>]") and
+// sync in turn, then sync again in the same order: all end with `wins`,
+// the first device's change, the others' named as the later turns say.
+TurnsCase BothChange(std::string name, const std::vector<std::pair<const char*, std::string>>& changes,
+    const std::vector<std::string>& wins, const std::vector<std::vector<std::string>>& named,
+    const std::vector<std::string>& places = {})
 {
-    RunUnsentCase(GetParam());
+    std::vector<Turn> turns;
+    std::vector<const char*> receivers;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        turns.push_back(
+            { changes[i].first, changes[i].second, {}, Answer::Serve, wins, named[i], Damage::None, places });
+        if (std::string(changes[i].first) != "A")
+            receivers.push_back(changes[i].first);
+    }
+    std::sort(receivers.begin(), receivers.end(), [](const char* a, const char* b) { return std::string(a) < b; });
+    for (const auto& [device, change] : changes)
+        turns.push_back({ device, "", {}, Answer::Serve, wins, {}, Damage::None, places });
+    return WithSetUp(std::move(name), std::move(turns), receivers);
 }
 
-INSTANTIATE_TEST_SUITE_P(Unsent, CloudSyncUnsent, ::testing::ValuesIn(UnsentCases()),
-    [](const ::testing::TestParamInfo<UnsentCase>& param) { return param.param.name; });
+std::vector<TurnsCase> ConflictCases()
+{
+    const std::string buoy = "mark:Buoy 7";
+    const std::string byA = "rename:" + buoy + ":A edit";
+    const std::string byB = "rename:" + buoy + ":B edit";
+    const std::vector<std::string> aEdit = Changed(kSetUpObjects, byA);
+    const std::vector<std::string> bEdit = Changed(kSetUpObjects, byB);
+    const std::vector<std::string> gone = Changed(kSetUpObjects, "delete:" + buoy);
+    const std::string movedPlace = "Buoy 7 52.4100 4.9500";
+    std::vector<TurnsCase> cases {
+        BothChange(
+            "BothRenameAFirst", { { "A", byA }, { "B", byB } }, aEdit, { {}, { Named(kReplacedHere, "B edit") } }),
+        BothChange(
+            "BothRenameBFirst", { { "B", byB }, { "A", byA } }, bEdit, { {}, { Named(kReplacedHere, "A edit") } }),
+        BothChange("EditThenDeletion", { { "A", byA }, { "B", "delete:" + buoy } }, aEdit,
+            { {}, { Named(kBroughtBack, "A edit") } }),
+        BothChange("DeletionThenEdit", { { "A", "delete:" + buoy }, { "B", byB } }, gone,
+            { {}, { Named(kReplacedHere, "B edit") } }),
+        BothChange("MoveThenRename", { { "A", "move:" + buoy }, { "B", byB } }, kSetUpObjects,
+            { {}, { Named(kReplacedHere, "B edit") } }, { movedPlace }),
+        BothChange("RenameThenMove", { { "B", byB }, { "A", "move:" + buoy } }, bEdit,
+            { {}, { Named(kReplacedHere, "Buoy 7") } }),
+        // B renames the mark and back before it syncs: no change of its
+        // name, but a change all the same, and A's rename stays.
+        BothChange("RenameUndoneBeforeTheSync",
+            { { "A", byA }, { "B", "rename:" + buoy + ":B try,rename:mark:B try:Buoy 7" } }, aEdit,
+            { {}, { Named(kReplacedHere, "Buoy 7") } }),
+        BothChange("ThreeDevices", { { "A", byA }, { "B", byB }, { "C", "rename:" + buoy + ":C edit" } }, aEdit,
+            { {}, { Named(kReplacedHere, "B edit") }, { Named(kReplacedHere, "C edit") } }),
+    };
+
+    // "Send to Cloud": B's copy goes over A's change, which B's report
+    // names.
+    cases.push_back(WithSetUp("SendToCloudGoesOverAnEdit",
+        {
+            { "A", byA, {}, Answer::Serve, aEdit },
+            { "B", byB, StepOptions::SendOver("mark:B edit"), Answer::Serve, bEdit,
+                { Named(kReplacedInTheCloud, "A edit") } },
+            { "A", "", {}, Answer::Serve, bEdit },
+            { "B", "", {}, Answer::Serve, bEdit },
+        }));
+    cases.push_back(WithSetUp("SendToCloudGoesOverADeletion",
+        {
+            { "A", "delete:" + buoy, {}, Answer::Serve, gone },
+            { "B", byB, StepOptions::SendOver("mark:B edit"), Answer::Serve, bEdit, { Named(kSentBack, "B edit") } },
+            { "A", "", {}, Answer::Serve, bEdit },
+            { "B", "", {}, Answer::Serve, bEdit },
+        }));
+
+    // B sent a mark of its own and synced again since; then it moves and
+    // renames the mark without syncing, and syncs all from the cloud, with
+    // its state as this program writes it or as the one before wrote it
+    // (no times of the cloud's records), or syncs with the latter: B's
+    // edit stays and reaches A, nothing named.
+    const std::vector<std::string> own = Changed(kSetUpObjects, "add:mark:B own");
+    const std::string moveOwn = "move:mark:B own,rename:mark:B own:B moved";
+    const std::vector<std::string> moved = Changed(own, "rename:mark:B own:B moved");
+    const std::pair<const char*, std::pair<Damage, bool>> ownEdits[] = {
+        { "FullSyncAfterASyncKeepsAnUnsentEditOfAnOwnMark", { Damage::None, true } },
+        { "FullSyncAfterAStateOfThePreviousReleaseKeepsAnUnsentEditOfAnOwnMark", { Damage::WithoutCloudTimes, true } },
+        { "SyncAfterAStateOfThePreviousReleaseKeepsAnUnsentEditOfAnOwnMark", { Damage::WithoutCloudTimes, false } },
+    };
+    for (const auto& [name, how] : ownEdits) {
+        const auto& [damage, full] = how;
+        cases.push_back(WithSetUp(name,
+            {
+                { "B", "add:mark:B own", {}, Answer::Serve, own },
+                { "B", "", {}, Answer::Serve, own },
+                { "B", moveOwn, StepOptions(full), Answer::Serve, moved, {}, damage, { "B moved 52.4100 4.9500" } },
+                { "A", "", {}, Answer::Serve, moved, {}, Damage::None, { "B moved 52.4100 4.9500" } },
+                { "B", "", {}, Answer::Serve, moved },
+            }));
+    }
+
+    // B's state cannot be replaced, and its file goes when the request that
+    // sends is marked in flight: the state kept in memory serves the edit
+    // B makes later in the same program, nothing named.
+    const std::string first = "rename:mark:Quay 3:B first";
+    const std::string later = "rename:mark:B first:B later";
+    const std::vector<std::string> renamed = Changed(Changed(kSetUpObjects, first), later);
+    cases.push_back(WithSetUp("AStateThatCannotBeSavedServesTheNextSyncOfTheProgram",
+        {
+            { "B", first, { false, "", 0.0, later }, Answer::Serve, renamed, {}, Damage::TemporaryAFolder },
+            { "A", "", {}, Answer::Serve, renamed },
+            { "B", "", {}, Answer::Serve, renamed },
+        }));
+
+    // A full sync of another account leaves this account's state: B's edit
+    // not yet sent goes out at its next sync, nothing named.
+    cases.push_back(WithSetUp("AFullSyncOfAnotherAccountKeepsThisAccountsState",
+        {
+            { "B", "", StepOptions::FullSyncOf("mate@example.org"), Answer::Serve, kSetUpObjects },
+            { "B", byB, {}, Answer::Serve, bEdit },
+            { "A", "", {}, Answer::Serve, bEdit },
+            { "B", "", {}, Answer::Serve, bEdit },
+        }));
+    return cases;
+}
+
+class CloudSyncTurns : public ::testing::TestWithParam<TurnsCase> { };
+
+// Unsent: an edit, deletion or new object not yet sent survives a full
+// sync, a cut sync followed by the clock going back, and a state that
+// cannot be written; a lost state gives the cloud's copy and names the
+// local one. Conflicts: devices that change one object between their
+// syncs, by plain syncs, in either order: every sync learns the cloud's
+// copy before it sends, so all end with the change that reached the cloud
+// first, and each device names its own copy where the cloud's replaced it;
+// "Send to Cloud" goes over the cloud's copy and names it. A device's own
+// record never counts as another's change, whatever state it has.
+TEST_P(CloudSyncTurns, EveryDeviceEndsAsItsTurnsSay)
+{
+    RunTurns(GetParam());
+}
+
+const auto kTurnsCaseName = [](const ::testing::TestParamInfo<TurnsCase>& param) { return param.param.name; };
+INSTANTIATE_TEST_SUITE_P(Unsent, CloudSyncTurns, ::testing::ValuesIn(UnsentCases()), kTurnsCaseName);
+INSTANTIATE_TEST_SUITE_P(Conflicts, CloudSyncTurns, ::testing::ValuesIn(ConflictCases()), kTurnsCaseName);
 
 } // namespace
