@@ -998,6 +998,94 @@ TEST_F(CloudSyncTest, AFetchWithNoSyncKnownNamesTheLocalCopiesItReplaced)
     }
 }
 
+// A state as the program of before wrote it, which kept no times of the
+// cloud's records: it agreed on the mark "Own" as it was when this device
+// sent it, dated the sync's time less 0.1 s. The user moves the mark and
+// syncs all from the cloud: the changes since the last sync come first;
+// when they do not hold the mark, the cloud's record of it is still the
+// one this device sent, and the move goes out over it; when they do,
+// another device changed it, and the cloud's copy wins, named.
+TEST_F(CloudSyncTest, AFullSyncAfterAStateWithoutCloudTimesTakesTheChangesSinceFirst)
+{
+    constexpr std::uint64_t kOwnId = 0x191;
+    constexpr double kLast = kStart - 400;
+    for (const bool changedElsewhere : { false, true }) {
+        SCOPED_TRACE(changedElsewhere ? "changed elsewhere" : "as this device sent it");
+        MarkManager().DeleteAll();
+        DeleteSyncData();
+        COverlayMark& own = AddMark("Own", kOwnId);
+        own.modified = kStart - 500;
+        ASSERT_TRUE(CreatePrivateFolder(SyncDataPath()));
+        WriteFile(CCloudSync::StatePaths(kIdentity).state,
+            Bytes()
+                .U32(kObjectFileMagic)
+                .Chunk(Bytes().U32(CSyncState::kFileTypeId))
+                .Chunk(Bytes().F64(kLast).U32(1).U8(0).Put(kOwnId).F64(own.modified).U8(0).F64(0).U32(0))
+                .data);
+        own.name = "Own moved";
+        own.Touch();
+        ReplyLists sent;
+        sent.marks = { { kOwnId, MarkRecord("Own", kOwnId, kLast - 0.1) } };
+        ReplyLists elsewhere;
+        elsewhere.marks = { { kOwnId, MarkRecord("Theirs", kOwnId, kStart - 50) } };
+        reply = ReplyBytes(changedElsewhere ? elsewhere : ReplyLists {});
+        // The fetch of everything, after the changes since.
+        int posted = 0;
+        whilePosted = [this, &posted, &sent, &elsewhere, changedElsewhere] {
+            if (++posted == 2)
+                reply = ReplyBytes(changedElsewhere ? elsewhere : sent);
+        };
+        const std::size_t first = server.RequestsFor(kServicePath).size();
+        Sync(CCloudSync::kFullSyncFromCloud);
+        const SentRequest changes = RequestAt(first);
+        EXPECT_EQ(changes.mode, CCloudSync::kOrdinarySync);
+        EXPECT_EQ(changes.previous, kLast);
+        const SentRequest everything = RequestAt(first + 1);
+        EXPECT_EQ(everything.mode, CCloudSync::kFullSyncFromCloud);
+        EXPECT_EQ(everything.previous, 0.0);
+        if (changedElsewhere) {
+            EXPECT_EQ(server.RequestsFor(kServicePath).size(), first + 2);
+            EXPECT_EQ(own.name, "Theirs");
+            EXPECT_EQ(
+                LastBox(), "Cloud Sync: Sync successful\n1 object received\nReplaced by the cloud's copy: Own moved");
+        } else {
+            EXPECT_EQ(LastRequest().markNames, std::vector<std::string> { "Own moved" });
+            EXPECT_EQ(own.name, "Own moved");
+            EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\n1 object sent");
+        }
+        whilePosted = nullptr;
+    }
+}
+
+// A state that cannot be saved serves the next syncs of the program, until
+// the sync data goes: then the next sync knows no last sync.
+TEST_F(CloudSyncTest, AStateKeptInMemoryGoesWithTheSyncData)
+{
+    AddMark("Buoy 7").Touch();
+    Sync();
+    ASSERT_TRUE(std::filesystem::create_directory(CCloudSync::StatePaths(kIdentity).state + ".tmp"));
+    SetClock(kStart + 10);
+    AddMark("Reef").Touch();
+    Sync();
+    EXPECT_EQ(LastBox(),
+        "Cloud Sync: Sync successful\n1 object sent\nThis device's record of this sync could not be saved: it is kept "
+        "until the program ends");
+    const double kept = LastRequest().syncTime;
+
+    SetClock(kStart + 20);
+    std::size_t first = server.RequestsFor(kServicePath).size();
+    Sync();
+    EXPECT_EQ(RequestAt(first).previous, kept) << "the state kept in memory";
+    EXPECT_EQ(LastBox(), "Cloud Sync: Sync successful\nNo Changes") << "said once";
+
+    DeleteSyncData();
+    SetClock(kStart + 30);
+    first = server.RequestsFor(kServicePath).size();
+    Sync();
+    EXPECT_EQ(RequestAt(first).previous, 0.0);
+    EXPECT_TRUE(ReadState().IsProven());
+}
+
 // ---- Files ------------------------------------------------------------------------
 
 TEST(CloudSyncFiles, AccountsWhoseSafeNamesMeetKeepStatesApart)
