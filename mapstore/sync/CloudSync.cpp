@@ -842,11 +842,7 @@ std::string CCloudSync::ReportText() const
             "\n%d cloud object%s marked for deletion", m_counts.cloudDeletions, PluralSuffix(m_counts.cloudDeletions));
     if (m_counts.sent == 0 && m_counts.received == 0 && m_counts.localDeletions == 0 && m_counts.cloudDeletions == 0)
         text += "\nNo Changes";
-    text += NamesLine("Replaced by the cloud's copy: ", m_counts.replacedLocal);
-    text += NamesLine("Brought back from the cloud: ", m_counts.broughtBack);
-    text += NamesLine("Replaced in the cloud: ", m_counts.replacedInCloud);
-    text += NamesLine("Sent back to the cloud: ", m_counts.sentBack);
-    text += NamesLine("Removed as incomplete: ", m_counts.removedIncomplete);
+    text += NamedText();
     if (m_stateUnreadable)
         text += kStateUnreadableText;
     if (m_stateUnsaved)
@@ -854,11 +850,22 @@ std::string CCloudSync::ReportText() const
     return text;
 }
 
+std::string CCloudSync::NamedText() const
+{
+    std::string text = NamesLine("Replaced by the cloud's copy: ", m_counts.replacedLocal);
+    text += NamesLine("Brought back from the cloud: ", m_counts.broughtBack);
+    text += NamesLine("Replaced in the cloud: ", m_counts.replacedInCloud);
+    text += NamesLine("Sent back to the cloud: ", m_counts.sentBack);
+    text += NamesLine("Removed as incomplete: ", m_counts.removedIncomplete);
+    return text;
+}
+
 void CCloudSync::Fail(VT_HWND owner, const char* title, const std::string& text)
 {
     Finish();
     End();
-    MessageBoxInfoStr(owner, title, text);
+    // What a request that went through before changed stays changed.
+    MessageBoxInfoStr(owner, title, text + NamedText());
 }
 
 void CCloudSync::Finish()

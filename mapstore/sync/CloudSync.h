@@ -227,6 +227,8 @@ private:
     // other record.
     bool UnknownCloudIsAgreed() const { return m_request == Request::Everything && m_changesFetched; }
     std::string ReportText() const;
+    // The lines of the report that name objects.
+    std::string NamedText() const;
 
     bool m_running = false;
     double m_syncTime = 0.0;

@@ -460,6 +460,30 @@ TEST_F(CloudSyncTest, AFailedSyncLeavesTheStampAndDoesNotCallDone)
         EXPECT_NE(track->name, "Not merged");
 }
 
+// A fetch that replaced a local copy went through before the send failed:
+// the failure names the copy, which is not sent again.
+TEST_F(CloudSyncTest, ASendThatFailsAfterTheFetchNamesWhatTheFetchReplaced)
+{
+    COverlayMark& mine = AddMark("Mine", 0x1A1);
+    mine.modified = kStart - 500;
+    AgreeOnEverything(kStart - 400);
+    mine.name = "Mine edited";
+    mine.Touch();
+    AddMark("New").Touch();
+    ReplyLists lists;
+    lists.marks = { { 0x1A1, MarkRecord("Theirs", 0x1A1, kStart - 50) } };
+    reply = ReplyBytes(lists);
+    sendingStatus = 503;
+    Sync();
+    const std::string box = LastBox();
+    EXPECT_EQ(box.rfind("Sync Error: Sync failed\n", 0), 0u) << box;
+    const std::string named = "\nReplaced by the cloud's copy: Mine edited";
+    EXPECT_EQ(box.substr(box.size() - std::min(box.size(), named.size())), named) << box;
+    EXPECT_EQ(mine.name, "Theirs");
+    EXPECT_EQ(LastRequest().markNames, std::vector<std::string> { "New" });
+    EXPECT_EQ(doneCalls, 0);
+}
+
 // A sync service that redirects elsewhere gets the request, password and
 // marks, posted nowhere else, and the sync fails saying so; within the
 // service the request goes again.
