@@ -230,9 +230,9 @@ template <typename Object> bool SameContent(Object& local, Object& incoming, Syn
 void NameReplacedInCloud(const CSyncable& local, const CSyncable& cloud, CCloudSync::Counts& counts)
 {
     if (cloud.deleted)
-        counts.sentBack.push_back(local.name);
+        counts.named.sentBack.push_back(local.name);
     else
-        counts.replacedInCloud.push_back(cloud.name);
+        counts.named.replacedInCloud.push_back(cloud.name);
 }
 
 // Merges one list of the reply (the stream at its count): every record is
@@ -312,9 +312,9 @@ bool MergeList(
                 continue;
             }
             if (!local.deleted)
-                counts.replacedLocal.push_back(local.name);
+                counts.named.replacedLocal.push_back(local.name);
             else if (!incoming->deleted)
-                counts.broughtBack.push_back(incoming->name);
+                counts.named.broughtBack.push_back(incoming->name);
         }
         const bool wasLive = !local.deleted;
         if (!ApplyRecord(local, id, list, stream, at, end))
@@ -340,7 +340,7 @@ bool MergeList(
         const bool erased = list.isLeftover(object) && !synced.IsChanged(list.listed, object)
             && !(object.IsModifiedSince(changedSince) && object.modified > keepSince);
         if (erased && !object.deleted && !object.doNotSync)
-            counts.removedIncomplete.push_back(object.name);
+            counts.named.removedIncomplete.push_back(object.name);
         return erased;
     });
     return true;
@@ -480,6 +480,8 @@ void CCloudSync::Begin(VT_HWND owner)
         m_state = CSyncState::Read(StatePaths(m_identity), HeartbeatNow(), outcome);
         m_stateUnreadable = outcome == CSyncState::Outcome::Unreadable;
     }
+    // What a sync cut short merged and could not tell is told now.
+    m_counts.named = m_state.untold;
     // A full sync whose last sync cannot tell by their times which of the
     // cloud's records it agreed on takes the changes since that sync first.
     const bool changesFirst
@@ -746,6 +748,12 @@ void CCloudSync::on_sync_transaction_complete(VT_HWND owner)
 
 bool CCloudSync::Complete()
 {
+    // The names the merge made reach disk before the objects it merged, so
+    // that a program ended before it reports still tells them next time.
+    if (m_counts.named != m_state.untold) {
+        m_state.untold = m_counts.named;
+        SaveState();
+    }
     // The merged objects reach disk before the state: a state that agreed
     // on objects not on disk would never ask for them again.
     if (!SaveAllUserData())
@@ -773,8 +781,17 @@ void CCloudSync::Report(VT_HWND owner)
     const std::function<void()> done = m_done;
     End();
     MessageBoxInfoStr(owner, kReportTitle, ReportText());
+    Told();
     if (done)
         done();
+}
+
+void CCloudSync::Told()
+{
+    if (m_state.untold.IsEmpty())
+        return;
+    m_state.untold = {};
+    SaveState();
 }
 
 bool CCloudSync::MergeSyncedMarks(CSerializable::Chunk& objects, CMarkManager& manager)
@@ -852,11 +869,11 @@ std::string CCloudSync::ReportText() const
 
 std::string CCloudSync::NamedText() const
 {
-    std::string text = NamesLine("Replaced by the cloud's copy: ", m_counts.replacedLocal);
-    text += NamesLine("Brought back from the cloud: ", m_counts.broughtBack);
-    text += NamesLine("Replaced in the cloud: ", m_counts.replacedInCloud);
-    text += NamesLine("Sent back to the cloud: ", m_counts.sentBack);
-    text += NamesLine("Removed as incomplete: ", m_counts.removedIncomplete);
+    std::string text = NamesLine("Replaced by the cloud's copy: ", m_counts.named.replacedLocal);
+    text += NamesLine("Brought back from the cloud: ", m_counts.named.broughtBack);
+    text += NamesLine("Replaced in the cloud: ", m_counts.named.replacedInCloud);
+    text += NamesLine("Sent back to the cloud: ", m_counts.named.sentBack);
+    text += NamesLine("Removed as incomplete: ", m_counts.named.removedIncomplete);
     return text;
 }
 
@@ -866,6 +883,7 @@ void CCloudSync::Fail(VT_HWND owner, const char* title, const std::string& text)
     End();
     // What a request that went through before changed stays changed.
     MessageBoxInfoStr(owner, title, text + NamedText());
+    Told();
 }
 
 void CCloudSync::Finish()

@@ -85,23 +85,8 @@ public:
         int received = 0;
         int localDeletions = 0;
         int cloudDeletions = 0;
-        // Objects that sync and that the clean-up removed though they were
-        // not deleted (a route of one waypoint, a track of one point), by
-        // name.
-        std::vector<std::string> removedIncomplete;
-        // Objects changed both here and in the cloud since the last
-        // completed sync (every object that differs, with none known),
-        // whose local copy the cloud's replaced, by name.
-        std::vector<std::string> replacedLocal;
-        // The same for local deletions the cloud's copy undid, by the
-        // cloud's name.
-        std::vector<std::string> broughtBack;
-        // Copies of the cloud, changed since the last completed sync, that
-        // this device's copies go over: those the user changed while the
-        // sync ran and those "Send to Cloud" named, by the cloud's name.
-        std::vector<std::string> replacedInCloud;
-        // The same for deletions in the cloud, by the name here.
-        std::vector<std::string> sentBack;
+        // The objects the report names.
+        SyncNames named;
     };
 
     // The requests of a sync: those that only take the cloud's changes,
@@ -215,6 +200,9 @@ private:
     void Fail(VT_HWND owner, const char* title, const std::string& text);
     // Ends the request: the sync file goes.
     void Finish();
+    // The names merged and not yet told are in a box: the state no longer
+    // keeps them.
+    void Told();
     // Ends the sync, whatever its outcome.
     void End();
     void Tell(Step step) const;

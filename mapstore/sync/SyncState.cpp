@@ -46,6 +46,33 @@ public:
 
 } // namespace
 
+bool SyncNames::IsEmpty() const
+{
+    return replacedLocal.empty() && broughtBack.empty() && replacedInCloud.empty() && sentBack.empty()
+        && removedIncomplete.empty();
+}
+
+bool SyncNames::Transfer(CSerializable::Chunk& chunk)
+{
+    for (std::vector<std::string>* names :
+        { &replacedLocal, &broughtBack, &replacedInCloud, &sentBack, &removedIncomplete }) {
+        auto count = static_cast<std::uint32_t>(names->size());
+        if (!chunk.Transfer(count))
+            return false;
+        if (chunk.IsReading()) {
+            // A name takes its length at least.
+            if (!chunk.CanHold(count, sizeof(std::uint32_t)))
+                return false;
+            names->assign(count, std::string());
+        }
+        for (std::string& name : *names) {
+            if (!chunk.TransferString(name))
+                return false;
+        }
+    }
+    return true;
+}
+
 CSyncState CSyncState::Read(const Paths& paths, double now, Outcome& outcome)
 {
     CSyncState state;
@@ -117,8 +144,12 @@ bool CSyncState::Serialize(IOStream& stream)
     if (!chunk.Transfer(lastSyncTime) || !m_synced->Transfer(chunk) || (stream.IsReading() && chunk.AtEnd())
         || !chunk.TransferFlag(requestInFlight) || !chunk.Transfer(request.syncTime) || !request.sent.Transfer(chunk))
         return false;
-    // A state of before keeps no cloud times: they are unknown.
+    // A state of before keeps no cloud times (they are unknown), nor names.
     if (!(stream.IsReading() && chunk.AtEnd()) && !m_synced->TransferCloudTimes(chunk))
+        return false;
+    if (stream.IsReading())
+        untold = {};
+    if (!(stream.IsReading() && chunk.AtEnd()) && !untold.Transfer(chunk))
         return false;
     if (stream.IsWriting())
         return true;

@@ -6,24 +6,46 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+// The objects a sync names in its report: local copies the cloud's
+// replaced, local deletions it undid (by the cloud's name), copies of the
+// cloud this device's went over (by the cloud's name), deletions in the
+// cloud this device's undid, and objects the clean-up removed though they
+// were not deleted.
+struct SyncNames {
+    std::vector<std::string> replacedLocal;
+    std::vector<std::string> broughtBack;
+    std::vector<std::string> replacedInCloud;
+    std::vector<std::string> sentBack;
+    std::vector<std::string> removedIncomplete;
+
+    bool IsEmpty() const;
+    bool operator==(const SyncNames&) const = default;
+    // Reads or writes a u32 count of each list and its names, as strings;
+    // false when they cannot be read whole.
+    bool Transfer(CSerializable::Chunk& chunk);
+};
 
 // What this device knows of its syncs with one account, kept in one file
 // so that its parts never disagree: the sync time of the last completed
-// sync with the baseline of that sync, and, from the moment a request may
-// reach the service until its reply has been merged and saved here, that
-// request's sync time and the objects as it sent them.
+// sync with the baseline of that sync; from the moment a request may reach
+// the service until its reply has been merged and saved here, that
+// request's sync time and the objects as it sent them; and the names that
+// a sync merged but has not told yet.
 //
 // A device proves what it changed since the last completed sync only with
 // a state read whole from its own file and no request in flight. Any other
 // state (none, unreadable, a request in flight, or the time stamp of the
 // program of before) still answers which objects to treat as changed, but
-// the cloud's changes have to be taken before anything is sent.
+// a merge has no common ancestor for the objects it does not list.
 //
 // File (an object file, type id 0x5B1CBA5F): one chunk holding the last
 // sync time (f64), the baseline, a u8 flag for a request in flight, its
 // sync time (f64) and the objects it sent, each baseline a u32 count and
 // its entries (CSyncBaseline), then the cloud's times of the baseline
-// (CSyncBaseline::TransferCloudTimes).
+// (CSyncBaseline::TransferCloudTimes) and the names not told (SyncNames);
+// the program of before ended the chunk earlier.
 class CSyncState : public CSerializable {
 public:
     static constexpr std::uint32_t kFileTypeId = 0x5B1CBA5F;
@@ -88,6 +110,8 @@ public:
     // 0 when no sync completed.
     double lastSyncTime = 0;
     std::optional<InFlight> inFlight;
+    // Named by a sync that was cut short before it said them.
+    SyncNames untold;
 
 private:
     // The baseline of the last completed sync; none after a program of

@@ -1094,6 +1094,21 @@ std::vector<TurnsCase> ConflictCases()
             { {}, { Named(kReplacedHere, "B edit") }, { Named(kReplacedHere, "C edit") } }),
     };
 
+    // B is killed after its fetch replaced its rename: its next sync names
+    // it.
+    for (const auto& [name, kill] :
+        { std::pair { "AfterTheMarks", "fetch:marks-saved" }, std::pair { "AfterTheUserData", "fetch:user-data-saved" },
+            std::pair { "AfterTheState", "fetch:state-saved" } }) {
+        cases.push_back(WithSetUp(std::string("BothRenameBKilled") + name,
+            {
+                { "A", byA, {}, Answer::Serve, aEdit },
+                { "B", byB, { false, kill } },
+                { "B", "", {}, Answer::Serve, aEdit, { Named(kReplacedHere, "B edit") } },
+                { "A", "", {}, Answer::Serve, aEdit },
+                { "B", "", {}, Answer::Serve, aEdit },
+            }));
+    }
+
     // "Send to Cloud": B's copy goes over A's change, which B's report
     // names.
     cases.push_back(WithSetUp("SendToCloudGoesOverAnEdit",
