@@ -305,15 +305,15 @@ bool COverlayGPSPosition::WentBack(TimeSource fixSource)
     const auto own = std::find_if(m_sourceFixTimes.begin(), m_sourceFixTimes.end(),
         [fixSource](const SourceFixTime& entry) { return entry.source == fixSource; });
     double last = m_lastFixTime;
-    if (own != m_sourceFixTimes.end())
+    if (own != m_sourceFixTimes.end()) {
         last = own->time;
-    else
+        m_sourceFixTimes.erase(own);
+    } else {
         for (const SourceFixTime& other : m_sourceFixTimes)
             last = std::max(last, other.time);
-    if (own != m_sourceFixTimes.end())
-        m_sourceFixTimes.erase(own);
-    else if (m_sourceFixTimes.size() == kSourcesKept)
-        m_sourceFixTimes.erase(m_sourceFixTimes.begin());
+        if (m_sourceFixTimes.size() == kSourcesKept)
+            m_sourceFixTimes.erase(m_sourceFixTimes.begin());
+    }
     m_sourceFixTimes.push_back({ fixSource, fixTime });
     return fixTime < last - kGPSTimeTolerance;
 }
