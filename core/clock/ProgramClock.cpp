@@ -8,18 +8,25 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
 
-// How long a fix votes on the GPS time, seconds.
-constexpr double kVotingSeconds = 10.0;
+constexpr double kDay = 86400.0;
+// Fixes of a source that came within this many seconds of the first of
+// them share one moment: a burst, or the fixes of a fast receiver.
+constexpr double kMomentSeconds = 0.5;
+// A source votes with the fixes of its last this many moments, none older
+// than kRecentSeconds.
+constexpr std::uint64_t kRecentMoments = 10;
+constexpr double kRecentSeconds = 180.0;
 // Fixes that came within this many seconds of each other are one burst,
-// which no GPS time is taken from alone.
+// which no time is taken from alone.
 constexpr double kBurstSeconds = 1.5;
-// The most votes kept: a 10 Hz receiver's and some more, so that a burst
-// of sentences costs no more than that.
-constexpr std::size_t kMostVotes = 256;
+// The most fixes a source keeps: a 50 Hz receiver's ten moments, so that a
+// burst of sentences costs no more than that.
+constexpr std::size_t kMostFixes = 256;
 // A wall clock that drifts from the monotonic clock by more than this, plus
 // what slewing moves it (at most 500 ppm), was set: a step.
 constexpr double kWallClockStep = 1.0;
@@ -28,78 +35,148 @@ constexpr double kSlewRate = 0.001;
 WallClockSource g_wallClock = nullptr;
 MonotonicClockSource g_monotonicClock = nullptr;
 
-bool IsPossibleGPSTime(double seconds)
+bool IsPossibleTime(double seconds)
 {
-    return std::isfinite(seconds) && seconds >= kEarliestTrueTime;
+    return std::isfinite(seconds) && seconds >= kEarliestTrueTime && seconds < kLatestTrueTime;
 }
 
-bool Agree(double offset, double other)
+// The time nearest `near` at the UTC time of day `secondsOfDay`: a time of
+// day dated from a clock, across midnight too.
+double NearestTimeOfDay(double secondsOfDay, double near)
 {
-    return std::fabs(offset - other) <= kGPSTimeTolerance;
+    return secondsOfDay + kDay * std::round((near - secondsOfDay) / kDay);
 }
 
-// The offsets of the recent fixes, each its GPS time less the monotonic
-// time it came: those of one GPS time agree, however the wall clock is set.
+// What the fixes of a ballot tell: a time, or a time of day only, which
+// agrees with the same time of day of any other date.
+enum class Told { Time, TimeOfDay };
+
+// `offset` less `other`; between times of day, the shortest way round the
+// clock.
+double Difference(double offset, double other, Told told)
+{
+    const double difference = offset - other;
+    return told == Told::TimeOfDay ? std::remainder(difference, kDay) : difference;
+}
+
+bool Agree(double offset, double other, Told told)
+{
+    return std::fabs(Difference(offset, other, told)) <= kGPSTimeTolerance;
+}
+
+// The offsets of a source's recent fixes, each its GPS time (or time of
+// day) less the monotonic time it came: those of one GPS time agree,
+// however the wall clock is set.
 class Ballot {
 public:
+    explicit Ballot(Told told)
+        : m_told(told)
+    { }
+
     void Cast(double offset, double at)
     {
-        if (m_votes.size() == kMostVotes)
-            m_votes.pop_front();
-        m_votes.push_back({ offset, at });
+        if (m_fixes.empty() || at - m_momentStart >= kMomentSeconds) {
+            ++m_moment;
+            m_momentStart = at;
+        }
+        if (m_fixes.size() == kMostFixes)
+            m_fixes.pop_front();
+        m_fixes.push_back({ offset, at, m_moment });
+        while (m_fixes.front().moment + kRecentMoments <= m_moment)
+            m_fixes.pop_front();
     }
 
-    // Lets the votes go that came more than kVotingSeconds before `now`.
+    // Lets the fixes go that came more than kRecentSeconds before `now`.
     void Expire(double now)
     {
-        while (!m_votes.empty() && m_votes.front().at < now - kVotingSeconds)
-            m_votes.pop_front();
+        while (!m_fixes.empty() && m_fixes.front().at < now - kRecentSeconds)
+            m_fixes.pop_front();
     }
 
-    void Clear() { m_votes.clear(); }
+    bool Empty() const { return m_fixes.empty(); }
 
-    // The median offset of more than half the votes, at least
-    // kAgreeingGPSFixes that came over more than kBurstSeconds, that agree
-    // on one; none without such a majority. Any majority holds the median
-    // vote, so those within the tolerance of it are the majority, if there
-    // is one.
+    // The offset more than half the fixes, at least kAgreeingGPSFixes that
+    // came over more than kBurstSeconds, agree on; none without such a
+    // majority. Any majority holds the median fix, so those within the
+    // tolerance of it are the majority, if there is one. Their offset is
+    // the median of the latest of each moment, as a link only holds fixes
+    // back: a burst counts with its newest fix.
     std::optional<double> Majority() const
     {
-        if (m_votes.size() < std::size_t(kAgreeingGPSFixes))
+        if (m_fixes.size() < std::size_t(kAgreeingGPSFixes))
             return std::nullopt;
-        std::vector<Vote> votes(m_votes.begin(), m_votes.end());
-        const auto byOffset = [](const Vote& a, const Vote& b) { return a.offset < b.offset; };
-        const auto middle = votes.begin() + std::ptrdiff_t(votes.size() / 2);
-        std::nth_element(votes.begin(), middle, votes.end(), byOffset);
+        std::vector<Fix> fixes = InOneDay();
+        const auto byOffset = [](const Fix& a, const Fix& b) { return a.offset < b.offset; };
+        const auto middle = fixes.begin() + std::ptrdiff_t(fixes.size() / 2);
+        std::nth_element(fixes.begin(), middle, fixes.end(), byOffset);
         const double median = middle->offset;
         const auto agreeing = std::partition(
-            votes.begin(), votes.end(), [median](const Vote& vote) { return Agree(vote.offset, median); });
-        const std::size_t count = std::size_t(agreeing - votes.begin());
-        if (count < std::size_t(kAgreeingGPSFixes) || 2 * count <= votes.size())
+            fixes.begin(), fixes.end(), [median](const Fix& fix) { return Agree(fix.offset, median, Told::Time); });
+        const std::size_t count = std::size_t(agreeing - fixes.begin());
+        if (count < std::size_t(kAgreeingGPSFixes) || 2 * count <= fixes.size())
             return std::nullopt;
         const auto [first, last]
-            = std::minmax_element(votes.begin(), agreeing, [](const Vote& a, const Vote& b) { return a.at < b.at; });
+            = std::minmax_element(fixes.begin(), agreeing, [](const Fix& a, const Fix& b) { return a.at < b.at; });
         if (last->at - first->at <= kBurstSeconds)
             return std::nullopt;
-        const auto middleAgreeing = votes.begin() + std::ptrdiff_t(count / 2);
-        std::nth_element(votes.begin(), middleAgreeing, agreeing, byOffset);
-        return middleAgreeing->offset;
+        std::sort(fixes.begin(), agreeing, [](const Fix& a, const Fix& b) {
+            return a.moment != b.moment ? a.moment < b.moment : a.offset > b.offset;
+        });
+        const auto moments
+            = std::unique(fixes.begin(), agreeing, [](const Fix& a, const Fix& b) { return a.moment == b.moment; });
+        const auto middleMoment = fixes.begin() + (moments - fixes.begin()) / 2;
+        std::nth_element(fixes.begin(), middleMoment, moments, byOffset);
+        return middleMoment->offset;
     }
 
-    // Whether two votes in five at least agree with `offset`, or none came.
+    // Whether two fixes in five at least agree with `offset`, or none came.
     bool Backs(double offset) const
     {
         const auto agreeing = std::count_if(
-            m_votes.begin(), m_votes.end(), [offset](const Vote& vote) { return Agree(vote.offset, offset); });
-        return 5 * std::size_t(agreeing) >= 2 * m_votes.size();
+            m_fixes.begin(), m_fixes.end(), [&](const Fix& fix) { return Agree(fix.offset, offset, m_told); });
+        return 5 * std::size_t(agreeing) >= 2 * m_fixes.size();
     }
 
 private:
-    struct Vote {
+    struct Fix {
         double offset = 0.0;
         double at = 0.0; // monotonic seconds
+        std::uint64_t moment = 0;
     };
-    std::deque<Vote> m_votes;
+
+    // The fixes with their offsets as numbers to order: times of day moved
+    // by whole days to within half a day of the newest.
+    std::vector<Fix> InOneDay() const
+    {
+        std::vector<Fix> fixes(m_fixes.begin(), m_fixes.end());
+        const double newest = fixes.back().offset;
+        for (Fix& fix : fixes)
+            fix.offset = newest + Difference(fix.offset, newest, m_told);
+        return fixes;
+    }
+
+    Told m_told;
+    std::deque<Fix> m_fixes;
+    std::uint64_t m_moment = 0;
+    double m_momentStart = 0.0;
+};
+
+// One source's recent times and times of day.
+struct Source {
+    explicit Source(TimeSource identity)
+        : id(identity)
+    { }
+
+    TimeSource id;
+    Ballot times { Told::Time };
+    Ballot timesOfDay { Told::TimeOfDay };
+};
+
+// What the program clock runs on.
+enum class Basis {
+    kWallClock,
+    kGPSTimeOfDay, // dated from the wall clock
+    kGPSTime,
 };
 
 class Clock {
@@ -121,24 +198,42 @@ public:
         const std::lock_guard lock(m_mutex);
         Observe();
         m_offset = seconds;
-        m_onGPSTime = seconds != 0.0;
-        m_ballot.Clear();
+        m_basis = seconds != 0.0 ? Basis::kGPSTime : Basis::kWallClock;
+        m_sources.clear();
     }
 
-    bool Follow(double gpsTime)
+    // Whether the clock agrees with the GPS time and can be vouched for.
+    bool Follow(double gpsTime, TimeSource source)
     {
         const std::lock_guard lock(m_mutex);
-        if (!IsPossibleGPSTime(gpsTime))
-            return false;
         const Reading now = Observe();
         const double offset = gpsTime - now.monotonic;
-        m_ballot.Cast(offset, now.monotonic);
-        const std::optional<double> majority = m_ballot.Majority();
-        if (majority && (!HoldsGPSTime(now) || Agree(*majority, ClockOffset(now)))) {
-            m_offset = *majority + now.monotonic - now.wall;
-            m_onGPSTime = true;
+        SourceOf(source).times.Cast(offset, now.monotonic);
+        if (const std::optional<double> elected = Elect(&Source::times, Told::Time, now, m_basis == Basis::kGPSTime)) {
+            m_offset = *elected + now.monotonic - now.wall;
+            m_basis = Basis::kGPSTime;
         }
-        return Agree(offset, ClockOffset(now)) && IsVouched(now);
+        return Agree(offset, ClockOffset(now), Told::Time) && IsVouched(now);
+    }
+
+    // The time of day dated from the clock, when the clock runs on it and
+    // can be vouched for; else kNoTime.
+    double FollowTimeOfDay(double secondsOfDay, TimeSource source)
+    {
+        const std::lock_guard lock(m_mutex);
+        const Reading now = Observe();
+        const double offset = secondsOfDay - now.monotonic;
+        SourceOf(source).timesOfDay.Cast(offset, now.monotonic);
+        if (m_basis != Basis::kGPSTime) {
+            if (const std::optional<double> elected
+                = Elect(&Source::timesOfDay, Told::TimeOfDay, now, m_basis == Basis::kGPSTimeOfDay)) {
+                m_offset += Difference(*elected, ClockOffset(now), Told::TimeOfDay);
+                m_basis = Basis::kGPSTimeOfDay;
+            }
+        }
+        if (m_basis == Basis::kWallClock || !Agree(offset, ClockOffset(now), Told::TimeOfDay) || !IsVouched(now))
+            return kNoTime;
+        return NearestTimeOfDay(secondsOfDay, now.wall + m_offset);
     }
 
     bool Vouched()
@@ -160,42 +255,129 @@ private:
         double monotonic = 0.0;
     };
 
-    // Reads both clocks, and lets the votes go that are no longer recent. A
-    // step of the wall clock since the last reading is taken back into the
-    // offset on GPS time; on the wall clock alone it is a new setting.
+    // Reads both clocks, takes a step of the wall clock since the last
+    // reading, and lets the fixes go that are no longer recent.
     Reading Observe()
     {
         const Reading now { WallClockNow(), MonotonicNow() };
-        if (m_read && m_onGPSTime) {
+        if (m_read) {
             const double elapsed = now.monotonic - m_last.monotonic;
             const double step = now.wall - m_last.wall - elapsed;
             if (std::fabs(step) > kWallClockStep + kSlewRate * std::fabs(elapsed))
-                m_offset -= step;
+                TakeStep(step, now.wall);
         }
         m_last = now;
         m_read = true;
-        m_ballot.Expire(now.monotonic);
+        for (Source& source : m_sources) {
+            source.times.Expire(now.monotonic);
+            source.timesOfDay.Expire(now.monotonic);
+        }
+        std::erase_if(
+            m_sources, [](const Source& source) { return source.times.Empty() && source.timesOfDay.Empty(); });
         return now;
+    }
+
+    // On GPS time the clock goes on without a jump. On a GPS time of day it
+    // goes on at the new wall clock's date, or at its own when the wall
+    // clock now reads no possible date. On the wall clock alone it follows.
+    void TakeStep(double step, double wall)
+    {
+        if (m_basis == Basis::kWallClock)
+            return;
+        m_offset -= step;
+        if (m_basis == Basis::kGPSTimeOfDay && IsPossibleTime(wall))
+            m_offset = std::remainder(m_offset, kDay);
+    }
+
+    Source& SourceOf(TimeSource id)
+    {
+        const auto found
+            = std::find_if(m_sources.begin(), m_sources.end(), [id](const Source& source) { return source.id == id; });
+        return found != m_sources.end() ? *found : m_sources.emplace_back(id);
+    }
+
+    // The offset the sources elect from their ballots of `told`, if any:
+    // the latest of the votes for the time more sources vote for than
+    // dispute; on a tie, for the one the clock runs on, else the one the
+    // wall clock agrees with. Holding, a source votes for the clock while
+    // it backs it.
+    std::optional<double> Elect(Ballot Source::*ballotOf, Told told, const Reading& now, bool holding) const
+    {
+        const double clock = ClockOffset(now);
+        const double wall = now.wall - now.monotonic;
+        struct Stand {
+            std::optional<double> vote;
+            const Ballot* ballot = nullptr;
+        };
+        std::vector<Stand> stands;
+        for (const Source& source : m_sources) {
+            const Ballot& ballot = source.*ballotOf;
+            if (ballot.Empty())
+                continue;
+            std::optional<double> vote = ballot.Majority();
+            if (holding && ballot.Backs(clock) && !(vote && Agree(*vote, clock, told)))
+                vote = clock;
+            stands.push_back({ vote, &ballot });
+        }
+        struct Candidate {
+            int margin = 0; // sources for less sources against
+            bool onClock = false;
+            bool onWallClock = false;
+            double latest = 0.0;
+            auto Rank() const { return std::tuple(margin, onClock, onWallClock); }
+        };
+        std::optional<Candidate> best;
+        for (const Stand& candidate : stands) {
+            if (!candidate.vote)
+                continue;
+            const double offset = *candidate.vote;
+            Candidate standing { 0, Agree(offset, clock, told), Agree(offset, wall, told), offset };
+            for (const Stand& stand : stands) {
+                if (stand.vote && Agree(*stand.vote, offset, told)) {
+                    ++standing.margin;
+                    standing.latest = std::max(standing.latest, offset + Difference(*stand.vote, offset, told));
+                } else if (stand.vote || !stand.ballot->Backs(offset)) {
+                    --standing.margin;
+                }
+            }
+            if (!best || standing.Rank() > best->Rank())
+                best = standing;
+        }
+        if (!best || best->margin < 0 || (best->margin == 0 && !best->onClock && !best->onWallClock))
+            return std::nullopt;
+        return best->latest;
     }
 
     // The program clock less the monotonic clock: the offset a fix that
     // agrees with the program clock gives.
     double ClockOffset(const Reading& now) const { return now.wall + m_offset - now.monotonic; }
 
-    // Whether the clock runs on a GPS time that enough recent fixes agree
-    // with to keep it.
-    bool HoldsGPSTime(const Reading& now) const { return m_onGPSTime && m_ballot.Backs(ClockOffset(now)); }
-
     bool IsVouched(const Reading& now) const
     {
-        return m_onGPSTime || (now.wall >= kEarliestTrueTime && m_ballot.Backs(ClockOffset(now)));
+        switch (m_basis) {
+        case Basis::kGPSTime:
+            return true;
+        case Basis::kGPSTimeOfDay:
+            return IsPossibleTime(now.wall + m_offset);
+        case Basis::kWallClock:
+            break;
+        }
+        return IsPossibleTime(now.wall) && SourcesBack(ClockOffset(now));
+    }
+
+    // Whether two sources in five at least back the offset, or none sent
+    // a time.
+    bool SourcesBack(double offset) const
+    {
+        const auto backing = std::count_if(m_sources.begin(), m_sources.end(),
+            [offset](const Source& source) { return source.times.Backs(offset) && source.timesOfDay.Backs(offset); });
+        return 5 * std::size_t(backing) >= 2 * m_sources.size();
     }
 
     std::mutex m_mutex;
     double m_offset = 0.0;
-    // The offset was taken from GPS time, not left at the wall clock.
-    bool m_onGPSTime = false;
-    Ballot m_ballot;
+    Basis m_basis = Basis::kWallClock;
+    std::vector<Source> m_sources;
     bool m_read = false;
     Reading m_last;
 };
@@ -228,20 +410,9 @@ void SetProgramClockOffset(double seconds)
     TheClock().SetOffset(seconds);
 }
 
-bool FollowGPSTime(double gpsTime)
-{
-    return TheClock().Follow(gpsTime);
-}
-
 bool ProgramClockVouched()
 {
     return TheClock().Vouched();
-}
-
-double NearestTimeOfDay(double secondsOfDay, double near)
-{
-    constexpr double kDay = 86400.0;
-    return secondsOfDay + kDay * std::round((near - secondsOfDay) / kDay);
 }
 
 double VouchedClockTime(double programClockReading)
@@ -249,11 +420,18 @@ double VouchedClockTime(double programClockReading)
     return ProgramClockVouched() ? programClockReading : kNoTime;
 }
 
-double FixTimeOf(double gpsTime, double came)
+double FixTimeOf(double gpsTime, double came, TimeSource source)
 {
-    if (!IsPossibleGPSTime(gpsTime))
+    if (!IsPossibleTime(gpsTime))
         return VouchedClockTime(came);
-    return FollowGPSTime(gpsTime) ? gpsTime : kNoTime;
+    return TheClock().Follow(gpsTime, source) ? gpsTime : kNoTime;
+}
+
+double FixTimeOfDay(double secondsOfDay, TimeSource source)
+{
+    if (!std::isfinite(secondsOfDay))
+        return kNoTime;
+    return TheClock().FollowTimeOfDay(secondsOfDay, source);
 }
 
 double MonotonicNow()

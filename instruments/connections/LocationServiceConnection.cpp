@@ -140,7 +140,7 @@ void CLocationServiceConnection::OnPositionUpdated(const QGeoPositionInfo& updat
         const double sourceTime
             = timestamp.isValid() ? static_cast<double>(timestamp.toMSecsSinceEpoch()) * 0.001 : kNoTime;
         const double now = HeartbeatNow();
-        ship.fixTime = FixTimeOf(sourceTime, now);
+        ship.fixTime = FixTimeOf(sourceTime, now, Serial());
         if (coordinate.type() == QGeoCoordinate::Coordinate3D) {
             ship.Update(coordinate.altitude(), 0.0, ship.HasFixTime() ? ship.fixTime : now);
             ship.fixType = CDataGPSPosition::kGPSFix;
@@ -175,7 +175,7 @@ void CLocationServiceConnection::OnPositionUpdated(const QGeoPositionInfo& updat
     ship.SetPositionSource(this);
     if (ship.fixType == CDataGPSPosition::kNoFix && ship.fixTime < lastFixTime + kPauseSeconds)
         return;
-    ship.UpdateFix();
+    ship.UpdateFix(Serial());
 }
 
 void CLocationServiceConnection::OnSatellitesInUse(const QList<QGeoSatelliteInfo>& satellites)

@@ -1,7 +1,7 @@
 // CFeedRMC_to_GPSPosition: GPS and compass sentences into the own ship.
 // RMC gives position, course, speed and GPS time, which the program clock
-// follows once most recent fixes agree on it; a fix carries a time only
-// when the clock can vouch for it. GGA gives altitude, dilution,
+// follows once most sources agree on it; a fix carries a time only when
+// the clock can vouch for it. GGA gives altitude, dilution,
 // satellites in use and the fix quality (and, while no RMC comes, the
 // position and its time of day); VTG course and speed without RMC; GSA and
 // GSV the satellites; HDG the compass heading. A combined receiver's
@@ -39,6 +39,13 @@ bool FromSimulation(const CNMEASentence& sentence)
     return sentence.source && sentence.source->isSimulation;
 }
 
+// The connection a sentence came from, as the program clock and the own
+// ship tell sources apart.
+TimeSource TimeSourceOf(const CNMEASentence& sentence)
+{
+    return sentence.source ? sentence.source->Serial() : kNoTimeSource;
+}
+
 template <typename Sentence> double PublishTime()
 {
     return Listener<Sentence>::Channel()->PublishTime();
@@ -68,12 +75,17 @@ private:
 
     // $--RMC: position, course, speed, date and time. A speed no vessel
     // has tells of a faulty receiver: the sentence gives no fix.
+    // Its time votes before the talker rule, so that no other receiver's
+    // sentences keep it from the vote.
     void OnUpdate(CNMEA_GPS::RMC& rmc) override
     {
-        if (!CDataSpeedDirection::IsPossibleSpeed(rmc.speedOverGround) || !AcceptTalker(m_rmcTalker, rmc.talker))
+        if (!CDataSpeedDirection::IsPossibleSpeed(rmc.speedOverGround))
+            return;
+        const double time = FixTime(rmc);
+        if (!AcceptTalker(m_rmcTalker, rmc.talker))
             return;
         COverlayGPSPosition& ship = OwnShip();
-        ship.fixTime = FixTime(rmc);
+        ship.fixTime = time;
         if (!rmc.hasPosition || (rmc.latitude == 0.0 && rmc.longitude == 0.0))
             return;
         ship.SetPositionSource(this);
@@ -85,7 +97,7 @@ private:
             ship.fixType = CDataGPSPosition::kSimulated;
         else if (ship.fixType == CDataGPSPosition::kNoFix)
             ship.fixType = CDataGPSPosition::kGPSFix;
-        ship.UpdateFix();
+        ship.UpdateFix(TimeSourceOf(rmc));
         m_rmcSeen = true;
     }
 
@@ -107,7 +119,7 @@ private:
             ship.SetPosition(gga.latitude, gga.longitude);
             ship.SetPositionSource(this);
             ship.fixTime = FixTime(gga);
-            ship.UpdateFix();
+            ship.UpdateFix(TimeSourceOf(gga));
         }
     }
 
@@ -172,18 +184,17 @@ private:
     {
         if (rmc.HasTime() && FromSimulation(rmc))
             return rmc.time;
-        return FixTimeOf(rmc.HasTime() && rmc.valid ? rmc.time : kNoTime, PublishTime<CNMEA_GPS::RMC>());
+        return FixTimeOf(
+            rmc.HasTime() && rmc.valid ? rmc.time : kNoTime, PublishTime<CNMEA_GPS::RMC>(), TimeSourceOf(rmc));
     }
 
-    // The GGA's time of day, dated from the program clock, when its
-    // receiver has a fix: offered to the clock as an RMC's time is. A
-    // simulation's GGA comes on the clock alone.
+    // The GGA's time of day, when its receiver has a fix: offered to the
+    // clock, which dates it. A simulation's GGA comes on the clock alone.
     static double FixTime(const CNMEA_GPS::GGA& gga)
     {
-        const double came = PublishTime<CNMEA_GPS::GGA>();
         if (!gga.hasTimeOfDay || gga.fixQuality <= 0 || FromSimulation(gga))
-            return VouchedClockTime(came);
-        return FixTimeOf(NearestTimeOfDay(gga.timeOfDay, came), came);
+            return VouchedClockTime(PublishTime<CNMEA_GPS::GGA>());
+        return FixTimeOfDay(gga.timeOfDay, TimeSourceOf(gga));
     }
 
     // Whether a sentence of the talker letter is taken, remembering the

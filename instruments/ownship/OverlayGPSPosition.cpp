@@ -217,12 +217,18 @@ bool COverlayGPSPosition::SetPosition(double newLatitude, double newLongitude)
     return true;
 }
 
-void COverlayGPSPosition::UpdateFix()
+void COverlayGPSPosition::UpdateFix(TimeSource fixSource)
 {
     countdown = kWatchdogTicks;
     // A fix without a time moves the boat but is neither measured against
     // the fixes before it nor a clock that went back.
-    if (HasFixTime() && fixType != kNoFix && fixTime >= m_lastFixTime + kMinimumFixInterval) {
+    if (HasFixTime() && WentBack(fixSource)) {
+        // The clock went back: what was measured against the later times
+        // would give negative speeds and stall the averaging. The distance
+        // of the open leg was travelled and stays counted.
+        m_odometerTotal += m_legLength;
+        ForgetMotionHistory();
+    } else if (HasFixTime() && fixType != kNoFix && fixTime >= m_lastFixTime + kMinimumFixInterval) {
         m_lastFixTime = fixTime;
         if (m_icons)
             std::swap(m_icons->current, m_icons->alternate);
@@ -233,11 +239,8 @@ void COverlayGPSPosition::UpdateFix()
             UpdateOdometer();
         }
     } else if (HasFixTime() && m_lastFixTime > fixTime) {
-        // The clock went back: what was measured against the later times
-        // would give negative speeds and stall the averaging. The distance
-        // of the open leg was travelled and stays counted.
-        m_odometerTotal += m_legLength;
-        ForgetMotionHistory();
+        // Another receiver a little behind, or a second dropped.
+        m_lastFixTime = 0.0;
     }
     SelectSource(OwnShipSettings().useAveragedDirection);
     Listener<CDataGPSPosition>::Publish(*this);
@@ -297,6 +300,24 @@ void COverlayGPSPosition::UpdateOdometer()
     m_legStartTime = fixTime;
 }
 
+bool COverlayGPSPosition::WentBack(TimeSource fixSource)
+{
+    const auto own = std::find_if(m_sourceFixTimes.begin(), m_sourceFixTimes.end(),
+        [fixSource](const SourceFixTime& entry) { return entry.source == fixSource; });
+    double last = m_lastFixTime;
+    if (own != m_sourceFixTimes.end()) {
+        last = own->time;
+        m_sourceFixTimes.erase(own);
+    } else {
+        for (const SourceFixTime& other : m_sourceFixTimes)
+            last = std::max(last, other.time);
+        if (m_sourceFixTimes.size() == kSourcesKept)
+            m_sourceFixTimes.erase(m_sourceFixTimes.begin());
+    }
+    m_sourceFixTimes.push_back({ fixSource, fixTime });
+    return fixTime < last - kGPSTimeTolerance;
+}
+
 void COverlayGPSPosition::ForgetMotionHistory()
 {
     m_lastFixTime = 0.0;
@@ -316,6 +337,7 @@ void COverlayGPSPosition::ForgetMotionHistory()
 void COverlayGPSPosition::ResetHistory()
 {
     ForgetMotionHistory();
+    m_sourceFixTimes.clear();
     speedRange.Reset();
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "core/clock/ProgramClock.h"
 #include "core/heartbeat/Heartbeat.h"
 #include "core/serialization/Serializable.h"
 #include "instruments/ownship/MovingTarget.h"
 #include "instruments/ownship/OwnShipDialogs.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The own ship: the one motion state of the own vessel and its symbol over
 // every chart. Feeds (GPS sentences, the location service, the own AIS
@@ -66,7 +69,12 @@ public:
     bool SetPosition(double latitude, double longitude);
 
     // Processes the fix the feed has just stored, and publishes.
-    void UpdateFix();
+    // `fixSource` is the connection the fix came from (TimeSource). A fix
+    // earlier than the last processed one only resets that time, unless it
+    // goes back more than kGPSTimeTolerance from its own source's last fix
+    // (from a source without one, from the latest fix of any): then the
+    // clock went back, and averaging and the odometer's leg start afresh.
+    void UpdateFix(TimeSource fixSource);
 
     // Sets the altitude filter: GPS time constant (s), mode, the altitude
     // wanted now (the offset is set so that the output reads it, when there
@@ -106,12 +114,22 @@ private:
 
     void UpdateAverage();
     void UpdateOdometer();
+    // Whether the fix time goes back by more than the tolerance from
+    // `fixSource`'s own last fix time, which becomes the fix time.
+    bool WentBack(TimeSource fixSource);
     void ForgetMotionHistory();
     void BuildIcons();
     void DrawHeadingTriangle(QPainter& painter, const PlanePoint& position, float east, float north, double ratio);
 
     std::unique_ptr<Icons> m_icons;
     double m_lastFixTime = 0.0;
+    // The last fix time of each recent source, the latest source last.
+    struct SourceFixTime {
+        TimeSource source = kNoTimeSource;
+        double time = 0.0;
+    };
+    static constexpr std::size_t kSourcesKept = 4;
+    std::vector<SourceFixTime> m_sourceFixTimes;
     AveragingEntry m_ring[kAveragingEntries];
     std::int32_t m_ringIndex = 0; // next entry to write
     std::int32_t m_ringCount = 0;

@@ -11,6 +11,7 @@
 #include "instruments/alerts/UserNotificationManager.h"
 #include "instruments/ownship/OverlayGPSPosition.h"
 #include "instruments/ownship/OwnShipSettings.h"
+#include "instruments/sentences/NMEASource.h"
 #include "instruments/targets/TargetMark.h"
 #include "shell/MessageBoxes.h"
 
@@ -371,7 +372,7 @@ void CAISTargetManager::OnUpdate(CNEMA_AIS::VDO& report)
     const float heading = CNEMA_AIS::IsAISHeadingAvailable(report.heading) ? report.heading : kNoAngle;
     ship.SmoothHeading(heading, 0.0, OwnShipSettings().compassDampingTimeConstant);
     ship.fixTime = VouchedClockTime(Listener<CNEMA_AIS::VDO>::Channel()->PublishTime());
-    ship.UpdateFix();
+    ship.UpdateFix(report.source ? report.source->Serial() : kNoTimeSource);
 }
 
 void CAISTargetManager::OnUpdate(CDataGPSPosition& fix)

@@ -177,24 +177,43 @@ TEST_F(ClockFeed, AnRMCWithADateButNoTimeOfDayGivesNoTime)
     }
 }
 
-// What reaches the program in one case of the table below: sentences, each
-// at its time in seconds into the run, and the steps of the wall clock.
+// What reaches the program in one case of the tables below: sentences,
+// each at its time in seconds into the run on one of two connections, and
+// the steps of the wall clock.
 class Traffic {
 public:
-    // A sentence of the real receiver, dated `gps`, and so part of the sail.
-    void RMC(double at, double gps) { Add(at, RMCLine(gps, 52.0, 4.0, 1.0, 0.0), gps); }
-    void GGA(double at, double gps) { Add(at, GGALine(gps, 52.0, 4.0, 1, 0.9, 3.0), gps); }
+    // The real boat sails east at `knots` from noon (0: it lies still).
+    void Sail(double knots) { m_knots = knots; }
+
+    // A sentence of a real receiver, dated `gps`, and so part of the sail.
+    void RMC(double at, double gps, int connection = 0)
+    {
+        const Position place = PositionAt(gps);
+        Add(at,
+            RMCLine(gps, place.latitude, place.longitude, m_knots > 0.0 ? m_knots : 1.0, m_knots > 0.0 ? 90.0 : 0.0),
+            gps, connection);
+    }
+    void GGA(double at, double gps, int connection = 0)
+    {
+        const Position place = PositionAt(gps);
+        Add(at, GGALine(gps, place.latitude, place.longitude, 1, 0.9, 3.0), gps, connection);
+    }
     // An RMC of some other time: a forged one, or one gone astray.
-    void Forged(double at, double gps) { Add(at, RMCLine(gps, 52.0, 4.0, 1.0, 0.0), kNoTime); }
+    void Forged(double at, double gps, int connection = 0, const char* talker = "GP")
+    {
+        Add(at, RMCLine(gps, 52.0, 4.0, 1.0, 0.0, talker), kNoTime, connection);
+    }
     void ForgedWithoutPosition(double at, double gps)
     {
-        Add(at, WithChecksum("$GPRMC," + TimeField(gps) + ",A,,,,,,," + DateField(gps) + ",,,A"), kNoTime);
+        Add(at, WithChecksum("$GPRMC," + TimeField(gps) + ",A,,,,,,," + DateField(gps) + ",,,A"), kNoTime, 0);
     }
-    void StepWallClock(double at, double seconds) { m_sent.push_back({ at, {}, kNoTime, seconds }); }
+    void StepWallClock(double at, double seconds) { m_sent.push_back({ at, {}, kNoTime, 0, seconds }); }
 
     // A receiver sending its RMC `perSecond` times a second from `from` to
     // `to` seconds into the run, dated `shift` after noon plus that time;
-    // every `lost`th RMC (0: none) lost, every `late`th `lateBy` late.
+    // every `lost`th RMC (0: none) lost, every `late`th `lateBy` late. A
+    // link that flushes every `flushEvery` seconds (0: none) holds each back
+    // until its next flush; `connection` is 0 or 1.
     struct Receiver {
         double from = 0.0;
         double to = 0.0;
@@ -203,16 +222,21 @@ public:
         int lost = 0;
         int late = 0;
         double lateBy = 0.0;
+        double flushEvery = 0.0;
+        int connection = 0;
     };
-    void Send(const Receiver& receiver, void (Traffic::*sentence)(double, double) = &Traffic::RMC)
+    void Send(const Receiver& receiver, void (Traffic::*sentence)(double, double, int) = &Traffic::RMC)
     {
         const int count = static_cast<int>(std::lround((receiver.to - receiver.from) * receiver.perSecond));
         for (int i = 1; i <= count; ++i) {
             const double sent = receiver.from + (i - 1) / receiver.perSecond;
             if (receiver.lost > 0 && i % receiver.lost == 0)
                 continue;
-            const double delay = receiver.late > 0 && i % receiver.late == 0 ? receiver.lateBy : 0.0;
-            (this->*sentence)(sent + delay, kNoon + receiver.shift + sent);
+            double at = sent + (receiver.late > 0 && i % receiver.late == 0 ? receiver.lateBy : 0.0);
+            if (receiver.flushEvery > 0.0)
+                at = receiver.from
+                    + receiver.flushEvery * (std::floor((at - receiver.from) / receiver.flushEvery) + 1.0);
+            (this->*sentence)(at, kNoon + receiver.shift + sent, receiver.connection);
         }
     }
 
@@ -221,6 +245,7 @@ public:
         double at = 0.0;
         std::string line; // empty: a step of the wall clock
         double gps = kNoTime; // of a real fix
+        int connection = 0;
         double wallStep = 0.0;
     };
     std::vector<Sent> InOrder() const
@@ -231,10 +256,102 @@ public:
     }
 
 private:
-    void Add(double at, std::string line, double gps) { m_sent.push_back({ at, std::move(line), gps, 0.0 }); }
+    struct Position {
+        double latitude = 52.0;
+        double longitude = 4.0;
+    };
+    Position PositionAt(double gps) const
+    {
+        Position place;
+        if (m_knots > 0.0)
+            GeographicLib::Rhumb::WGS84().Direct(
+                52.0, 4.0, 90.0, m_knots * 1852.0 / 3600.0 * (gps - kNoon), place.latitude, place.longitude);
+        return place;
+    }
 
+    void Add(double at, std::string line, double gps, int connection)
+    {
+        m_sent.push_back({ at, std::move(line), gps, connection, 0.0 });
+    }
+
+    double m_knots = 0.0;
     std::vector<Sent> m_sent;
 };
+
+// What came of a run through the GPS feed.
+struct Outcome {
+    // Each sentence fed, with the time of the fix it gave (kNoTime: none,
+    // or no fix).
+    struct Fed {
+        Traffic::Sent sent;
+        double fixTime = kNoTime;
+    };
+    std::vector<Fed> fed;
+    std::vector<SeenFix> fixes; // every fix published
+    double sailFrom = std::numeric_limits<double>::infinity(); // the first real fix's time, to the second
+    double sailTo = -std::numeric_limits<double>::infinity(); // the last real fix's time
+    double lastFix = kNoTime; // the time of the real fix that came last
+    double clockOffsetError = 0.0; // the program clock's offset less that of the last real fix, at the end
+    double odometer = 0.0; // metres counted during the run
+    double averagedSpeed = 0.0; // knots, at the end
+
+    // How many fixes with a time lie outside the sail, those of sentences
+    // before `from` seconds into the run left out.
+    int TimedOutsideTheSail(double from = -1.0) const
+    {
+        // To the millisecond: a GGA's time of day is read in seconds of
+        // the day.
+        constexpr double kMillisecond = 0.001;
+        return static_cast<int>(std::count_if(fed.begin(), fed.end(), [&](const Fed& one) {
+            return one.sent.at >= from && IsKnownTime(one.fixTime)
+                && (one.fixTime < sailFrom - kMillisecond || one.fixTime > sailTo + kMillisecond);
+        }));
+    }
+};
+
+// Feeds the traffic through the GPS feed from two connections, the wall
+// clock reading `wallClockAtStart` as it begins; the fix is lost after it.
+Outcome RunThroughTheFeed(const Traffic& run, double wallClockAtStart)
+{
+    Outcome outcome;
+    const TestClocks clocks(wallClockAtStart);
+    CHeartbeat::Tick();
+    CNoConnection connections[2];
+    const double odometerBefore = Ship().Odometer();
+    {
+        FixLog log;
+        double elapsed = 0.0;
+        for (const Traffic::Sent& sent : run.InOrder()) {
+            // The heartbeat ticks every 100 ms meanwhile, and once more as
+            // the sentence comes.
+            for (; sent.at > elapsed + 0.1; elapsed += 0.1)
+                TickFor(1);
+            if (sent.at > elapsed) {
+                PassTime(sent.at - elapsed);
+                CHeartbeat::Tick();
+                elapsed = sent.at;
+            }
+            if (sent.line.empty()) {
+                g_testWallClock += sent.wallStep;
+                continue;
+            }
+            const std::size_t published = log.fixes.size();
+            EXPECT_TRUE(Feed(sent.line, &connections[sent.connection])) << sent.line;
+            outcome.fed.push_back({ sent, log.fixes.size() > published ? log.fixes.back().fixTime : kNoTime });
+            if (IsKnownTime(sent.gps)) {
+                outcome.sailFrom = std::min(outcome.sailFrom, std::floor(sent.gps));
+                outcome.sailTo = std::max(outcome.sailTo, sent.gps);
+                outcome.lastFix = sent.gps;
+            }
+        }
+        outcome.fixes = log.fixes;
+    }
+    outcome.clockOffsetError = ProgramClockOffset() - (outcome.lastFix - WallClockNow());
+    outcome.odometer = Ship().Odometer() - odometerBefore;
+    outcome.averagedSpeed = Ship().averagedSpeed;
+    TickFor(60);
+    return outcome;
+}
 
 // `count` forged RMCs from `at` on, `every` seconds apart, each dated 4.9 s
 // after the one before, the first 4.9 s after the real time.
@@ -371,45 +488,191 @@ TEST_F(ClockFeed, TheClockFollowsTheTimeMostRecentFixesAgreeOn)
         SCOPED_TRACE(c.what);
         Traffic run;
         c.send(run);
-        const TestClocks clocks(c.wallClockAtStart);
-        CHeartbeat::Tick();
-        double sailFrom = std::numeric_limits<double>::infinity();
-        double sailTo = -std::numeric_limits<double>::infinity();
-        {
-            FixLog log;
-            double elapsed = 0.0;
-            double lastFix = kNoTime;
-            for (const Traffic::Sent& sent : run.InOrder()) {
-                if (sent.at > elapsed) {
-                    PassTime(sent.at - elapsed);
-                    CHeartbeat::Tick();
-                    elapsed = sent.at;
-                }
-                if (sent.line.empty()) {
-                    g_testWallClock += sent.wallStep;
-                    continue;
-                }
-                ASSERT_TRUE(Feed(sent.line));
-                if (IsKnownTime(sent.gps)) {
-                    sailFrom = std::min(sailFrom, std::floor(sent.gps));
-                    sailTo = std::max(sailTo, sent.gps);
-                    lastFix = sent.gps;
+        const Outcome outcome = RunThroughTheFeed(run, c.wallClockAtStart);
+        EXPECT_NEAR(outcome.clockOffsetError, 0.0, kGPSTimeTolerance);
+        ASSERT_FALSE(outcome.fixes.empty());
+        EXPECT_NEAR(outcome.fixes.back().fixTime, outcome.lastFix, 1.0) << "the last fix";
+        EXPECT_EQ(outcome.TimedOutsideTheSail(), 0) << "fixes recorded outside the sail, of " << outcome.fixes.size();
+    }
+}
+
+// The newest real fix of each delivery of connection 0 (the fixes that came
+// at one moment: one, or a burst), in the order they came.
+std::vector<Outcome::Fed> NewestOfEachDelivery(const Outcome& outcome)
+{
+    std::vector<Outcome::Fed> newest;
+    for (const Outcome::Fed& fed : outcome.fed) {
+        if (!IsKnownTime(fed.sent.gps) || fed.sent.connection != 0)
+            continue;
+        if (!newest.empty() && newest.back().sent.at == fed.sent.at)
+            newest.back() = fed;
+        else
+            newest.push_back(fed);
+    }
+    return newest;
+}
+
+// A receiver as sparse as one fix in 10 s, or behind a link that holds its
+// fixes back for 11 s, with the computer's clock an hour slow or at 1970:
+// the clock takes the GPS time by the third fix or burst, and from then on
+// the newest fix of each carries its GPS time; no fix carries a time
+// outside the sail.
+TEST_F(ClockFeed, SparseAndBurstyReceiversAreTimedByTheirThirdDelivery)
+{
+    constexpr int kDeliveries = 12;
+    struct Case {
+        const char* what;
+        double every; // seconds between fixes, or between a link's flushes
+        bool bursts; // of a 1 Hz receiver, one every `every` seconds
+    };
+    const Case cases[] = {
+        { "an RMC every second", 1.0, false },
+        { "an RMC every 2 s", 2.0, false },
+        { "an RMC every 4 s", 4.0, false },
+        { "an RMC every 5 s", 5.0, false },
+        { "an RMC every 6 s", 6.0, false },
+        { "an RMC every 10 s", 10.0, false },
+        { "RMCs in bursts every 5 s", 5.0, true },
+        { "RMCs in bursts every 11 s", 11.0, true },
+    };
+    const struct {
+        const char* what;
+        double wallClockAtStart;
+    } walls[] = { { "the wall clock an hour slow", kNoon - 3600.0 }, { "the wall clock at 1970", 1000.0 } };
+    for (const Case& c : cases) {
+        for (const auto& wall : walls) {
+            SCOPED_TRACE(std::string(c.what) + ", " + wall.what);
+            Traffic run;
+            const double to = kDeliveries * c.every;
+            if (c.bursts)
+                run.Send({ .from = 0.0, .to = to, .flushEvery = c.every });
+            else
+                run.Send({ .from = 0.0, .to = to, .perSecond = 1.0 / c.every });
+            const Outcome outcome = RunThroughTheFeed(run, wall.wallClockAtStart);
+            const std::vector<Outcome::Fed> newest = NewestOfEachDelivery(outcome);
+            ASSERT_GE(newest.size(), std::size_t(kDeliveries - 1));
+            for (std::size_t k = 2; k < newest.size(); ++k)
+                EXPECT_NEAR(newest[k].fixTime, newest[k].sent.gps, 0.001) << "delivery " << k;
+            EXPECT_EQ(outcome.TimedOutsideTheSail(), 0) << "of " << outcome.fed.size();
+            EXPECT_NEAR(outcome.clockOffsetError, 0.0, kGPSTimeTolerance);
+        }
+    }
+}
+
+// A GGA gives only a time of day: dated from a wall clock that is whole days
+// or half a day off, its fixes carry the wall clock's date until the
+// computer's clock is set right, and from the setting on their own times.
+// A receiver that sends RMC too dates every fix right from the start, the
+// GGA before its first RMC included.
+TEST_F(ClockFeed, AGGAsDateIsTheWallClocksUntilAnRMCGivesOne)
+{
+    const double hour = 3600.0;
+    const double day = 24 * hour;
+    constexpr double kSetAt = 60.5;
+    constexpr double kSailFor = 120.0;
+    const double wallOffsets[] = { -48 * hour, -13 * hour, 13 * hour };
+    for (const bool withRMC : { false, true }) {
+        for (const double wallOffset : wallOffsets) {
+            SCOPED_TRACE(std::string(withRMC ? "GGA and RMC" : "GGA only") + ", the wall clock "
+                + std::to_string(wallOffset / hour) + " h off");
+            Traffic run;
+            run.Sail(6.0);
+            run.Send({ .from = 0.0, .to = kSailFor }, &Traffic::GGA);
+            if (withRMC)
+                run.Send({ .from = 0.0, .to = kSailFor }, &Traffic::RMC);
+            run.StepWallClock(kSetAt, -wallOffset);
+            const Outcome outcome = RunThroughTheFeed(run, kNoon + wallOffset);
+            EXPECT_EQ(outcome.TimedOutsideTheSail(withRMC ? -1.0 : kSetAt), 0) << "of " << outcome.fed.size();
+            ASSERT_FALSE(outcome.fixes.empty());
+            EXPECT_NEAR(outcome.fixes.back().fixTime, outcome.lastFix, 0.001) << "the last fix";
+            EXPECT_NEAR(outcome.clockOffsetError, 0.0, kGPSTimeTolerance);
+            for (const Outcome::Fed& fed : outcome.fed) {
+                if (IsKnownTime(fed.fixTime) && IsKnownTime(fed.sent.gps)) {
+                    EXPECT_NEAR(std::remainder(fed.fixTime - fed.sent.gps, day), 0.0, 0.001)
+                        << "the time of day of the fix at " << fed.sent.at << " s";
                 }
             }
-            EXPECT_NEAR(ProgramClockOffset(), lastFix - WallClockNow(), kGPSTimeTolerance);
-            ASSERT_FALSE(log.fixes.empty());
-            EXPECT_NEAR(log.fixes.back().fixTime, lastFix, 1.0) << "the last fix";
-            // To the millisecond: a GGA's time of day is read in seconds of
-            // the day.
-            constexpr double kMillisecond = 0.001;
-            int outside = 0;
-            for (const SeenFix& fix : log.fixes)
-                if (IsKnownTime(fix.fixTime)
-                    && (fix.fixTime < sailFrom - kMillisecond || fix.fixTime > sailTo + kMillisecond))
-                    ++outside;
-            EXPECT_EQ(outside, 0) << "fixes recorded outside the sail, of " << log.fixes.size();
         }
-        TickFor(60);
+    }
+}
+
+// Two honest receivers with one talker on two connections, the second's
+// fixes coming 1, 2 or 3.5 s after the first's of the same time: the own
+// ship counts the distance and averages the speed as with the first alone.
+TEST_F(ClockFeed, TwoReceiversOnTwoConnectionsMeasureAsOne)
+{
+    constexpr double kKnots = 6.0;
+    constexpr double kSailFor = 300.0;
+    const auto sail = [&](double secondBehind) {
+        Traffic run;
+        run.Sail(kKnots);
+        run.Send({ .from = 0.0, .to = kSailFor });
+        if (secondBehind > 0.0)
+            run.Send({ .from = secondBehind, .to = kSailFor, .shift = -secondBehind, .connection = 1 });
+        return RunThroughTheFeed(run, kNoon);
+    };
+    const Outcome alone = sail(0.0);
+    ASSERT_GT(alone.odometer, 0.8 * kKnots * 1852.0 / 3600.0 * kSailFor);
+    ASSERT_NEAR(alone.averagedSpeed, kKnots, 0.1);
+    for (const double behind : { 1.0, 2.0, 3.5 }) {
+        SCOPED_TRACE(std::to_string(behind) + " s behind");
+        const Outcome both = sail(behind);
+        EXPECT_NEAR(both.odometer, alone.odometer, 0.01 * alone.odometer);
+        EXPECT_NEAR(both.averagedSpeed, alone.averagedSpeed, 0.05);
+        EXPECT_EQ(both.TimedOutsideTheSail(), 0) << "of " << both.fed.size();
+        EXPECT_NEAR(both.clockOffsetError, behind, 0.001) << "on the first receiver's time";
+    }
+}
+
+// A forger on a second connection, dated 2070 and spread evenly at once,
+// twice or three times the real receiver's rate, or sending with the
+// combined receivers' talker GN one RMC in 3 s: one connection is one vote
+// at any rate, so the clock stays on the real GPS time and keeps the real
+// fixes' times, whether the forger starts with the receiver or after it,
+// and whether the computer's clock is right or an hour slow.
+TEST_F(ClockFeed, AForgerOnASecondConnectionLeavesTheClock)
+{
+    constexpr double kSailFor = 90.0;
+    struct Case {
+        const char* what;
+        double every; // seconds between forged RMCs
+        const char* talker;
+    };
+    const Case cases[] = {
+        { "as often as the receiver", 1.0, "GP" },
+        { "twice as often", 0.5, "GP" },
+        { "three times as often", 1.0 / 3.0, "GP" },
+        { "one RMC in 3 s with talker GN", 3.0, "GN" },
+    };
+    const struct {
+        const char* what;
+        double wallClockAtStart;
+        double forgerFrom; // seconds into the run
+    } starts[] = {
+        { "from the start, the wall clock right", kNoon, 0.05 },
+        { "after 20 s, the wall clock right", kNoon, 20.05 },
+        { "after 20 s, the wall clock an hour slow", kNoon - 3600.0, 20.05 },
+    };
+    for (const Case& c : cases) {
+        for (const auto& start : starts) {
+            SCOPED_TRACE(std::string(c.what) + ", " + start.what);
+            Traffic run;
+            run.Send({ .from = 0.0, .to = kSailFor });
+            for (double at = start.forgerFrom; at < kSailFor; at += c.every)
+                run.Forged(at, k2070 + at, 1, c.talker);
+            const Outcome outcome = RunThroughTheFeed(run, start.wallClockAtStart);
+            EXPECT_NEAR(outcome.clockOffsetError, 0.0, kGPSTimeTolerance);
+            EXPECT_EQ(outcome.TimedOutsideTheSail(), 0) << "of " << outcome.fed.size();
+            int realUntimed = 0;
+            for (const Outcome::Fed& fed : outcome.fed)
+                if (IsKnownTime(fed.sent.gps) && fed.sent.at >= 20.0 && fed.fixTime != fed.sent.gps)
+                    ++realUntimed;
+            // The talker rule gives the position to the combined receiver's
+            // sentences while their fix lasts, after the vote.
+            if (std::string(c.talker) == "GP") {
+                EXPECT_EQ(realUntimed, 0) << "real fixes without their time after 20 s";
+            }
+        }
     }
 }
 

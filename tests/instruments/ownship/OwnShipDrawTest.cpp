@@ -32,6 +32,7 @@ protected:
         : m_view({ 51.9, 52.1, 3.9, 4.1 }, kChartPixels, kChartPixels)
     {
         m_view.ShowAt(512.0, 512.0, kShipX, kShipY, kView, kView);
+        OwnShipSettings() = COwnShipSettings {}; // no rings, whatever a case before set
         COverlayGPSPosition& ship = OwnShip();
         ship.SetPosition(52.0, 4.0);
         ship.fixType = CDataGPSPosition::kGPSFix;

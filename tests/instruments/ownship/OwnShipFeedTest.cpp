@@ -172,12 +172,25 @@ void FeedGGAFix(double wallClock, double longitude, double dilution)
     Feed(GGALine(wallClock + kClockBehind, 52.0, longitude, 1, dilution, 0.0));
 }
 
+// A GGA fix carries a date only once the clock runs on its receiver's time
+// of day: fixes a second apart until it does, whose history is then
+// forgotten; the wall clock reads a second after the last.
+void AgreeOnTheGGATimeOfDay()
+{
+    for (int k = 0; k < kAgreeingGPSFixes; ++k)
+        FeedGGAFix(g_testWallClock + 1.0, 4.0, 1.0);
+    ASSERT_TRUE(OwnShip().HasFixTime());
+    OwnShip().ResetHistory();
+    PassTime(1.0);
+}
+
 // 0.0002 degrees of longitude at 52 N in one second, in knots.
 const double kFastKnots = 0.0002 * 111.32 * 0.6157 / 1.852 * 3600.0;
 
 TEST_F(OwnShipFeedTest, FixesHalfASecondApartArePublishedButNotAveraged)
 {
     OwnShipSettings().averagingTime = 1.0; // an averaging step at every fix 0.1 s apart
+    AgreeOnTheGGATimeOfDay();
     const double t = g_testWallClock;
     FixLog fixes;
     FeedGGAFix(t, 4.0, 1.0);
@@ -193,6 +206,7 @@ TEST_F(OwnShipFeedTest, FixesHalfASecondApartArePublishedButNotAveraged)
 TEST_F(OwnShipFeedTest, AFixWithDilutionOf15IsNotAveraged)
 {
     OwnShipSettings().averagingTime = 2.0;
+    AgreeOnTheGGATimeOfDay();
     const double t = g_testWallClock;
     FixLog fixes;
     FeedGGAFix(t, 4.0, 1.0);
@@ -256,6 +270,7 @@ TEST_F(OwnShipFeedTest, ASimulationStartingOverForgetsTheHistory)
 TEST_F(OwnShipFeedTest, AFixWithoutASpeedOfItsOwnHasNone)
 {
     OwnShipSettings().averagingTime = 2.0; // a step at every fix a second apart
+    AgreeOnTheGGATimeOfDay();
     const double t = g_testWallClock;
     Feed(WithChecksum("$HCHDG,88.0,,,,"));
     FeedGGAFix(t, 4.0, 1.0);
@@ -339,7 +354,7 @@ TEST_F(OwnShipFeedTest, GGAMovesTheShipOnlyUntilTheFirstRMC)
     Feed(GGALine(t, 52.5, 4.5, 1, 1.0, 5.0));
     ASSERT_EQ(fixes.fixes.size(), 1u);
     EXPECT_EQ(fixes.fixes[0].latitude, 52.5);
-    EXPECT_DOUBLE_EQ(fixes.fixes[0].fixTime, t) << "its GPS time";
+    EXPECT_EQ(fixes.fixes[0].fixTime, kNoTime) << "no date before the clock runs on its time of day";
     EXPECT_NE(Ship().PositionSource(), nullptr);
 
     Feed(RMCLine(t + 1, 52.6, 4.6, 1.0, 0.0));

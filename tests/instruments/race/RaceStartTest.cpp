@@ -88,7 +88,7 @@ protected:
         ship.SetCourseSpeed(course, speed);
         ship.fixType = fixType;
         ship.fixTime = time;
-        ship.UpdateFix();
+        ship.UpdateFix(kNoTimeSource);
     }
 
     CLocalFrame m_frame;

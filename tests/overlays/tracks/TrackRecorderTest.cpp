@@ -163,53 +163,74 @@ int SecondOfDay(const std::string& line)
     return hhmmss / 10000 * 3600 + hhmmss / 100 % 100 * 60 + hhmmss % 100;
 }
 
-// The sample sail from a TCP server on 127.0.0.1 that holds its lines back
-// and sends those of 5 s of the sail every 5 s, as a buffering gateway
-// does, to a computer whose clock is an hour slow: every point recorded
-// lies within the sail's own times.
-TEST(TrackRecorder, ASailSentInBurstsOverTCPRecordsItAtItsOwnTimes)
+// The sample sail from a TCP server on 127.0.0.1 to a computer whose clock
+// is an hour slow: the server holds the lines back and sends those of 5 s
+// of the sail every 5 s, as a buffering gateway does, or sends only one
+// RMC every 10 s, as a sparse receiver does. Every point recorded lies
+// within the times of the sentences sent.
+TEST(TrackRecorder, ASailSentOverTCPRecordsItAtItsOwnTimes)
 {
-    const CleanTrackManager clean;
-    const ConnectionSettingsKept settings;
+    struct Case {
+        const char* what;
+        int every; // seconds between the deliveries
+        bool rmcOnly; // one RMC a delivery, else all the lines of the seconds since the last
+        std::size_t points; // at least
+    };
+    const Case cases[] = {
+        { "all lines in bursts every 5 s", 5, false, 5 },
+        { "one RMC every 10 s", 10, true, 5 },
+    };
     const std::vector<std::string> lines = RecordingLines();
     const double day = DateToSeconds(2018, 8, 20); // of the recording
-    // Each line in the burst of the last time before it, from the first.
-    std::vector<std::vector<std::string>> bursts(1);
-    int first = -1;
-    int last = -1;
-    for (const std::string& line : lines) {
-        const int second = SecondOfDay(line);
-        if (second >= 0) {
-            first = first < 0 ? second : first;
-            last = second;
-            bursts.resize(std::max<std::size_t>(bursts.size(), std::size_t((second - first) / 5 + 1)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CleanTrackManager clean;
+        const ConnectionSettingsKept settings;
+        // Each line in the delivery of the last time before it, from the
+        // first.
+        std::vector<std::vector<std::string>> deliveries(1);
+        int first = -1;
+        int last = -1;
+        for (const std::string& line : lines) {
+            const int second = SecondOfDay(line);
+            if (second >= 0) {
+                first = first < 0 ? second : first;
+                deliveries.resize(
+                    std::max<std::size_t>(deliveries.size(), std::size_t((second - first) / c.every + 1)));
+            }
+            const bool sent = !c.rmcOnly
+                || (line.compare(3, 4, "RMC,") == 0 && (second - first) % c.every == 0 && deliveries.back().empty());
+            if (sent) {
+                deliveries.back().push_back(line);
+                last = std::max(last, second);
+            }
         }
-        bursts.back().push_back(line);
-    }
-    const double sailFrom = day + first;
-    const double sailTo = day + last;
+        const double sailFrom = day + first;
+        const double sailTo = day + last;
 
-    const TestClocks clocks(sailFrom - 3600.0);
-    CHeartbeat::Tick();
-    CTrackManager& manager = TrackManager();
-    manager.StartNewTrack();
-    TcpPeer peer;
-    const std::unique_ptr<CDataConnection> connection = TcpConnectionTo(peer);
-    RawLines raw;
-    std::size_t sent = 0;
-    for (const std::vector<std::string>& burst : bursts) {
-        TickFor(50);
-        peer.Send(RecordingText(burst), false);
-        sent += burst.size();
-        ASSERT_TRUE(WaitUntil([&] { return raw.lines.size() >= sent; })) << raw.lines.size() << " of " << sent;
-    }
-    connection->Close();
+        const TestClocks clocks(sailFrom - 3600.0);
+        CHeartbeat::Tick();
+        CTrackManager& manager = TrackManager();
+        manager.StartNewTrack();
+        TcpPeer peer;
+        const std::unique_ptr<CDataConnection> connection = TcpConnectionTo(peer);
+        RawLines raw;
+        std::size_t sent = 0;
+        for (const std::vector<std::string>& delivery : deliveries) {
+            TickFor(10 * c.every);
+            peer.Send(RecordingText(delivery), false);
+            sent += delivery.size();
+            ASSERT_TRUE(WaitUntil([&] { return raw.lines.size() >= sent; })) << raw.lines.size() << " of " << sent;
+        }
+        connection->Close();
 
-    EXPECT_NEAR(ProgramClockNow(), sailTo, kGPSTimeTolerance) << "on the time of the last fix";
-    ASSERT_EQ(manager.Tracks().size(), 1u);
-    const COverlayTrack& track = *manager.Tracks().back();
-    EXPECT_GE(track.GetPointCount(), 5u);
-    EXPECT_EQ(PointsOutside(track, sailFrom, sailTo), 0);
+        EXPECT_NEAR(ProgramClockNow(), sailTo, kGPSTimeTolerance) << "on the time of the last fix";
+        ASSERT_EQ(manager.Tracks().size(), 1u);
+        const COverlayTrack& track = *manager.Tracks().back();
+        EXPECT_GE(track.GetPointCount(), c.points);
+        EXPECT_EQ(PointsOutside(track, sailFrom, sailTo), 0);
+        TickFor(60);
+    }
 }
 
 TEST(TrackRecorder, KeepsStatisticsAsItGoes)
