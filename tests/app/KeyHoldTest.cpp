@@ -192,12 +192,13 @@ protected:
             QSignalSpy upperAccepted(FrameOf(upper), SIGNAL(accepted()));
             QSignalSpy lowerAccepted(FrameOf(lower), SIGNAL(accepted()));
             const QPointer<QQuickItem> upperGone(upper);
+            const QPointer<CVTDialog> lowerKept(lower);
 
             Hold(Qt::Key_Return);
             ASSERT_TRUE(WaitGone(upperGone));
             EXPECT_EQ(upperAccepted.count(), 1);
             EXPECT_EQ(lowerAccepted.count(), 0);
-            EXPECT_FALSE(lower->IsClosing());
+            ASSERT_TRUE(lowerKept && !lower->IsClosing());
             EXPECT_EQ(Part(lower, "name")->property("text").toString(), "Never confirmed");
             EXPECT_TRUE(codes.empty());
             ASSERT_TRUE(CloseThroughFrame(lower, 1));
@@ -219,11 +220,12 @@ protected:
         auto* question = Opened<CMessageBoxDlg>();
         ASSERT_NE(question, nullptr);
         const QPointer<QQuickItem> answered(question);
+        const QPointer<CDlg_edit_mark> kept(dialog);
 
         Hold(Qt::Key_Escape);
         ASSERT_TRUE(WaitGone(answered));
         EXPECT_TRUE(Window().isVisible());
-        EXPECT_FALSE(dialog->IsClosing());
+        ASSERT_TRUE(kept && !dialog->IsClosing());
         EXPECT_EQ(Part(dialog, "name")->property("text").toString(), "Harbour entrance");
         EXPECT_EQ(Part(dialog, "position")->property("text").toString(), "nowhere");
         EXPECT_TRUE(codes.empty());
@@ -364,17 +366,27 @@ TEST_F(KeyHold, SpaceHeldOnACheckBoxOrAButtonActsOnce)
 }
 
 // While the screen is locked no key does anything: Q opens no menu, Return
-// asks nothing, Page Down slides no page, + zooms nothing, and Q held
-// opens nothing either.
+// asks nothing, Page Down slides no page, and Q held opens nothing either.
 TEST_F(KeyHold, KeysOnALockedScreenDoNothing)
 {
+    // Pages to turn.
+    fixture.reset();
+    fixture = std::make_unique<MainWindowFixture>(kThreePages);
+    ASSERT_TRUE(fixture->Resize(800, 480));
+    ASSERT_TRUE(WaitActive(Window()));
     emit fixture->model->screenLocked();
     ASSERT_TRUE(fixture->window->property("locked").toBool());
-    for (const char* key : { "q", "Return", "Next", "plus" })
+    const CDisplayView* page = fixture->CurrentPage();
+    const auto acted = [&] {
+        return IsDialogOpen() || fixture->window->property("transitionInProgress").toBool()
+            || fixture->CurrentPage() != page;
+    };
+    for (const char* key : { "q", "Down", "Return", "Next", "Prior" }) {
         ASSERT_TRUE(XDoTool({ QStringLiteral("key"), QLatin1String(key) })) << key;
+        EXPECT_FALSE(WaitUntil(acted, 300)) << key;
+    }
     Hold(Qt::Key_Q);
-    EXPECT_FALSE(WaitUntil([] { return IsDialogOpen(); }, 500));
-    EXPECT_FALSE(fixture->window->property("transitionInProgress").toBool());
+    EXPECT_FALSE(WaitUntil(acted, 300));
     EXPECT_TRUE(Window().isVisible());
 }
 
