@@ -17,10 +17,12 @@ import com.veltrope.vt
 // dialog's position changed. Back, close, Escape and Back reject (close
 // code 1), accept, Return and Enter accept (0), each only while its button
 // is shown (Escape and Back while the back or the close button is);
-// otherwise the key goes on to the items below. A dialog closes once: what
-// comes after the first accept or reject does nothing, and a key's
-// auto-repeat neither accepts nor rejects (a held Return would otherwise
-// accept the dialog below once this one has gone). A dialog that accepts with
+// otherwise the key goes on to the items below. An accept the dialog's
+// fields refuse leaves it open as it is (CVTDialog::refusesAccept, which
+// says why). A dialog closes once: what comes after the first accept or
+// reject does nothing, and a key's auto-repeat neither accepts nor rejects
+// (the main window's CKeyPresses marks every repeat, and lets none reach
+// the dialog below once this one has gone). A dialog that accepts with
 // a button of its own names it `defaultButton`: Return and Enter press it
 // while it shows and is enabled. The keys come here from whichever control
 // has the focus, except a text area of several lines and an open combo box
@@ -56,7 +58,7 @@ Item {
         state = "expanded"
     }
     function accept() {
-        if (dialog.closing)
+        if (dialog.closing || dialog.refusesAccept())
             return
         accepted()
         dialog.closeDialog(0)

@@ -429,6 +429,13 @@ ApplicationWindow {
         id: dialogEdits
         dialogs: dlgParent
     }
+    // One action per key press, however the window system sends a held
+    // key's repeats; while locked no key reaches anything.
+    CKeyPresses {
+        objectName: "keyPresses"
+        window: mainWindow
+        locked: mainWindow.locked
+    }
 
     Rectangle {
         objectName: "dimmer"

@@ -30,11 +30,14 @@ packages=(
   libxml2-utils gpsbabel geographiclib-tools
   clang libclang-rt-14-dev clang-format-14
   locales tzdata xvfb xauth socat
+  # input through the X server (XTest, by xdotool) to windows a window
+  # manager (openbox) manages: the keys the tests hold, and the program
+  # driven by hand on a virtual display
+  xdotool openbox
   # pacing a recording into a TCP connection by hand (README)
   pv
-  # driving the program on a virtual display by hand: input (xdotool) and
-  # grabs of the screen (import -window root)
-  xdotool imagemagick
+  # grabs of a virtual display's screen by hand (import -window root)
+  imagemagick
   # the download a web link is compared with (curl), and a web server on
   # 127.0.0.1 for links and downloads tried by hand (python3 -m http.server)
   curl python3

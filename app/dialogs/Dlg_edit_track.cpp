@@ -82,7 +82,7 @@ QString CDlg_edit_track::distance() const
     if (!m_track)
         return {};
     std::string text;
-    g_units->FormatDistanceWithUnit(static_cast<float>(m_track->cachedDistance), text);
+    g_units->FormatDistanceWithUnit(static_cast<float>(m_track->GetDistanceToNow()), text);
     return QString::fromStdString(text);
 }
 

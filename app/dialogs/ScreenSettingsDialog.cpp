@@ -66,16 +66,11 @@ void CDlg_ScreenSettings::Apply()
     CDisplayViewPageSet* pageSet = m_arrangementSet->FindPageSet(m_pageSet);
     if (!pageSet)
         return;
+    // Checked before the close (AcceptsFields).
     const std::int64_t width = EditedSize(screenWidth, m_shownWidth, pageSet->width);
     const std::int64_t height = EditedSize(screenHeight, m_shownHeight, pageSet->height);
-    if (width < 0 || height < 0) {
-        const double factor = ShownUnitsPerScaledUnit(m_centimetres);
-        const QString text
-            = QStringLiteral("The width and height must be numbers from %1 to %2 %3.")
-                  .arg(QString::number(kMinSize * factor, 'g', 4), QString::number(kMaxSize * factor, 'g', 4), units());
-        MessageBoxInfoStr(m_owner, "Edit Screen Layout", text.toStdString());
+    if (width < 0 || height < 0)
         return;
-    }
     if (name != m_shownName)
         pageSet->name = LayoutFileText(name);
     pageSet->width = static_cast<std::uint32_t>(width);
@@ -97,6 +92,15 @@ bool CDlg_ScreenSettings::AcceptsFields() const
     return !pageSet
         || (EditedSize(FieldText("widthField"), m_shownWidth, pageSet->width) >= 0
             && EditedSize(FieldText("heightField"), m_shownHeight, pageSet->height) >= 0);
+}
+
+void CDlg_ScreenSettings::OnAcceptRefused()
+{
+    const double factor = ShownUnitsPerScaledUnit(m_centimetres);
+    const QString text
+        = QStringLiteral("The width and height must be numbers from %1 to %2 %3.")
+              .arg(QString::number(kMinSize * factor, 'g', 4), QString::number(kMaxSize * factor, 'g', 4), units());
+    MessageBoxInfoStr(m_owner, "Edit Screen Layout", text.toStdString());
 }
 
 void CDlg_ScreenSettings::OnClose(int code)

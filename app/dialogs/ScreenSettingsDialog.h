@@ -21,8 +21,8 @@ class CDisplayViewPageSet;
 //   unnames it);
 // - a size left as shown keeps the stored one; an edited size is rounded to
 //   whole hundredths of an inch and must lie within kMinSize to kMaxSize,
-//   else nothing of the screen changes and a message gives the range in the
-//   shown unit;
+//   else the accept is refused: a message gives the range in the shown
+//   unit, and the dialog stays open with every edit;
 // - with "Adjust pages layout grids" ticked every page is re-gridded.
 // The tick is kept for the rest of the run.
 class CDlg_ScreenSettings : public CVTDialog {
@@ -65,6 +65,8 @@ protected:
     void OnClose(int code) override;
     // A size field that does not give a size in range is refused.
     bool AcceptsFields() const override;
+    // Gives the range of the sizes.
+    void OnAcceptRefused() override;
 
 private:
     void Apply();

@@ -134,6 +134,14 @@ void CVTDialog::Accept()
         QMetaObject::invokeMethod(frame, "accept");
 }
 
+bool CVTDialog::refusesAccept()
+{
+    if (AcceptsFields())
+        return false;
+    OnAcceptRefused();
+    return true;
+}
+
 void CVTDialog::NoteOpened()
 {
     const QQuickItem* frame = Frame();
@@ -144,6 +152,8 @@ void CVTDialog::NoteOpened()
 void CVTDialog::closeDialog(int code)
 {
     if (m_closing)
+        return;
+    if (code == 0 && refusesAccept())
         return;
     m_closing = true;
     if (m_changedPosition)
@@ -174,6 +184,9 @@ bool CVTDialog::AcceptsFields() const
 {
     return true;
 }
+
+void CVTDialog::OnAcceptRefused()
+{ }
 
 // The insets follow the page (its insets, and the side it is longer on).
 void CVTDialog::componentComplete()

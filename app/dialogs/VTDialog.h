@@ -88,12 +88,16 @@ public:
     Edits UnacceptedEdits() const;
     // Accepts as the frame's accept button does.
     void Accept();
+    // Whether an accept now is refused for the fields (AcceptsFields), which
+    // then says why (OnAcceptRefused); the frame asks before it accepts.
+    Q_INVOKABLE bool refusesAccept();
     // Called once the dialog has opened: what UnacceptedEdits compares with.
     void NoteOpened();
 
 public slots:
     // Saves the placement when the user moved the box, runs the close
-    // handler with the code and starts the collapse. Once only.
+    // handler with the code and starts the collapse. Once only. An accept
+    // (0) the fields refuse closes nothing (refusesAccept).
     void closeDialog(int code);
     // Called by the frame at the end of the collapse: hides the dialog,
     // gives the focus to the topmost dialog left or to the pages, and
@@ -116,6 +120,9 @@ protected:
     // Whether an accept now would keep the fields as they are; a dialog
     // whose close handler refuses some of them says no. The base says yes.
     virtual bool AcceptsFields() const;
+    // An accept of fields the dialog refuses keeps it open with every edit;
+    // this says why. The base says nothing.
+    virtual void OnAcceptRefused();
 
     void componentComplete() override;
     // Watches the key presses of the window the dialog is in.

@@ -101,7 +101,7 @@ OSTREL_TRACK_STATISTIC_CONSTRUCTOR(Descent, "Descent", HeightUnitName())
 std::string Distance::ValueOf(COverlayTrack& track) const
 {
     std::string text;
-    g_units->FormatDistanceLargeUnit(static_cast<float>(track.cachedDistance), text);
+    g_units->FormatDistanceLargeUnit(static_cast<float>(track.GetDistanceToNow()), text);
     return text;
 }
 

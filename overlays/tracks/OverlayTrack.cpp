@@ -254,6 +254,19 @@ void COverlayTrack::CountRecordedStep(double metres, double seconds, double spee
     }
 }
 
+double COverlayTrack::GetDistanceToNow() const
+{
+    const TrackPoint* last = GetLastPoint();
+    double fixTime = 0.0;
+    const COverlayGPSPosition& ship = OwnShip();
+    if (!last || !IsRecording() || !LiveFixTime(fixTime) || !ship.HasPosition())
+        return cachedDistance;
+    TrackPoint here;
+    here.latitude = ship.latitude;
+    here.longitude = ship.longitude;
+    return cachedDistance + StepLength(*last, here);
+}
+
 std::optional<double> COverlayTrack::GetMovingAverageSpeed() const
 {
     if (!(movingTime > kShortestAverage))

@@ -112,10 +112,14 @@ public:
     double timedDistance = 0.0; // metres of the steps that give a speed
     double movingDistance = 0.0; // metres of the moving steps
 
+    // The distance travelled (metres): the kept one, and while the track
+    // records with a live fix, the stretch from its last point on to the
+    // own ship, as the own ship's odometer counts its current leg.
+    double GetDistanceToNow() const;
+
     // From the kept statistics: metres per second over the moving time, and
-    // over the time from the first to the last recorded point (not on to
-    // the live fix, which the distance does not reach); none over
-    // kShortestAverage or less.
+    // over the time from the first to the last recorded point (the steps
+    // between the recorded points); none over kShortestAverage or less.
     std::optional<double> GetMovingAverageSpeed() const;
     std::optional<double> GetAverageSpeed() const;
     // The highest speed (m/s), never below an average: over any stretch the

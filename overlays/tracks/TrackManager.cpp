@@ -20,8 +20,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 // Settings "CTrackManager": whether recording is on.
 class CTrackManager::Persistant final : public PersistantData {
@@ -52,6 +56,41 @@ TrackPoint PointOf(const CDataGPSPosition& fix)
 bool IsLive(const CDataGPSPosition& fix)
 {
     return fix.fixType != CDataGPSPosition::kNoFix && fix.HasPosition() && fix.HasFixTime();
+}
+
+bool SamePoint(const TrackPoint& a, const TrackPoint& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The track's last points, at most `count`, in order; a section's first
+// point repeating the one before is one point.
+std::vector<TrackPoint> LastPoints(const COverlayTrack& track, std::size_t count)
+{
+    std::vector<TrackPoint> last;
+    const auto& sections = track.Sections();
+    for (auto section = sections.rbegin(); section != sections.rend() && last.size() < count; ++section) {
+        for (int i = (*section)->Count() - 1; i >= 0 && last.size() < count; --i) {
+            const TrackPoint& point = (*section)->Point(i);
+            if (last.empty() || !SamePoint(point, last.back()))
+                last.push_back(point);
+        }
+    }
+    std::reverse(last.begin(), last.end());
+    return last;
+}
+
+// How many of a track's journalled points, from the first, its points
+// already end with.
+std::size_t PointsAlreadyThere(const COverlayTrack& track, const std::vector<TrackPoint>& journalled)
+{
+    const std::vector<TrackPoint> last = LastPoints(track, journalled.size());
+    for (std::size_t there = last.size(); there > 0; --there) {
+        if (std::equal(journalled.begin(), journalled.begin() + static_cast<std::ptrdiff_t>(there),
+                last.end() - static_cast<std::ptrdiff_t>(there), SamePoint))
+            return there;
+    }
+    return 0;
 }
 
 } // namespace
@@ -522,34 +561,47 @@ COverlayTrack* CTrackManager::FindJournaledTrack(const std::string& name, double
 
 std::size_t CTrackManager::ReplayJournal()
 {
-    // The track each key went to, once found or made.
-    std::map<std::pair<std::string, double>, COverlayTrack*> tracks;
-    std::size_t added = 0;
+    // Each track's points in the order they were recorded; the tracks in
+    // the order the journal first names them.
+    struct Journalled {
+        std::string name;
+        double firstTime = 0.0;
+        std::optional<TrackJournalEntry::Kind> kind;
+        std::vector<TrackPoint> points;
+    };
+    std::vector<Journalled> journalled;
+    std::map<std::pair<std::string, double>, std::size_t> indexes;
     RecordJournal::ReadRecords(JournalPath(), [&](std::string_view record) {
         // A point that is no position is passed over, as a section read
         // leaves it out.
         TrackJournalEntry entry;
         if (!entry.Decode(record) || !IsStoredPosition(entry.point.latitude, entry.point.longitude))
             return;
-        COverlayTrack*& track = tracks[{ entry.name, entry.firstTime }];
-        if (!track)
-            track = FindJournaledTrack(entry.name, entry.firstTime);
-        if (!track)
-            track = &AppendNewTrack(entry.name);
-        const TrackPoint* last = track->GetLastPoint();
-        if (last && entry.point.time <= last->time)
-            return;
-        // The track as the recorder made it; older journals do not say.
-        if (entry.kind) {
-            track->doNotSync = entry.kind->doNotSync;
-            track->simulation = entry.kind->simulation;
-        }
-        track->AddPoint(entry.point, false);
-        track->InvalidateStatistics();
-        ++added;
+        const auto [at, added] = indexes.try_emplace({ entry.name, entry.firstTime }, journalled.size());
+        if (added)
+            journalled.push_back({ entry.name, entry.firstTime, {}, {} });
+        Journalled& track = journalled[at->second];
+        // Older journals do not say how the recorder made the track.
+        if (entry.kind)
+            track.kind = entry.kind;
+        track.points.push_back(entry.point);
     });
-    for (const auto& [key, track] : tracks)
+    std::size_t added = 0;
+    for (const Journalled& each : journalled) {
+        COverlayTrack* track = FindJournaledTrack(each.name, each.firstTime);
+        if (!track)
+            track = &AppendNewTrack(each.name);
+        if (each.kind) {
+            track->doNotSync = each.kind->doNotSync;
+            track->simulation = each.kind->simulation;
+        }
+        const std::size_t there = PointsAlreadyThere(*track, each.points);
+        for (std::size_t i = there; i < each.points.size(); ++i)
+            track->AddPoint(each.points[i], false);
+        track->InvalidateStatistics();
         track->NotifyChanged(COverlayObject::kGeometryChanged);
+        added += each.points.size() - there;
+    }
     return added;
 }
 

@@ -154,8 +154,9 @@ public:
     // The template with its '#' numbered past the tracks' names.
     std::string MakeUniqueName(const std::string& pattern) const;
 
-    // Reads the tracks file, then replays the journal's points that are
-    // later than their track's last point; a track takes the do-not-sync
+    // Reads the tracks file, then replays the journal's points that the
+    // file lacks, in the order they were recorded, also where their times
+    // went back (as the recorder kept them); a track takes the do-not-sync
     // flag and the simulation's mark the recorder gave it (both unknown to
     // records of older journals). The store counts as unchanged
     // unless the journal added points. False when the file failed to load;
@@ -209,8 +210,10 @@ private:
     // points and not deleted (a recording split at its last point goes on
     // in an empty part); null when none.
     COverlayTrack* FindJournaledTrack(const std::string& name, double firstTime) const;
-    // Appends the journal's points later than their track's last, leaving
-    // out those that are no position (IsStoredPosition); the count added.
+    // Appends to each track the journal's points of it, but for those its
+    // points already end with (a save wrote them before the journal could
+    // be emptied), and leaving out those that are no position
+    // (IsStoredPosition); the count added.
     std::size_t ReplayJournal();
 
     TrackList m_tracks;

@@ -4,8 +4,10 @@
 #include "app/adaptors/QuickChartWindow.h"
 #include "app/dialogs/ScreenSettingsDialog.h"
 #include "charts/view/ChartViewSettings.h"
+#include "charts/view/QuickChartView.h"
 #include "core/settings/KeyValueFile.h"
 #include "core/settings/PersistantData.h"
+#include "displayviews/DisplayViewQuickChart.h"
 #include "displayviews/ItemArrangement.h"
 #include "platform/Folders.h"
 #include "shell/MessageBoxes.h"
@@ -13,14 +15,17 @@
 #include "shell/StatusText.h"
 #include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/charts/view/ChartViewFixtures.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +36,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -478,6 +484,69 @@ void PressKey(QQuickWindow* window, Qt::Key key)
     QCoreApplication::sendEvent(window, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &release);
+}
+
+// While the screen is locked no key does anything: none of the keys the
+// window, its pages and its chart take, as the window system sends them or
+// as the program does, with the Done button of an edit shown or not, nor
+// Escape in full screen. Once unlocked the keys act again.
+TEST(MainWindowState, ALockedScreenTakesNoKey)
+{
+    InstallMessageBoxes();
+    const PopupMenus popups;
+    viewtest::InstallMaps({ viewtest::kHarbour });
+    MainWindowFixture fixture("screen 800 480\npage\nitem 111 0 0 38 64 2\npage\nitem 9001 0 0 10 10 5\n");
+    ASSERT_TRUE(fixture.Resize(800, 480));
+    CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(false);
+    ASSERT_TRUE(chart && chart->View());
+    chart->openMapFile(viewtest::MapPath(viewtest::kHarbour));
+    CQuickChartView& view = *chart->View();
+    // The chart open and laid out in the resized window.
+    ASSERT_TRUE(WaitUntil([&] {
+        return view.IsChartUsable() && !view.IsOpening()
+            && view.ViewRect().bottom <= fixture.model->CurrentPageItem()->height();
+    }));
+    view.GotoLocation({}, viewtest::kLat, viewtest::kLon, true);
+    view.SetGPSLock({}, false);
+    int done = 0;
+    // Whatever a key could change.
+    const auto state = [&] {
+        return std::make_tuple(fixture.CurrentPage(), CVeltropeAppModel::IsDialogOpen(), view.Level(),
+            view.Transform().originX, view.Transform().originY, view.IsGPSLocked(), view.GetCurrentMapPath(),
+            fixture.model->fullScreen(), done);
+    };
+    const auto pressBothWays = [&fixture](Qt::Key key) {
+        QTest::keyClick(fixture.window, key);
+        PressKey(fixture.window, key);
+    };
+    const Qt::Key keys[] = { Qt::Key_Q, Qt::Key_L, Qt::Key_M, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_MediaNext,
+        Qt::Key_MediaPrevious, Qt::Key_Plus, Qt::Key_Equal, Qt::Key_VolumeUp, Qt::Key_Minus, Qt::Key_Underscore,
+        Qt::Key_VolumeDown, Qt::Key_I, Qt::Key_O, Qt::Key_G, Qt::Key_Home, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
+        Qt::Key_Down, Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Select };
+    emit fixture.model->screenLocked();
+    ASSERT_TRUE(fixture.window->property("locked").toBool());
+    for (const bool withDone : { false, true }) {
+        if (withDone)
+            CVeltropeAppModel::SetDoneButtonFunction([&done] { ++done; });
+        const auto locked = state();
+        for (const Qt::Key key : keys) {
+            SCOPED_TRACE(QKeySequence(key).toString().toStdString() + (withDone ? " with Done shown" : ""));
+            pressBothWays(key);
+            EXPECT_FALSE(WaitUntil([&] { return state() != locked; }, 50));
+        }
+    }
+    CVeltropeAppModel::ClearDoneButtonCallback();
+    fixture.model->setFullScreen(true);
+    pressBothWays(Qt::Key_Escape);
+    EXPECT_TRUE(fixture.model->fullScreen()) << "Escape in full screen";
+
+    Click(fixture.window, fixture.Item("unlockButton"), 700);
+    ASSERT_FALSE(fixture.window->property("locked").toBool());
+    QTest::keyClick(fixture.window, Qt::Key_Escape);
+    EXPECT_FALSE(fixture.model->fullScreen());
+    QTest::keyClick(fixture.window, Qt::Key_Q);
+    EXPECT_TRUE(WaitUntil([&] { return fixture.window->contentItem()->findChild<CVTPopupMenu*>() != nullptr; }));
+    SetMessageBox3Handler(nullptr);
 }
 
 // The chart has the keys whenever no dialog has them: at start, and once

@@ -1,17 +1,32 @@
 // The chart toolbar in the program's main window: its buttons drawn by the
-// real QML engine from the program's resources, and the lock button
-// locking the window on a page without a chart.
+// real QML engine from the program's resources, the lock button locking
+// the window on a page without a chart, and the buttons clicked beside a
+// chart acting as the overlays menu's entries do.
 
+#include "app/DlgFindPlace.h"
 #include "app/adaptors/ButtonAdaptor.h"
+#include "charts/view/QuickChartView.h"
+#include "core/web/Endpoints.h"
+#include "displayviews/DisplayViewQuickChart.h"
 #include "displayviews/items/ChartToolbar.h"
+#include "overlays/marks/MarkManager.h"
+#include "overlays/marks/MarkServices.h"
+#include "overlays/marks/MarkSettings.h"
+#include "shell/DoneButton.h"
+#include "standin/LoopbackHttpServer.h"
+#include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/charts/view/ChartViewFixtures.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +47,23 @@ constexpr const char* kToolbarPage = "screen 800 480\n"
                                      "item 126 12 20 2 8 7\n"
                                      "item 127 14 20 2 8 7\n"
                                      "item 129 16 20 2 8 7\n";
+
+// The button of the kind on the page; null without one.
+QQuickItem* ButtonOf(CDisplayView& page, std::uint32_t kind)
+{
+    QQuickItem* button = nullptr;
+    page.ForEachItemOfType(kind, [&button](CDisplayView::CItem& item) {
+        if (QObject* window = item.GetItemHwnd().item)
+            button = window->findChild<QQuickItem*>(QStringLiteral("button"));
+    });
+    return button;
+}
+
+void ClickItem(QQuickWindow* window, QQuickItem* item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
 
 std::vector<CButtonAdaptor_q*> ButtonWindows(CDisplayView& page)
 {
@@ -177,6 +209,86 @@ TEST(ChartToolbarWindow, TheLockButtonLocksTheWindowWithoutAChart)
         EXPECT_EQ(*locks, isLock ? 1 : 0) << window->label().toStdString();
         EXPECT_EQ(fixture.window->property("locked").toBool(), isLock) << window->label().toStdString();
     }
+}
+
+// A chart page with the toolbar's Add Route and Search buttons over its
+// chart, as in the built-in layout, its chart on a map without a
+// place-name file beside it, the map server on the loopback (which has
+// none either): the page's own Add Route button starts a route
+// drawn tap by tap, as the overlays menu's "Add New Route" does, and its
+// Search button opens Find Place, as the menu's "Search" does: at start,
+// after the window was resized, after the pages slid round, and after the
+// place-name file was looked for once.
+TEST(ChartToolbarWindow, AddRouteAndSearchBesideAChartActAsTheMenusEntriesDo)
+{
+    constexpr std::uint32_t kButtons[] = { AddRouteButton::kTypeId, FindPlaceButton::kTypeId };
+    InstallMarkServices();
+    InstallFindPlaceDialog();
+    MarkSettings().routeCreateHint = true;
+    LoopbackHttpServer server;
+    SetEndpoint(WebService::ChartChunks, { false, LoopbackHttpServer::Host(), server.Port() });
+    viewtest::InstallMaps({ viewtest::kHarbour });
+    MainWindowFixture fixture("screen 800 480\npage\nitem 111 0 0 38 64 2\nitem 127 20 56 5 8 7\n"
+                              "item 125 26 56 5 8 7\npage\nitem 9001 0 0 10 10 5\n");
+    ASSERT_TRUE(fixture.Resize(800, 480));
+    CDisplayViewQuickChart* chart = CVeltropeAppModel::FindChartView(false);
+    ASSERT_NE(chart, nullptr);
+    chart->openMapFile(viewtest::MapPath(viewtest::kHarbour));
+    ASSERT_TRUE(chart->View() && chart->View()->IsChartUsable());
+
+    struct Case {
+        const char* when;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        { "at start", [] {} },
+        { "after a resize", [&] { ASSERT_TRUE(fixture.Resize(760, 460)); } },
+        { "after the pages slid round",
+            [&] {
+                for (int slide = 0; slide < 2; ++slide) {
+                    fixture.model->nextPage();
+                    ASSERT_TRUE(WaitUntil([&] { return !fixture.window->property("transitionInProgress").toBool(); }));
+                }
+            } },
+        { "again", [] {} },
+    };
+    // The page's items laid out in the window as it is now.
+    const auto laidOut = [&] {
+        const QRectF page(QPointF(0, 0), fixture.model->CurrentPageItem()->size());
+        return std::all_of(std::begin(kButtons), std::end(kButtons), [&](std::uint32_t kind) {
+            QQuickItem* button = ButtonOf(*fixture.CurrentPage(), kind);
+            return button
+                && page.contains(button->mapRectToItem(fixture.model->CurrentPageItem(), button->boundingRect()));
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        c.before();
+        ASSERT_TRUE(WaitUntil(laidOut));
+        // The controls shown, as a press shows them.
+        CVeltropeAppModel::RequestInteractive();
+        ASSERT_TRUE(WaitUntil([&] {
+            return fixture.page1->property("interactive_controls_visible").toBool()
+                || fixture.page2->property("interactive_controls_visible").toBool();
+        }));
+
+        QQuickItem* addRoute = ButtonOf(*fixture.CurrentPage(), AddRouteButton::kTypeId);
+        ASSERT_TRUE(addRoute && addRoute->isVisible());
+        const std::size_t routes = MarkManager().GetRoutes().size();
+        ClickItem(fixture.window, addRoute);
+        ASSERT_TRUE(WaitUntil([] { return HasDoneButtonAction(); }));
+        EXPECT_EQ(MarkManager().GetRoutes().size(), routes + 1);
+        RunDoneButtonAction();
+
+        QQuickItem* search = ButtonOf(*fixture.CurrentPage(), FindPlaceButton::kTypeId);
+        ASSERT_TRUE(search && search->isVisible());
+        ClickItem(fixture.window, search);
+        CDlgFindPlace* findPlace = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (findPlace = fixture.window->findChild<CDlgFindPlace*>()) != nullptr; }));
+        ASSERT_TRUE(WaitOpen(findPlace));
+        ASSERT_TRUE(CloseThroughFrame(findPlace, 1));
+    }
+    MarkManager().DeleteAll();
 }
 
 } // namespace

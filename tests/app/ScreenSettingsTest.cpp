@@ -110,7 +110,10 @@ TEST_F(ScreenSettings, ShowsTheSizeWithOneDecimalAndKeepsOrRoundsIt)
     EXPECT_EQ(closes, 5);
 }
 
-TEST_F(ScreenSettings, ASizeWithoutNumberOrOutOfRangeKeepsTheScreenAndSaysTheRange)
+// An accept with a size the dialog refuses says the range and keeps the
+// dialog open with every edit, the screen as it was; once the size is
+// mended the accept takes them all.
+TEST_F(ScreenSettings, ASizeWithoutNumberOrOutOfRangeKeepsTheDialogWithItsEditsAndSaysTheRange)
 {
     struct Case {
         std::int32_t distanceUnit;
@@ -135,20 +138,43 @@ TEST_F(ScreenSettings, ASizeWithoutNumberOrOutOfRangeKeepsTheScreenAndSaysTheRan
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.width) + " x " + c.height);
         messages.boxes.clear();
+        closes = 0;
         g_units->distanceUnit = c.distanceUnit;
         CDlg_ScreenSettings* dialog = Open();
         ASSERT_NE(dialog, nullptr);
-        Type(dialog, "nameField", "Tablet");
+        const std::string shownWidth = Text(dialog, "widthField");
+        const bool ticked = dialog->adjustGrid();
+        Type(dialog, "nameField", "Helm screen");
         Type(dialog, "widthField", c.width);
         Type(dialog, "heightField", c.height);
-        Part(dialog, "adjustBox")->setProperty("checked", true);
-        ASSERT_TRUE(CloseThroughFrame(dialog, 0));
+        Part(dialog, "adjustBox")->setProperty("checked", !ticked);
+        QMetaObject::invokeMethod(FrameOf(dialog), "accept");
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_EQ(messages.boxes[0].text, c.message);
+        EXPECT_FALSE(dialog->IsClosing());
+        EXPECT_EQ(closes, 0);
+        EXPECT_EQ(Text(dialog, "nameField"), "Helm screen");
+        EXPECT_EQ(Text(dialog, "widthField"), c.width);
+        EXPECT_EQ(Text(dialog, "heightField"), c.height);
+        EXPECT_EQ(Part(dialog, "adjustBox")->property("checked").toBool(), !ticked);
+        EXPECT_EQ(dialog->adjustGrid(), ticked) << "the tick is kept only when accepted";
         EXPECT_EQ(Screen().width, 1024u);
         EXPECT_EQ(Screen().height, 600u);
         EXPECT_EQ(Screen().name, "");
         EXPECT_FALSE(Screen().TakeModified());
-        ASSERT_EQ(messages.boxes.size(), 1u);
-        EXPECT_EQ(messages.boxes[0].text, c.message);
+
+        Type(dialog, "widthField", shownWidth.c_str());
+        Type(dialog, "heightField", c.distanceUnit == CUnits::kMiles ? "6.5" : "16.5");
+        Part(dialog, "adjustBox")->setProperty("checked", false);
+        ASSERT_TRUE(CloseThroughFrame(dialog, 0));
+        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(messages.boxes.size(), 1u);
+        EXPECT_EQ(Screen().name, "Helm screen");
+        EXPECT_EQ(Screen().width, 1024u);
+        EXPECT_EQ(Screen().height, 650u);
+        Screen().name.clear();
+        Screen().height = 600;
+        Screen().TakeModified();
     }
 }
 
@@ -282,7 +308,8 @@ TEST_F(ScreenSettings, TheOwnerAndTheScreenMayGoWhileTheDialogIsOpen)
         for (const auto& each : layout.PageSets())
             sizes.emplace_back(each->width, each->height);
 
-        ASSERT_TRUE(CloseThroughFrame(dialog, 0));
+        const QPointer<QQuickItem> closing(dialog);
+        QMetaObject::invokeMethod(FrameOf(dialog), "accept");
         CMessageBoxDlg* refusal = nullptr;
         for (CMessageBoxDlg* box : fixture->window->findChildren<CMessageBoxDlg*>()) {
             if (!box->IsClosing() && box->title == QStringLiteral("Edit Screen Layout"))
@@ -290,10 +317,13 @@ TEST_F(ScreenSettings, TheOwnerAndTheScreenMayGoWhileTheDialogIsOpen)
         }
         if (c.screenGoes) {
             EXPECT_EQ(refusal, nullptr) << "nothing applied to another screen";
+            ASSERT_TRUE(WaitGone(closing));
         } else {
             ASSERT_NE(refusal, nullptr);
             EXPECT_EQ(refusal->parentItem(), fixture->Item("dlgParent"));
             ASSERT_TRUE(CloseThroughFrame(refusal, 0));
+            EXPECT_FALSE(dialog->IsClosing());
+            ASSERT_TRUE(CloseThroughFrame(dialog, 1));
         }
         std::vector<std::pair<std::uint32_t, std::uint32_t>> after;
         for (const auto& each : layout.PageSets())

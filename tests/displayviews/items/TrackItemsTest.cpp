@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using namespace ostrel::test;
@@ -66,8 +68,10 @@ TEST(TrackItems, AveragesNeedMoreThanTenSecondsOfTheRecordedTrack)
 
 // A boat sailing steadily at 5.8 knots, its position through the feed
 // every 4 s: the recorder keeps a point now and then, and between its
-// points both averages read the boat's speed.
-TEST(TrackItems, BothAveragesReadASteadySpeedBetweenRecordedPoints)
+// points both averages read the boat's speed, and the distance reaches the
+// boat at every fix, so that it agrees with the elapsed time and the
+// averages.
+TEST(TrackItems, TheDistanceAndBothAveragesFollowASteadySpeedBetweenRecordedPoints)
 {
     const UnitsForTest units(UnitsForTest::System::Nautical);
     const CleanTrackManager clean;
@@ -75,6 +79,7 @@ TEST(TrackItems, BothAveragesReadASteadySpeedBetweenRecordedPoints)
     ItemPage page;
     auto& moving = page.Place<AverageSpeedMoving::CSettings>();
     auto& overall = page.Place<AverageSpeedOverall::CSettings>();
+    auto& distance = page.Place<Distance::CSettings>();
     page.Attach();
     constexpr double kKnots = 5.8;
     constexpr double kMetresPerSecond = kKnots * 1852.0 / 3600.0;
@@ -94,6 +99,7 @@ TEST(TrackItems, BothAveragesReadASteadySpeedBetweenRecordedPoints)
         ++betweenPoints;
         EXPECT_EQ(page.Value(moving), "5.8");
         EXPECT_EQ(page.Value(overall), "5.8");
+        EXPECT_NEAR(std::stod(page.Value(distance)), kMetresPerSecond * seconds / 1852.0, 0.0011);
     }
     EXPECT_GT(betweenPoints, 10) << "the fixes fell mostly between recorded points";
     OwnShip().fixType = CDataGPSPosition::kNoFix;

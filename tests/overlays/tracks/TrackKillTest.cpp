@@ -5,6 +5,7 @@
 #include "core/files/RecordJournal.h"
 #include "instruments/ownship/OwnShipData.h"
 #include "platform/FileSystem.h"
+#include "tests/instruments/ownship/OwnShipTestSupport.h"
 #include "tests/overlays/tracks/TrackFixtures.h"
 #include "tests/support/KilledChild.h"
 #include "tests/support/TestEnvironment.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -28,9 +30,16 @@ constexpr int kReportedPoints = 300; // before the parent kills it
 // The child: records a fix of the kind every millisecond and reports each
 // point once the recorder has it, saving the tracks once after
 // `savedPoints` (never when 0), and splitting the track at its last point
-// after `splitPoints` (never when 0), which saves them too.
-void RecordUntilKilled(std::int32_t fixType, int savedPoints, int splitPoints = 0)
+// after `splitPoints` (never when 0), which saves them too. After
+// `backPoints` (never when 0) the fixes' times go back an hour, as a
+// recording replayed again does; the clocks then run on as far as the
+// fixes say each time, so that the recorder learns that little real time
+// passed.
+void RecordUntilKilled(std::int32_t fixType, int savedPoints, int splitPoints = 0, int backPoints = 0)
 {
+    std::optional<TestClocks> clocks;
+    if (backPoints > 0)
+        clocks.emplace(kStartTime);
     std::printf("home %s\nfile %s\njournal %s\n", TestHome().c_str(), CTrackManager::FilePath().c_str(),
         CTrackManager::JournalPath().c_str());
     CTrackManager& manager = TrackManager();
@@ -53,7 +62,10 @@ void RecordUntilKilled(std::int32_t fixType, int savedPoints, int splitPoints = 
             std::printf("split\n");
         }
         std::fflush(stdout);
-        point = PointFrom(point, 10.0, 25.0, point.time + 21.0, point.altitude + 0.5f);
+        point
+            = PointFrom(point, 10.0, 25.0, point.time + (i + 1 == backPoints ? -3600.0 : 21.0), point.altitude + 0.5f);
+        if (clocks)
+            PassTime(21.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -72,6 +84,11 @@ TEST(TrackKill, DISABLED_ChildRecordsASimulationUntilKilled)
 TEST(TrackKill, DISABLED_ChildSplitsItsTrackAndRecordsUntilKilled)
 {
     RecordUntilKilled(CDataGPSPosition::kGPSFix, 0, kSavedPoints);
+}
+
+TEST(TrackKill, DISABLED_ChildRecordsWhileTheTimesGoBackUntilKilled)
+{
+    RecordUntilKilled(CDataGPSPosition::kGPSFix, kSavedPoints, 0, 2 * kSavedPoints);
 }
 
 // What a child reported before it was killed.
@@ -152,6 +169,22 @@ TEST(TrackKill, LoadRecoversEveryPointReportedBeforeTheKill)
     ChildReport child;
     ASSERT_NO_FATAL_FAILURE(RunChildUntilKilled("DISABLED_ChildRecordsUntilKilled", child));
     ASSERT_TRUE(child.saved);
+    ASSERT_NO_FATAL_FAILURE(TakeFilesOf(child));
+
+    ASSERT_TRUE(TrackManager().Load());
+    ExpectEveryReportedPoint(child);
+}
+
+// The fixes' times went back after points the file holds: the recorder
+// went on with the track, and every point comes back, those recorded
+// after the times went back among them.
+TEST(TrackKill, PointsRecordedAfterTheTimesWentBackComeBack)
+{
+    const CleanTrackManager clean;
+    ChildReport child;
+    ASSERT_NO_FATAL_FAILURE(RunChildUntilKilled("DISABLED_ChildRecordsWhileTheTimesGoBackUntilKilled", child));
+    ASSERT_TRUE(child.saved);
+    ASSERT_LT(*child.reported.begin(), kStartTime) << "times before the first one were recorded";
     ASSERT_NO_FATAL_FAILURE(TakeFilesOf(child));
 
     ASSERT_TRUE(TrackManager().Load());

@@ -24,6 +24,8 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -696,6 +698,61 @@ TEST(TrackJournal, APointOffTheGlobeIsNotReplayed)
     EXPECT_EQ(track.GetPointCount(), 2u);
     EXPECT_EQ(track.GetFirstPoint()->time, 100.0);
     EXPECT_EQ(track.GetLastPoint()->time, 120.0);
+}
+
+// The track's points in order, a section's first point repeating the one
+// before counted once.
+std::vector<std::pair<double, double>> TimesAndLongitudes(const COverlayTrack& track)
+{
+    std::vector<std::pair<double, double>> points;
+    for (const auto& section : track.Sections()) {
+        for (int i = section.get() == track.Sections().front().get() ? 0 : 1; i < section->Count(); ++i)
+            points.emplace_back(section->Point(i).time, section->Point(i).longitude);
+    }
+    return points;
+}
+
+// GPS times that go back while a track records (a recording replayed again
+// over the same connection, in a few seconds of real time): the recorder
+// keeps the points where they came, and after a kill the journal gives
+// every one of them back, in the order they were recorded.
+TEST(TrackJournal, PointsRecordedAfterTheTimesWentBackAreReplayedAfterAKill)
+{
+    const CleanTrackManager clean;
+    const TestClocks clocks(kRecordingStartTime);
+    CTrackManager& manager = TrackManager();
+    manager.StartNewTrack();
+    TrackPoint point = kOrigin;
+    Publish(Fix(point, true));
+    const auto sail = [&point](int fixes) {
+        for (int i = 0; i < fixes; ++i) {
+            PassTime(3.0);
+            Publish(Fix(point = PointFrom(point, 90.0, 30.0, point.time + 3.0, 0.0f), true));
+        }
+    };
+    sail(12);
+    point.time -= 600.0;
+    sail(8);
+    ASSERT_EQ(manager.Tracks().size(), 1u);
+    const auto recorded = TimesAndLongitudes(*manager.Tracks().back());
+    ASSERT_EQ(recorded.size(), 21u);
+
+    // The kill: nothing saved but the journal.
+    manager.DiscardAll();
+    ASSERT_TRUE(manager.Load());
+    ASSERT_EQ(manager.Tracks().size(), 1u);
+    EXPECT_EQ(TimesAndLongitudes(*manager.Tracks().back()), recorded);
+    EXPECT_TRUE(manager.IsChanged());
+
+    // Saved, and the journal (as a kill right after the save leaves it)
+    // written again: nothing comes twice.
+    const std::string journal = ReadFile(CTrackManager::JournalPath());
+    ASSERT_TRUE(manager.Save());
+    WriteFile(CTrackManager::JournalPath(), journal);
+    manager.DiscardAll();
+    ASSERT_TRUE(manager.Load());
+    ASSERT_EQ(manager.Tracks().size(), 1u);
+    EXPECT_EQ(TimesAndLongitudes(*manager.Tracks().back()), recorded);
 }
 
 TEST(TrackJournal, EveryRecordedPointIsJournalledUntilTheNextSave)
