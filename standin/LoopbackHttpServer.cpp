@@ -140,7 +140,7 @@ struct LoopbackHttpServer::Head {
 struct LoopbackHttpServer::Connection {
     std::uint64_t id = 0;
     std::unique_ptr<ServerSocket> socket;
-    std::chrono::steady_clock::time_point opened;
+    ServerClock::Time opened;
     // Runs to the request's deadline while it comes.
     QTimer deadline;
     // Runs while its answer waits to go.
@@ -155,14 +155,15 @@ struct LoopbackHttpServer::Connection {
     // An answer that never comes: the connection ends with its client.
     bool stalled = false;
     // When the answer began to go.
-    std::chrono::steady_clock::time_point answerStart;
+    ServerClock::Time answerStart;
     Content content;
     std::int64_t next = 0; // next body byte to send
     std::int64_t end = 0; // one past the last body byte to send
 };
 
-LoopbackHttpServer::LoopbackHttpServer(quint16 port)
-    : m_server(new Listener(this, [this](qintptr descriptor) { OnAccepted(descriptor); }))
+LoopbackHttpServer::LoopbackHttpServer(quint16 port, ServerClock clock)
+    : m_clock(clock)
+    , m_server(new Listener(this, [this](qintptr descriptor) { OnAccepted(descriptor); }))
 {
     // Connections that come in a crowd wait in the kernel's queue until the
     // server takes them, rather than being refused there unseen.
@@ -270,7 +271,7 @@ void LoopbackHttpServer::OnAccepted(qintptr descriptor)
     auto made = std::make_unique<Connection>();
     Connection& connection = *made;
     connection.id = id;
-    connection.opened = std::chrono::steady_clock::now();
+    connection.opened = m_clock.Now();
     const auto live = std::count_if(
         m_connections.begin(), m_connections.end(), [](const auto& entry) { return !entry.second->socket->IsGone(); });
     if (static_cast<std::size_t>(live) >= kMaxConnections)
@@ -369,8 +370,7 @@ void LoopbackHttpServer::SetDeadline(Connection& connection)
         : 0;
     const auto deadline = connection.opened + m_limits.headTime
         + microseconds(bodyBytes * 1000000 / std::max<qint64>(m_limits.minBodyRate, 1));
-    const auto left = ceil<milliseconds>(deadline - steady_clock::now());
-    connection.deadline.start(std::max(left, milliseconds(0)));
+    m_clock.StartTimer(connection.deadline, deadline);
 }
 
 void LoopbackHttpServer::CheckAnswerRate(Connection& connection)
@@ -384,11 +384,15 @@ void LoopbackHttpServer::CheckAnswerRate(Connection& connection)
         return;
     const auto due = connection.answerStart + m_limits.headTime
         + microseconds(socket.BytesSent() * 1000000 / std::max<qint64>(m_limits.minAnswerRate, 1));
-    const auto left = ceil<milliseconds>(due - steady_clock::now());
-    if (left <= milliseconds(0))
+    if (due <= m_clock.Now())
         Drop(socket);
     else
-        connection.deadline.start(left);
+        m_clock.StartTimer(connection.deadline, due);
+}
+
+void LoopbackHttpServer::StartIdle(Connection& connection)
+{
+    m_clock.StartTimer(connection.idle, m_clock.Now() + std::chrono::milliseconds(m_idleMs));
 }
 
 void LoopbackHttpServer::ReadRequest(Connection& connection)
@@ -432,7 +436,7 @@ void LoopbackHttpServer::OnInputEnded(std::uint64_t id)
     // reads its answer.
     if (connection->answered) {
         if (IsHeld(id))
-            connection->idle.start(m_idleMs);
+            StartIdle(*connection);
         return;
     }
     // The client said all it had to say: its request will never be whole.
@@ -710,8 +714,8 @@ void LoopbackHttpServer::SendBody(
     Connection& connection, QByteArray head, const Content& content, std::int64_t from, std::int64_t to)
 {
     connection.answered = true;
-    connection.answerStart = std::chrono::steady_clock::now();
-    connection.deadline.start(m_limits.headTime);
+    connection.answerStart = m_clock.Now();
+    m_clock.StartTimer(connection.deadline, connection.answerStart + m_limits.headTime);
     connection.content = content;
     connection.next = from;
     connection.end = to;
@@ -732,7 +736,7 @@ void LoopbackHttpServer::StreamBody(std::uint64_t id)
         return;
     ServerSocket& socket = *connection->socket;
     // A client that takes nothing for the idle time is dropped.
-    connection->idle.start(m_idleMs);
+    StartIdle(*connection);
     while (!socket.IsGone() && socket.BytesToWrite() <= kStreamPiece) {
         if (connection->next >= connection->end) {
             connection->content = {};

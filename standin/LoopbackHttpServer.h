@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standin/ServedFile.h"
+#include "standin/ServerClock.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -101,7 +102,8 @@ public:
     // Port 0 takes an ephemeral port; a fixed one (for a service whose port
     // the program derives) needs a test that runs alone (RUN_SERIAL). A port
     // that cannot be taken leaves the server without one: see ListenError.
-    explicit LoopbackHttpServer(quint16 port = 0);
+    // The deadlines and idle times run on the clock.
+    explicit LoopbackHttpServer(quint16 port = 0, ServerClock clock = ServerClock());
     ~LoopbackHttpServer() override;
 
     bool IsListening() const;
@@ -170,6 +172,7 @@ private:
     // Drops a client that took its answer below the minimum rate while
     // bytes of it wait; else sets the deadline by what it took so far.
     void CheckAnswerRate(Connection& connection);
+    void StartIdle(Connection& connection);
     bool IsHeld(std::uint64_t id) const;
     void Erase(std::uint64_t id);
     // Takes the connection's share of the bytes held for requests to
@@ -195,6 +198,7 @@ private:
     void StreamBody(std::uint64_t id);
     void Log(const Request& request, int status) const;
 
+    ServerClock m_clock;
     QTcpServer* m_server;
     std::string m_listenError;
     std::string m_folder;
