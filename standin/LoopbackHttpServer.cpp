@@ -1,5 +1,6 @@
 #include "standin/LoopbackHttpServer.h"
 
+#include "standin/RateWindow.h"
 #include "standin/ServerSocket.h"
 
 #include <QFile>
@@ -140,11 +141,16 @@ struct LoopbackHttpServer::Head {
 struct LoopbackHttpServer::Connection {
     std::uint64_t id = 0;
     std::unique_ptr<ServerSocket> socket;
-    std::chrono::steady_clock::time_point opened;
-    // Runs to the request's deadline while it comes.
+    ServerClock::Time opened;
+    // Runs to the deadline of the request while it comes, then of the
+    // answer while bytes of it wait.
     QTimer deadline;
-    // Runs while its answer waits to go.
+    // Runs once the whole answer went to the kernel, or once the client of
+    // a held request ended its side.
     QTimer idle;
+    // The body's bytes received once the head is whole, then the answer's
+    // bytes the kernel took.
+    RateWindow pace;
     QByteArray received;
     // This connection's share of the bytes held for requests.
     qint64 reserved = 0;
@@ -154,15 +160,14 @@ struct LoopbackHttpServer::Connection {
     bool answered = false;
     // An answer that never comes: the connection ends with its client.
     bool stalled = false;
-    // When the answer began to go.
-    std::chrono::steady_clock::time_point answerStart;
     Content content;
     std::int64_t next = 0; // next body byte to send
     std::int64_t end = 0; // one past the last body byte to send
 };
 
-LoopbackHttpServer::LoopbackHttpServer(quint16 port)
-    : m_server(new Listener(this, [this](qintptr descriptor) { OnAccepted(descriptor); }))
+LoopbackHttpServer::LoopbackHttpServer(quint16 port, ServerClock clock)
+    : m_clock(clock)
+    , m_server(new Listener(this, [this](qintptr descriptor) { OnAccepted(descriptor); }))
 {
     // Connections that come in a crowd wait in the kernel's queue until the
     // server takes them, rather than being refused there unseen.
@@ -270,17 +275,21 @@ void LoopbackHttpServer::OnAccepted(qintptr descriptor)
     auto made = std::make_unique<Connection>();
     Connection& connection = *made;
     connection.id = id;
-    connection.opened = std::chrono::steady_clock::now();
+    connection.opened = m_clock.Now();
     const auto live = std::count_if(
         m_connections.begin(), m_connections.end(), [](const auto& entry) { return !entry.second->socket->IsGone(); });
     if (static_cast<std::size_t>(live) >= kMaxConnections)
-        DropIdleLongest();
+        MakeRoom();
     m_connections.emplace(id, std::move(made));
     connection.socket = std::make_unique<ServerSocket>(descriptor);
     ServerSocket* socket = connection.socket.get();
     connect(socket, &ServerSocket::received, this, [this, id](const QByteArray& bytes) { OnReceived(id, bytes); });
     connect(socket, &ServerSocket::inputEnded, this, [this, id] { OnInputEnded(id); });
     connect(socket, &ServerSocket::drained, this, [this, id] { StreamBody(id); });
+    connect(socket, &ServerSocket::sent, this, [this, id](qint64 bytes) {
+        if (Connection* sending = Find(id))
+            sending->pace.Add(m_clock.Now(), bytes);
+    });
     // Not while the socket tells it: it is deleted from the event loop.
     connect(
         socket, &ServerSocket::gone, this, [this, id] { Erase(id); }, Qt::QueuedConnection);
@@ -288,30 +297,37 @@ void LoopbackHttpServer::OnAccepted(qintptr descriptor)
     connect(&connection.idle, &QTimer::timeout, this, [this, id] { OnIdle(id); });
     connection.deadline.setSingleShot(true);
     connect(&connection.deadline, &QTimer::timeout, this, [this, id] { OnDeadline(id); });
-    SetDeadline(connection);
+    ArmDeadline(connection);
 }
 
-void LoopbackHttpServer::DropIdleLongest()
+bool LoopbackHttpServer::MakesRoomBefore(const Connection& one, const Connection& other)
+{
+    const auto order = [](const Connection& connection) {
+        return std::pair(connection.headRead || connection.answered, connection.socket->LastActivity());
+    };
+    return order(one) < order(other);
+}
+
+void LoopbackHttpServer::MakeRoom()
 {
     // A request that came, or an answer the client took, while the event
     // loop was busy is no idleness: the one chosen is looked at first, and
-    // dropped when it is still the one idle longest.
+    // dropped when it is still the one to go.
     std::set<std::uint64_t> lookedAt;
     for (;;) {
-        Connection* idlest = nullptr;
+        Connection* first = nullptr;
         std::size_t live = 0;
         for (const auto& [id, connection] : m_connections) {
-            const ServerSocket& socket = *connection->socket;
-            if (socket.IsGone())
+            if (connection->socket->IsGone())
                 continue;
             ++live;
-            if (!idlest || socket.LastActivity() < idlest->socket->LastActivity())
-                idlest = connection.get();
+            if (!first || MakesRoomBefore(*connection, *first))
+                first = connection.get();
         }
-        if (!idlest || live < kMaxConnections)
+        if (!first || live < kMaxConnections)
             return;
-        ServerSocket& socket = *idlest->socket;
-        if (!lookedAt.insert(idlest->id).second) {
+        ServerSocket& socket = *first->socket;
+        if (!lookedAt.insert(first->id).second) {
             Drop(socket);
             return;
         }
@@ -355,40 +371,58 @@ void LoopbackHttpServer::OnReceived(std::uint64_t id, const QByteArray& bytes)
         Refuse(*connection, connection->request, 503);
         return;
     }
+    const bool bodyComing = connection->headRead;
+    const qint64 bodyBefore = BodyReceived(*connection);
     connection->received += bytes;
     ReadRequest(*connection);
-    if (!connection->answered)
-        SetDeadline(*connection);
+    // The bytes move the deadline on; its timer looks again when it fires.
+    if (bodyComing && !connection->answered)
+        connection->pace.Add(m_clock.Now(), BodyReceived(*connection) - bodyBefore);
 }
 
-void LoopbackHttpServer::SetDeadline(Connection& connection)
+ServerClock::Time LoopbackHttpServer::Deadline(const Connection& connection) const
 {
-    using namespace std::chrono;
-    const qint64 bodyBytes = connection.headRead
+    if (!connection.answered && !connection.headRead)
+        return connection.opened + m_limits.headTime;
+    const qint64 rate = connection.answered ? m_limits.minAnswerRate : m_limits.minBodyRate;
+    return connection.pace.FallsShort(rate * m_limits.headTime.count() / 1000);
+}
+
+qint64 LoopbackHttpServer::BodyReceived(const Connection& connection)
+{
+    return connection.headRead
         ? std::min(connection.received.size() - connection.head.bodyStart, connection.head.bodyLength)
         : 0;
-    const auto deadline = connection.opened + m_limits.headTime
-        + microseconds(bodyBytes * 1000000 / std::max<qint64>(m_limits.minBodyRate, 1));
-    const auto left = ceil<milliseconds>(deadline - steady_clock::now());
-    connection.deadline.start(std::max(left, milliseconds(0)));
+}
+
+void LoopbackHttpServer::StartIdle(Connection& connection)
+{
+    m_clock.StartTimer(connection.idle, m_clock.Now() + std::chrono::milliseconds(m_idleMs));
+}
+
+bool LoopbackHttpServer::ArmDeadline(Connection& connection)
+{
+    const ServerClock::Time deadline = Deadline(connection);
+    if (deadline == ServerClock::Time::max()) {
+        connection.deadline.stop();
+        return true;
+    }
+    if (deadline <= m_clock.Now())
+        return false;
+    m_clock.StartTimer(connection.deadline, deadline);
+    return true;
 }
 
 void LoopbackHttpServer::CheckAnswerRate(Connection& connection)
 {
-    using namespace std::chrono;
     ServerSocket& socket = *connection.socket;
     // What the kernel took while the event loop was busy still counts.
     socket.SendWaiting();
     // Once the whole answer is with the kernel, the idle time ends it.
     if (socket.IsGone() || socket.BytesToWrite() == 0)
         return;
-    const auto due = connection.answerStart + m_limits.headTime
-        + microseconds(socket.BytesSent() * 1000000 / std::max<qint64>(m_limits.minAnswerRate, 1));
-    const auto left = ceil<milliseconds>(due - steady_clock::now());
-    if (left <= milliseconds(0))
+    if (!ArmDeadline(connection))
         Drop(socket);
-    else
-        connection.deadline.start(left);
 }
 
 void LoopbackHttpServer::ReadRequest(Connection& connection)
@@ -402,6 +436,8 @@ void LoopbackHttpServer::ReadRequest(Connection& connection)
             return;
         }
         connection.headRead = true;
+        connection.pace.Start(m_clock.Now(), m_limits.headTime);
+        connection.pace.Add(m_clock.Now(), BodyReceived(connection));
     }
     if (connection.received.size() - connection.head.bodyStart < connection.head.bodyLength)
         return;
@@ -432,7 +468,7 @@ void LoopbackHttpServer::OnInputEnded(std::uint64_t id)
     // reads its answer.
     if (connection->answered) {
         if (IsHeld(id))
-            connection->idle.start(m_idleMs);
+            StartIdle(*connection);
         return;
     }
     // The client said all it had to say: its request will never be whole.
@@ -465,7 +501,7 @@ void LoopbackHttpServer::OnDeadline(std::uint64_t id)
     // loop was busy, still counts.
     connection->socket->ReadWaiting();
     connection = Find(id);
-    if (!connection || connection->answered || connection->deadline.isActive())
+    if (!connection || connection->answered || ArmDeadline(*connection))
         return;
     // A connection kept for a request that never came ends quietly: a
     // client takes a connection closed while idle for one to open anew,
@@ -710,8 +746,8 @@ void LoopbackHttpServer::SendBody(
     Connection& connection, QByteArray head, const Content& content, std::int64_t from, std::int64_t to)
 {
     connection.answered = true;
-    connection.answerStart = std::chrono::steady_clock::now();
-    connection.deadline.start(m_limits.headTime);
+    connection.pace.Start(m_clock.Now(), m_limits.headTime);
+    ArmDeadline(connection);
     connection.content = content;
     connection.next = from;
     connection.end = to;
@@ -731,12 +767,14 @@ void LoopbackHttpServer::StreamBody(std::uint64_t id)
     if (!connection || !connection->answered)
         return;
     ServerSocket& socket = *connection->socket;
-    // A client that takes nothing for the idle time is dropped.
-    connection->idle.start(m_idleMs);
     while (!socket.IsGone() && socket.BytesToWrite() <= kStreamPiece) {
         if (connection->next >= connection->end) {
             connection->content = {};
             socket.CloseWhenWritten();
+            // A client that still has not ended its side the idle time
+            // after the kernel took all of it is closed.
+            if (socket.BytesToWrite() == 0)
+                StartIdle(*connection);
             return;
         }
         const std::int64_t count = std::min(kStreamPiece, connection->end - connection->next);

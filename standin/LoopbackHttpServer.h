@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standin/ServedFile.h"
+#include "standin/ServerClock.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -63,31 +64,32 @@ public:
     // whole by its deadline (RequestLimits) gets 408 and its connection is
     // dropped; a connection on which no request began is closed then,
     // without one. A connection beyond kMaxConnections open ones takes the
-    // place of the one idle longest, which is closed; a request whose bytes
+    // place of one that is closed (MakesRoomBefore); a request whose bytes
     // would take those received for requests across connections beyond the
     // budget gets 503. The connection is closed after every answer; a client
     // may half-close once its request is sent.
     static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
     static constexpr qint64 kMaxBodyBytes = 64 * 1024 * 1024;
     static constexpr std::size_t kMaxConnections = 64;
-    // A client that takes nothing of its answer for this long is dropped.
+    // A client that has not ended its side this long after its whole answer
+    // went to the kernel is closed.
     static constexpr int kRequestIdleMs = 10000;
 
-    // What a client may take of the server while its request comes. The
-    // head must be whole within the head time of the connection, and the
-    // body must keep up the minimum rate: each body byte received moves the
-    // connection's deadline on by its time at that rate, so a body of n
-    // bytes has n / minBodyRate beyond the head time in all, and a client
-    // that dribbles is dropped at the head time whatever it announced. The
-    // budget counts the bytes received, not those announced. An answer is
-    // taken the same way: from the head time after it began, its client
-    // must have taken the minimum answer rate's bytes for each second since,
-    // or is dropped while bytes of it wait.
+    // What a client may take of the server. The head of a request must be
+    // whole within the head time of its connection, however the client
+    // paces its bytes. After it, the body must keep up the minimum rate on
+    // average over the last head time (a sliding window), and an answer
+    // must be taken at its minimum rate the same way from its start: once
+    // one window has passed, a client whose bytes over the window before
+    // fall short of it, as one that moves nothing for a head time, is
+    // dropped. The bytes of an answer count as taken once the kernel took
+    // them; its buffers, which take megabytes at once, count for one window
+    // only. The budget counts the bytes received, not those announced.
     struct RequestLimits {
         std::chrono::milliseconds headTime { 10000 };
-        qint64 minBodyRate = 1024 * 1024; // bytes a second
+        qint64 minBodyRate = 4 * 1024; // bytes a second
         qint64 budget = 2 * kMaxBodyBytes; // bytes held across connections
-        qint64 minAnswerRate = 1024 * 1024; // bytes a second
+        qint64 minAnswerRate = 4 * 1024; // bytes a second
     };
 
     using ByteAt = std::function<char(std::int64_t offset)>;
@@ -101,7 +103,8 @@ public:
     // Port 0 takes an ephemeral port; a fixed one (for a service whose port
     // the program derives) needs a test that runs alone (RUN_SERIAL). A port
     // that cannot be taken leaves the server without one: see ListenError.
-    explicit LoopbackHttpServer(quint16 port = 0);
+    // The deadlines and idle times run on the clock.
+    explicit LoopbackHttpServer(quint16 port = 0, ServerClock clock = ServerClock());
     ~LoopbackHttpServer() override;
 
     bool IsListening() const;
@@ -129,8 +132,8 @@ public:
     // Requests() keeps the bodies of the requests from now on.
     void KeepRequestBodies() { m_keepBodies = true; }
     void SetRequestLimits(const RequestLimits& limits) { m_limits = limits; }
-    // The idle time after which a client that takes nothing of its answer,
-    // or a held request whose client ended its side, is dropped.
+    // The idle time after which a client that has its whole answer, or a
+    // held request whose client ended its side, is dropped.
     void SetRequestIdleTime(int milliseconds) { m_idleMs = milliseconds; }
     std::size_t ConnectionCount() const { return m_connections.size(); }
 
@@ -156,17 +159,29 @@ private:
     struct Head;
 
     void OnAccepted(qintptr descriptor);
-    // Makes room for one more connection: drops the open one whose bytes
-    // moved longest ago, once what waits on it has been read and sent.
-    void DropIdleLongest();
+    // Makes room for one more connection: drops the open one that makes
+    // room first, once what waits on it has been read and sent.
+    void MakeRoom();
+    // A connection whose request's head is still to come goes before one
+    // whose request was read (its client loses no more than a head, and a
+    // crowd of idle or dribbling clients pushes out no client whose request
+    // or answer goes, however slow its link); among them the one whose
+    // bytes moved longest ago.
+    static bool MakesRoomBefore(const Connection& one, const Connection& other);
     Connection* Find(std::uint64_t id) const;
     void OnReceived(std::uint64_t id, const QByteArray& bytes);
     void OnInputEnded(std::uint64_t id);
     void OnIdle(std::uint64_t id);
     void OnDeadline(std::uint64_t id);
-    // Sets the connection's timer to its deadline: the head time from its
-    // start, and the time of the body bytes received at the minimum rate.
-    void SetDeadline(Connection& connection);
+    // When the connection's client falls short if it moves nothing more:
+    // the head time from its start while its head comes, else the time at
+    // which its body or answer falls below the minimum rate.
+    ServerClock::Time Deadline(const Connection& connection) const;
+    // Sets the connection's timer to its deadline; false when it passed.
+    bool ArmDeadline(Connection& connection);
+    void StartIdle(Connection& connection);
+    // The bytes of the body received so far.
+    static qint64 BodyReceived(const Connection& connection);
     // Drops a client that took its answer below the minimum rate while
     // bytes of it wait; else sets the deadline by what it took so far.
     void CheckAnswerRate(Connection& connection);
@@ -195,6 +210,7 @@ private:
     void StreamBody(std::uint64_t id);
     void Log(const Request& request, int status) const;
 
+    ServerClock m_clock;
     QTcpServer* m_server;
     std::string m_listenError;
     std::string m_folder;

@@ -123,7 +123,10 @@ void ServerSocket::Flush()
 
 void ServerSocket::OnWritable()
 {
+    const qint64 sentBefore = m_sentInAll;
     Flush();
+    if (m_sentInAll > sentBefore)
+        emit sent(m_sentInAll - sentBefore);
     if (IsGone() || BytesToWrite() > 0)
         return;
     m_writeNotifier->setEnabled(false);
@@ -132,9 +135,10 @@ void ServerSocket::OnWritable()
         // closes once the client has ended its side too, or at once when
         // the client is dropped.
         ::shutdown(m_descriptor, SHUT_WR);
-        if (m_inputEnded || m_dropping)
+        if (m_inputEnded || m_dropping) {
             Close();
-        return;
+            return;
+        }
     }
     emit drained();
 }

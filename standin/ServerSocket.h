@@ -61,8 +61,11 @@ signals:
     void received(const QByteArray& bytes);
     // The client sent its last byte (a half-close or a close).
     void inputEnded();
-    // All that was written has gone to the kernel.
+    // All that was written has gone to the kernel (also once it closes,
+    // while it waits for the client to end its side).
     void drained();
+    // The kernel took these bytes of what was written.
+    void sent(qint64 bytes);
     // The descriptor is closed; the socket may be deleted from the event loop.
     void gone();
 

@@ -13,17 +13,25 @@
 
 namespace ostrel::test {
 
+// How long a crowd goes on: the connections each member opens at most, and
+// the real time.
+struct CrowdPersistence {
+    int mostOpenedEach = 1000;
+    qint64 lifetimeMs = 20000;
+};
+
 // Clients of one local process that hold the stand-in's connections: each
 // opens a connection, sends its request (none for an idle crowd) and takes
 // a little of the answer now and then, and opens another connection as soon
-// as its last one is closed, until the crowd goes or its time is up.
+// as its last one is closed, until the crowd goes or its persistence ends.
 class Crowd {
 public:
     static constexpr int kMembers = 64;
 
-    Crowd(quint16 port, QByteArray request)
+    Crowd(quint16 port, QByteArray request, CrowdPersistence persistence = {})
         : m_port(port)
         , m_request(std::move(request))
+        , m_persistence(persistence)
     {
         m_age.start();
         for (int i = 0; i < kMembers; ++i) {
@@ -63,8 +71,6 @@ public:
 
 private:
     static constexpr qint64 kPiece = 16 * 1024;
-    static constexpr int kMostOpened = 1000;
-    static constexpr qint64 kLifetimeMs = 20000;
 
     struct Member {
         QTcpSocket socket;
@@ -74,7 +80,7 @@ private:
 
     void Open(Member& member)
     {
-        if (member.opened >= kMostOpened || m_age.elapsed() > kLifetimeMs
+        if (member.opened >= m_persistence.mostOpenedEach || m_age.elapsed() > m_persistence.lifetimeMs
             || member.socket.state() != QAbstractSocket::UnconnectedState)
             return;
         ++member.opened;
@@ -83,6 +89,7 @@ private:
 
     quint16 m_port;
     QByteArray m_request;
+    CrowdPersistence m_persistence;
     QElapsedTimer m_age;
     int m_connected = 0;
     std::vector<std::unique_ptr<Member>> m_members;

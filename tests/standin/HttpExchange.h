@@ -46,6 +46,20 @@ inline Answer Exchange(const LoopbackHttpServer& server, const std::string& path
     return Exchange(server.BaseUrl(), path, post, range);
 }
 
+// The status line's code of an answer as it came on the wire, 0 for no
+// answer.
+inline int StatusOf(const QByteArray& answer)
+{
+    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
+}
+
+// The body of an answer as it came on the wire.
+inline QByteArray BodyOf(const QByteArray& answer)
+{
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : answer.mid(end + 4);
+}
+
 // Sends the bytes as they stand on a new connection to 127.0.0.1 and reads
 // until the server closes it; empty when it did not answer in time.
 inline QByteArray RawExchange(quint16 port, const QByteArray& bytes)

@@ -26,9 +26,11 @@
 
 namespace {
 
+using ostrel::test::BodyOf;
 using ostrel::test::Crowd;
 using ostrel::test::Exchange;
 using ostrel::test::LoopbackHttpServer;
+using ostrel::test::StatusOf;
 using ostrel::test::TestHome;
 using ostrel::test::WaitUntil;
 
@@ -99,18 +101,6 @@ private:
 QByteArray Post(const QByteArray& body)
 {
     return "POST /echo HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-// The status line's code, 0 for no answer.
-int StatusOf(const QByteArray& answer)
-{
-    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
-}
-
-QByteArray BodyOf(const QByteArray& answer)
-{
-    const qsizetype end = answer.indexOf("\r\n\r\n");
-    return end < 0 ? QByteArray() : answer.mid(end + 4);
 }
 
 class LoopbackServer : public ::testing::Test {
