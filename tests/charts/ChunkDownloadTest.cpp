@@ -151,7 +151,6 @@ TEST_F(ChunkDownload, ChunksOutsideTheGridOrWithoutAHeaderFail)
 // the local file consistent; a later download completes the chunk.
 TEST_F(ChunkDownload, EveryServerFaultFailsCleanlyAndALaterDownloadCompletes)
 {
-    SetNetworkTransferTimeout(500);
     const struct {
         LoopbackHttpServer::Fault fault;
         bool ok;
@@ -171,7 +170,11 @@ TEST_F(ChunkDownload, EveryServerFaultFailsCleanlyAndALaterDownloadCompletes)
         LocalChunkFile local(HomePath("fault" + std::to_string(index++) + ".vc3"), 0);
         ASSERT_TRUE(DownloadHeader(local));
         server.SetFault(kRemote, test.fault);
+        // A stalled answer ends by the transfer time-out: a short one, for
+        // it alone.
+        SetNetworkTransferTimeout(test.fault == LoopbackHttpServer::Fault::Stall ? 500 : kDefaultTransferTimeoutMs);
         const Outcome outcome = Download(local, 0, 1, 0);
+        SetNetworkTransferTimeout(kDefaultTransferTimeoutMs);
         EXPECT_EQ(outcome.ok, test.ok);
         EXPECT_EQ(client.Failed(), test.clientFailed);
         server.SetFault(kRemote, LoopbackHttpServer::Fault::None);
