@@ -410,9 +410,9 @@ TEST_F(LoopbackServer, ServesANormalClientWhileOneProcessHoldsItsConnections)
 {
     server.AddFile("/large.bin", QByteArray(40 * 1024 * 1024, 'l'));
     Crowd readers(server.Port(), "GET /large.bin HTTP/1.1\r\n\r\n");
-    ASSERT_TRUE(WaitUntil([&readers] { return readers.Taking() == Crowd::kMembers; }, 30000));
+    ASSERT_TRUE(WaitUntil([&readers] { return readers.Taking() == Crowd::kMembers; }));
     Crowd idle(server.Port(), {});
-    ASSERT_TRUE(WaitUntil([&idle] { return idle.Connected() >= Crowd::kMembers; }, 30000));
+    ASSERT_TRUE(WaitUntil([&idle] { return idle.Connected() >= Crowd::kMembers; }));
 
     for (int i = 0; i < 3; ++i) {
         const auto answer = Exchange(server, "/echo", "prompt");
