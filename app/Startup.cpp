@@ -74,7 +74,11 @@ const char* const kOrganizationDomain = "veltrope.example";
 const char* const kSampleChartName = "ijsselmeer";
 // A running instance that is loading its data answers late.
 constexpr int kGuardTimeoutMs = 1000;
-constexpr int kHandOverTimeoutMs = 1000;
+// A second start waits this long for the running instance to take its
+// command line: the instance takes it between the steps of its own start,
+// which on a busy machine run for seconds each, and a start that gave up
+// sooner would lose the files it was handed.
+constexpr int kHandOverTimeoutMs = 30000;
 
 QQmlApplicationEngine* g_engine = nullptr;
 

@@ -1,11 +1,13 @@
 # Run after each build of a test program (cmake -P): lists its cases and
 # writes the CTest file that runs them, CASES_A_PROCESS at a time in one
 # process. The cases of the suites in OWN_PROCESS each have a process and a
-# CTest test, named as the case.
+# CTest test, named as the case. With ONE_PROCESS, every case also runs in
+# a single process, the test "<program>.OneProcess".
 #
 # -D PROGRAM=<path> -D NAME=<program name> -D OUTPUT=<CTest file>
 # -D WORKING_DIRECTORY=<folder> -D CASES_A_PROCESS=<n> -D SECONDS_A_CASE=<s>
 # -D LABEL=<label> [-D RESOURCE_LOCK=<lock>] [-D OWN_PROCESS=<suite>,...]
+# [-D ONE_PROCESS=ON]
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -66,6 +68,7 @@ foreach(case IN LISTS own_cases)
   add_test_process("${case}" one_case " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
 endforeach()
 
+set(every_case ${shared_cases} ${own_cases})
 set(batch 0)
 list(LENGTH shared_cases left)
 while(left GREATER 0)
@@ -83,6 +86,10 @@ while(left GREATER 0)
   string(SUBSTRING "000" ${digits} -1 padding)
   add_test_process("${NAME}.${padding}${batch}" batch_cases "")
 endwhile()
+
+if(ONE_PROCESS)
+  add_test_process("${NAME}.OneProcess" every_case "")
+endif()
 
 string(APPEND script "set([==[${NAME}_TESTS]==] [==[${tests}]==])\n")
 file(WRITE "${OUTPUT}" "${script}")

@@ -52,6 +52,11 @@ std::size_t CCachedQuickChart::WantedChunks() const
     return m_worker ? m_worker->Web().WantedCount() : 0;
 }
 
+int CCachedQuickChart::DownloadFailures() const
+{
+    return m_worker ? m_worker->Web().Failures() : 0;
+}
+
 int CCachedQuickChart::Open(VT_HWND window, const char* path, const std::function<void(bool)>& done)
 {
     Close();

@@ -65,6 +65,9 @@ public:
     bool IsRendering() const;
     // Chunks still to be downloaded for the tiles shown.
     std::size_t WantedChunks() const;
+    // Chunk downloads that failed in a row; past three, no chunk is asked
+    // for again.
+    int DownloadFailures() const;
 
     // The missing-chunk callback given to the chart's tile fetch (worker thread).
     static bool CheckAutoDownload(

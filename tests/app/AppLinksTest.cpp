@@ -267,7 +267,7 @@ TEST_F(FileImport, AMapPackageIsInstalledAndItsChartOpens)
     CBounds box;
     ASSERT_TRUE(ImportFileOfAnyType({ window->model }, index, box));
     const std::string chartFile = GetMapStoreFolder() + "/pkg/far.vtc";
-    EXPECT_TRUE(WaitUntil([&] { return ShownMap() == chartFile; }, 20000)) << ShownMap();
+    EXPECT_TRUE(WaitUntil([&] { return ShownMap() == chartFile; })) << ShownMap();
     EXPECT_EQ(ReadFile(chartFile), ReadFile(MapPath(kFar)));
     EXPECT_TRUE(boxes.boxes.empty()) << Shown().front();
 }

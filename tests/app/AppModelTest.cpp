@@ -635,7 +635,7 @@ TEST(MainWindowState, ControlsFadeAfterTheTimeOutUnlessADialogIsOpen)
     CVeltropeAppModel* model = fixture.model;
     model->setUiControlsTimeout_ms(50);
     const auto opacity = [&] { return fixture.window->property("controlOpacity").toDouble(); };
-    ASSERT_TRUE(WaitUntil([&] { return opacity() < 0.1; }, 5000)) << "faded after the time-out";
+    ASSERT_TRUE(WaitUntil([&] { return opacity() < 0.1; })) << "faded after the time-out";
     EXPECT_FALSE(fixture.page1->property("interactive_controls_visible").toBool());
 
     const int* interactive = CountEmissions(model, &CVeltropeAppModel::setInteractive);
@@ -666,7 +666,7 @@ TEST(MainWindowState, ControlsFadeAfterTheTimeOutUnlessADialogIsOpen)
     CVeltropeAppModel::DialogClosed();
     EXPECT_TRUE(log.Contains("closed while none was open"));
     EXPECT_EQ(timeouts.size(), 2u);
-    EXPECT_TRUE(WaitUntil([&] { return opacity() < 0.1; }, 5000)) << "fading again";
+    EXPECT_TRUE(WaitUntil([&] { return opacity() < 0.1; })) << "fading again";
 }
 
 QQuickItem* AddDialog(MainWindowFixture& fixture, const char* qml)

@@ -114,13 +114,11 @@ public:
     QImage GrabWhen(const std::function<bool(const QImage&)>& condition)
     {
         QImage grab;
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                CHeartbeat::Tick();
-                grab = window->grabWindow();
-                return condition(grab);
-            },
-            20000));
+        EXPECT_TRUE(WaitUntil([&] {
+            CHeartbeat::Tick();
+            grab = window->grabWindow();
+            return condition(grab);
+        }));
         return grab;
     }
 

@@ -77,7 +77,7 @@ std::vector<std::string> Overlaps(const MainWindowFixture& main)
 // frame: a control that still overlaps then overlaps for good.
 std::vector<std::string> SettledOverlaps(const MainWindowFixture& main)
 {
-    WaitUntil([&main] { return Overlaps(main).empty(); }, 1000);
+    WaitUntil([&main] { return Overlaps(main).empty(); });
     return Overlaps(main);
 }
 
@@ -138,7 +138,7 @@ TEST(ControlBar, AStatusTextGoesAfterItsTime)
 
     CVeltropeAppModel::SetStatusText("Total distance: 0.45 NM");
     EXPECT_TRUE(main.Item("statusPill")->isVisible());
-    EXPECT_TRUE(WaitUntil([&main] { return main.model->statusText().isEmpty(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&main] { return main.model->statusText().isEmpty(); }));
     EXPECT_FALSE(main.Item("statusPill")->isVisible());
 }
 

@@ -339,7 +339,7 @@ TEST(DialogEditsOnCloseProgram, ATerminationSignalEndsTheProgramWithoutAsking)
         const RecordedMessageBoxes questions;
         const int result = RunMainWindowWith([&open](QQuickWindow* window) {
             // Ends a program the signal did not end.
-            QTimer::singleShot(5000, window, [] { QCoreApplication::exit(3); });
+            QTimer::singleShot(ostrel::test::WaitLimitMs(), window, [] { QCoreApplication::exit(3); });
             open(window);
             raise(SIGTERM);
         });

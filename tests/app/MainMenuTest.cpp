@@ -370,6 +370,10 @@ TEST(MainMenu, QuitAppAsksFirstAndEndsTheEventLoop300MillisecondsAfterYes)
     QQuickItem* menuButton = nullptr;
     bool runningAfterNo = false;
     QElapsedTimer sinceYes;
+    // Until the event loop ended, before the window and the data go.
+    qint64 tookMs = -1;
+    const QMetaObject::Connection loopEnded = QObject::connect(
+        qApp, &QCoreApplication::aboutToQuit, [&] { tookMs = sinceYes.isValid() ? sinceYes.elapsed() : -1; });
     const int result = RunMainWindowWith([&](QQuickWindow* window) {
         auto* model = window->findChild<CVeltropeAppModel*>(QStringLiteral("theApp"));
         menuButton = window->findChild<QQuickItem*>(QStringLiteral("menuButton"));
@@ -391,7 +395,7 @@ TEST(MainMenu, QuitAppAsksFirstAndEndsTheEventLoop300MillisecondsAfterYes)
             quit(0);
         });
     });
-    const qint64 tookMs = sinceYes.elapsed();
+    QObject::disconnect(loopEnded);
     boxes.reset();
     menus.reset();
     EXPECT_EQ(result, 0);

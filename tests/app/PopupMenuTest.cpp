@@ -8,6 +8,7 @@
 #include "shell/FileChooser.h"
 #include "shell/MessageBoxes.h"
 #include "shell/OpenDialogs.h"
+#include "tests/app/DialogTestSupport.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/overlays/marks/MarkTestSupport.h"
 
@@ -426,20 +427,36 @@ TEST_F(PopupMenu, WhatAnEntryOpensKeepsTheKeyboard)
     WriteFile(folder + "/only.gpx", "<gpx/>");
 
     std::vector<std::string> answers;
+    // The box has grown to its place, which takes the keys.
+    const auto boxOpen = [this] {
+        const QList<CMessageBoxDlg*> boxes = fixture->window->findChildren<CMessageBoxDlg*>();
+        return !boxes.isEmpty() && WaitOpen(boxes.first());
+    };
+    // The chooser has opened and listed its folder, its one file chosen.
+    const auto fileListed = [this] {
+        for (QObject* object : fixture->window->findChildren<QObject*>()) {
+            if (object->inherits("QQuickFileDialogImpl") && object->property("visible").toBool()) {
+                const auto* list = object->findChild<QQuickItem*>(QStringLiteral("fileDialogListView"));
+                return object->property("opened").toBool() && list && list->property("count").toInt() > 0;
+            }
+        }
+        return false;
+    };
     struct Case {
         const char* entry;
         std::function<void()> open;
+        std::function<bool()> ready; // for the key
         std::string answer;
     };
     const Case cases[] = {
         { "Ask", [&] { MessageBoxYes({ Page() }, "Please confirm", "Sure?", [&] { answers.push_back("yes"); }); },
-            "yes" },
+            boxOpen, "yes" },
         { "Import",
             [&] {
                 ShowOpenFileDialog({ Page() }, "application/gpx+xml", "gpx",
                     [&](const std::string& path) { answers.push_back(path); });
             },
-            folder + "/only.gpx" },
+            fileListed, folder + "/only.gpx" },
     };
     for (const Case& c : cases) {
         answers.clear();
@@ -449,9 +466,9 @@ TEST_F(PopupMenu, WhatAnEntryOpensKeepsTheKeyboard)
         ASSERT_NE(popup, nullptr);
         Click(MenuItem(MenuOf(popup), QString::fromUtf8(c.entry)));
         ASSERT_TRUE(WaitUntil([&popup] { return popup.isNull(); })) << c.entry;
-        QTest::qWait(300); // the chooser lists its folder
+        ASSERT_TRUE(WaitUntil(c.ready)) << c.entry;
         QTest::keyClick(fixture->window, Qt::Key_Return);
-        EXPECT_TRUE(WaitUntil([&] { return !answers.empty(); }, 2000)) << c.entry;
+        EXPECT_TRUE(WaitUntil([&] { return !answers.empty(); })) << c.entry;
         EXPECT_EQ(answers, std::vector<std::string> { c.answer }) << c.entry;
     }
     SetFileChooserHandler(nullptr);

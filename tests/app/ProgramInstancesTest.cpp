@@ -43,23 +43,21 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(ostrel::test::WaitLimitMs());
         }
     }
 
     // Waits, reading its log, until the log holds the text.
-    bool WaitForLog(const char* text, int timeoutMs = 20000)
+    bool WaitForLog(const char* text)
     {
-        return WaitUntil(
-            [&] {
-                m_log += QString::fromUtf8(m_process.readAll());
-                return m_log.contains(QLatin1String(text));
-            },
-            timeoutMs);
+        return WaitUntil([&] {
+            m_log += QString::fromUtf8(m_process.readAll());
+            return m_log.contains(QLatin1String(text));
+        });
     }
-    bool WaitForExit(int timeoutMs = 20000)
+    bool WaitForExit()
     {
-        const bool ended = WaitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+        const bool ended = WaitUntil([&] { return m_process.state() == QProcess::NotRunning; });
         m_log += QString::fromUtf8(m_process.readAll());
         return ended;
     }

@@ -254,7 +254,7 @@ TEST(ChartItemInput, AFingerHeldStillOverAMarkOpensItsSheetAndLiftingItMakesNoTa
         if (c.heldMs > 0) {
             QTest::qWait(c.heldMs);
         } else if (c.heldMs == 0) {
-            EXPECT_TRUE(WaitUntil([&] { return menus.menus.size() > before; }, 10 * holdMs));
+            EXPECT_TRUE(WaitUntil([&] { return menus.menus.size() > before; }));
         }
         QTest::touchEvent(window, shown.touchScreen).release(0, centre + c.moved);
         ASSERT_EQ(menus.menus.size(), before + (c.opens ? 1 : 0));

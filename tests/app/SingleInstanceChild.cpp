@@ -14,6 +14,15 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// How long the primary, usually the test process between the steps of a
+// case, may take to answer: longer than a case may run, so that only the
+// test's own wait ends a step that never comes.
+constexpr int kAnswerMs = 10 * 60 * 1000;
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
@@ -38,7 +47,7 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--send") == 0)
             sending = true;
     }
-    SingleApplicationPrivate guard(allowSecondary, options, 1000, QString::fromUtf8(argv[1]));
+    SingleApplicationPrivate guard(allowSecondary, options, kAnswerMs, QString::fromUtf8(argv[1]));
     if (guard.IsPrimary())
         std::printf("primary\n");
     else
@@ -47,6 +56,6 @@ int main(int argc, char** argv)
     if (serve)
         return QCoreApplication::exec();
     if (sending)
-        return guard.SendToPrimary(words.join(QChar(u'\0')).toUtf8(), 1000) ? 0 : 1;
+        return guard.SendToPrimary(words.join(QChar(u'\0')).toUtf8(), kAnswerMs) ? 0 : 1;
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -38,14 +40,35 @@ struct ChildResult {
     QString errors;
 };
 
-ChildResult RunChild(const QStringList& arguments)
+ChildResult RunChild(QProcess& child, const QStringList& arguments)
 {
-    QProcess child;
     child.start(QStringLiteral(OSTREL_SINGLE_INSTANCE_CHILD), arguments);
     // The event loop runs meanwhile, so that this process answers as primary.
     EXPECT_TRUE(WaitUntil([&] { return child.state() == QProcess::NotRunning; }));
     return { child.exitCode(), QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
         QString::fromUtf8(child.readAllStandardError()) };
+}
+
+ChildResult RunChild(const QStringList& arguments)
+{
+    QProcess child;
+    return RunChild(child, arguments);
+}
+
+// Waits without running the event loop, as a primary busy with a message
+// does, until the child process has ended (collected or not).
+bool EndsWhileBusy(qint64 processId)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (const int limit = ostrel::test::WaitLimitMs(); waited.elapsed() < limit; QThread::msleep(5)) {
+        siginfo_t info {};
+        if (waitid(P_PID, static_cast<id_t>(processId), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return errno == ECHILD;
+        if (info.si_pid == processId)
+            return true;
+    }
+    return false;
 }
 
 struct Received {
@@ -191,13 +214,14 @@ TEST(SingleInstanceGuard, ASecondaryIsToldItsMessageArrivedWhileThePrimaryIsStil
     SingleApplicationPrivate primary(true, kOptions, 1000, key);
     ASSERT_TRUE(primary.IsPrimary());
     int handled = 0;
-    // Longer than the child waits for its acknowledgement.
+    QProcess child;
+    // Until the child has ended, told that its message arrived.
     QObject::connect(&primary, &SingleApplicationPrivate::receivedMessage, [&] {
-        QThread::msleep(2000);
+        EXPECT_TRUE(EndsWhileBusy(child.processId()));
         ++handled;
     });
 
-    const ChildResult sent = RunChild({ key, QStringLiteral("--send"), QStringLiteral("large.gpx") });
+    const ChildResult sent = RunChild(child, { key, QStringLiteral("--send"), QStringLiteral("large.gpx") });
     EXPECT_EQ(sent.exitCode, 0) << "the message was taken: " << sent.errors.toStdString();
     EXPECT_EQ(handled, 1);
 }
@@ -228,7 +252,7 @@ TEST(SingleInstanceGuard, TheNextStartAfterAKilledPrimaryBecomesThePrimary)
     EXPECT_EQ(RunChild({ key }).output, "secondary 1");
 
     kill(static_cast<pid_t>(primary.processId()), SIGKILL);
-    ASSERT_TRUE(primary.waitForFinished(5000));
+    ASSERT_TRUE(primary.waitForFinished(ostrel::test::WaitLimitMs()));
 
     const ChildResult next = RunChild({ key });
     EXPECT_EQ(next.output, "primary");
@@ -354,7 +378,7 @@ TEST(SingleInstanceGuard, APrimaryReplacedMeanwhileEndsWithoutTouchingItsSuccess
     EXPECT_EQ(next.exitCode, 0) << "and still listens: " << next.errors.toStdString();
 
     successor.kill();
-    ASSERT_TRUE(successor.waitForFinished(5000));
+    ASSERT_TRUE(successor.waitForFinished(ostrel::test::WaitLimitMs()));
     EXPECT_EQ(RunChild({ key }).output, "primary") << "which ends cleanly, leaving no socket file behind";
 }
 
@@ -424,13 +448,16 @@ TEST(SingleInstanceGuard, ThePrimaryClosesConnectionsWithForgedOrOversizeFrames)
     for (const Case& c : cases) {
         QLocalSocket client;
         client.connectToServer(primary.BlockName());
-        ASSERT_TRUE(client.waitForConnected(1000)) << c.what;
+        ASSERT_TRUE(client.waitForConnected(ostrel::test::WaitLimitMs())) << c.what;
+        const std::size_t before = received->size();
         for (const char byte : c.bytes) {
             client.write(&byte, 1);
             client.flush();
         }
-        const bool closed = WaitUntil([&] { return client.state() == QLocalSocket::UnconnectedState; }, 1000);
-        EXPECT_EQ(closed, c.closed) << c.what;
+        // Closed, or its message taken.
+        const auto closed = [&] { return client.state() == QLocalSocket::UnconnectedState; };
+        ASSERT_TRUE(WaitUntil([&] { return closed() || received->size() > before; })) << c.what;
+        EXPECT_EQ(closed(), c.closed) << c.what;
         EXPECT_EQ(started, 0) << c.what << ": message senders are not new instances";
     }
     ASSERT_EQ(received->size(), 1u) << "only the well-formed message arrives";

@@ -64,16 +64,14 @@ inline std::vector<std::uint32_t> Expected(const chartwriter::QuantisedImage& im
 
 // Paints until every tile of the view is rendered and nothing new arrives,
 // as the heartbeat does; true when the view then shows `expected`.
-inline bool PaintUntilSettled(CCachedQuickChart& chart, View& view, double x, double y, int level,
-    const std::vector<std::uint32_t>& expected, int timeoutMs = 20000)
+inline bool PaintUntilSettled(
+    CCachedQuickChart& chart, View& view, double x, double y, int level, const std::vector<std::uint32_t>& expected)
 {
-    return WaitUntil(
-        [&] {
-            const bool fresh = chart.HasNewTiles();
-            view.Paint(chart, x, y, level);
-            return !fresh && !chart.IsRendering() && chart.WantedChunks() == 0 && view.Differences(expected) == 0;
-        },
-        timeoutMs);
+    return WaitUntil([&] {
+        const bool fresh = chart.HasNewTiles();
+        view.Paint(chart, x, y, level);
+        return !fresh && !chart.IsRendering() && chart.WantedChunks() == 0 && view.Differences(expected) == 0;
+    });
 }
 
 // Paints the view at a level from the level's origin until it settles; true

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 
 #include <cstring>
+#include <functional>
 
 using namespace charttest;
 using ostrel::test::LoopbackHttpServer;
@@ -61,7 +62,8 @@ TEST(CachedQuickChart, ClosingOneViewWhileTheIndexIsFetchedLeavesTheOtherViewsDo
         CChunkDownloader* shared = views[0].Chart()->ChunkDownloader();
         QElapsedTimer timer;
         timer.start();
-        while (shared->serverOffsets.IsIdle() && timer.elapsed() < 10000) {
+        for (const int limit = ostrel::test::WaitLimitMs();
+             shared->serverOffsets.IsIdle() && timer.elapsed() < limit;) {
             views[0].HasNewTiles();
             views[1].HasNewTiles();
             QCoreApplication::processEvents();
@@ -161,19 +163,19 @@ TEST(CachedQuickChart, RepeatedDownloadFailuresStopFurtherRequests)
     CCachedQuickChart chart;
     ASSERT_TRUE(OpenChart(chart, HomePath("broken.vqc")));
     View view(1024, 1024); // all four chunks at level 1
-    const auto paintFor = [&](int level, int milliseconds) {
-        QElapsedTimer timer;
-        timer.start();
-        WaitUntil([&] {
+    const auto paintUntil = [&](int level, const std::function<bool()>& condition) {
+        return WaitUntil([&] {
             chart.HasNewTiles();
             view.Paint(chart, 0, 0, level);
-            return timer.elapsed() > milliseconds;
+            return condition();
         });
     };
-    paintFor(1, 1500);
+    ASSERT_TRUE(paintUntil(1, [&] { return chart.DownloadFailures() > 3; }));
     const std::size_t requests = loopback.RequestsFor("/mapchunks/broken.vc3").size();
     EXPECT_GE(requests, 3u + 4u); // magic, header, index block, and each chunk once
-    paintFor(2, 1000); // new tiles find the chunks lacking again
-    EXPECT_GT(chart.WantedChunks(), 0u);
+    // New tiles find the chunks lacking again, for a second.
+    QElapsedTimer sinceFailed;
+    sinceFailed.start();
+    EXPECT_TRUE(paintUntil(2, [&] { return chart.WantedChunks() > 0 && sinceFailed.elapsed() > 1000; }));
     EXPECT_EQ(loopback.RequestsFor("/mapchunks/broken.vc3").size(), requests);
 }

@@ -365,7 +365,7 @@ TEST(CachedQuickChart, AChartChangedWhileItsTilesAreRenderedShowsEveryTileMissin
         ASSERT_TRUE(settle());
         EXPECT_TRUE(ShowsEveryTileMissing(view, *chart.Chart()));
 
-        WaitUntil([&shown] { return !shown.empty(); }, 2000);
+        WaitUntil([&shown] { return !shown.empty(); });
         EXPECT_EQ(shown,
             std::vector<std::string> {
                 "The map \"" + path + "\" changed while it was open: it shows as missing until it is opened again" });
@@ -394,12 +394,12 @@ TEST(CachedQuickChart, WithAutomaticDownloadOffTheMessageIsShownOnceUntilAnother
         ASSERT_TRUE(WaitUntil([&] { return !chart.IsRendering(); }));
         chart.HasNewTiles();
     }
-    WaitUntil([&] { return !shown.empty(); }, 2000);
+    WaitUntil([&] { return !shown.empty(); });
     EXPECT_EQ(shown, std::vector<std::string> { "Automatic download of map data is disabled in the Map Settings" });
     EXPECT_EQ(chart.WantedChunks(), 0u);
 
     ASSERT_TRUE(OpenChart(chart, HomePath("classic.vqc")));
-    WaitUntil([&] { return shown.size() == 2; }, 2000);
+    WaitUntil([&] { return shown.size() == 2; });
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], "");
     SetAutomaticDownload(true);

@@ -41,7 +41,7 @@ int RunTool(const QStringList& arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral(OSTREL_CHARTWRITER_TOOL), arguments);
-    if (!tool.waitForFinished(60000))
+    if (!tool.waitForFinished(ostrel::test::WaitLimitMs()))
         return -1;
     return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
 }

@@ -151,7 +151,6 @@ TEST_F(ChunkDownload, ChunksOutsideTheGridOrWithoutAHeaderFail)
 // the local file consistent; a later download completes the chunk.
 TEST_F(ChunkDownload, EveryServerFaultFailsCleanlyAndALaterDownloadCompletes)
 {
-    SetNetworkTransferTimeout(500);
     const struct {
         LoopbackHttpServer::Fault fault;
         bool ok;
@@ -171,7 +170,11 @@ TEST_F(ChunkDownload, EveryServerFaultFailsCleanlyAndALaterDownloadCompletes)
         LocalChunkFile local(HomePath("fault" + std::to_string(index++) + ".vc3"), 0);
         ASSERT_TRUE(DownloadHeader(local));
         server.SetFault(kRemote, test.fault);
+        // A stalled answer ends by the transfer time-out: a short one, for
+        // it alone.
+        SetNetworkTransferTimeout(test.fault == LoopbackHttpServer::Fault::Stall ? 500 : kDefaultTransferTimeoutMs);
         const Outcome outcome = Download(local, 0, 1, 0);
+        SetNetworkTransferTimeout(kDefaultTransferTimeoutMs);
         EXPECT_EQ(outcome.ok, test.ok);
         EXPECT_EQ(client.Failed(), test.clientFailed);
         server.SetFault(kRemote, LoopbackHttpServer::Fault::None);
@@ -436,22 +439,26 @@ TEST_F(ChunkDownload, ADownloadGoesOnAfterTheWordsAlreadyStored)
     for (int column = 0; column < 2; ++column)
         ASSERT_TRUE(Download(local, 0, column, kChunkLevels - 1).ok);
 
-    // Cut short.
+    // Cut short, from a copy of the file: after an answer cut short, Qt
+    // may send the request once more by itself, answered to no one.
     const ChunkRecordHeader first = storedHeader(1);
     const std::uint32_t missing = first.WordsForLevel(0) - first.WordsPresent();
     ASSERT_GT(missing, 2u);
-    server.SetFault(kRemote, LoopbackHttpServer::Fault::CutShort);
+    const std::string cutCopy = "/mapchunks/cut.vc3";
+    server.AddFile(cutCopy, serverBytes);
+    server.SetFault(cutCopy, LoopbackHttpServer::Fault::CutShort);
+    local.downloader.remotePath = cutCopy;
     EXPECT_FALSE(Download(local, 0, 1, 0).ok);
-    server.SetFault(kRemote, LoopbackHttpServer::Fault::None);
+    local.downloader.remotePath = kRemote;
     const std::uint32_t kept = storedHeader(1).WordsPresent();
     EXPECT_GT(kept, first.WordsPresent());
     EXPECT_LE(kept, first.WordsPresent() + missing / 2);
     std::uint64_t remoteRecord = 0;
     std::memcpy(&remoteRecord, serverBytes.constData() + kChunkIndexOffset + 8, 8);
-    const std::size_t requests = server.Requests().size();
+    const std::size_t requests = server.RequestsFor(kRemote).size();
     EXPECT_TRUE(Download(local, 0, 1, 0).ok);
-    ASSERT_EQ(server.Requests().size(), requests + 1);
-    EXPECT_EQ(server.Requests().back().range,
+    ASSERT_EQ(server.RequestsFor(kRemote).size(), requests + 1);
+    EXPECT_EQ(server.RequestsFor(kRemote).back().range,
         "bytes=" + std::to_string(remoteRecord + kChunkRecordHeaderSize + std::uint64_t { kept } * 4) + "-"
             + std::to_string(remoteRecord + kChunkRecordHeaderSize + std::uint64_t { first.WordsForLevel(0) } * 4 - 1));
     ExpectSameAsServer(local, 0, 1);

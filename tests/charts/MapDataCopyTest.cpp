@@ -35,7 +35,7 @@ std::optional<bool> Copy(const std::string& source, const std::string& destinati
         result = copied;
         ++calls;
     });
-    WaitUntil([&] { return result.has_value(); }, 30000);
+    WaitUntil([&] { return result.has_value(); });
     EXPECT_LE(calls, 1);
     return result;
 }

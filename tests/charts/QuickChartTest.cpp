@@ -466,7 +466,7 @@ TEST(QuickChartChanged, EveryTileShowsAsMissingTheStatusLineSaysSoOnceAndTheNext
         }
         chart->ReadHeaderString(chart->Header().Word(kWordName));
         chart->IsInsideOutline(0, 0);
-        ostrel::test::WaitUntil([&shown] { return !shown.empty(); }, 2000);
+        ostrel::test::WaitUntil([&shown] { return !shown.empty(); });
         QCoreApplication::processEvents();
         EXPECT_EQ(shown, std::vector<std::string> { said });
 

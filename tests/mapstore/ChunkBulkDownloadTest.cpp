@@ -108,7 +108,7 @@ protected:
     // late request would show.
     static void WaitForTheEnd(CProgressDialogData& progress)
     {
-        ASSERT_TRUE(WaitUntil([&progress] { return progress.finished.load(); }, 30000));
+        ASSERT_TRUE(WaitUntil([&progress] { return progress.finished.load(); }));
         progress.finished = false;
         WaitUntil([] { return false; }, 200);
         EXPECT_FALSE(progress.finished) << "finished twice";

@@ -33,6 +33,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -471,9 +472,23 @@ TEST(CloudSyncTwoDevices, AMarkAddedOnOneDeviceAndDeletedOnTheOtherGoesFromBoth)
         0.0, "same-clock");
 }
 
+// How far A's clock runs ahead of B's, in a case's name.
+std::string ClockName(const ::testing::TestParamInfo<double>& param)
+{
+    const double aheadOfB = param.param;
+    const std::string seconds = aheadOfB == kDay || aheadOfB == -kDay
+        ? "ADay"
+        : std::to_string(static_cast<int>(std::abs(aheadOfB))) + "Seconds";
+    return "A" + seconds + (aheadOfB > 0 ? "Ahead" : "Behind");
+}
+
+// A case for each difference of the clocks: each runs a program for every
+// step, which on a busy machine takes seconds.
+class CloudSyncClocksApart : public ::testing::TestWithParam<double> { };
+
 // The same when the devices' clocks differ either way, B having synced
 // before A's mark came: each device's change reaches the other.
-TEST(CloudSyncTwoDevices, ChangesArriveWhenTheDevicesClocksDiffer)
+TEST_P(CloudSyncClocksApart, ChangesArriveWhenTheDevicesClocksDiffer)
 {
     const std::vector<Step> steps {
         { "B", "", "Sync successful\nNo Changes", {}, true },
@@ -482,17 +497,20 @@ TEST(CloudSyncTwoDevices, ChangesArriveWhenTheDevicesClocksDiffer)
         { "B", kDeletesTheMark, "Sync successful\n1 cloud object marked for deletion", { "(tombstone)" }, false, 2 },
         { "A", "", "Sync successful\n1 local object deleted", {}, false },
     };
-    for (const double aheadOfB : { 900.0, -900.0, 3.0, -3.0 }) {
-        SCOPED_TRACE("A ahead of B by " + std::to_string(aheadOfB) + " s");
-        RunSteps(steps, aheadOfB, "ahead" + std::to_string(static_cast<int>(aheadOfB)), true);
-    }
+    const double aheadOfB = GetParam();
+    RunSteps(steps, aheadOfB, "ahead" + std::to_string(static_cast<int>(aheadOfB)), true);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CloudSyncTwoDevices, CloudSyncClocksApart, ::testing::Values(900.0, -900.0, 3.0, -3.0), ClockName);
+
+class CloudSyncADayApart : public ::testing::TestWithParam<double> { };
 
 // Devices whose clocks are a day apart, either way: what each device sends
 // is what its user changed there, so a rename, a move, a deletion and an
 // undeletion reach the other device and stay; a record received is never
 // sent back, and a device that changed nothing says "No Changes".
-TEST(CloudSyncTwoDevices, EditsSurviveDevicesADayApart)
+TEST_P(CloudSyncADayApart, EditsSurviveDevicesADayApart)
 {
     const std::string placed = std::string(kRenamed) + " 52.3700 4.8900";
     const std::string moved = std::string(kRenamed) + " 52.4100 4.9500";
@@ -514,11 +532,11 @@ TEST(CloudSyncTwoDevices, EditsSurviveDevicesADayApart)
         { "B", "", "Sync successful\nNo Changes", { kRenamed }, false, 1, { moved } },
         { "A", "", "Sync successful\nNo Changes", { kRenamed }, false, 1, { moved } },
     };
-    for (const double aheadOfB : { kDay, -kDay }) {
-        SCOPED_TRACE("A ahead of B by " + std::to_string(aheadOfB) + " s");
-        RunSteps(steps, aheadOfB, "a-day" + std::to_string(static_cast<int>(aheadOfB)), true);
-    }
+    const double aheadOfB = GetParam();
+    RunSteps(steps, aheadOfB, "a-day" + std::to_string(static_cast<int>(aheadOfB)), true);
 }
+
+INSTANTIATE_TEST_SUITE_P(CloudSyncTwoDevices, CloudSyncADayApart, ::testing::Values(kDay, -kDay), ClockName);
 
 // ---- Syncs cut short ---------------------------------------------------------------
 

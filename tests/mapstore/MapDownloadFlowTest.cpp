@@ -130,7 +130,7 @@ protected:
     // one would show.
     static void WaitForTheEnd(const Outcomes& outcomes)
     {
-        ASSERT_TRUE(WaitUntil([&outcomes] { return !outcomes.results.empty(); }, 30000));
+        ASSERT_TRUE(WaitUntil([&outcomes] { return !outcomes.results.empty(); }));
         WaitUntil([] { return false; }, 200);
     }
 

@@ -57,15 +57,19 @@ struct DownloadResult {
     int calls = 0;
     bool success = false;
     std::string path;
+    // The server's requests when the download ended: after an answer cut
+    // short, Qt may send the request once more by itself, answered to no one.
+    std::size_t requests = 0;
 };
 
-DownloadResult DownloadMap(CChartList& list, const std::string& url)
+DownloadResult DownloadMap(CChartList& list, const std::string& url, const LoopbackHttpServer* server = nullptr)
 {
     DownloadResult result;
-    list.DownloadMap(VT_HWND {}, url.c_str(), [&result](bool ok, const std::string& path) {
+    list.DownloadMap(VT_HWND {}, url.c_str(), [&result, server](bool ok, const std::string& path) {
         ++result.calls;
         result.success = ok;
         result.path = path;
+        result.requests = server ? server->Requests().size() : 0;
     });
     WaitUntil([&] { return result.calls > 0; });
     WaitUntil([] { return false; }, 50);
@@ -140,10 +144,11 @@ TEST(DownloadMap, AFailedIndexRefetchKeepsTheOldIndex)
     Put(Store("set.vtpkg"), "the old index");
     CChartList list;
 
-    const DownloadResult result = DownloadMap(list, "/Tolvane/set.vtpkg");
+    const DownloadResult result = DownloadMap(list, "/Tolvane/set.vtpkg", &server);
     EXPECT_EQ(result.calls, 1);
     EXPECT_FALSE(result.success);
-    EXPECT_EQ(server.RequestsFor("/Tolvane/set.vtpkg").size(), 1u);
+    ASSERT_EQ(result.requests, 1u);
+    EXPECT_EQ(server.Requests().front().path, "/Tolvane/set.vtpkg");
     EXPECT_EQ(ReadFile(Store("set.vtpkg")), "the old index");
 }
 

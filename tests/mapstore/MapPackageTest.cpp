@@ -36,7 +36,7 @@ std::vector<std::string> RangesOf(const LoopbackHttpServer& server, const std::s
 }
 
 // The download's result once it has ended (nullopt while it runs).
-std::optional<bool> Download(const std::string& indexPath, int timeoutMs = 20000)
+std::optional<bool> Download(const std::string& indexPath)
 {
     std::optional<bool> result;
     int calls = 0;
@@ -44,7 +44,7 @@ std::optional<bool> Download(const std::string& indexPath, int timeoutMs = 20000
         result = ok;
         ++calls;
     });
-    WaitUntil([&] { return result.has_value(); }, timeoutMs);
+    WaitUntil([&] { return result.has_value(); });
     // Late answers of aborted requests must not report again.
     WaitUntil([] { return false; }, 100);
     EXPECT_LE(calls, 1);

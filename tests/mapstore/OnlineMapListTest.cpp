@@ -245,7 +245,7 @@ TEST_F(OnlineMapListTest, AnInvalidPositionCompletesWithoutAsking)
             ok = done->Ok();
         });
         EXPECT_EQ(answers, 0);
-        EXPECT_TRUE(WaitUntil([&] { return answers > 0; }, 2000));
+        EXPECT_TRUE(WaitUntil([&] { return answers > 0; }));
         WaitUntil([] { return false; }, 30);
         EXPECT_EQ(answers, 1);
         EXPECT_FALSE(ok);

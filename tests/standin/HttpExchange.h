@@ -66,7 +66,7 @@ inline QByteArray RawExchange(quint16 port, const QByteArray& bytes)
 {
     QTcpSocket socket;
     socket.connectToHost("127.0.0.1", port);
-    if (!socket.waitForConnected(5000))
+    if (!socket.waitForConnected(WaitLimitMs()))
         return {};
     socket.write(bytes);
     QByteArray answer;

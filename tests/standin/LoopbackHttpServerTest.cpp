@@ -62,14 +62,12 @@ public:
 
     // Everything the server sent until it closed; empty when it did not
     // close within the time.
-    QByteArray Answer(int timeoutMs = 10000)
+    QByteArray Answer()
     {
-        const bool closed = WaitUntil(
-            [this] {
-                m_answer += m_socket.readAll();
-                return m_socket.state() == QAbstractSocket::UnconnectedState;
-            },
-            timeoutMs);
+        const bool closed = WaitUntil([this] {
+            m_answer += m_socket.readAll();
+            return m_socket.state() == QAbstractSocket::UnconnectedState;
+        });
         m_answer += m_socket.readAll();
         return closed ? m_answer : QByteArray();
     }
@@ -197,7 +195,7 @@ TEST_F(LoopbackServer, ARequestNotWholeByItsDeadlineGets408)
         Client client(server);
         if (!sent.isEmpty())
             client.Send(sent);
-        const QByteArray answer = client.Answer(5000);
+        const QByteArray answer = client.Answer();
         EXPECT_TRUE(client.Closed());
         EXPECT_EQ(StatusOf(answer), status) << answer.toStdString();
         EXPECT_EQ(answer.isEmpty(), status == 0) << answer.toStdString();
@@ -293,7 +291,7 @@ TEST_F(LoopbackServer, AHeadOfBareLineFeedsIsReadAtOnce)
         SCOPED_TRACE(c.sent.toStdString());
         Client client(server);
         client.Send(c.sent);
-        const QByteArray answer = client.Answer(3000);
+        const QByteArray answer = client.Answer();
         EXPECT_EQ(StatusOf(answer), 200) << answer.toStdString();
         EXPECT_EQ(BodyOf(answer), c.body);
     }
@@ -334,7 +332,7 @@ TEST_F(LoopbackServer, AClientThatHalfClosesGetsItsWholeAnswer)
             ASSERT_TRUE(WaitUntil([this] { return server.HeldCount() == 1; }));
             server.ReleaseHeld();
         }
-        const QByteArray answer = client.Answer(5000);
+        const QByteArray answer = client.Answer();
         EXPECT_EQ(StatusOf(answer), c.status) << answer.left(100).toStdString();
         EXPECT_TRUE(BodyOf(answer) == c.body) << BodyOf(answer).size() << " bytes";
     }
@@ -363,7 +361,7 @@ TEST_F(LoopbackServer, AMethodOtherThanGetHeadAndPostGets405)
         SCOPED_TRACE(method);
         Client client(server);
         client.Send(QByteArray(method) + " /file.txt HTTP/1.1\r\nContent-Length: 67108864\r\n\r\n");
-        const QByteArray answer = client.Answer(3000);
+        const QByteArray answer = client.Answer();
         EXPECT_EQ(StatusOf(answer), 405);
         EXPECT_TRUE(answer.contains("\r\nAllow: GET, HEAD, POST\r\n")) << answer.toStdString();
     }
@@ -402,9 +400,9 @@ TEST_F(LoopbackServer, ServesANormalClientWhileOneProcessHoldsItsConnections)
 {
     server.AddFile("/large.bin", QByteArray(40 * 1024 * 1024, 'l'));
     Crowd readers(server.Port(), "GET /large.bin HTTP/1.1\r\n\r\n");
-    ASSERT_TRUE(WaitUntil([&readers] { return readers.Taking() == Crowd::kMembers; }, 30000));
+    ASSERT_TRUE(WaitUntil([&readers] { return readers.Taking() == Crowd::kMembers; }));
     Crowd idle(server.Port(), {});
-    ASSERT_TRUE(WaitUntil([&idle] { return idle.Connected() >= Crowd::kMembers; }, 30000));
+    ASSERT_TRUE(WaitUntil([&idle] { return idle.Connected() >= Crowd::kMembers; }));
 
     for (int i = 0; i < 3; ++i) {
         const auto answer = Exchange(server, "/echo", "prompt");

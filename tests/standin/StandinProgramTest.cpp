@@ -41,7 +41,7 @@ Finished RunToEnd(const QString& program, const QStringList& arguments, const QP
     if (!environment.isEmpty())
         process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    EXPECT_TRUE(process.waitForFinished(ostrel::test::WaitLimitMs())) << program.toStdString();
     return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
         process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString() };
 }

@@ -349,6 +349,9 @@ TEST_F(StandinSync, ARestartKeepsTheAccountsRecordsAndCredential)
 
 TEST_F(StandinSync, AMalformedRequestGets400AndChangesNothing)
 {
+    // Each garbled request that still reads checks the credential: hashed
+    // quickly, so that the case stays short on a busy machine.
+    service = std::make_unique<StandinSyncService>(server, folder, StandinSyncService::kQuickHashIterations);
     const QByteArray whole = SyncRequest(kSkipper,
         { { { 1, ObjectForm("Buoy 7") } }, { { 2, ObjectForm("Out", 2) } }, { { 3, ObjectForm("Sunday", 1) } } });
     for (qsizetype size = 0; size < whole.size(); ++size)

@@ -39,26 +39,24 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.start(QCoreApplication::applicationFilePath(),
             { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test });
-        EXPECT_TRUE(m_process.waitForStarted(10000)) << "the child did not start";
+        EXPECT_TRUE(m_process.waitForStarted(WaitLimitMs())) << "the child did not start";
     }
     ~KilledChild()
     {
         m_process.kill();
-        m_process.waitForFinished(10000);
+        m_process.waitForFinished(WaitLimitMs());
     }
     KilledChild(const KilledChild&) = delete;
     KilledChild& operator=(const KilledChild&) = delete;
 
     // Runs the event loop, reading lines, until `done` holds or the child
-    // has ended or the time is up; returns `done`'s last value.
-    bool ReadUntil(const std::function<bool()>& done, int timeoutMs = 60000)
+    // has ended or the case's time is up; returns `done`'s last value.
+    bool ReadUntil(const std::function<bool()>& done)
     {
-        WaitUntil(
-            [&] {
-                ReadLines();
-                return done() || m_process.state() == QProcess::NotRunning;
-            },
-            timeoutMs);
+        WaitUntil([&] {
+            ReadLines();
+            return done() || m_process.state() == QProcess::NotRunning;
+        });
         return done();
     }
 
@@ -67,7 +65,7 @@ public:
     bool Kill()
     {
         m_process.kill();
-        m_process.waitForFinished(10000);
+        m_process.waitForFinished(WaitLimitMs());
         ReadLines();
         return m_process.exitStatus() == QProcess::CrashExit;
     }

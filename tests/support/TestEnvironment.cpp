@@ -8,14 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -27,6 +30,10 @@ namespace {
 std::string g_processHome;
 std::string g_testHome;
 bool g_keptHome = false;
+// When the running case must end; unset before the first case starts.
+std::optional<std::chrono::steady_clock::time_point> g_caseEnd;
+// What a case whose wait failed needs to report it and tear down.
+constexpr std::chrono::seconds kCaseEndMargin { 15 };
 
 // What runs next has the folder for its home and its private runtime folder.
 void MakeHome(const std::string& folder)
@@ -109,8 +116,23 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
+void StartCaseTime()
+{
+    g_caseEnd = std::chrono::steady_clock::now() + std::chrono::seconds(kCaseSeconds);
+}
+
+int WaitLimitMs()
+{
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    const auto left = g_caseEnd.value_or(now + seconds(kCaseSeconds)) - kCaseEndMargin - now;
+    return static_cast<int>(std::max<std::int64_t>(duration_cast<milliseconds>(left).count(), 0));
+}
+
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
+    if (timeoutMs == kUntilTheCaseEnds)
+        timeoutMs = WaitLimitMs();
     // The loop sleeps until an event comes; the timer wakes it often enough
     // to see a condition no event of this thread changes (another thread, a
     // child process), without spinning a core while the test waits.

@@ -47,9 +47,27 @@ std::string ReadFile(const std::string& path);
 
 bool FileExists(const std::string& path);
 
-// Runs the event loop until the condition holds or the time is up; returns
-// the condition's last value.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+// The time each test case has: the test main ends the process of a case
+// that runs longer (the last "[ RUN      ]" line names it).
+inline constexpr int kCaseSeconds = 120;
+
+// Starts the running case's time; called by the test main as each case
+// starts. Before the first call, each wait has a whole case's time.
+void StartCaseTime();
+
+// The longest a wait for an event may take: the time left to the running
+// case, less what a case whose event never came needs to report it and end.
+// Waits are bounded by their event, not by a guess at how long the work
+// takes on a busy machine.
+int WaitLimitMs();
+
+// A timeout that stands for WaitLimitMs().
+inline constexpr int kUntilTheCaseEnds = -1;
+
+// Runs the event loop until the condition holds or the time is up (by
+// default, WaitLimitMs()); returns the condition's last value. A short
+// timeout only for a condition that must not come true meanwhile.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kUntilTheCaseEnds);
 
 // While it lives, files this process writes cannot grow past the limit
 // (RLIMIT_FSIZE, with SIGXFSZ ignored): a write beyond it fails as on a full
@@ -87,9 +105,10 @@ private:
 };
 
 // Runs the action on a thread of its own and waits, running the event loop,
-// until it returns or the time is up; false when it has not returned. The
-// thread is left running then, so the action must own what it touches.
-bool ReturnsWithin(std::function<void()> action, int timeoutMs = 10000);
+// until it returns or the time is up (WaitUntil's); false when it has not
+// returned. The thread is left running then, so the action must own what it
+// touches.
+bool ReturnsWithin(std::function<void()> action, int timeoutMs = kUntilTheCaseEnds);
 
 // Counts the emissions of a signal of the object, for as long as it lives.
 template <class Object, class Signal> int* CountEmissions(Object* object, Signal signal)

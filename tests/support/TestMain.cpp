@@ -2,7 +2,7 @@
 // of its own for each case (or the one a parent keeps for it as a child),
 // and Qt's test mode for standard paths, so that tests never touch the
 // user's files and never share any. Several cases may run in one process;
-// each has at most two minutes.
+// each has at most two minutes, which also bound its waits.
 
 #include "platform/FileSystem.h"
 #include "platform/NumericLocale.h"
@@ -48,7 +48,8 @@ public:
     {
         if (m_homeEachCase)
             ostrel::test::EnterCaseHome();
-        alarm(kCaseSeconds);
+        ostrel::test::StartCaseTime();
+        alarm(ostrel::test::kCaseSeconds);
     }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
@@ -58,7 +59,6 @@ public:
     }
 
 private:
-    static constexpr unsigned kCaseSeconds = 120;
     bool m_homeEachCase = false;
 };
 

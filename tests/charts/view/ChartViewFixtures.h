@@ -163,15 +163,13 @@ inline QImage PaintView(CQuickChartView& view, int width, int height, QImage::Fo
 inline QImage PaintSettled(CQuickChartView& view, int width, int height)
 {
     QImage image;
-    const bool settled = WaitUntil(
-        [&] {
-            view.AnimateStep();
-            const bool still = !view.IsAnimating();
-            const bool idle = !view.Cache().IsRendering();
-            image = PaintView(view, width, height);
-            return still && idle && !view.Cache().IsRendering();
-        },
-        20000);
+    const bool settled = WaitUntil([&] {
+        view.AnimateStep();
+        const bool still = !view.IsAnimating();
+        const bool idle = !view.Cache().IsRendering();
+        image = PaintView(view, width, height);
+        return still && idle && !view.Cache().IsRendering();
+    });
     EXPECT_TRUE(settled) << "tiles still rendering";
     return image;
 }

@@ -327,7 +327,7 @@ TEST(ChartViewGestures, ATapThatNothingTakesEndsTheToolAndMayOpenAnotherMap)
     // Off the harbour map, beyond the coast map too: nothing.
     EXPECT_FALSE(map.view.onTap(399, 150, 225));
     EXPECT_EQ(ended, 1);
-    WaitUntil([&status] { return !status.empty(); }, 2000);
+    WaitUntil([&status] { return !status.empty(); });
     EXPECT_EQ(status, std::vector<std::string> { "" }) << "the status text is cleared";
     EXPECT_EQ(map.view.GetCurrentMapPath(), MapPath(kHarbour));
 

@@ -102,13 +102,11 @@ TEST(ChartViewPaint, EasingFramesScaleTilesWithoutSmoothing)
         view.Paint(&painter, 0, 0, kWidth, kHeight);
         EXPECT_TRUE(painter.testRenderHint(QPainter::SmoothPixmapTransform)) << "the painter's hints stay";
     };
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const bool idle = !view.Cache().IsRendering();
-            paint();
-            return idle && !view.Cache().IsRendering();
-        },
-        20000));
+    ASSERT_TRUE(WaitUntil([&] {
+        const bool idle = !view.Cache().IsRendering();
+        paint();
+        return idle && !view.Cache().IsRendering();
+    }));
 
     // Magnified by copying pixels: every pixel is a colour of the chart.
     const auto palette = charttest::MakeTestImage(kChartPixels, kChartPixels, kHarbour.seed).palette;

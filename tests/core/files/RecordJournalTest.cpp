@@ -160,7 +160,7 @@ TEST(RecordJournal, SyncsOnItsWorkerAtMostOncePerInterval)
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         // A loaded disk may hold the worker's first sync for a while.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ostrel::test::WaitLimitMs());
         while (journal.SyncCount() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         syncs = journal.SyncCount();

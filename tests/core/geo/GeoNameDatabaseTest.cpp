@@ -417,7 +417,7 @@ TEST(GeoNameDatabaseTest, ThePlaceWriterWritesAListAndFindsItsPlaces)
     const auto run = [](const QStringList& arguments, QString* out = nullptr) {
         QProcess tool;
         tool.start(QStringLiteral(OSTREL_PLACEWRITER), arguments);
-        EXPECT_TRUE(tool.waitForFinished(10000));
+        EXPECT_TRUE(tool.waitForFinished(ostrel::test::WaitLimitMs()));
         if (out)
             *out = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
         return tool.exitCode();

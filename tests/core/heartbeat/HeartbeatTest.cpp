@@ -1,6 +1,7 @@
 #include "core/heartbeat/Heartbeat.h"
 
 #include "core/clock/ProgramClock.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +203,7 @@ TEST_F(HeartbeatTest, TheTimerTicksEveryHundredMilliseconds)
     RunHeartbeatUntilShutdown heartbeat;
     QElapsedTimer elapsed;
     elapsed.start();
-    while (counter.runs.size() < 3 && elapsed.elapsed() < 5000)
+    for (const int limit = ostrel::test::WaitLimitMs(); counter.runs.size() < 3 && elapsed.elapsed() < limit;)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_GE(counter.runs.size(), 3u);
     EXPECT_GE(elapsed.elapsed(), 200);

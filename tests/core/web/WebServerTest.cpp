@@ -354,46 +354,54 @@ TEST_F(WebServerTest, ASlicedReadCrossesTheSliceBoundaryInTwoRequests)
 // A streamed read hands the bytes to its sink in order as they arrive, across
 // the slice boundary; what arrived before a failure has been handed over,
 // and a sink that refuses a piece ends the read with a failure.
+// After an answer cut short, Qt may end the reply and then send its request
+// once more by itself, answered to no one: each case reads a file of its
+// own and counts the requests made when its read ends.
 TEST_F(WebServerTest, AStreamedSlicedReadHandsTheBytesOverInOrder)
 {
     const std::int64_t slice = CWebServer_NB_sliced::kSliceSize;
     const std::int32_t length = 300000;
-    m_server.AddVirtualFile("/chunks/chart.vc3", slice, PatternByte);
-    m_server.AddVirtualFile(
-        "/chunks/chart.vc3.1", length, [slice](std::int64_t offset) { return PatternByte(slice + offset); });
     const struct {
         const char* what;
+        const char* folder;
         Fault fault;
         std::int64_t refuseAfter; // bytes the sink takes before it refuses; -1 never
         int result;
         std::size_t requests;
     } cases[] = {
-        { "whole", Fault::None, -1, length, 2 },
-        { "cut short", Fault::CutShort, -1, -1, 1 },
-        { "refused by the sink", Fault::None, 0, -1, 1 },
+        { "whole", "/whole", Fault::None, -1, length, 2 },
+        { "cut short", "/cut", Fault::CutShort, -1, -1, 1 },
+        { "refused by the sink", "/refused", Fault::None, 0, -1, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        m_server.SetFault("/chunks/chart.vc3", c.fault);
-        const std::size_t before = m_server.Requests().size();
+        const std::string file = std::string(c.folder) + "/chart.vc3";
+        m_server.AddVirtualFile(file, slice, PatternByte);
+        m_server.AddVirtualFile(
+            file + ".1", length, [slice](std::int64_t offset) { return PatternByte(slice + offset); });
+        m_server.SetFault(file, c.fault);
         CWebServer_NB_sliced client(LoopbackHttpServer::Host(), false, m_server.Port());
         std::string received;
         std::optional<int> result;
+        std::size_t requests = 0;
         const std::int64_t start = slice - length / 2;
         client.StreamSlices(
-            "/chunks/chart.vc3", start, length,
+            file, start, length,
             [&](const char* bytes, std::int32_t count) {
                 if (c.refuseAfter >= 0 && static_cast<std::int64_t>(received.size()) >= c.refuseAfter)
                     return false;
                 received.append(bytes, static_cast<std::size_t>(count));
                 return true;
             },
-            [&](int r) { result = r; });
+            [&](int r) {
+                result = r;
+                requests = m_server.RequestsFor(file).size() + m_server.RequestsFor(file + ".1").size();
+            });
         ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }));
 
         EXPECT_EQ(*result, c.result);
         EXPECT_EQ(client.Failed(), c.result < 0);
-        EXPECT_EQ(m_server.Requests().size() - before, c.requests);
+        EXPECT_EQ(requests, c.requests);
         EXPECT_EQ(received, Pattern(start, static_cast<std::int64_t>(received.size())));
         const std::size_t handedOver = c.result > 0 ? length : c.fault == Fault::CutShort ? length / 4 : 0;
         EXPECT_EQ(received.size(), handedOver); // cut short: half of the first slice's part

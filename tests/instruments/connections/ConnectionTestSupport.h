@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,13 +129,23 @@ public:
     }
 
     // Sends the bytes at once and, settling, lets them arrive whole, so
-    // that the client reads them in one call.
+    // that the client reads them in one call: the event loop does not run
+    // until the client's side has taken every byte.
     void Send(const std::string& bytes, bool settle = true)
     {
         m_client->write(bytes.data(), static_cast<qint64>(bytes.size()));
         m_client->flush();
-        if (settle)
-            QThread::msleep(20);
+        if (!settle)
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        int unacknowledged = 0;
+        for (const int limit = WaitLimitMs();
+             ::ioctl(static_cast<int>(m_client->socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0
+             && (unacknowledged > 0 || m_client->bytesToWrite() > 0) && waited.elapsed() < limit;) {
+            m_client->flush();
+            QThread::msleep(1);
+        }
     }
 
     std::string Received()
@@ -229,8 +242,8 @@ public:
         m_socat.start(QStringLiteral("socat"),
             { QString::fromStdString("pty,raw,echo=0,link=" + Device()),
                 QString::fromStdString("pty,raw,echo=0,link=" + far) });
-        ASSERT_TRUE(m_socat.waitForStarted(5000)) << "socat is missing: run scripts/install-deps.sh";
-        ASSERT_TRUE(WaitUntil([&] { return FileExists(Device()) && FileExists(far); }, 5000));
+        ASSERT_TRUE(m_socat.waitForStarted(WaitLimitMs())) << "socat is missing: run scripts/install-deps.sh";
+        ASSERT_TRUE(WaitUntil([&] { return FileExists(Device()) && FileExists(far); }));
         m_far = ::open(far.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         ASSERT_GE(m_far, 0);
     }
@@ -243,7 +256,7 @@ public:
         if (m_socat.state() == QProcess::NotRunning)
             return;
         m_socat.kill();
-        m_socat.waitForFinished(5000);
+        m_socat.waitForFinished(WaitLimitMs());
         // A killed socat leaves its links behind, naming pseudo-terminal
         // numbers that the system hands to the next one made anywhere: left
         // there, they would pass for the next pair's before it is made.
@@ -265,6 +278,24 @@ public:
                 QThread::msleep(1);
         }
         return true;
+    }
+
+    // Waits, without running the event loop, until the device holds that
+    // many bytes that its reader has not read; false when the case's time
+    // ran out first.
+    bool WaitUnreadAtDevice(std::size_t bytes) const
+    {
+        const int device = ::open(Device().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        if (device < 0)
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        int unread = 0;
+        for (const int limit = WaitLimitMs(); ::ioctl(device, FIONREAD, &unread) == 0
+             && static_cast<std::size_t>(unread) < bytes && waited.elapsed() < limit;)
+            QThread::msleep(1);
+        ::close(device);
+        return static_cast<std::size_t>(unread) >= bytes;
     }
 
     // What arrived at the far end so far.

@@ -105,7 +105,7 @@ TEST_F(LocationService, TheFirstFixAfterAPauseHasNoFixTypeAndTheNextOnesMoveTheS
     EXPECT_EQ(OwnShip().PositionSource(), &connection);
 
     // The satellites come every 10 s.
-    ASSERT_TRUE(WaitUntil([&] { return satellites.count > 0; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return satellites.count > 0; }));
     EXPECT_EQ(OwnShip().satellitesInUse, 12);
     EXPECT_EQ(OwnShip().satellitesInView, 12);
     EXPECT_EQ(OwnShip().satellites[0].id, 7);

@@ -110,7 +110,7 @@ TEST(NetworkConnections, TheSentenceAfterAnOverlongLineArrivesWithoutMoreData)
         Link link(c.type);
         CDataConnection::startDebug();
         link.Send(std::string(250, 'x').append("\r\n").append(kDepth).append("\r\n"));
-        EXPECT_TRUE(WaitUntil([&] { return depths.received == 1; }, 3000));
+        EXPECT_TRUE(WaitUntil([&] { return depths.received == 1; }));
         CDataConnection::stopDebug({});
         EXPECT_EQ(CountOf(DebugLogLines(), CNMEALineAssembler::kOverlongLine), 1);
     }
@@ -127,12 +127,12 @@ TEST(NetworkConnections, AFloodGives200LinesAndOneLogLineAndTheNextDataAreReadAg
         // More datagrams waiting are dropped with the rest.
         if (c.type == CDataConnection::kUDP)
             link.Send(kDepth + "\r\n");
-        WaitUntil([&] { return raw.lines.size() >= 200; }, 3000);
+        WaitUntil([&] { return raw.lines.size() >= 200; });
         QThread::msleep(50);
         QCoreApplication::processEvents();
         EXPECT_EQ(raw.lines.size(), 200u);
         link.Send(kDepth + "\r\n");
-        EXPECT_TRUE(WaitUntil([&] { return raw.lines.size() == 201u; }, 3000));
+        EXPECT_TRUE(WaitUntil([&] { return raw.lines.size() == 201u; }));
         EXPECT_EQ(raw.lines.back(), kDepth + "\r\n");
         CDataConnection::stopDebug({});
         EXPECT_EQ(CountOf(DebugLogLines(), CNMEALineAssembler::kFlood), 1);
@@ -173,14 +173,21 @@ TEST(TCPIPConnection, RelaysWhatTheOutputFilterPassesInOrderButNeverItsOwnInput)
         peer.Send(gpgsv + "\r\n");
         QCoreApplication::processEvents();
 
+        const std::string expected = c.gpgsvPasses ? gpgsv + "\r\n" + gpgsv + "\r\n" : std::string();
         std::string received;
+        // What passes, then the time for what must not pass to show.
+        if (!expected.empty()) {
+            WaitUntil([&] {
+                received += peer.Received();
+                return received.size() >= expected.size();
+            });
+        }
         WaitUntil(
             [&] {
                 received += peer.Received();
                 return false;
             },
             300);
-        const std::string expected = c.gpgsvPasses ? gpgsv + "\r\n" + gpgsv + "\r\n" : std::string();
         EXPECT_EQ(received, expected);
         CDataConnection::CloseConnection();
     }
@@ -253,7 +260,7 @@ TEST(UDPConnection, ADatagramLongerThanAReadBlockArrivesWhole)
     RawLines raw;
     Link link(CDataConnection::kUDP);
     link.Send(datagram);
-    WaitUntil([&] { return raw.lines.size() >= 60; }, 3000);
+    WaitUntil([&] { return raw.lines.size() >= 60; });
     ASSERT_EQ(raw.lines.size(), 60u);
     EXPECT_EQ(raw.lines, std::vector<std::string>(60, line));
 }

@@ -29,14 +29,12 @@ std::unique_ptr<CSerialConnection> OpenedSerial(const PseudoTerminalPair& pair)
 
 // Heartbeat ticks, faster than the program's, with the events between
 // them, until the condition holds or the time is up.
-bool TickUntil(CSerialConnection& connection, const std::function<bool()>& condition, int timeoutMs = 10000)
+bool TickUntil(CSerialConnection& connection, const std::function<bool()>& condition)
 {
-    return WaitUntil(
-        [&] {
-            connection.OnHeartbeat();
-            return condition();
-        },
-        timeoutMs);
+    return WaitUntil([&] {
+        connection.OnHeartbeat();
+        return condition();
+    });
 }
 
 TEST(SerialConnection, TheRecordingSplitAnywhereGivesWhatTheDispatcherGivesLineByLine)
@@ -68,7 +66,7 @@ TEST(SerialConnection, AFloodGives100LinesATickAndOneLogLine)
     CDataConnection::startDebug();
     ASSERT_TRUE(pair.Write(flood));
     // Everything in the port's buffer before the tick reads it.
-    QThread::msleep(100);
+    ASSERT_TRUE(pair.WaitUnreadAtDevice(flood.size()));
     QCoreApplication::processEvents();
     connection->OnHeartbeat();
     EXPECT_EQ(raw.lines.size(), 100u);
@@ -105,8 +103,7 @@ TEST(SerialConnection, ALostPortIsClosedAtOnceSaidAndOpenedAgainWhenItIsBack)
 
     pair.Kill();
     const std::string lost = "Serial port " + pair.Device() + " closed: ";
-    ASSERT_TRUE(TickUntil(
-        *connection, [&] { return !status.Starting(lost).empty(); }, 5000));
+    ASSERT_TRUE(TickUntil(*connection, [&] { return !status.Starting(lost).empty(); }));
     EXPECT_FALSE(connection->IsPortOpen());
     EXPECT_FALSE(connection->IsClosed()) << "the connection stays, waiting for its port";
 

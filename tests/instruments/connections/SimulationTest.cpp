@@ -160,7 +160,7 @@ TEST(Simulation, AFileWithoutSentencesIsReadInBoundedSharesAndSaidToBeNoRecordin
         EXPECT_LE(static_cast<std::size_t>(seconds) * CNMEASimulation::kScanBytesPerSecond, 2u * 1024 * 1024)
             << "within the first megabyte's seconds";
         EXPECT_EQ(simulation.StatusText(), "Simulation file error");
-        EXPECT_TRUE(WaitUntil([&] { return !status.texts.empty(); }, 1000));
+        EXPECT_TRUE(WaitUntil([&] { return !status.texts.empty(); }));
         EXPECT_EQ(status.texts, std::vector<std::string> { "Simulation file error" });
     }
 }

@@ -86,17 +86,13 @@ std::vector<std::string> TemporaryTargetLists()
 
 // A fixed port can be held for a while by a socket an earlier test left
 // closing: it is taken once it is free.
-constexpr int kFixedPortWaitMs = 60000;
-
 std::unique_ptr<LoopbackHttpServer> TargetListServer()
 {
     std::unique_ptr<LoopbackHttpServer> web;
-    WaitUntil(
-        [&web] {
-            web = std::make_unique<LoopbackHttpServer>(CTCPIPConnection::kTargetListPort);
-            return web->IsListening();
-        },
-        kFixedPortWaitMs);
+    WaitUntil([&web] {
+        web = std::make_unique<LoopbackHttpServer>(CTCPIPConnection::kTargetListPort);
+        return web->IsListening();
+    });
     return web;
 }
 
@@ -105,7 +101,7 @@ class InstantAcquisition {
 public:
     explicit InstantAcquisition(quint16 port)
     {
-        EXPECT_TRUE(WaitUntil([this, port] { return server.listen(QHostAddress::LocalHost, port); }, kFixedPortWaitMs))
+        EXPECT_TRUE(WaitUntil([this, port] { return server.listen(QHostAddress::LocalHost, port); }))
             << server.errorString().toStdString();
         EXPECT_TRUE(web->IsListening()) << "port " << CTCPIPConnection::kTargetListPort;
         web->AddFile("/targets/getTargets", kTargetList);

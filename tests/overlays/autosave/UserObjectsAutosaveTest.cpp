@@ -68,8 +68,7 @@ TEST(UserObjectsAutosave, DISABLED_ChildEditsUntilKilled)
     TickOnePeriod();
     std::printf("ticked\n");
     std::fflush(stdout);
-    for (int i = 0; i < 6000; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ostrel::test::WaitLimitMs()));
     ADD_FAILURE() << "not killed";
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestEnvironment.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -27,7 +29,7 @@ inline ToolRun RunTool(const QString& program, const QStringList& arguments)
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     ToolRun run;
-    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit) {
+    if (!process.waitForFinished(WaitLimitMs()) || process.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << program.toStdString() << " did not run: " << process.errorString().toStdString();
         return run;
     }

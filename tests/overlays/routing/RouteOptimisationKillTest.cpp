@@ -45,7 +45,7 @@ TEST(RouteOptimisationKill, DISABLED_ChildSavesWhileTheReplyIsHeld)
     std::printf("home %s\nmarks %s\nroutes %s\nheld\n", TestHome().c_str(), CMarkManager::MarksFilePath().c_str(),
         CMarkManager::RoutesFilePath().c_str());
     std::fflush(stdout);
-    WaitUntil([] { return false; }, 60000);
+    WaitUntil([] { return false; }); // until the parent kills it
 }
 
 TEST(RouteOptimisationKill, KilledWhileTheReplyIsHeldTheOriginalRouteLoads)

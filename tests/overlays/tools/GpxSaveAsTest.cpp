@@ -31,7 +31,7 @@ protected:
     }
     bool Said(const std::string& text)
     {
-        return WaitUntil([&] { return std::find(status.begin(), status.end(), text) != status.end(); }, 2000);
+        return WaitUntil([&] { return std::find(status.begin(), status.end(), text) != status.end(); });
     }
 
     std::vector<std::string> status;
