@@ -404,7 +404,7 @@ bool LoopbackHttpServer::ArmDeadline(Connection& connection)
 {
     const ServerClock::Time deadline = Deadline(connection);
     if (deadline == ServerClock::Time::max()) {
-        connection.deadline.stop();
+        m_clock.StopTimer(connection.deadline);
         return true;
     }
     if (deadline <= m_clock.Now())
@@ -449,7 +449,7 @@ void LoopbackHttpServer::ReadRequest(Connection& connection)
     connection.received = QByteArray();
     Reserve(connection, 0);
     connection.answered = true;
-    connection.deadline.stop();
+    m_clock.StopTimer(connection.deadline);
     Record(request);
     Answer(connection, request);
 }
@@ -583,7 +583,7 @@ int LoopbackHttpServer::ReadHead(const QByteArray& received, Request& request, H
 void LoopbackHttpServer::Refuse(Connection& connection, const Request& request, int status)
 {
     connection.answered = true;
-    connection.deadline.stop();
+    m_clock.StopTimer(connection.deadline);
     connection.received = QByteArray();
     Reserve(connection, 0);
     // Only what reads as a request is one.

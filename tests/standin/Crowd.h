@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct CrowdPersistence {
     int mostOpenedEach = 1000;
     qint64 lifetimeMs = 20000;
 };
+// A crowd that goes on until it goes.
+inline constexpr CrowdPersistence kCrowdUntilItGoes { std::numeric_limits<int>::max(),
+    std::numeric_limits<qint64>::max() };
 
 // Clients of one local process that hold the stand-in's connections: each
 // opens a connection, sends its request (none for an idle crowd) and takes

@@ -2,18 +2,22 @@
 
 #include "standin/LoopbackHttpServer.h"
 #include "standin/ServerClock.h"
-#include "tests/support/TestEnvironment.h"
 
 #include <QByteArray>
-#include <QTcpSocket>
-#include <QThread>
-#include <QTimer>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace ostrel::test {
@@ -28,34 +32,64 @@ struct PacedRequest {
 };
 
 // A client on a slow link: it sends its request's head at once, then its
-// body, and takes the answer, each at a fixed rate on a clock (the server's,
-// which a test runs faster), until it has moved its most either way or the
-// server closes the connection. The kernel takes what it holds of the
-// answer ahead of it, as it would on any link.
+// body, and takes the answer, each at a fixed rate on the server's clock,
+// until it has moved its most either way or the server ends the
+// connection. Nothing moves by itself: MoveDue moves what is due at the
+// clock's time, and the test moves the clock on once it has, so that how
+// busy the machine is changes how long that takes, never what moves when.
+// The kernels take what they hold of the answer ahead of it, as they would
+// on any link.
 class PacedClient {
 public:
-    PacedClient(quint16 port, PacedRequest request, const standin::ServerClock& clock)
-        : m_request(std::move(request))
-        , m_most(m_request.most < 0 ? std::numeric_limits<qint64>::max() : m_request.most)
+    PacedClient(quint16 port, PacedRequest request, standin::ServerClock clock)
+        : m_outgoing(request.head + request.body)
+        , m_headSize(request.head.size())
+        , m_bytesPerSecond(request.bytesPerSecond)
+        , m_most(request.most < 0 ? std::numeric_limits<qint64>::max() : request.most)
         , m_clock(clock)
+        , m_start(clock.Now())
+        , m_socket(::socket(AF_INET, SOCK_STREAM, 0))
     {
-        m_socket.setReadBufferSize(kReadBuffer);
-        QObject::connect(&m_socket, &QTcpSocket::connected, [this] {
-            m_start = m_clock.Now();
-            m_socket.write(m_request.head);
-            m_pacing.start(kTickMs);
-        });
-        QObject::connect(&m_pacing, &QTimer::timeout, [this] { Pace(); });
-        m_socket.connectToHost(standin::LoopbackHttpServer::Host(), port);
+        // Before connecting: the window's scale is agreed then.
+        setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
+        sockaddr_in server {};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        inet_pton(AF_INET, standin::LoopbackHttpServer::Host(), &server.sin_addr);
+        if (::connect(m_socket, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+            End();
+            return;
+        }
+        fcntl(m_socket, F_SETFL, fcntl(m_socket, F_GETFL) | O_NONBLOCK);
+    }
+    ~PacedClient() { End(); }
+    PacedClient(const PacedClient&) = delete;
+    PacedClient& operator=(const PacedClient&) = delete;
+
+    // Hands the kernel the bytes of the request that are due by the clock's
+    // time, and takes those of the answer that are due and have come. True
+    // once every byte due went and the server's kernel acknowledged it, and,
+    // once the request went whole, every byte of the answer due was taken;
+    // or once the connection ended.
+    bool MoveDue()
+    {
+        if (m_ended)
+            return true;
+        const qint64 due = Due();
+        const qint64 outgoingDue = m_headSize + std::min(due, m_outgoing.size() - m_headSize);
+        Send(outgoingDue);
+        Take(due);
+        if (m_ended)
+            return true;
+        const bool requestWhole = m_handed == m_outgoing.size();
+        return m_handed == outgoingDue && Acknowledged() && (!requestWhole || m_taken == due);
     }
 
-    // The server closed the connection and all it sent was taken.
-    bool Ended() const
-    {
-        return m_socket.state() == QAbstractSocket::UnconnectedState && m_socket.bytesAvailable() == 0;
-    }
-    // The bytes of the body written so far.
-    qint64 Sent() const { return m_sent; }
+    // The server ended the connection and all it sent was taken (or the
+    // connection never opened).
+    bool Ended() const { return m_ended; }
+    // The bytes of the body handed to the kernel so far.
+    qint64 Sent() const { return std::max<qint64>(m_handed - m_headSize, 0); }
     // What the server sent, as far as it was taken.
     QByteArray Answer() const
     {
@@ -67,81 +101,88 @@ public:
     }
 
 private:
-    static constexpr int kTickMs = 10;
-    static constexpr qint64 kReadBuffer = 64 * 1024;
+    // The kernel holds at most this much of the answer for the reader
+    // (unset, it sizes the buffer as it likes): were the server's bytes
+    // held up on their way, the reader would run out within two seconds of
+    // the clock and the step would wait, long before the server could take
+    // it for a client that stalled.
+    static constexpr int kReceiveBuffer = 64 * 1024;
+    static constexpr qsizetype kReadPiece = 64 * 1024;
 
-    void Pace()
+    // The bytes due either way by the clock's time.
+    qint64 Due() const
     {
         using namespace std::chrono;
         const qint64 elapsedUs = duration_cast<microseconds>(m_clock.Now() - m_start).count();
-        const qint64 allowed = std::min(m_most, elapsedUs * m_request.bytesPerSecond / 1000000);
-        const QByteArray& body = m_request.body;
-        if (m_socket.state() == QAbstractSocket::ConnectedState && m_sent < body.size() && m_sent < allowed) {
-            const qint64 count = std::min<qint64>(allowed - m_sent, body.size() - m_sent);
-            m_socket.write(body.constData() + m_sent, count);
-            m_sent += count;
-        }
-        // Kept in pieces, as a large answer grown in place is copied anew
-        // at each doubling.
-        const qint64 readable = std::min(allowed - m_taken, m_socket.bytesAvailable());
-        if (readable > 0) {
-            m_pieces.push_back(m_socket.read(readable));
-            m_taken += m_pieces.back().size();
-        }
-        if (Ended())
-            m_pacing.stop();
+        return std::min(m_most, elapsedUs * m_bytesPerSecond / 1000000);
     }
 
-    QTcpSocket m_socket;
-    PacedRequest m_request;
+    // Hands the kernel the outgoing bytes up to `end`, as far as it takes
+    // them; what it refuses goes later.
+    void Send(qint64 end)
+    {
+        while (m_handed < end) {
+            const ssize_t count = ::send(m_socket, m_outgoing.constData() + m_handed, end - m_handed, MSG_NOSIGNAL);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                return;
+            m_handed += count;
+        }
+    }
+
+    // Takes the answer's bytes that have come, up to `due` in all; the end
+    // of the connection once all it brought was taken.
+    void Take(qint64 due)
+    {
+        while (m_taken < due) {
+            const ssize_t count = ::recv(m_socket, m_piece.data(), std::min<qint64>(due - m_taken, m_piece.size()), 0);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (count <= 0) {
+                End();
+                return;
+            }
+            m_taken += count;
+            // Kept in pieces, as a large answer grown in place is copied
+            // anew at each doubling.
+            m_pieces.push_back(m_piece.left(count));
+        }
+    }
+
+    // The server's kernel has every byte handed over, or takes no more.
+    bool Acknowledged() const
+    {
+        int unacknowledged = 0;
+        if (ioctl(m_socket, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0)
+            return true;
+        pollfd connection { m_socket, 0, 0 };
+        return ::poll(&connection, 1, 0) == 1 && (connection.revents & (POLLERR | POLLHUP)) != 0;
+    }
+
+    void End()
+    {
+        m_ended = true;
+        if (m_socket >= 0)
+            ::close(m_socket);
+        m_socket = -1;
+    }
+
+    QByteArray m_outgoing;
+    qint64 m_headSize;
+    qint64 m_bytesPerSecond;
     qint64 m_most;
     standin::ServerClock m_clock;
     standin::ServerClock::Time m_start;
-    qint64 m_sent = 0;
+    int m_socket;
+    qint64 m_handed = 0;
+    // What each read takes at most, kept for every read.
+    QByteArray m_piece { kReadPiece, Qt::Uninitialized };
     std::vector<QByteArray> m_pieces;
     qint64 m_taken = 0;
-    QTimer m_pacing;
-};
-
-// A paced client on a thread of its own, as a program of its own would be:
-// what the thread of the server does never holds it up.
-class PacedClientThread {
-public:
-    PacedClientThread(quint16 port, PacedRequest request, const standin::ServerClock& clock)
-        : m_thread(QThread::create([this, port, request = std::move(request), clock] {
-            const PacedClient client(port, request, clock);
-            WaitUntil([&] { return client.Ended() || m_stopping; }, kMostMs);
-            m_sent = client.Sent();
-            m_answer = client.Answer();
-            m_finished = true;
-        }))
-    {
-        m_thread->start();
-    }
-    ~PacedClientThread() { Stop(); }
-    PacedClientThread(const PacedClientThread&) = delete;
-    PacedClientThread& operator=(const PacedClientThread&) = delete;
-
-    // The client ended, or was stopped: its outcome may be read.
-    bool Finished() const { return m_finished; }
-    // Stops the client where it stands.
-    void Stop()
-    {
-        m_stopping = true;
-        m_thread->wait();
-    }
-    qint64 Sent() const { return m_sent; }
-    const QByteArray& Answer() const { return m_answer; }
-
-private:
-    // The real time a client runs at most.
-    static constexpr int kMostMs = 90000;
-
-    std::atomic<bool> m_stopping = false;
-    std::atomic<bool> m_finished = false;
-    qint64 m_sent = 0;
-    QByteArray m_answer;
-    std::unique_ptr<QThread> m_thread;
+    bool m_ended = false;
 };
 
 } // namespace ostrel::test
