@@ -1,13 +1,14 @@
 # Run after each build of a test program (cmake -P): lists its cases and
 # writes the CTest file that runs them, CASES_A_PROCESS at a time in one
 # process. The cases of the suites in OWN_PROCESS each have a process and a
-# CTest test, named as the case. With ONE_PROCESS, every case also runs in
-# a single process, the test "<program>.OneProcess".
+# CTest test, named as the case. The suites in X_DISPLAY_ONLY are left out:
+# they run on an X display, in tests of their own. With ONE_PROCESS, every
+# case also runs in a single process, the test "<program>.OneProcess".
 #
 # -D PROGRAM=<path> -D NAME=<program name> -D OUTPUT=<CTest file>
 # -D WORKING_DIRECTORY=<folder> -D CASES_A_PROCESS=<n> -D SECONDS_A_CASE=<s>
 # -D LABEL=<label> [-D RESOURCE_LOCK=<lock>] [-D OWN_PROCESS=<suite>,...]
-# [-D ONE_PROCESS=ON]
+# [-D X_DISPLAY_ONLY=<suite>,...] [-D ONE_PROCESS=ON]
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -17,6 +18,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} could not list its cases (${result}):\n${errors}")
 endif()
 string(REPLACE "," ";" own_process_suites "${OWN_PROCESS}")
+string(REPLACE "," ";" x_display_suites "${X_DISPLAY_ONLY}")
 
 # Suites start a line, cases are indented; a comment names a parameter and
 # may hold anything, list separators among them. A parametrized suite is
@@ -31,8 +33,9 @@ foreach(line IN LISTS lines)
     string(REGEX REPLACE "^.*/|\\.$" "" suite_name "${suite}")
   elseif(line MATCHES "^  ([^ ]+)$")
     set(case "${suite}${CMAKE_MATCH_1}")
-    # The disabled cases are the children some cases run.
-    if(case MATCHES "(^|[./])DISABLED_")
+    # The disabled cases are the children some cases run; the X display's
+    # run elsewhere.
+    if(case MATCHES "(^|[./])DISABLED_" OR suite_name IN_LIST x_display_suites)
     elseif(suite_name IN_LIST own_process_suites)
       list(APPEND own_cases "${case}")
     else()
