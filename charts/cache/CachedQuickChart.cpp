@@ -57,6 +57,11 @@ int CCachedQuickChart::DownloadFailures() const
     return m_worker ? m_worker->Web().Failures() : 0;
 }
 
+int CCachedQuickChart::RunningDownloads() const
+{
+    return m_worker ? m_worker->Web().Running() : 0;
+}
+
 int CCachedQuickChart::Open(VT_HWND window, const char* path, const std::function<void(bool)>& done)
 {
     Close();

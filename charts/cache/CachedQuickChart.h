@@ -68,6 +68,9 @@ public:
     // Chunk downloads that failed in a row; past three, no chunk is asked
     // for again.
     int DownloadFailures() const;
+    // Chunk downloads under way; those started before the failures passed
+    // three still end.
+    int RunningDownloads() const;
 
     // The missing-chunk callback given to the chart's tile fetch (worker thread).
     static bool CheckAutoDownload(

@@ -3,6 +3,8 @@
 #include "charts/chunks/ChunkCache.h"
 #include "core/web/WebServerSliced.h"
 
+#include <algorithm>
+
 CCachedQuickChart::CWebWorker::CWebWorker() = default;
 
 CCachedQuickChart::CWebWorker::~CWebWorker()
@@ -34,6 +36,11 @@ std::size_t CCachedQuickChart::CWebWorker::WantedCount()
 {
     QMutexLocker locker(&m_mutex);
     return m_wanted.size();
+}
+
+int CCachedQuickChart::CWebWorker::Running() const
+{
+    return static_cast<int>(std::ranges::count_if(m_slots, [](const auto& slot) { return slot->level >= 0; }));
 }
 
 std::unordered_map<TileKey, int> CCachedQuickChart::CWebWorker::TakeArrived()

@@ -46,6 +46,7 @@ public:
     void DropStale(int minimumLevel, int firstRow, int lastRow, int firstColumn, int lastColumn);
 
     int Failures() const { return m_failures; }
+    int Running() const;
     bool IsReady() const { return m_ready; }
     std::size_t WantedCount();
 

@@ -170,7 +170,9 @@ TEST(CachedQuickChart, RepeatedDownloadFailuresStopFurtherRequests)
             return condition();
         });
     };
-    ASSERT_TRUE(paintUntil(1, [&] { return chart.DownloadFailures() > 3; }));
+    // The downloads that were under way when the failures passed three end
+    // as they began; none starts after them.
+    ASSERT_TRUE(paintUntil(1, [&] { return chart.DownloadFailures() > 3 && chart.RunningDownloads() == 0; }));
     const std::size_t requests = loopback.RequestsFor("/mapchunks/broken.vc3").size();
     EXPECT_GE(requests, 3u + 4u); // magic, header, index block, and each chunk once
     // New tiles find the chunks lacking again, for a second.
